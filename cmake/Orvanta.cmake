@@ -1,0 +1,47 @@
+# Shared helpers for the area libraries, tests and benchmarks.
+
+set(ORVANTA_PCH_HEADERS
+  <algorithm> <chrono> <cstdint> <functional> <memory> <optional> <string> <utility> <variant> <vector>
+  <QtCore/QByteArray> <QtCore/QList> <QtCore/QObject> <QtCore/QString> <QtCore/QStringList> <QtCore/QVariant>)
+
+# orvanta_library(<name> SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
+# A static area library whose headers are included as "<area>/<file>.h".
+function(orvanta_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+  target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
+  target_compile_options(${name} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+  target_precompile_headers(${name} PRIVATE ${ORVANTA_PCH_HEADERS})
+endfunction()
+
+# orvanta_test(<name> SOURCES ... LIBS ... [ENVIRONMENT VAR=value ...] [TZ_VARIANTS zone ...])
+# One GoogleTest executable, registered with ctest under the offscreen platform.
+# With TZ_VARIANTS the same binary also runs once per listed time zone.
+function(orvanta_test name)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;ENVIRONMENT;TZ_VARIANTS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} orvanta_test_support GTest::gtest GTest::gmock)
+  target_compile_options(${name} PRIVATE -Wall -Wno-unused-parameter)
+  target_precompile_headers(${name} PRIVATE ${ORVANTA_PCH_HEADERS} <gtest/gtest.h>)
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  set(env QT_QPA_PLATFORM=offscreen ORVANTA_SOURCE_DIR=${PROJECT_SOURCE_DIR} ${ARG_ENVIRONMENT})
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${ARG_TIMEOUT})
+  foreach(zone IN LISTS ARG_TZ_VARIANTS)
+    string(REPLACE "/" "_" zone_id "${zone}")
+    add_test(NAME ${name}.${zone_id} COMMAND ${name})
+    set_tests_properties(${name}.${zone_id} PROPERTIES ENVIRONMENT "${env};TZ=${zone}" TIMEOUT ${ARG_TIMEOUT})
+  endforeach()
+endfunction()
+
+# orvanta_bench(<name> SOURCES ... LIBS ...)
+function(orvanta_bench name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
+  # scripts/bench runs every executable of this folder.
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/benchmarks)
+endfunction()

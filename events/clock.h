@@ -1,0 +1,57 @@
+#pragma once
+// Where the current time is read. Use cases hold a Clock; the developer configuration may
+// install a ShiftedClock in place of the SystemClock.
+#include "events/floating_time.h"
+
+#include <QString>
+#include <optional>
+
+namespace orvanta {
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    // The current wall-clock date-time (floating).
+    virtual FloatingDateTime now() const = 0;
+    // The same moment as a real instant (for audit times).
+    virtual Instant nowInstant() const = 0;
+};
+
+class SystemClock : public Clock {
+public:
+    FloatingDateTime now() const override;
+    Instant nowInstant() const override;
+};
+
+// A clock moved by an offset and optionally showing another zone's wall clock as local.
+class ShiftedClock : public Clock {
+public:
+    FloatingDateTime now() const override;
+    Instant nowInstant() const override;
+
+    std::chrono::microseconds offset() const { return offset_; }
+    const std::optional<QString>& timeZone() const { return timeZone_; }
+
+    // Sets or clears the zone; returns false (and changes nothing) for an unknown zone name.
+    bool setTimeZone(const std::optional<QString>& zone);
+    // Moves the offset so that now() shows t (down to the second).
+    void setNow(FloatingDateTime t);
+    void setOffset(std::chrono::microseconds offset) { offset_ = offset; }
+
+private:
+    std::chrono::microseconds offset_{0};
+    std::optional<QString> timeZone_;
+};
+
+// Makes the time-zone database available; later calls do nothing.
+void ensureTimeZoneDatabase();
+
+// The platform's current instant.
+Instant systemNowInstant();
+// Edges between floating time and real instants, through the system zone. A wall-clock
+// time that does not exist in the zone (a spring-forward gap) maps to the instant the
+// platform's local-time construction gives for those fields.
+Instant localToInstant(FloatingDateTime t);
+FloatingDateTime instantToLocal(Instant i);
+
+} // namespace orvanta

@@ -1,0 +1,53 @@
+#pragma once
+// The items of one day in the fixed day order, with the part of each occurrence on that day.
+#include "events/calendar_event.h"
+#include "events/occurrences.h"
+
+#include <QList>
+#include <QString>
+#include <map>
+#include <vector>
+
+namespace orvanta {
+
+enum class EventDaySpan { whole, starts, continues, ends };
+QString enumName(EventDaySpan span);
+// "EventDaySpan.whole"
+QString enumText(EventDaySpan span);
+
+struct DayItem {
+    EventOccurrence occurrence;
+    EventDaySpan span = EventDaySpan::whole;
+    int dayNumber = 1; // 1 for the occurrence's first day
+    int dayCount = 1;  // days the occurrence covers
+    bool operator==(const DayItem&) const = default;
+};
+
+// The items of one day; the list never changes after construction.
+class DayItems {
+public:
+    DayItems() = default;
+    DayItems(FloatingDateTime day, QList<DayItem> items) : day_(day), items_(std::move(items)) {}
+    FloatingDateTime day() const { return day_; }
+    const QList<DayItem>& items() const { return items_; }
+    bool operator==(const DayItems&) const = default;
+
+private:
+    FloatingDateTime day_{};
+    QList<DayItem> items_;
+};
+
+// The day order: all-day first, then earlier start, then title order, then smaller event id.
+int compareOccurrences(const EventOccurrence& a, const EventOccurrence& b);
+
+DayItems dayItemsFor(FloatingDateTime day, const std::vector<CalendarEventPtr>& events);
+DayItems dayItemsFor(FloatingDateTime day, const QList<CalendarEvent>& events);
+std::map<FloatingDateTime, DayItems> dayItemsByDay(const QList<FloatingDateTime>& days,
+                                                    const std::vector<CalendarEventPtr>& events);
+std::map<FloatingDateTime, DayItems> dayItemsByDay(const QList<FloatingDateTime>& days,
+                                                    const QList<CalendarEvent>& events);
+
+// Shares each event once, so the occurrences built from it need no copies.
+std::vector<CalendarEventPtr> shareEvents(const QList<CalendarEvent>& events);
+
+} // namespace orvanta

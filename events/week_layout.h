@@ -1,0 +1,66 @@
+#pragma once
+// The layout of a row of days: timed items in columns inside each day, multi-day bars in
+// lanes above the time grid, and a running order of all items for keyboard navigation.
+#include "events/day_items.h"
+
+#include <QList>
+#include <compare>
+#include <map>
+#include <utility>
+#include <vector>
+
+namespace orvanta {
+
+// Identifies one occurrence in maps and selections.
+struct OccurrenceKey {
+    int eventId = 0;
+    FloatingDateTime start{};
+    bool operator==(const OccurrenceKey&) const = default;
+    auto operator<=>(const OccurrenceKey&) const = default;
+};
+
+struct TimedItem {
+    DayItem item;
+    int startMinute = 0; // 0 when the occurrence began on an earlier day
+    int endMinute = 0;   // 1440 when it ends on a later day
+    // Every item counts as at least 15 minutes tall when overlaps are decided.
+    int effectiveEnd() const { return std::max(endMinute, startMinute + 15); }
+    bool operator==(const TimedItem&) const = default;
+};
+
+struct TimedSlot {
+    TimedItem item;
+    int column = 0;
+    int columnCount = 1;
+    int columnSpan = 1;
+    bool operator==(const TimedSlot&) const = default;
+};
+
+struct WeekBar {
+    EventOccurrence occurrence;
+    int firstColumn = 0;
+    int lastColumn = 0;
+    int lane = 0; // 0 is the top lane
+    bool continuesBefore = false;
+    bool continuesAfter = false;
+    bool operator==(const WeekBar&) const = default;
+};
+
+using OccurrenceDayKey = std::pair<OccurrenceKey, FloatingDateTime>;
+
+struct WeekLayout {
+    QList<QList<TimedSlot>> dayColumns; // one list per day of the row
+    QList<WeekBar> bars;
+    std::map<OccurrenceDayKey, int> itemOrder;
+    bool operator==(const WeekLayout&) const = default;
+};
+
+QList<TimedItem> timedItemsOfDay(FloatingDateTime day, const std::vector<CalendarEventPtr>& events);
+QList<TimedSlot> layoutTimedColumns(const QList<TimedItem>& items);
+QList<WeekBar> layoutWeekBars(const QList<FloatingDateTime>& days, const std::vector<CalendarEventPtr>& events);
+WeekLayout buildWeekLayout(const QList<FloatingDateTime>& days, const std::vector<CalendarEventPtr>& events);
+WeekLayout buildWeekLayout(const QList<FloatingDateTime>& days, const QList<CalendarEvent>& events);
+
+size_t qHash(const OccurrenceKey& key, size_t seed = 0);
+
+} // namespace orvanta

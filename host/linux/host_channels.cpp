@@ -1,0 +1,10 @@
+#include "host/linux/host_channels.h"
+
+namespace orvanta {
+
+std::unique_ptr<HostChannels> openHostChannels(BinaryMessenger&, HostWindow&)
+{
+    return std::make_unique<HostChannels>();
+}
+
+} // namespace orvanta

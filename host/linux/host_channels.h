@@ -1,0 +1,17 @@
+#pragma once
+// The host's native channels on Linux, opened on the engine's messenger in their fixed order.
+#include <memory>
+
+namespace orvanta {
+
+class BinaryMessenger;
+class HostWindow;
+
+class HostChannels {
+public:
+    virtual ~HostChannels() = default;
+};
+
+std::unique_ptr<HostChannels> openHostChannels(BinaryMessenger& messenger, HostWindow& window);
+
+} // namespace orvanta

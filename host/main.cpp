@@ -1,0 +1,56 @@
+// The orvanta executable: the window, the engine, the plug-ins and the host channels,
+// then the application library is loaded and started.
+#include "engine/app_loader.h"
+#include "host/host_engine.h"
+#include "host/host_window.h"
+#include "host/linux/host_channels.h"
+#include "platform/generated_plugins.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <cstdio>
+
+namespace {
+
+// Exit status when the application library cannot be loaded or started (EX_SOFTWARE).
+constexpr int exitAppLibraryFailed = 70;
+
+// Test-only: quit this many milliseconds after the window was first shown.
+void armTestQuit(orvanta::HostWindow& window)
+{
+    bool ok = false;
+    const int delayMs = qEnvironmentVariableIntValue("ORVANTA_TEST_QUIT_AFTER_MS", &ok);
+    if (!ok)
+        return;
+    QObject::connect(&window, &orvanta::HostWindow::shown, &window, [delayMs] {
+        std::fprintf(stdout, "orvanta: window shown\n");
+        std::fflush(stdout);
+        QTimer::singleShot(delayMs, qApp, &QCoreApplication::quit);
+    });
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Orvanta"));
+    QApplication::setDesktopFileName(QStringLiteral("orvanta"));
+
+    orvanta::HostWindow window;
+    orvanta::HostEngine engine(window, QApplication::arguments());
+    orvanta::RegisterGeneratedPlugins(engine.plugins());
+    const auto channels = orvanta::openHostChannels(engine.hostMessenger(), window);
+    armTestQuit(window);
+
+    orvanta::AppLoader loader;
+    if (!loader.load(orvanta::AppLoader::candidatePaths(QApplication::applicationDirPath()))) {
+        std::fprintf(stderr, "orvanta: %s\n", qPrintable(loader.errorText()));
+        return exitAppLibraryFailed;
+    }
+    if (const int status = loader.start(engine); status != 0) {
+        std::fprintf(stderr, "orvanta: the application library did not start (status %d)\n", status);
+        return exitAppLibraryFailed;
+    }
+    return QApplication::exec();
+}

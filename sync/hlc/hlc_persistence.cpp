@@ -1,0 +1,79 @@
+#include "sync/hlc/hlc_persistence.h"
+
+#include <QMetaObject>
+
+namespace orvanta {
+
+QString hlcLastText(std::int64_t lastMillis, int counter) {
+    return QStringLiteral("%1-%2").arg(lastMillis).arg(counter, 0, 16);
+}
+
+HlcStoredState parseHlcState(const std::optional<QString>& last, const std::optional<QString>& offset) {
+    HlcStoredState state;
+    if (last && last->contains(u'-')) {
+        const qsizetype dash = last->indexOf(u'-');
+        bool ok = false;
+        const qlonglong millis = last->left(dash).toLongLong(&ok);
+        if (ok) state.lastMillis = millis;
+        const int counter = last->mid(dash + 1).toInt(&ok, 16);
+        if (ok && counter >= 0 && counter <= HlcClock::maxCounter) state.counter = counter;
+    }
+    if (offset) {
+        bool ok = false;
+        const qlonglong value = offset->toLongLong(&ok);
+        if (ok) state.offsetMs = value;
+    }
+    return state;
+}
+
+HlcPersistence::HlcPersistence(HlcClock& clock, HlcStateStore& store) : clock_(clock), store_(store) {
+    clock_.setOnChanged([this] { scheduleHlcPersist(); });
+}
+
+HlcPersistence::~HlcPersistence() { clock_.setOnChanged({}); }
+
+void HlcPersistence::scheduleHlcPersist() {
+    dirty_ = true;
+    if (receiveDepth_ != 0 || scheduled_) return;
+    scheduled_ = true;
+    // A queued call runs from the event loop, outside whatever transaction or batch is current now.
+    QMetaObject::invokeMethod(
+        &context_,
+        [this] {
+            scheduled_ = false;
+            if (receiveDepth_ == 0 && dirty_) persistHlc();
+        },
+        Qt::QueuedConnection);
+}
+
+QCoro::Task<void> HlcPersistence::persistHlc() {
+    dirty_ = false;
+    try {
+        // Built before the co_await: GCC 12 miscompiles brace-initialised arrays inside co_await.
+        std::vector<std::pair<QString, QString>> values;
+        values.emplace_back(QString::fromLatin1(hlcLastKey), hlcLastText(clock_.lastMillis(), clock_.counter()));
+        values.emplace_back(QString::fromLatin1(hlcOffsetKey), QString::number(clock_.offsetMs()));
+        co_await store_.writeValues(std::move(values));
+    } catch (...) {
+        // The next change writes again; a lost write only costs a few values of monotonicity slack
+        // that the physical clock covers.
+    }
+}
+
+QCoro::Task<void> HlcPersistence::endReceiveBatch() {
+    --receiveDepth_;
+    if (receiveDepth_ == 0 && dirty_) co_await persistHlc();
+}
+
+QCoro::Task<void> HlcPersistence::loadState(QString deviceId) {
+    clock_.setNode(deviceId);
+    const auto last = co_await store_.readValue(QString::fromLatin1(hlcLastKey));
+    const auto offset = co_await store_.readValue(QString::fromLatin1(hlcOffsetKey));
+    const HlcStoredState state = parseHlcState(last, offset);
+    clock_.restore(state.lastMillis, state.counter, state.offsetMs);
+    std::vector<std::pair<QString, QString>> values;
+    values.emplace_back(QString::fromLatin1(hlcDeviceKey), deviceId);
+    co_await store_.writeValues(std::move(values));
+}
+
+} // namespace orvanta

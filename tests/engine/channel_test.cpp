@@ -1,0 +1,129 @@
+#include "engine/method_channel.h"
+#include "tests/support/test_support.h"
+
+#include <gtest/gtest.h>
+
+using namespace orvanta;
+using orvanta::testing::waitUntil;
+
+namespace {
+
+std::optional<MethodResponse> invoke(MethodChannel& channel, const std::string& method, const EncodableValue& args = {})
+{
+    std::optional<MethodResponse> response;
+    channel.invokeMethod(method, args, [&](MethodResponse r) { response = std::move(r); });
+    waitUntil([&] { return response.has_value(); });
+    return response;
+}
+
+// A host-side handler that echoes, fails or does not know the method.
+void installEchoHandler(MethodChannel& channel)
+{
+    channel.setMethodCallHandler([](const MethodCall& call, MethodResult result) {
+        if (call.method == "echo")
+            result.success(call.arguments);
+        else if (call.method == "fail")
+            result.error("bad", "it failed", std::string("details"));
+        else if (call.method == "silent")
+            return; // dropped without an answer
+        else
+            result.notImplemented();
+    });
+}
+
+} // namespace
+
+TEST(MethodChannel, CallsAndAnswersInBothDirections)
+{
+    EngineMessenger engine;
+    MethodChannel hostSide(engine.host(), "orvanta/test");
+    MethodChannel appSide(engine.app(), "orvanta/test");
+    installEchoHandler(hostSide);
+    installEchoHandler(appSide);
+
+    const EncodableValue payload = EncodableMap{{std::string("n"), std::int64_t(42)}};
+    EXPECT_EQ(invoke(appSide, "echo", payload), MethodResponse::success(payload));
+    EXPECT_EQ(invoke(hostSide, "echo", std::string("back")), MethodResponse::success(std::string("back")));
+}
+
+TEST(MethodChannel, UnknownMethodErrorAndMissingHandler)
+{
+    EngineMessenger engine;
+    MethodChannel hostSide(engine.host(), "orvanta/test");
+    MethodChannel appSide(engine.app(), "orvanta/test");
+    installEchoHandler(hostSide);
+
+    EXPECT_EQ(invoke(appSide, "nope")->kind, MethodResponse::Kind::notImplemented);
+
+    const auto failure = invoke(appSide, "fail");
+    EXPECT_EQ(failure->kind, MethodResponse::Kind::error);
+    EXPECT_EQ(failure->error.code, "bad");
+    EXPECT_EQ(failure->error.message, "it failed");
+    EXPECT_EQ(failure->error.details, EncodableValue(std::string("details")));
+
+    const auto dropped = invoke(appSide, "silent");
+    EXPECT_EQ(dropped->kind, MethodResponse::Kind::error);
+    EXPECT_EQ(dropped->error.code, "no-answer");
+
+    // Nobody handles the app's calls on this channel, nor any call on another channel.
+    EXPECT_EQ(invoke(hostSide, "echo")->kind, MethodResponse::Kind::missingHandler);
+    MethodChannel other(engine.app(), "orvanta/other");
+    EXPECT_EQ(invoke(other, "echo")->kind, MethodResponse::Kind::missingHandler);
+
+    hostSide.setMethodCallHandler({});
+    EXPECT_EQ(invoke(appSide, "echo")->kind, MethodResponse::Kind::missingHandler);
+}
+
+TEST(MethodChannel, AnswersArriveLaterNeverInsideTheCall)
+{
+    EngineMessenger engine;
+    MethodChannel hostSide(engine.host(), "c");
+    MethodChannel appSide(engine.app(), "c");
+    installEchoHandler(hostSide);
+    bool answered = false;
+    appSide.invokeMethod("echo", {}, [&](MethodResponse) { answered = true; });
+    EXPECT_FALSE(answered);
+    EXPECT_TRUE(waitUntil([&] { return answered; }));
+}
+
+TEST(MethodChannel, MalformedCallBytesGetAnErrorAnswer)
+{
+    EngineMessenger engine;
+    MethodChannel hostSide(engine.host(), "c");
+    installEchoHandler(hostSide);
+    std::optional<QByteArray> answer;
+    bool replied = false;
+    engine.app().send("c", QByteArray("\x07\x05ab", 4), [&](std::optional<QByteArray> bytes) {
+        answer = bytes;
+        replied = true;
+    });
+    ASSERT_TRUE(waitUntil([&] { return replied; }));
+    ASSERT_TRUE(answer.has_value());
+    const auto response = StandardMethodCodec::decodeEnvelope(*answer);
+    EXPECT_EQ(response.error.code, "malformed-call");
+}
+
+namespace {
+QCoro::Task<MethodResponse> askTwice(MethodChannel& channel)
+{
+    const MethodResponse first = co_await channel.call("echo", std::int64_t(1));
+    const MethodResponse second = co_await channel.call("echo", std::int64_t(2));
+    const auto a = first.value.get<std::int64_t>();
+    const auto b = second.value.get<std::int64_t>();
+    co_return MethodResponse::success(std::int64_t((a ? *a : 0) + (b ? *b : 0)));
+}
+} // namespace
+
+TEST(MethodChannel, CoroutineCallsAndAsyncHandlers)
+{
+    EngineMessenger engine;
+    MethodChannel hostSide(engine.host(), "c");
+    MethodChannel appSide(engine.app(), "c");
+    hostSide.setAsyncMethodCallHandler([](MethodCall call) -> QCoro::Task<MethodResponse> {
+        co_return MethodResponse::success(call.arguments);
+    });
+    std::optional<MethodResponse> result;
+    askTwice(appSide).then([&](MethodResponse r) { result = r; });
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+    EXPECT_EQ(*result, MethodResponse::success(std::int64_t(3)));
+}

@@ -1,0 +1,67 @@
+// Runs the real orvanta executable under the offscreen platform.
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ProcessRun {
+    int exitCode = -1;
+    QProcess::ExitStatus status = QProcess::CrashExit;
+    QString out;
+    QString err;
+};
+
+ProcessRun runOrvanta(const QString& program, const QProcessEnvironment& extra = {})
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("ORVANTA_TEST_QUIT_AFTER_MS"), QStringLiteral("300"));
+    QTemporaryDir home; // keep the user's own settings and data out of it
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+    for (const QString& key : extra.keys())
+        env.insert(key, extra.value(key));
+    process.setProcessEnvironment(env);
+    process.start(program, {});
+    ProcessRun run;
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.exitCode = process.exitCode();
+    run.status = process.exitStatus();
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+} // namespace
+
+TEST(OrvantaExecutable, ShowsItsWindowAndExitsCleanly)
+{
+    const ProcessRun run = runOrvanta(QStringLiteral(ORVANTA_EXECUTABLE));
+    EXPECT_EQ(run.status, QProcess::NormalExit) << qPrintable(run.err);
+    EXPECT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    EXPECT_TRUE(run.out.contains(QStringLiteral("orvanta: window shown"))) << qPrintable(run.out);
+}
+
+TEST(OrvantaExecutable, MissingApplicationLibraryIsOneClearError)
+{
+    QTemporaryDir dir;
+    const QString copy = dir.filePath(QStringLiteral("orvanta"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ORVANTA_EXECUTABLE), copy));
+    QFile::setPermissions(copy, QFile::ReadOwner | QFile::ExeOwner | QFile::WriteOwner);
+    const ProcessRun run = runOrvanta(copy);
+    EXPECT_EQ(run.status, QProcess::NormalExit);
+    EXPECT_NE(run.exitCode, 0);
+    const QStringList ownLines = run.err.split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^orvanta: ")));
+    ASSERT_EQ(ownLines.size(), 1) << qPrintable(run.err);
+    EXPECT_TRUE(ownLines.first().startsWith(QStringLiteral("orvanta: application library not found"))) << qPrintable(run.err);
+}
