@@ -2,6 +2,7 @@
 // then the application library is loaded and started.
 #include "engine/app_loader.h"
 #include "host/host_engine.h"
+#include "host/host_lifecycle.h"
 #include "host/host_window.h"
 #include "host/linux/host_channels.h"
 #include "platform/generated_plugins.h"
@@ -29,6 +30,17 @@ void armTestQuit(orvanta::HostWindow& window)
     });
 }
 
+// Until the quit handshake is in place, quitting is immediate.
+class DirectLifecycle final : public orvanta::HostLifecycle {
+public:
+    explicit DirectLifecycle(orvanta::HostWindow& window) : window_(window) {}
+    void requestExit() override { QCoreApplication::quit(); }
+    void reopen() override { window_.show(); }
+
+private:
+    orvanta::HostWindow& window_;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -40,7 +52,8 @@ int main(int argc, char** argv)
     orvanta::HostWindow window;
     orvanta::HostEngine engine(window, QApplication::arguments());
     orvanta::RegisterGeneratedPlugins(engine.plugins());
-    const auto channels = orvanta::openHostChannels(engine.hostMessenger(), window);
+    DirectLifecycle lifecycle(window);
+    const auto channels = orvanta::openHostChannels(engine.hostMessenger(), window, lifecycle);
     armTestQuit(window);
 
     orvanta::AppLoader loader;

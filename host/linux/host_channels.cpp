@@ -2,7 +2,7 @@
 
 namespace orvanta {
 
-std::unique_ptr<HostChannels> openHostChannels(BinaryMessenger&, HostWindow&)
+std::unique_ptr<HostChannels> openHostChannels(BinaryMessenger&, HostWindow&, HostLifecycle&)
 {
     return std::make_unique<HostChannels>();
 }

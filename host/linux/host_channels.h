@@ -5,6 +5,7 @@
 namespace orvanta {
 
 class BinaryMessenger;
+class HostLifecycle;
 class HostWindow;
 
 class HostChannels {
@@ -12,6 +13,6 @@ public:
     virtual ~HostChannels() = default;
 };
 
-std::unique_ptr<HostChannels> openHostChannels(BinaryMessenger& messenger, HostWindow& window);
+std::unique_ptr<HostChannels> openHostChannels(BinaryMessenger& messenger, HostWindow& window, HostLifecycle& lifecycle);
 
 } // namespace orvanta

@@ -1,0 +1,27 @@
+#include "app/host_connection.h"
+
+#include "engine/engine_context.h"
+
+namespace orvanta {
+
+BinaryMessenger& HostConnection::messenger()
+{
+    return context_.messenger();
+}
+
+PluginRegistry& HostConnection::plugins()
+{
+    return context_.plugins();
+}
+
+QWidget* HostConnection::mainWindow()
+{
+    return context_.mainWindow();
+}
+
+void HostConnection::setRootView(QWidget* view)
+{
+    context_.setRootView(view);
+}
+
+} // namespace orvanta
