@@ -6,6 +6,8 @@
 
 namespace orvanta {
 
+using ::qHash;
+
 namespace {
 
 size_t hashTime(FloatingDateTime t, size_t seed)

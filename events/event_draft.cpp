@@ -4,6 +4,8 @@
 
 namespace orvanta {
 
+using ::qHash;
+
 namespace {
 
 const char* const kProblemNames[] = {"emptyTitle",  "endNotAfterStart", "lastDayBeforeFirst",

@@ -4,6 +4,8 @@
 
 namespace orvanta {
 
+using ::qHash;
+
 std::optional<FloatingDateTime> EventReminder::fireTime(FloatingDateTime occurrenceStart, int allDayReminderMinute) const
 {
     if (const auto* before = as<MinutesBeforeReminder>()) {

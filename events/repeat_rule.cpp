@@ -6,6 +6,8 @@
 
 namespace orvanta {
 
+using ::qHash;
+
 namespace {
 
 const char* const kRepeatKindNames[] = {"none", "daily", "weekly", "monthly", "yearly"};
