@@ -47,6 +47,15 @@ std::map<FloatingDateTime, DayItems> dayItemsByDay(const QList<FloatingDateTime>
 std::map<FloatingDateTime, DayItems> dayItemsByDay(const QList<FloatingDateTime>& days,
                                                     const QList<CalendarEvent>& events);
 
+namespace detail {
+// The items of the day `d0` (a date) among occurrences already expanded for a range that
+// covers the day, sorted in the day order.
+DayItems dayItemsAmong(FloatingDateTime d0, const QList<EventOccurrence>& occurrences);
+// The occurrences of all events that meet [from, to).
+QList<EventOccurrence> occurrencesOfAll(const std::vector<CalendarEventPtr>& events, FloatingDateTime from,
+                                        FloatingDateTime to);
+} // namespace detail
+
 // Shares each event once, so the occurrences built from it need no copies.
 std::vector<CalendarEventPtr> shareEvents(const QList<CalendarEvent>& events);
 

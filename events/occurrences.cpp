@@ -248,6 +248,14 @@ std::optional<FloatingDateTime> ruleMatchesDay(const CalendarEvent& event, Float
     return startOnDay(event, index);
 }
 
+bool occurrenceMeets(const EventOccurrence& o, FloatingDateTime from, FloatingDateTime to)
+{
+    if (!(o.start < to))
+        return false;
+    const FloatingDateTime endExclusive = o.endExclusive();
+    return endExclusive > o.start ? endExclusive > from : !(o.start < from);
+}
+
 QList<EventOccurrence> occurrencesInRange(const CalendarEventPtr& event, FloatingDateTime from, FloatingDateTime to)
 {
     QList<EventOccurrence> result;
@@ -260,12 +268,8 @@ QList<EventOccurrence> occurrencesInRange(const CalendarEventPtr& event, Floatin
         if (!(*s < to))
             break;
         EventOccurrence o = EventOccurrence::fromStart(event, *s);
-        if (o.start < to) {
-            const FloatingDateTime endExclusive = o.endExclusive();
-            const bool meets = endExclusive > o.start ? endExclusive > from : !(o.start < from);
-            if (meets)
-                result.append(std::move(o));
-        }
+        if (occurrenceMeets(o, from, to))
+            result.append(std::move(o));
         if (result.size() >= kMaxOccurrencesInRange)
             break;
     }

@@ -65,6 +65,10 @@ OccurrenceStarts occurrenceStarts(const CalendarEvent& event, FloatingDateTime f
 // The occurrence start on `day` when the rule matches that day (start and last date not tested).
 std::optional<FloatingDateTime> ruleMatchesDay(const CalendarEvent& event, FloatingDateTime day);
 
+// Whether the occurrence meets [from, to): it starts before `to` and ends after `from`; a
+// zero-length one meets the range when it starts in it.
+bool occurrenceMeets(const EventOccurrence& occurrence, FloatingDateTime from, FloatingDateTime to);
+
 // The occurrences that meet [from, to), in order, at most kMaxOccurrencesInRange.
 QList<EventOccurrence> occurrencesInRange(const CalendarEventPtr& event, FloatingDateTime from, FloatingDateTime to);
 QList<EventOccurrence> occurrencesInRange(const CalendarEvent& event, FloatingDateTime from, FloatingDateTime to);

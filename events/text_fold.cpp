@@ -1,0 +1,89 @@
+#include "events/text_fold.h"
+
+#include <array>
+
+namespace orvanta {
+
+namespace {
+
+struct FoldEntry {
+    const char16_t* letters;
+    const char* base;
+};
+
+// Accented letters (lower case) and the base text each one folds to.
+constexpr FoldEntry kAccentFoldTable[] = {
+    {u"àáâãäåāăą", "a"}, {u"çćĉċč", "c"},      {u"ďđ", "d"},         {u"èéêëēĕėęě", "e"},
+    {u"ĝğġģ", "g"},      {u"ĥħ", "h"},         {u"ìíîïĩīĭįı", "i"},  {u"ĵ", "j"},
+    {u"ķ", "k"},         {u"ĺļľŀł", "l"},      {u"ñńņňŉ", "n"},      {u"òóôõöøōŏő", "o"},
+    {u"ŕŗř", "r"},       {u"śŝşš", "s"},       {u"ţťŧ", "t"},        {u"ùúûüũūŭůűų", "u"},
+    {u"ŵ", "w"},         {u"ýÿŷ", "y"},        {u"źżž", "z"},        {u"æ", "ae"},
+    {u"œ", "oe"},        {u"ß", "ss"},
+};
+
+constexpr char16_t kTableFirst = 0x00C0;
+constexpr char16_t kTableLast = 0x017F;
+
+// Direct lookup over Latin-1 Supplement and Latin Extended-A, where every listed letter lies.
+const std::array<const char*, kTableLast - kTableFirst + 1>& foldLookup()
+{
+    static const auto table = [] {
+        std::array<const char*, kTableLast - kTableFirst + 1> t{};
+        for (const FoldEntry& entry : kAccentFoldTable) {
+            for (const char16_t* c = entry.letters; *c; ++c)
+                t[*c - kTableFirst] = entry.base;
+        }
+        return t;
+    }();
+    return table;
+}
+
+int compareUnits(const QString& a, const QString& b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    const char16_t* x = reinterpret_cast<const char16_t*>(a.utf16());
+    const char16_t* y = reinterpret_cast<const char16_t*>(b.utf16());
+    for (qsizetype i = 0; i < n; ++i) {
+        if (x[i] != y[i])
+            return x[i] < y[i] ? -1 : 1;
+    }
+    if (a.size() == b.size())
+        return 0;
+    return a.size() < b.size() ? -1 : 1;
+}
+
+} // namespace
+
+QString foldText(const QString& text)
+{
+    const QString lower = text.toLower();
+    const auto& lookup = foldLookup();
+    QString result;
+    result.reserve(lower.size());
+    for (const QChar ch : lower) {
+        const char16_t c = ch.unicode();
+        if (c >= 0x0300 && c <= 0x036F)
+            continue; // combining diacritical mark
+        if (c >= kTableFirst && c <= kTableLast) {
+            if (const char* base = lookup[c - kTableFirst]) {
+                result += QLatin1String(base);
+                continue;
+            }
+        }
+        result += ch;
+    }
+    return result;
+}
+
+int compareTitles(const QString& x, const QString& y)
+{
+    if (x == y)
+        return 0;
+    if (const int folded = compareUnits(foldText(x), foldText(y)))
+        return folded;
+    if (const int lower = compareUnits(x.toLower(), y.toLower()))
+        return lower;
+    return compareUnits(x, y);
+}
+
+} // namespace orvanta

@@ -1,0 +1,229 @@
+#include "events/week_layout.h"
+
+#include <algorithm>
+
+namespace orvanta {
+
+using ::qHash;
+
+namespace {
+
+constexpr int kMinutesPerDay = 1440;
+
+int minuteOfDay(FloatingDateTime t)
+{
+    const FloatingFields f = fieldsOf(t);
+    return f.hour * 60 + f.minute;
+}
+
+bool isBar(const EventOccurrence& o)
+{
+    return o.event().allDay || floatingMinutesBetween(o.start, o.end) >= kMinutesPerDay;
+}
+
+QList<TimedItem> timedItemsAmong(const DayItems& dayItems)
+{
+    QList<TimedItem> result;
+    for (const DayItem& item : dayItems.items()) {
+        const EventOccurrence& o = item.occurrence;
+        if (isBar(o))
+            continue;
+        const bool startsHere = item.span == EventDaySpan::whole || item.span == EventDaySpan::starts;
+        const bool endsHere = item.span == EventDaySpan::whole || item.span == EventDaySpan::ends;
+        const int startMinute = startsHere ? minuteOfDay(o.start) : 0;
+        int endMinute = kMinutesPerDay;
+        // An end at midnight of the following day closes the day instead of opening it.
+        if (endsHere && daysBetween(dayItems.day(), o.end) < 1)
+            endMinute = minuteOfDay(o.end);
+        result.append(TimedItem{item, startMinute, endMinute});
+    }
+    return result;
+}
+
+bool overlaps(const TimedItem& a, const TimedItem& b)
+{
+    return a.startMinute < b.effectiveEnd() && b.startMinute < a.effectiveEnd();
+}
+
+struct Placed {
+    TimedItem item;
+    int column;
+};
+
+void closeCluster(std::vector<Placed>& cluster, std::vector<int>& columnEnds, QList<TimedSlot>& out)
+{
+    const int columnCount = int(columnEnds.size());
+    std::vector<std::vector<const TimedItem*>> byColumn(static_cast<size_t>(columnCount));
+    for (const Placed& p : cluster)
+        byColumn[size_t(p.column)].push_back(&p.item);
+    for (const Placed& p : cluster) {
+        int span = 1;
+        while (p.column + span < columnCount) {
+            const auto& inColumn = byColumn[size_t(p.column + span)];
+            const bool blocked = std::any_of(inColumn.begin(), inColumn.end(),
+                                             [&](const TimedItem* other) { return overlaps(p.item, *other); });
+            if (blocked)
+                break;
+            ++span;
+        }
+        out.append(TimedSlot{p.item, p.column, columnCount, span});
+    }
+    cluster.clear();
+    columnEnds.clear();
+}
+
+OccurrenceKey keyOf(const EventOccurrence& o)
+{
+    return OccurrenceKey{o.event().id, o.start};
+}
+
+} // namespace
+
+QList<TimedItem> timedItemsOfDay(FloatingDateTime day, const std::vector<CalendarEventPtr>& events)
+{
+    return timedItemsAmong(dayItemsFor(day, events));
+}
+
+QList<TimedSlot> layoutTimedColumns(const QList<TimedItem>& items)
+{
+    QList<TimedItem> sorted = items;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const TimedItem& a, const TimedItem& b) {
+        if (a.startMinute != b.startMinute)
+            return a.startMinute < b.startMinute;
+        if (a.effectiveEnd() != b.effectiveEnd())
+            return a.effectiveEnd() > b.effectiveEnd(); // the longer item takes the left column
+        return compareOccurrences(a.item.occurrence, b.item.occurrence) < 0;
+    });
+
+    QList<TimedSlot> result;
+    result.reserve(sorted.size());
+    std::vector<Placed> cluster;
+    std::vector<int> columnEnds;
+    int clusterEnd = 0;
+    for (const TimedItem& item : sorted) {
+        if (!cluster.empty() && item.startMinute >= clusterEnd)
+            closeCluster(cluster, columnEnds, result);
+        int column = 0;
+        while (column < int(columnEnds.size()) && columnEnds[size_t(column)] > item.startMinute)
+            ++column;
+        if (column == int(columnEnds.size()))
+            columnEnds.push_back(0);
+        columnEnds[size_t(column)] = item.effectiveEnd();
+        clusterEnd = cluster.empty() ? item.effectiveEnd() : std::max(clusterEnd, item.effectiveEnd());
+        cluster.push_back(Placed{item, column});
+    }
+    if (!cluster.empty())
+        closeCluster(cluster, columnEnds, result);
+    return result;
+}
+
+namespace {
+
+QList<WeekBar> barsAmong(const QList<FloatingDateTime>& days, const QList<EventOccurrence>& occurrences)
+{
+    QList<WeekBar> bars;
+    if (days.isEmpty())
+        return bars;
+    const FloatingDateTime first = dateOnly(days.front());
+    const FloatingDateTime afterLast = addDays(days.back(), 1);
+    const int dayCount = int(days.size());
+
+    QList<EventOccurrence> candidates;
+    for (const EventOccurrence& o : occurrences) {
+        if (isBar(o))
+            candidates.append(o);
+    }
+    std::stable_sort(candidates.begin(), candidates.end(), [](const EventOccurrence& a, const EventOccurrence& b) {
+        const FloatingDateTime aStart = a.startDay();
+        const FloatingDateTime bStart = b.startDay();
+        if (aStart != bStart)
+            return aStart < bStart;
+        const long long aSpan = daysBetween(aStart, a.lastDay()) + 1;
+        const long long bSpan = daysBetween(bStart, b.lastDay()) + 1;
+        if (aSpan != bSpan)
+            return aSpan > bSpan;
+        return compareOccurrences(a, b) < 0;
+    });
+
+    std::vector<std::vector<bool>> lanes;
+    for (const EventOccurrence& o : candidates) {
+        const FloatingDateTime startDay = o.startDay();
+        const FloatingDateTime lastDay = o.lastDay();
+        const int firstColumn = int(std::max<long long>(0, daysBetween(first, startDay)));
+        const int lastColumn = int(std::min<long long>(dayCount - 1, daysBetween(first, lastDay)));
+        if (lastColumn < firstColumn)
+            continue;
+        size_t lane = 0;
+        for (; lane < lanes.size(); ++lane) {
+            const auto& flags = lanes[lane];
+            if (std::none_of(flags.begin() + firstColumn, flags.begin() + lastColumn + 1, [](bool taken) { return taken; }))
+                break;
+        }
+        if (lane == lanes.size())
+            lanes.emplace_back(size_t(dayCount), false);
+        std::fill(lanes[lane].begin() + firstColumn, lanes[lane].begin() + lastColumn + 1, true);
+        bars.append(WeekBar{o, firstColumn, lastColumn, int(lane), startDay < first, !(lastDay < afterLast)});
+    }
+    return bars;
+}
+
+} // namespace
+
+QList<WeekBar> layoutWeekBars(const QList<FloatingDateTime>& days, const std::vector<CalendarEventPtr>& events)
+{
+    if (days.isEmpty())
+        return {};
+    return barsAmong(days, detail::occurrencesOfAll(events, dateOnly(days.front()), addDays(days.back(), 1)));
+}
+
+WeekLayout buildWeekLayout(const QList<FloatingDateTime>& days, const std::vector<CalendarEventPtr>& events)
+{
+    WeekLayout layout;
+    if (days.isEmpty())
+        return layout;
+    // A row is a few consecutive days: expand every event once for the whole row and hand
+    // each day its share (an occurrence that meets a day always meets the row).
+    const QList<EventOccurrence> occurrences =
+        detail::occurrencesOfAll(events, dateOnly(days.front()), addDays(days.back(), 1));
+
+    layout.dayColumns.reserve(days.size());
+    for (const FloatingDateTime& day : days)
+        layout.dayColumns.append(layoutTimedColumns(timedItemsAmong(detail::dayItemsAmong(dateOnly(day), occurrences))));
+    layout.bars = barsAmong(days, occurrences);
+
+    int counter = 0;
+    for (const WeekBar& bar : layout.bars)
+        layout.itemOrder[{keyOf(bar.occurrence), dateOnly(days[bar.firstColumn])}] = counter++;
+
+    struct DaySlot {
+        FloatingDateTime day;
+        const TimedSlot* slot;
+    };
+    std::vector<DaySlot> timed;
+    for (qsizetype i = 0; i < days.size(); ++i) {
+        for (const TimedSlot& slot : layout.dayColumns[i])
+            timed.push_back(DaySlot{dateOnly(days[i]), &slot});
+    }
+    std::stable_sort(timed.begin(), timed.end(), [](const DaySlot& a, const DaySlot& b) {
+        const EventOccurrence& x = a.slot->item.item.occurrence;
+        const EventOccurrence& y = b.slot->item.item.occurrence;
+        if (x.start != y.start)
+            return x.start < y.start;
+        return compareOccurrences(x, y) < 0;
+    });
+    for (const DaySlot& entry : timed)
+        layout.itemOrder[{keyOf(entry.slot->item.item.occurrence), entry.day}] = counter++;
+    return layout;
+}
+
+WeekLayout buildWeekLayout(const QList<FloatingDateTime>& days, const QList<CalendarEvent>& events)
+{
+    return buildWeekLayout(days, shareEvents(events));
+}
+
+size_t qHash(const OccurrenceKey& key, size_t seed)
+{
+    return qHash(qint64(key.start.time_since_epoch().count()), qHash(key.eventId, seed));
+}
+
+} // namespace orvanta
