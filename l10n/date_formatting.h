@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <chrono>
+#include <memory>
+
+class QDate;
+class QDateTime;
+
+namespace orvanta {
+
+// Locale data the date formatter takes for a locale its own data does not serve as the app wants.
+// Every list is complete (12 months, 7 weekdays Sunday first, 4 quarters, 2 eras, 2 markers).
+struct DateSymbols {
+    QString localeName;
+    QStringList eras;
+    QStringList eraNames;
+    QStringList narrowMonths;
+    QStringList standaloneNarrowMonths;
+    QStringList months;
+    QStringList standaloneMonths;
+    QStringList shortMonths;
+    QStringList standaloneShortMonths;
+    QStringList weekdays;
+    QStringList standaloneWeekdays;
+    QStringList shortWeekdays;
+    QStringList standaloneShortWeekdays;
+    QStringList narrowWeekdays;
+    QStringList standaloneNarrowWeekdays;
+    QStringList shortQuarters;
+    QStringList quarters;
+    QStringList ampms;
+
+    bool operator==(const DateSymbols&) const = default;
+};
+
+// The Esperanto names and the 58 Esperanto skeleton patterns (all times on the 24-hour clock).
+const DateSymbols& esperantoDateSymbols();
+const QHash<QString, QString>& esperantoDatePatterns();
+
+// Prepares the formatter's own locale data; true when it is usable.
+bool initializeDateFormatting();
+// Registers the Esperanto data under "eo", replacing ICU's own Esperanto data. Repeatable.
+void registerEsperantoDateSymbols();
+// Registers symbols and a skeleton map for `localeName`; throws std::invalid_argument when the
+// names disagree or the map is empty.
+void registerDateLocaleData(const QString& localeName, const QHash<QString, QString>& patterns,
+                            const DateSymbols& symbols);
+// Whether app-supplied data is registered for the locale.
+bool hasRegisteredDateLocale(const QString& localeName);
+
+// A date format in one locale: a standard format named by a skeleton ("yMMMMd", "jm", "E") or a
+// literal pattern ("HH:mm", "hh:mm a"). Cheap to copy; use from one thread at a time.
+class DateFormat {
+public:
+    static DateFormat fromSkeleton(const QString& skeleton, const QString& localeName);
+    static DateFormat fromPattern(const QString& pattern, const QString& localeName);
+
+    const QString& pattern() const { return m_pattern; }
+    const QString& localeName() const { return m_localeName; }
+
+    // A real instant, shown in the date-time's own time zone.
+    QString format(const QDateTime& dateTime) const;
+    // A calendar day.
+    QString format(const QDate& date) const;
+    // A floating wall-clock time: its fields as they are, no zone involved.
+    QString format(std::chrono::local_time<std::chrono::microseconds> time) const;
+
+private:
+    struct Impl;
+    DateFormat(QString pattern, QString localeName);
+    QString formatUtcMillis(double millis, const QByteArray& zoneId) const;
+
+    QString m_pattern;
+    QString m_localeName;
+    std::shared_ptr<Impl> m_impl;
+};
+
+} // namespace orvanta

@@ -1,0 +1,7 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+namespace orvanta {
+Q_DECLARE_LOGGING_CATEGORY(lcL10n)
+}
