@@ -1,0 +1,232 @@
+#include "database/app_database.h"
+
+#include "database/schema.h"
+#include "database/sql_connection.h"
+
+#include <QDir>
+#include <QLoggingCategory>
+#include <QMetaObject>
+#include <QStandardPaths>
+#include <QThread>
+#include <atomic>
+#include <cxxabi.h>
+#include <cstdlib>
+#include <typeinfo>
+
+Q_LOGGING_CATEGORY(lcDatabase, "orvanta.database")
+
+namespace orvanta {
+
+QString databaseDirectory() {
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (dir.isEmpty()) throw std::runtime_error("no application-support directory");
+    if (!QDir().mkpath(dir)) throw std::runtime_error("cannot create the application-support directory");
+    return dir;
+}
+
+QString databaseFile() { return databaseDirectory() + QStringLiteral("/orvanta.sqlite"); }
+
+namespace detail {
+
+QObject* resumeContextForThisThread() {
+    thread_local std::unique_ptr<QObject> receiver;
+    if (!receiver) receiver = std::make_unique<QObject>();
+    return receiver.get();
+}
+
+void postResume(QObject* receiver, std::function<void()> resume) {
+    QMetaObject::invokeMethod(receiver, std::move(resume), Qt::QueuedConnection);
+}
+
+std::vector<TableUpdate> takeConnectionAnnouncements(SqlConnection& connection) {
+    return connection.takeAnnouncements();
+}
+
+} // namespace detail
+
+namespace {
+
+std::atomic<std::uint64_t> transactionSerial{0};
+
+DatabaseWorker::OpenStep openStep() {
+    return [](SqlConnection& connection) {
+        setupConnection(connection);
+        migrateConnection(connection);
+    };
+}
+
+QString errorTypeName(std::exception_ptr error) {
+    const std::type_info* type = nullptr;
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        type = &typeid(e);
+    } catch (...) {
+        return QStringLiteral("unknown");
+    }
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(type->name(), nullptr, nullptr, &status);
+    QString name = QString::fromLatin1(status == 0 && demangled ? demangled : type->name());
+    std::free(demangled);
+    return name;
+}
+
+} // namespace
+
+struct AppDatabase::Frame {
+    DbContext outer;
+    DbContext inner;
+    bool nested = false;
+    std::string savepoint;
+    std::size_t updatesMark = 0;
+};
+
+AppDatabase::AppDatabase() : AppDatabase(databaseFile()) {}
+
+AppDatabase::AppDatabase(const QString& filePath, QObject* parent)
+    : QObject(parent), filePath_(filePath), worker_(DatabaseWorker::connectShared(filePath, openStep())) {
+    qRegisterMetaType<orvanta::TableUpdate>();
+}
+
+AppDatabase::~AppDatabase() = default;
+
+void AppDatabase::deliverUpdates(bool inTransaction, const std::shared_ptr<TransactionState>& tx,
+                                 std::vector<TableUpdate> updates) {
+    if (inTransaction && tx) {
+        tx->pendingUpdates.insert(tx->pendingUpdates.end(), updates.begin(), updates.end());
+        return;
+    }
+    for (const auto& update : updates) emit tableUpdated(update);
+}
+
+// Note for every coroutine here: GCC 12 mishandles non-trivial temporaries inside a co_await
+// expression (double destruction), so awaitables and their jobs are always named locals.
+
+QCoro::Task<int> AppDatabase::execute(QString sql, SqlParams params) {
+    std::function<int(SqlConnection&)> job = [sql = sql.toStdString(), params = std::move(params)](SqlConnection& c) {
+        return c.execute(sql, params);
+    };
+    detail::DbCall<int> call(this, std::move(job));
+    co_return co_await call;
+}
+
+QCoro::Task<std::vector<SqlRow>> AppDatabase::select(QString sql, SqlParams params) {
+    std::function<std::vector<SqlRow>(SqlConnection&)> job = [sql = sql.toStdString(), params = std::move(params)](
+                                                                   SqlConnection& c) { return c.select(sql, params); };
+    detail::DbCall<std::vector<SqlRow>> call(this, std::move(job));
+    co_return co_await call;
+}
+
+QCoro::Task<std::shared_ptr<AppDatabase::Frame>> AppDatabase::beginTransaction(std::shared_ptr<BatchHooks> hooks) {
+    auto frame = std::make_shared<Frame>();
+    frame->outer = currentDbContext();
+    frame->nested = frame->outer.transaction && worker_->owns(frame->outer.transaction);
+    frame->inner.hooks = hooks ? hooks : frame->outer.hooks;
+    if (frame->nested) {
+        auto tx = frame->outer.transaction;
+        frame->inner.transaction = tx;
+        frame->savepoint = "orvanta_tx_" + std::to_string(++tx->savepoints);
+        frame->updatesMark = tx->pendingUpdates.size();
+        std::function<void(SqlConnection&)> job = [name = frame->savepoint](SqlConnection& c) {
+            c.executeScript("SAVEPOINT " + name);
+        };
+        detail::DbCall<void> call(this, std::move(job), frame->outer, frame->outer);
+        co_await call;
+        co_return frame;
+    }
+    auto tx = std::make_shared<TransactionState>();
+    tx->serial = ++transactionSerial;
+    frame->inner.transaction = tx;
+    auto worker = worker_;
+    DbContext submit{tx, frame->outer.hooks};
+    std::function<void(SqlConnection&)> job = [worker](SqlConnection& c) {
+        try {
+            c.executeScript("BEGIN IMMEDIATE");
+        } catch (...) {
+            worker->releaseGate();
+            throw;
+        }
+    };
+    detail::DbCall<void> call(this, std::move(job), submit, frame->outer, detail::DbCall<void>::Mode::beginsTransaction);
+    co_await call;
+    co_return frame;
+}
+
+QCoro::Task<void> AppDatabase::endTransaction(std::shared_ptr<Frame> frame, bool commit) {
+    auto tx = frame->inner.transaction;
+    if (frame->nested) {
+        if (!commit) tx->pendingUpdates.resize(frame->updatesMark);
+        std::function<void(SqlConnection&)> job = [name = frame->savepoint, commit](SqlConnection& c) {
+            if (!commit) c.executeScript("ROLLBACK TO " + name);
+            c.executeScript("RELEASE " + name);
+        };
+        detail::DbCall<void> call(this, std::move(job), frame->inner, frame->outer);
+        co_await call;
+        co_return;
+    }
+    auto worker = worker_;
+    std::exception_ptr failure;
+    std::function<void(SqlConnection&)> job = [worker, commit](SqlConnection& c) {
+        try {
+            c.executeScript(commit ? "COMMIT" : "ROLLBACK");
+        } catch (...) {
+            try {
+                c.executeScript("ROLLBACK");
+            } catch (...) {
+                // already rolled back by SQLite
+            }
+            worker->releaseGate();
+            throw;
+        }
+        worker->releaseGate();
+    };
+    detail::DbCall<void> call(this, std::move(job), frame->inner, frame->outer);
+    try {
+        co_await call;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    std::vector<TableUpdate> updates;
+    updates.swap(tx->pendingUpdates);
+    if (failure) std::rethrow_exception(failure);
+    if (commit)
+        for (const auto& update : updates) emit tableUpdated(update);
+}
+
+namespace {
+QCoro::Task<void> startInContext(const DbContext& context, const std::function<QCoro::Task<void>()>& work) {
+    DbContextScope scope(context);
+    return work();
+}
+} // namespace
+
+QCoro::Task<void> AppDatabase::runTransaction(std::function<QCoro::Task<void>()> work, std::shared_ptr<BatchHooks> hooks) {
+    auto frame = co_await beginTransaction(std::move(hooks));
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<void> task = startInContext(frame->inner, work);
+        co_await task;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    co_await endTransaction(frame, !failure);
+    if (failure) std::rethrow_exception(failure);
+}
+
+QCoro::Task<bool> AppDatabase::compactDatabase() {
+    std::function<void(SqlConnection&)> job = [](SqlConnection& c) {
+        c.executeScript("VACUUM");
+        c.select("PRAGMA wal_checkpoint(TRUNCATE)");
+    };
+    detail::DbCall<void> call(this, std::move(job));
+    try {
+        co_await call;
+        co_return true;
+    } catch (...) {
+        qCWarning(lcDatabase).noquote() << QStringLiteral("dados: não deu para compactar o banco: ") +
+                                               errorTypeName(std::current_exception());
+        co_return false;
+    }
+}
+
+} // namespace orvanta

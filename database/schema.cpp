@@ -1,0 +1,219 @@
+#include "database/schema.h"
+
+#include "database/sql_connection.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+namespace orvanta {
+
+namespace {
+
+ColumnDef col(const char* name, const char* type, bool nullable, std::optional<QString> def = std::nullopt,
+              std::optional<QString> constraint = std::nullopt) {
+    return ColumnDef{QString::fromLatin1(name), QString::fromLatin1(type), nullable, std::move(def), std::move(constraint)};
+}
+
+QString quoted(const QString& identifier) {
+    QString escaped = identifier;
+    escaped.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + escaped + u'"';
+}
+
+const ColumnDef& eventColumn(const QString& name) {
+    for (const auto& column : eventModelTable().columns)
+        if (column.name == name) return column;
+    throw std::invalid_argument("unknown event_model column: " + name.toStdString());
+}
+
+} // namespace
+
+const TableDef& eventModelTable() {
+    static const TableDef table{
+        QStringLiteral("event_model"),
+        {
+            col("id", "INTEGER", false, std::nullopt, QStringLiteral("PRIMARY KEY AUTOINCREMENT")),
+            col("uid", "TEXT", false, std::nullopt, QStringLiteral("UNIQUE")),
+            col("title", "TEXT", false),
+            col("notes", "TEXT", true),
+            col("location", "TEXT", true),
+            col("search_text", "TEXT", false),
+            col("color", "TEXT", false, QStringLiteral("'none'")),
+            col("all_day", "INTEGER", false, QStringLiteral("0"), QStringLiteral("CHECK (\"all_day\" IN (0, 1))")),
+            col("start_at", "INTEGER", false),
+            col("end_at", "INTEGER", false),
+            col("repeat", "TEXT", false, QStringLiteral("'none'")),
+            col("weekdays", "TEXT", true),
+            col("repeat_until", "INTEGER", true),
+            col("reminder_minutes", "INTEGER", true),
+            col("reminder_days_before", "INTEGER", true),
+            col("snoozed_until", "INTEGER", true),
+            col("snoozed_occurrence_start_at", "INTEGER", true),
+            col("created_at", "INTEGER", false),
+            col("updated_at", "INTEGER", false),
+            col("hlc", "TEXT", false, QStringLiteral("''")),
+            col("deleted_at", "INTEGER", true),
+        },
+        {}};
+    return table;
+}
+
+const TableDef& eventCompletionModelTable() {
+    static const TableDef table{
+        QStringLiteral("event_completion_model"),
+        {
+            col("id", "INTEGER", false, std::nullopt, QStringLiteral("PRIMARY KEY AUTOINCREMENT")),
+            col("event_id", "INTEGER", false),
+            col("occurrence_start_at", "INTEGER", false),
+            col("done_at", "INTEGER", false),
+            col("source", "TEXT", false, QStringLiteral("'app'")),
+        },
+        {}};
+    return table;
+}
+
+const TableDef& veradyneExecutedRequestModelTable() {
+    static const TableDef table{
+        QStringLiteral("veradyne_executed_request_model"),
+        {
+            col("request_id", "TEXT", false),
+            col("caller_app_id", "TEXT", false),
+            col("action", "TEXT", false),
+            col("fingerprint", "TEXT", false),
+            col("response", "TEXT", false),
+            col("executed_at", "INTEGER", false),
+        },
+        {QStringLiteral("request_id")}};
+    return table;
+}
+
+const TableDef& syncOutboxTable() {
+    static const TableDef table{
+        QStringLiteral("sync_outbox"),
+        {
+            col("entity", "TEXT", false),
+            col("uid", "TEXT", false),
+            col("enqueued_at", "INTEGER", false),
+            col("batch_id", "TEXT", true),
+            col("changed_after_send", "INTEGER", false, QStringLiteral("0"),
+                QStringLiteral("CHECK (\"changed_after_send\" IN (0, 1))")),
+        },
+        {QStringLiteral("entity"), QStringLiteral("uid")}};
+    return table;
+}
+
+const TableDef& syncMetaTable() {
+    static const TableDef table{
+        QStringLiteral("sync_meta"),
+        {col("key", "TEXT", false), col("value", "TEXT", false)},
+        {QStringLiteral("key")}};
+    return table;
+}
+
+std::string columnDefinition(const ColumnDef& column) {
+    QString out = quoted(column.name) + u' ' + column.type + (column.nullable ? QStringLiteral(" NULL") : QStringLiteral(" NOT NULL"));
+    if (column.defaultLiteral) out += QStringLiteral(" DEFAULT ") + *column.defaultLiteral;
+    if (column.constraint) out += u' ' + *column.constraint;
+    return out.toStdString();
+}
+
+std::string tableStatement(const TableDef& table) {
+    std::string out = "CREATE TABLE IF NOT EXISTS " + quoted(table.name).toStdString() + " (";
+    for (std::size_t i = 0; i < table.columns.size(); ++i) {
+        if (i) out += ", ";
+        out += columnDefinition(table.columns[i]);
+    }
+    if (!table.key.empty()) {
+        out += ", PRIMARY KEY (";
+        for (std::size_t i = 0; i < table.key.size(); ++i) {
+            if (i) out += ", ";
+            out += quoted(table.key[i]).toStdString();
+        }
+        out += ")";
+    }
+    out += ");";
+    return out;
+}
+
+const std::vector<SchemaEntity>& allSchemaEntities() {
+    static const std::vector<SchemaEntity> entities = [] {
+        std::vector<SchemaEntity> list;
+        for (const TableDef* table : {&eventModelTable(), &eventCompletionModelTable(), &veradyneExecutedRequestModelTable(),
+                                      &syncOutboxTable(), &syncMetaTable()})
+            list.push_back({SchemaEntity::Kind::table, table->name, tableStatement(*table)});
+        const auto addIndex = [&list](const char* name, const char* statement) {
+            SchemaEntity entity;
+            entity.kind = SchemaEntity::Kind::index;
+            entity.name = QString::fromLatin1(name);
+            entity.statement.assign(statement);
+            list.push_back(std::move(entity));
+        };
+        addIndex("event_model_start_at", "CREATE INDEX event_model_start_at ON event_model (start_at)");
+        addIndex("event_model_repeat_start_at", "CREATE INDEX event_model_repeat_start_at ON event_model (repeat, start_at)");
+        addIndex("event_completion_model_occurrence",
+                 "CREATE UNIQUE INDEX event_completion_model_occurrence ON event_completion_model (event_id, occurrence_start_at)");
+        addIndex("event_completion_model_occurrence_start_at",
+                 "CREATE INDEX event_completion_model_occurrence_start_at ON event_completion_model (occurrence_start_at)");
+        return list;
+    }();
+    return entities;
+}
+
+void setupConnection(SqlConnection& connection) {
+    connection.executeScript("PRAGMA busy_timeout = 5000;");
+    // journal_mode answers with a row; run it as a query so the answer is consumed.
+    connection.select("PRAGMA journal_mode = WAL;");
+}
+
+int userVersion(SqlConnection& connection) {
+    const auto rows = connection.select("PRAGMA user_version;");
+    if (rows.empty() || rows.front().empty()) return 0;
+    const auto* value = std::get_if<std::int64_t>(&rows.front().front());
+    return value ? int(*value) : 0;
+}
+
+void createSchema(SqlConnection& connection) {
+    for (const SchemaEntity& entity : allSchemaEntities()) connection.executeScript(entity.statement);
+}
+
+bool addEventColumnIfMissing(SqlConnection& connection, const QString& column) {
+    const auto rows = connection.select("PRAGMA table_info('event_model')");
+    for (const SqlRow& row : rows) {
+        // table_info: cid, name, type, notnull, dflt_value, pk
+        if (row.size() > 1 && std::holds_alternative<QString>(row[1]) && std::get<QString>(row[1]) == column) return false;
+    }
+    connection.executeScript("ALTER TABLE " + quoted(eventModelTable().name).toStdString() + " ADD COLUMN " +
+                             columnDefinition(eventColumn(column)) + ";");
+    return true;
+}
+
+void upgradeSchema(SqlConnection& connection, int from, int /*to*/) {
+    if (from < 2) connection.executeScript(tableStatement(veradyneExecutedRequestModelTable()));
+    if (from < 3) {
+        addEventColumnIfMissing(connection, QStringLiteral("hlc"));
+        addEventColumnIfMissing(connection, QStringLiteral("deleted_at"));
+        connection.executeScript(
+            "UPDATE event_model SET hlc = printf('%013d', updated_at * 1000) || '-0000-' || "
+            "'00000000000000000000000000000000' WHERE hlc = ''");
+        connection.executeScript(tableStatement(syncOutboxTable()));
+        connection.executeScript(tableStatement(syncMetaTable()));
+    }
+}
+
+void migrateConnection(SqlConnection& connection) {
+    int version = userVersion(connection);
+    // A file written by a newer build keeps its schema and its version.
+    if (version > kSchemaVersion) return;
+    if (version == kSchemaVersion) return;
+    SQLite::Transaction transaction(connection.db(), SQLite::TransactionBehavior::IMMEDIATE);
+    // Read again under the write lock: another process may have migrated the file meanwhile.
+    version = userVersion(connection);
+    if (version >= kSchemaVersion) return;
+    if (version == 0)
+        createSchema(connection);
+    else
+        upgradeSchema(connection, version, kSchemaVersion);
+    connection.executeScript("PRAGMA user_version = " + std::to_string(kSchemaVersion) + ";");
+    transaction.commit();
+}
+
+} // namespace orvanta

@@ -1,0 +1,61 @@
+#pragma once
+// The schema of the local database: five tables and four indexes at version 3, the statements
+// run on every new connection, the create step and the upgrades from versions 1 and 2.
+// All of this runs on the database worker's thread while the connection opens.
+#include <QString>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvanta {
+
+class SqlConnection;
+
+inline constexpr int kSchemaVersion = 3;
+
+struct ColumnDef {
+    QString name;
+    QString type;  // INTEGER or TEXT
+    bool nullable = false;
+    std::optional<QString> defaultLiteral;  // as written after DEFAULT
+    std::optional<QString> constraint;      // written after one blank
+};
+
+struct TableDef {
+    QString name;
+    std::vector<ColumnDef> columns;
+    std::vector<QString> key;  // empty when the key is an AUTOINCREMENT column
+};
+
+struct SchemaEntity {
+    enum class Kind { table, index };
+    Kind kind = Kind::table;
+    QString name;
+    std::string statement;
+};
+
+const TableDef& eventModelTable();
+const TableDef& eventCompletionModelTable();
+const TableDef& veradyneExecutedRequestModelTable();
+const TableDef& syncOutboxTable();
+const TableDef& syncMetaTable();
+
+// "\"name\" TYPE NOT NULL DEFAULT x CONSTRAINT"
+std::string columnDefinition(const ColumnDef& column);
+// "CREATE TABLE IF NOT EXISTS \"name\" (...);"
+std::string tableStatement(const TableDef& table);
+// The five tables, then the four indexes, in order.
+const std::vector<SchemaEntity>& allSchemaEntities();
+
+// "PRAGMA busy_timeout = 5000;" then "PRAGMA journal_mode = WAL;".
+void setupConnection(SqlConnection& connection);
+// Reads the user version and creates or upgrades the schema inside one transaction, so a failure
+// half-way leaves the file as it was. A file newer than this build is left untouched.
+void migrateConnection(SqlConnection& connection);
+void createSchema(SqlConnection& connection);
+void upgradeSchema(SqlConnection& connection, int from, int to);
+// Adds one "event_model" column when the table lacks it; returns whether it was added.
+bool addEventColumnIfMissing(SqlConnection& connection, const QString& column);
+int userVersion(SqlConnection& connection);
+
+} // namespace orvanta

@@ -1,0 +1,332 @@
+// The database file: schema, pragmas, upgrades, the worker and its transactions.
+#include "database/app_database.h"
+#include "database/schema.h"
+#include "database/sql_connection.h"
+#include "tests/database/db_test_support.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <gtest/gtest.h>
+
+using namespace orvanta;
+using orvanta::testing::awaitTask;
+
+namespace {
+
+// Runs SQL straight on the file, outside the application's worker (fixtures and inspection).
+struct RawFile {
+    explicit RawFile(const QString& path)
+        : db(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE) {}
+    void exec(const std::string& sql) { db.exec(sql); }
+    int userVersion() { return db.execAndGet("PRAGMA user_version").getInt(); }
+    std::vector<std::string> column(const std::string& sql) {
+        std::vector<std::string> out;
+        SQLite::Statement st(db, sql);
+        while (st.executeStep()) out.push_back(st.getColumn(0).isNull() ? std::string("<null>") : st.getColumn(0).getString());
+        return out;
+    }
+    SQLite::Database db;
+};
+
+class DatabaseFileTest : public ::testing::Test {
+protected:
+    QString path(const char* name = "orvanta.sqlite") const { return dir.filePath(QString::fromLatin1(name)); }
+    QTemporaryDir dir;
+};
+
+const char* kEventModelStatement =
+    "CREATE TABLE IF NOT EXISTS \"event_model\" (\"id\" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, \"uid\" TEXT NOT NULL "
+    "UNIQUE, \"title\" TEXT NOT NULL, \"notes\" TEXT NULL, \"location\" TEXT NULL, \"search_text\" TEXT NOT NULL, "
+    "\"color\" TEXT NOT NULL DEFAULT 'none', \"all_day\" INTEGER NOT NULL DEFAULT 0 CHECK (\"all_day\" IN (0, 1)), "
+    "\"start_at\" INTEGER NOT NULL, \"end_at\" INTEGER NOT NULL, \"repeat\" TEXT NOT NULL DEFAULT 'none', \"weekdays\" "
+    "TEXT NULL, \"repeat_until\" INTEGER NULL, \"reminder_minutes\" INTEGER NULL, \"reminder_days_before\" INTEGER NULL, "
+    "\"snoozed_until\" INTEGER NULL, \"snoozed_occurrence_start_at\" INTEGER NULL, \"created_at\" INTEGER NOT NULL, "
+    "\"updated_at\" INTEGER NOT NULL, \"hlc\" TEXT NOT NULL DEFAULT '', \"deleted_at\" INTEGER NULL);";
+
+// The version-1 schema: events without clock and deletion columns, completions and indexes.
+const char* kVersion1Schema =
+    "CREATE TABLE \"event_model\" (\"id\" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, \"uid\" TEXT NOT NULL UNIQUE, "
+    "\"title\" TEXT NOT NULL, \"notes\" TEXT NULL, \"location\" TEXT NULL, \"search_text\" TEXT NOT NULL, \"color\" TEXT "
+    "NOT NULL DEFAULT 'none', \"all_day\" INTEGER NOT NULL DEFAULT 0 CHECK (\"all_day\" IN (0, 1)), \"start_at\" INTEGER "
+    "NOT NULL, \"end_at\" INTEGER NOT NULL, \"repeat\" TEXT NOT NULL DEFAULT 'none', \"weekdays\" TEXT NULL, "
+    "\"repeat_until\" INTEGER NULL, \"reminder_minutes\" INTEGER NULL, \"reminder_days_before\" INTEGER NULL, "
+    "\"snoozed_until\" INTEGER NULL, \"snoozed_occurrence_start_at\" INTEGER NULL, \"created_at\" INTEGER NOT NULL, "
+    "\"updated_at\" INTEGER NOT NULL);"
+    "CREATE TABLE \"event_completion_model\" (\"id\" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, \"event_id\" INTEGER NOT "
+    "NULL, \"occurrence_start_at\" INTEGER NOT NULL, \"done_at\" INTEGER NOT NULL, \"source\" TEXT NOT NULL DEFAULT 'app');"
+    "CREATE INDEX event_model_start_at ON event_model (start_at);"
+    "CREATE INDEX event_model_repeat_start_at ON event_model (repeat, start_at);"
+    "INSERT INTO event_model (uid, title, search_text, start_at, end_at, created_at, updated_at) VALUES "
+    "('u1', 'A', 'a', 100, 200, 5, 1700000000), ('u2', 'B', 'b', 100, 200, 5, 7);";
+
+std::string columnNames(RawFile& raw) {
+    std::string out;
+    for (const auto& name : raw.column("SELECT name FROM pragma_table_info('event_model')")) out += name + ",";
+    return out;
+}
+
+} // namespace
+
+TEST_F(DatabaseFileTest, NewFileGetsEveryEntityInOrderAtVersion3) {
+    {
+        AppDatabase db(path());
+        awaitTask(db.select(QStringLiteral("SELECT 1")));
+    }
+    RawFile raw(path());
+    EXPECT_EQ(raw.userVersion(), 3);
+    const auto names = raw.column("SELECT name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY rowid");
+    const std::vector<std::string> expected{"event_model",
+                                            "event_completion_model",
+                                            "veradyne_executed_request_model",
+                                            "sync_outbox",
+                                            "sync_meta",
+                                            "event_model_start_at",
+                                            "event_model_repeat_start_at",
+                                            "event_completion_model_occurrence",
+                                            "event_completion_model_occurrence_start_at"};
+    EXPECT_EQ(names, expected);
+    const auto indexSql = raw.column("SELECT sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY rowid");
+    const std::vector<std::string> expectedIndexes{
+        "CREATE INDEX event_model_start_at ON event_model (start_at)",
+        "CREATE INDEX event_model_repeat_start_at ON event_model (repeat, start_at)",
+        "CREATE UNIQUE INDEX event_completion_model_occurrence ON event_completion_model (event_id, occurrence_start_at)",
+        "CREATE INDEX event_completion_model_occurrence_start_at ON event_completion_model (occurrence_start_at)"};
+    EXPECT_EQ(indexSql, expectedIndexes);
+}
+
+TEST(SchemaStatements, TablesAreWrittenExactly) {
+    EXPECT_EQ(tableStatement(eventModelTable()), kEventModelStatement);
+    EXPECT_EQ(tableStatement(syncOutboxTable()),
+              "CREATE TABLE IF NOT EXISTS \"sync_outbox\" (\"entity\" TEXT NOT NULL, \"uid\" TEXT NOT NULL, \"enqueued_at\" "
+              "INTEGER NOT NULL, \"batch_id\" TEXT NULL, \"changed_after_send\" INTEGER NOT NULL DEFAULT 0 CHECK "
+              "(\"changed_after_send\" IN (0, 1)), PRIMARY KEY (\"entity\", \"uid\"));");
+    EXPECT_EQ(tableStatement(syncMetaTable()),
+              "CREATE TABLE IF NOT EXISTS \"sync_meta\" (\"key\" TEXT NOT NULL, \"value\" TEXT NOT NULL, PRIMARY KEY (\"key\"));");
+    EXPECT_EQ(tableStatement(eventCompletionModelTable()),
+              "CREATE TABLE IF NOT EXISTS \"event_completion_model\" (\"id\" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "
+              "\"event_id\" INTEGER NOT NULL, \"occurrence_start_at\" INTEGER NOT NULL, \"done_at\" INTEGER NOT NULL, "
+              "\"source\" TEXT NOT NULL DEFAULT 'app');");
+    EXPECT_EQ(tableStatement(veradyneExecutedRequestModelTable()),
+              "CREATE TABLE IF NOT EXISTS \"veradyne_executed_request_model\" (\"request_id\" TEXT NOT NULL, \"caller_app_id\" "
+              "TEXT NOT NULL, \"action\" TEXT NOT NULL, \"fingerprint\" TEXT NOT NULL, \"response\" TEXT NOT NULL, "
+              "\"executed_at\" INTEGER NOT NULL, PRIMARY KEY (\"request_id\"));");
+}
+
+TEST_F(DatabaseFileTest, EveryConnectionRunsBothPragmas) {
+    AppDatabase db(path());
+    const auto mode = awaitTask(db.select(QStringLiteral("PRAGMA journal_mode")));
+    ASSERT_EQ(mode.size(), 1u);
+    EXPECT_EQ(std::get<QString>(mode[0][0]), QStringLiteral("wal"));
+    const auto timeout = awaitTask(db.select(QStringLiteral("PRAGMA busy_timeout")));
+    EXPECT_EQ(std::get<std::int64_t>(timeout[0][0]), 5000);
+}
+
+TEST_F(DatabaseFileTest, TwoDatabasesOnOneFileShareTheWorker) {
+    AppDatabase a(path());
+    AppDatabase b(path());
+    EXPECT_EQ(a.worker(), b.worker());
+    AppDatabase other(path("other.sqlite"));
+    EXPECT_NE(a.worker(), other.worker());
+}
+
+struct UpgradeCase {
+    const char* name;
+    int fromVersion;
+    bool hasVeradyneBefore;
+};
+
+class UpgradeTest : public DatabaseFileTest, public ::testing::WithParamInterface<UpgradeCase> {};
+
+TEST_P(UpgradeTest, UpgradesWithExactBackFill) {
+    const UpgradeCase c = GetParam();
+    {
+        RawFile raw(path());
+        raw.exec(kVersion1Schema);
+        if (c.hasVeradyneBefore) raw.exec(tableStatement(veradyneExecutedRequestModelTable()));
+        raw.exec("PRAGMA user_version = " + std::to_string(c.fromVersion));
+    }
+    {
+        AppDatabase db(path());
+        awaitTask(db.select(QStringLiteral("SELECT 1")));
+    }
+    RawFile raw(path());
+    EXPECT_EQ(raw.userVersion(), 3);
+    const auto tables = raw.column("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY rowid");
+    const std::vector<std::string> expected{"event_model", "event_completion_model", "veradyne_executed_request_model",
+                                            "sync_outbox", "sync_meta"};
+    EXPECT_EQ(tables, expected);
+    EXPECT_EQ(raw.column("SELECT hlc FROM event_model ORDER BY id"),
+              (std::vector<std::string>{"1700000000000-0000-00000000000000000000000000000000",
+                                        "0000000007000-0000-00000000000000000000000000000000"}));
+    EXPECT_EQ(raw.column("SELECT deleted_at FROM event_model ORDER BY id"), (std::vector<std::string>{"<null>", "<null>"}));
+    // The upgrade creates no index.
+    EXPECT_EQ(raw.column("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"),
+              std::vector<std::string>{"2"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, UpgradeTest,
+                         ::testing::Values(UpgradeCase{"version1", 1, false}, UpgradeCase{"version2", 2, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DatabaseFileTest, PresentColumnsAreNotAddedAgainAndStampedRowsKeepTheirClock) {
+    {
+        RawFile raw(path());
+        raw.exec(kVersion1Schema);
+        raw.exec(tableStatement(veradyneExecutedRequestModelTable()));
+        raw.exec("ALTER TABLE \"event_model\" ADD COLUMN \"hlc\" TEXT NOT NULL DEFAULT '';");
+        raw.exec("ALTER TABLE \"event_model\" ADD COLUMN \"deleted_at\" INTEGER NULL;");
+        raw.exec("UPDATE event_model SET hlc = 'kept', deleted_at = 9 WHERE uid = 'u1'");
+        raw.exec("PRAGMA user_version = 2");
+    }
+    {
+        AppDatabase db(path());
+        awaitTask(db.select(QStringLiteral("SELECT 1")));
+    }
+    RawFile raw(path());
+    EXPECT_EQ(raw.userVersion(), 3);
+    EXPECT_EQ(columnNames(raw),
+              "id,uid,title,notes,location,search_text,color,all_day,start_at,end_at,repeat,weekdays,repeat_until,"
+              "reminder_minutes,reminder_days_before,snoozed_until,snoozed_occurrence_start_at,created_at,updated_at,hlc,"
+              "deleted_at,");
+    EXPECT_EQ(raw.column("SELECT hlc FROM event_model ORDER BY id"),
+              (std::vector<std::string>{"kept", "0000000007000-0000-00000000000000000000000000000000"}));
+    EXPECT_EQ(raw.column("SELECT deleted_at FROM event_model WHERE uid = 'u1'"), std::vector<std::string>{"9"});
+}
+
+TEST_F(DatabaseFileTest, NewerFileIsLeftAsItIs) {
+    {
+        RawFile raw(path());
+        raw.exec("CREATE TABLE future (x INTEGER)");
+        raw.exec("PRAGMA user_version = 4");
+    }
+    {
+        AppDatabase db(path());
+        awaitTask(db.select(QStringLiteral("SELECT 1")));
+    }
+    RawFile raw(path());
+    EXPECT_EQ(raw.userVersion(), 4);
+    EXPECT_EQ(raw.column("SELECT name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%'"), std::vector<std::string>{"future"});
+}
+
+TEST_F(DatabaseFileTest, FailureHalfWayThroughCreateLeavesAFileThatOpensLater) {
+    {
+        // An object that makes the second index fail after the tables and the first index.
+        RawFile raw(path());
+        raw.exec("CREATE TABLE blocker (x INTEGER); CREATE INDEX event_model_repeat_start_at ON blocker (x);");
+    }
+    {
+        AppDatabase db(path());
+        EXPECT_THROW(awaitTask(db.select(QStringLiteral("SELECT 1"))), std::exception);
+    }
+    {
+        RawFile raw(path());
+        EXPECT_EQ(raw.userVersion(), 0);
+        EXPECT_EQ(raw.column("SELECT name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY rowid"),
+                  (std::vector<std::string>{"blocker", "event_model_repeat_start_at"}));
+        raw.exec("DROP TABLE blocker");
+    }
+    AppDatabase db(path());
+    const auto rows = awaitTask(db.select(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL")));
+    EXPECT_EQ(std::get<std::int64_t>(rows[0][0]), 4);
+    RawFile raw(path());
+    EXPECT_EQ(raw.userVersion(), 3);
+}
+
+TEST_F(DatabaseFileTest, CompactionReportsSuccessAndFailure) {
+    AppDatabase db(path());
+    EXPECT_TRUE(awaitTask(db.compactDatabase()));
+    // VACUUM cannot run inside a transaction: the compaction fails, logs and answers false.
+    const bool insideTransaction = awaitTask(db.transaction<bool>([&db]() { return db.compactDatabase(); }));
+    EXPECT_FALSE(insideTransaction);
+}
+
+// ---- the worker's transactions ----
+
+namespace {
+
+QCoro::Task<std::int64_t> countMeta(AppDatabase& db) {
+    const auto rows = co_await db.select(QStringLiteral("SELECT count(*) FROM sync_meta"));
+    co_return std::get<std::int64_t>(rows[0][0]);
+}
+
+QCoro::Task<void> insertMeta(AppDatabase& db, QString key) {
+    SqlParams params;
+    params.push_back(key);
+    co_await db.execute(QStringLiteral("INSERT INTO sync_meta (key, value) VALUES (?, 'v')"), std::move(params));
+}
+
+} // namespace
+
+TEST_F(DatabaseFileTest, StatementsFromOutsideWaitForTheCommit) {
+    AppDatabase db(path());
+    std::optional<QCoro::Task<std::int64_t>> outside;
+    auto work = [&]() -> QCoro::Task<void> { return [](AppDatabase& db, std::optional<QCoro::Task<std::int64_t>>& outside) -> QCoro::Task<void> {
+        co_await insertMeta(db, QStringLiteral("a"));
+        {
+            // Started from outside the transaction: it must not see the uncommitted row.
+            DbContextScope detached{DbContext{}};
+            outside.emplace(countMeta(db));
+        }
+        co_await insertMeta(db, QStringLiteral("b"));
+        throw std::runtime_error("abandon");
+    }(db, outside); };
+    EXPECT_THROW(awaitTask(db.transaction<void>(work)), std::runtime_error);
+    ASSERT_TRUE(outside.has_value());
+    EXPECT_EQ(awaitTask(std::move(*outside)), 0);
+    EXPECT_EQ(awaitTask(countMeta(db)), 0);
+}
+
+TEST_F(DatabaseFileTest, CommittedWorkStaysAndANestedFailureRollsBackOnlyItsOwnPart) {
+    AppDatabase db(path());
+    std::function<QCoro::Task<void>()> inner = [&db]() -> QCoro::Task<void> {
+        return [](AppDatabase& db) -> QCoro::Task<void> {
+            co_await insertMeta(db, QStringLiteral("inner"));
+            throw std::runtime_error("inner fails");
+        }(db);
+    };
+    std::function<QCoro::Task<void>()> outer = [&db, &inner]() -> QCoro::Task<void> {
+        return [](AppDatabase& db, std::function<QCoro::Task<void>()>& inner) -> QCoro::Task<void> {
+            co_await insertMeta(db, QStringLiteral("outer"));
+            try {
+                co_await db.transaction<void>(inner);
+            } catch (const std::runtime_error&) {
+            }
+        }(db, inner);
+    };
+    awaitTask(db.transaction<void>(outer));
+    const auto rows = awaitTask(db.select(QStringLiteral("SELECT key FROM sync_meta")));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(std::get<QString>(rows[0][0]), QStringLiteral("outer"));
+}
+
+TEST_F(DatabaseFileTest, AnnouncementsOfATransactionComeAfterItsCommitAndNeverAfterARollback) {
+    AppDatabase db(path());
+    QSignalSpy spy(&db, &AppDatabase::tableUpdated);
+    auto announceOne = [&db]() {
+        return db.run<void>([](SqlConnection& c) { c.announce(QStringLiteral("event_model"), TableChangeKind::update); });
+    };
+    int seenInside = -1;
+    std::function<QCoro::Task<void>()> committed = [&]() -> QCoro::Task<void> {
+        return [](decltype(announceOne)& announce, QSignalSpy& spy, int& seen) -> QCoro::Task<void> {
+            co_await announce();
+            seen = spy.count();
+        }(announceOne, spy, seenInside);
+    };
+    awaitTask(db.transaction<void>(committed));
+    EXPECT_EQ(seenInside, 0);
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.at(0).at(0).value<TableUpdate>(), (TableUpdate{QStringLiteral("event_model"), TableChangeKind::update}));
+
+    std::function<QCoro::Task<void>()> failed = [&]() -> QCoro::Task<void> {
+        return [](decltype(announceOne)& announce) -> QCoro::Task<void> {
+            co_await announce();
+            throw std::runtime_error("fail");
+        }(announceOne);
+    };
+    EXPECT_THROW(awaitTask(db.transaction<void>(failed)), std::runtime_error);
+    EXPECT_EQ(spy.count(), 1);
+
+    awaitTask(announceOne());
+    EXPECT_EQ(spy.count(), 2);
+}
