@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QString>
 #include <algorithm>
+#include <cfenv>
 #include <cmath>
 
 namespace orvanta {
@@ -15,9 +16,11 @@ double clamp01(double v)
     return std::clamp(v, 0.0, 1.0);
 }
 
+// Ties go to the even level (a blend that lands exactly between two 8-bit levels, such as
+// 82.5, gives 82), matching the colour tables the themes were designed with.
 std::uint32_t channel8(double v)
 {
-    return static_cast<std::uint32_t>(std::lround(clamp01(v) * 255.0));
+    return static_cast<std::uint32_t>(std::nearbyint(clamp01(v) * 255.0));
 }
 
 } // namespace
@@ -48,7 +51,8 @@ OvColor OvColor::fromQColor(const QColor& color)
 
 OvColor mix(const OvColor& x, const OvColor& y, double t)
 {
-    auto lerp = [t](double p, double q) { return clamp01(p + (q - p) * t); };
+    // x + (y - x) * t, written so that t = 0 and t = 1 give x and y exactly.
+    auto lerp = [t](double p, double q) { return clamp01(p * (1.0 - t) + q * t); };
     return {lerp(x.a, y.a), lerp(x.r, y.r), lerp(x.g, y.g), lerp(x.b, y.b)};
 }
 

@@ -45,8 +45,8 @@ OvThemeAttachment of(const QWidget* widget);
 
 // The theme of the whole application, used where no widget carries its own.
 OvThemeAttachment applicationTheme();
-// Replaces it and repaints every widget of the application.
-void setApplicationTheme(OvThemeAttachment theme);
+// Replaces it and repaints every widget of the application; false when nothing changed.
+bool setApplicationTheme(OvThemeAttachment theme);
 
 // Sends OvTreeChangeEvent(what) to `root` and every descendant widget and schedules a repaint.
 void notifySubtree(QWidget* root, OvTreeChangeEvent::What what);

@@ -53,9 +53,11 @@ class OvThemeTokens {
 public:
     static constexpr int roleCount = 61;
 
+#ifndef Q_MOC_RUN // moc cannot expand the list
 #define OV_DECLARE_ROLE(name) OvColor name;
     OV_THEME_TOKEN_ROLES(OV_DECLARE_ROLE)
 #undef OV_DECLARE_ROLE
+#endif
     bool highContrast = false;
 
     bool operator==(const OvThemeTokens&) const = default;

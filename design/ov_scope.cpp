@@ -1,0 +1,120 @@
+#include "design/ov_scope.h"
+
+#include "design/ov_theme.h"
+
+#include <QVariant>
+#include <QWidget>
+#include <cmath>
+
+namespace orvanta {
+namespace {
+
+constexpr char kScopeProperty[] = "_orvanta_scope";
+
+class ScopeHolder : public QObject {
+public:
+    explicit ScopeHolder(QWidget* owner) : QObject(owner) {}
+    OvScope scope;
+};
+
+ScopeHolder* holderOf(const QWidget* widget)
+{
+    const QVariant v = widget->property(kScopeProperty);
+    return v.isValid() ? static_cast<ScopeHolder*>(v.value<QObject*>()) : nullptr;
+}
+
+bool& platformFlag()
+{
+    static bool disabled = false;
+    return disabled;
+}
+
+} // namespace
+
+bool OvScope::differsFrom(const OvScope& next) const
+{
+    if (appLogo != next.appLogo)
+        return true;
+    if (std::isnan(scale) || std::isnan(next.scale) || scale != next.scale)
+        return true;
+    return reduceMotion != next.reduceMotion || fontFamily != next.fontFamily || iconRendering != next.iconRendering
+        || use16pxIcons != next.use16pxIcons;
+}
+
+const OvScope& OvScope::defaultScope()
+{
+    static const OvScope scope;
+    return scope;
+}
+
+void OvScope::install(QWidget* widget, const OvScope& scope)
+{
+    Q_ASSERT(widget);
+    ScopeHolder* holder = holderOf(widget);
+    bool changed = true;
+    if (!holder) {
+        holder = new ScopeHolder(widget);
+        widget->setProperty(kScopeProperty, QVariant::fromValue<QObject*>(holder));
+        // A new scope changes the subtree only when it differs from what the subtree saw.
+        changed = OvScope::of(widget->parentWidget()).differsFrom(scope);
+    } else {
+        changed = holder->scope.differsFrom(scope);
+    }
+    holder->scope = scope;
+    if (changed)
+        OvTheme::notifySubtree(widget, OvTreeChangeEvent::What::scope);
+}
+
+void OvScope::uninstall(QWidget* widget)
+{
+    if (ScopeHolder* holder = holderOf(widget)) {
+        const OvScope old = holder->scope;
+        widget->setProperty(kScopeProperty, QVariant());
+        delete holder;
+        if (old.differsFrom(OvScope::of(widget)))
+            OvTheme::notifySubtree(widget, OvTreeChangeEvent::What::scope);
+    }
+}
+
+std::optional<OvScope> OvScope::maybeOf(const QWidget* widget)
+{
+    for (const QWidget* w = widget; w; w = w->parentWidget())
+        if (const ScopeHolder* holder = holderOf(w))
+            return holder->scope;
+    return std::nullopt;
+}
+
+OvScope OvScope::of(const QWidget* widget)
+{
+    if (auto scope = maybeOf(widget))
+        return *scope;
+    return defaultScope();
+}
+
+void setPlatformAnimationsDisabled(bool disabled)
+{
+    if (platformFlag() == disabled)
+        return;
+    platformFlag() = disabled;
+    OvTheme::notifyAll(OvTreeChangeEvent::What::scope);
+}
+
+bool platformAnimationsDisabled()
+{
+    return platformFlag();
+}
+
+bool animationsDisabled(const QWidget* widget)
+{
+    if (platformFlag())
+        return true;
+    const auto scope = OvScope::maybeOf(widget);
+    return scope && scope->reduceMotion;
+}
+
+std::chrono::milliseconds motionDuration(const QWidget* widget, std::chrono::milliseconds duration)
+{
+    return animationsDisabled(widget) ? std::chrono::milliseconds::zero() : duration;
+}
+
+} // namespace orvanta

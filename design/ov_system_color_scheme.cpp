@@ -1,0 +1,117 @@
+#include "design/ov_system_color_scheme.h"
+
+#include "design/ov_log.h"
+
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
+
+namespace orvanta {
+namespace {
+
+const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString kInterface = QStringLiteral("org.freedesktop.portal.Settings");
+const QString kGroup = QStringLiteral("org.freedesktop.appearance");
+const QString kKey = QStringLiteral("color-scheme");
+
+} // namespace
+
+std::optional<bool> parsePortalColorScheme(const QVariant& value)
+{
+    QVariant v = value;
+    for (int depth = 0; depth < 4 && v.metaType() == QMetaType::fromType<QDBusVariant>(); ++depth)
+        v = v.value<QDBusVariant>().variant();
+    bool ok = false;
+    const uint scheme = v.toUInt(&ok);
+    if (!ok || (v.metaType().id() != QMetaType::UInt && v.metaType().id() != QMetaType::Int))
+        return std::nullopt;
+    switch (scheme) {
+    case 1:
+        return true;
+    case 0:
+    case 2:
+        return false;
+    default:
+        return std::nullopt;
+    }
+}
+
+OvSystemColorScheme::OvSystemColorScheme(const QDBusConnection& bus, QObject* parent) : QObject(parent), m_bus(bus) {}
+
+void OvSystemColorScheme::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    if (!m_bus.isConnected()) {
+        qCInfo(lcDesign) << "Portal de aparência indisponível; tema claro";
+        emit ready();
+        return;
+    }
+    m_bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
+                  SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+    askReadOne();
+}
+
+void OvSystemColorScheme::askReadOne()
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("ReadOne"));
+    call << kGroup << kKey;
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, 2000), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
+        w->deleteLater();
+        QDBusPendingReply<QDBusVariant> reply = *w;
+        if (reply.isError()) {
+            // Portals older than version 2 only have Read.
+            if (reply.error().type() == QDBusError::UnknownMethod) {
+                askRead();
+                return;
+            }
+            qCInfo(lcDesign).noquote() << "Portal de aparência indisponível; tema claro:" << reply.error().name();
+            setValue(std::nullopt);
+            emit ready();
+            return;
+        }
+        setValue(parsePortalColorScheme(QVariant::fromValue(reply.value())));
+        emit ready();
+    });
+}
+
+void OvSystemColorScheme::askRead()
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Read"));
+    call << kGroup << kKey;
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, 2000), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
+        w->deleteLater();
+        QDBusPendingReply<QDBusVariant> reply = *w;
+        if (reply.isError()) {
+            qCInfo(lcDesign).noquote() << "Portal de aparência indisponível; tema claro:" << reply.error().name();
+            setValue(std::nullopt);
+        } else {
+            setValue(parsePortalColorScheme(QVariant::fromValue(reply.value())));
+        }
+        emit ready();
+    });
+}
+
+void OvSystemColorScheme::onSettingChanged(const QString& group, const QString& key, const QDBusVariant& value)
+{
+    if (group != kGroup || key != kKey)
+        return;
+    setValue(parsePortalColorScheme(QVariant::fromValue(value)));
+}
+
+void OvSystemColorScheme::setValue(std::optional<bool> dark)
+{
+    m_known = dark.has_value();
+    const bool prefersDark = dark.value_or(false);
+    if (prefersDark == m_prefersDark)
+        return;
+    m_prefersDark = prefersDark;
+    emit changed(m_prefersDark);
+}
+
+} // namespace orvanta

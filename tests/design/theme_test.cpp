@@ -1,0 +1,402 @@
+// Themes in the widget tree, the kit scope, reduced motion, theme modes and the application theme.
+#include "design/ov_application_theme.h"
+#include "design/ov_scope.h"
+#include "design/ov_theme.h"
+#include "design/ov_theme_data.h"
+#include "design/ov_theme_mode.h"
+#include "design/ov_theme_variant.h"
+#include "tests/support/test_support.h"
+
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimeZone>
+#include <QWidget>
+#include <cmath>
+
+namespace orvanta {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Counts the tree-change events a widget receives.
+class Probe : public QWidget {
+public:
+    using QWidget::QWidget;
+    int themeEvents = 0;
+    int scopeEvents = 0;
+
+protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() == OvTreeChangeEvent::eventType()) {
+            auto* change = static_cast<OvTreeChangeEvent*>(e);
+            (change->what() == OvTreeChangeEvent::What::theme ? themeEvents : scopeEvents)++;
+            return true;
+        }
+        return QWidget::event(e);
+    }
+};
+
+// Restores the process-wide theme state after each test.
+class ThemeState : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        OvTheme::setApplicationTheme({});
+        OvThemeTokens::setCurrent(nullptr, nullptr);
+        setPlatformAnimationsDisabled(false);
+    }
+};
+
+using ThemeTree = ThemeState;
+
+TEST_F(ThemeTree, WidgetsWithoutThemeFollowTheApplicationBrightness)
+{
+    QWidget root;
+    QWidget child(&root);
+    EXPECT_EQ(OvThemeTokens::of(&child).get(), OvThemeTokens::currentLight().get());
+    OvTheme::setApplicationTheme({OvBrightness::dark, nullptr});
+    EXPECT_EQ(OvThemeTokens::of(&child).get(), OvThemeTokens::currentDark().get());
+    EXPECT_TRUE(OvThemeTokens::of(&child)->isDark());
+    EXPECT_EQ(OvThemeTokens::of(nullptr).get(), OvThemeTokens::currentDark().get());
+}
+
+TEST_F(ThemeTree, SubtreeOverrideGovernsOnlyItsDescendants)
+{
+    QWidget root;
+    QWidget preview(&root);
+    QWidget inner(&preview);
+    QWidget sibling(&root);
+    const OvThemeTokensPtr ocean = themeVariantTokens(OvThemeVariant::ocean);
+    OvTheme::install(&preview, {OvBrightness::light, ocean});
+    EXPECT_EQ(OvThemeTokens::of(&inner).get(), ocean.get());
+    EXPECT_EQ(OvThemeTokens::of(&preview).get(), ocean.get());
+    EXPECT_EQ(OvThemeTokens::of(&sibling).get(), OvThemeTokens::currentLight().get());
+
+    // A theme without tokens of its own takes the current set of its brightness.
+    OvTheme::install(&preview, {OvBrightness::dark, nullptr});
+    EXPECT_EQ(OvThemeTokens::of(&inner).get(), OvThemeTokens::currentDark().get());
+
+    OvTheme::uninstall(&preview);
+    EXPECT_EQ(OvThemeTokens::of(&inner).get(), OvThemeTokens::currentLight().get());
+}
+
+TEST_F(ThemeTree, HighContrastCurrentSetsReachWidgetsWithoutOwnTokens)
+{
+    QWidget root;
+    OvThemeTokens::setCurrent(OvThemeTokens::highContrastSet(), OvThemeTokens::highContrastSet());
+    EXPECT_TRUE(OvThemeTokens::of(&root)->highContrast);
+    OvTheme::setApplicationTheme({OvBrightness::dark, nullptr});
+    EXPECT_TRUE(OvThemeTokens::of(&root)->highContrast);
+}
+
+TEST_F(ThemeTree, ThemeChangeNotifiesAndRepaintsTheSubtree)
+{
+    QWidget root;
+    auto* inside = new Probe(&root);
+    auto* deeper = new Probe(inside);
+    Probe outside;
+    OvTheme::install(inside, {OvBrightness::dark, OvThemeTokens::defaultDark()});
+    EXPECT_EQ(inside->themeEvents, 1);
+    EXPECT_EQ(deeper->themeEvents, 1);
+    EXPECT_EQ(outside.themeEvents, 0);
+    // Installing the same theme again changes nothing.
+    OvTheme::install(inside, {OvBrightness::dark, OvThemeTokens::defaultDark()});
+    EXPECT_EQ(deeper->themeEvents, 1);
+
+    OvTheme::setApplicationTheme({OvBrightness::dark, nullptr});
+    EXPECT_EQ(outside.themeEvents, 1);
+    EXPECT_EQ(deeper->themeEvents, 2);
+}
+
+using KitScope = ThemeState;
+
+TEST_F(KitScope, DefaultScopeOutsideAnyScope)
+{
+    QWidget w;
+    EXPECT_FALSE(OvScope::maybeOf(&w).has_value());
+    const OvScope s = OvScope::of(&w);
+    EXPECT_EQ(s, OvScope::defaultScope());
+    EXPECT_EQ(s.fontFamily, OvFontFamily::notoSans);
+    EXPECT_EQ(s.iconRendering, OvIconRendering::raster);
+    EXPECT_FALSE(s.use16pxIcons);
+    EXPECT_FALSE(s.reduceMotion);
+    EXPECT_EQ(s.scale, 1.0);
+    EXPECT_TRUE(s.switch3);
+    EXPECT_FALSE(s.switch1 || s.switch2 || s.switch4 || s.switch5);
+    EXPECT_FALSE(s.appLogo.has_value());
+}
+
+TEST_F(KitScope, ApplicationScopeValues)
+{
+    const OvScope s = applicationScope(OvFontFamily::manrope, true);
+    EXPECT_EQ(s.appLogo, QStringLiteral("assets/icons/app_logo_glyph.svg"));
+    EXPECT_DOUBLE_EQ(s.scale, 0.83);
+    EXPECT_TRUE(s.reduceMotion);
+    EXPECT_EQ(s.fontFamily, OvFontFamily::manrope);
+    EXPECT_EQ(s.iconRendering, OvIconRendering::vector);
+    EXPECT_TRUE(s.use16pxIcons);
+}
+
+TEST_F(KitScope, ChangeTestComparesOnlyWhatControlsRead)
+{
+    const OvScope base;
+    struct Case {
+        const char* what;
+        std::function<void(OvScope&)> change;
+        bool differs;
+    };
+    const Case cases[] = {
+        {"nothing", [](OvScope&) {}, false},
+        {"handedness-like switch", [](OvScope& s) { s.switch1 = true; }, false},
+        {"switch 3", [](OvScope& s) { s.switch3 = false; }, false},
+        {"logo", [](OvScope& s) { s.appLogo = QStringLiteral("x.svg"); }, true},
+        {"scale", [](OvScope& s) { s.scale = 0.83; }, true},
+        {"scale not a number", [](OvScope& s) { s.scale = std::nan(""); }, true},
+        {"reduce motion", [](OvScope& s) { s.reduceMotion = true; }, true},
+        {"font", [](OvScope& s) { s.fontFamily = OvFontFamily::ibmPlexSans; }, true},
+        {"rendering", [](OvScope& s) { s.iconRendering = OvIconRendering::vector; }, true},
+        {"16-px icons", [](OvScope& s) { s.use16pxIcons = true; }, true},
+    };
+    for (const Case& c : cases) {
+        OvScope next = base;
+        c.change(next);
+        EXPECT_EQ(base.differsFrom(next), c.differs) << c.what;
+    }
+    OvScope nan;
+    nan.scale = std::nan("");
+    EXPECT_TRUE(nan.differsFrom(nan));
+}
+
+TEST_F(KitScope, NearestScopeWinsAndOnlyRealChangesNotify)
+{
+    QWidget root;
+    auto* panel = new Probe(&root);
+    auto* leaf = new Probe(panel);
+    OvScope app = applicationScope(OvFontFamily::notoSans, false);
+    OvScope::install(&root, app);
+    EXPECT_EQ(leaf->scopeEvents, 1);
+    EXPECT_EQ(OvScope::of(leaf).fontFamily, OvFontFamily::notoSans);
+
+    // Only handedness-like fields differ: stored, nobody told.
+    OvScope same = app;
+    same.switch2 = true;
+    OvScope::install(&root, same);
+    EXPECT_EQ(leaf->scopeEvents, 1);
+    EXPECT_TRUE(OvScope::of(leaf).switch2);
+
+    OvScope manrope = app;
+    manrope.fontFamily = OvFontFamily::manrope;
+    OvScope::install(&root, manrope);
+    EXPECT_EQ(leaf->scopeEvents, 2);
+    EXPECT_EQ(OvScope::of(leaf).fontFamily, OvFontFamily::manrope);
+
+    OvScope local = manrope;
+    local.use16pxIcons = false;
+    OvScope::install(panel, local);
+    EXPECT_FALSE(OvScope::of(leaf).use16pxIcons);
+    EXPECT_TRUE(OvScope::of(&root).use16pxIcons);
+}
+
+TEST_F(KitScope, ReducedMotionTurnsDurationsToZero)
+{
+    QWidget root;
+    QWidget child(&root);
+    // Neither flag nor scope.
+    EXPECT_FALSE(animationsDisabled(&child));
+    EXPECT_EQ(motionDuration(&child, 120ms), 120ms);
+
+    OvScope reduced;
+    reduced.reduceMotion = true;
+    OvScope::install(&root, reduced);
+    EXPECT_TRUE(animationsDisabled(&child));
+    for (auto d : {ovmotion::stateChange, ovmotion::sidePanel, ovmotion::menuReveal, ovmotion::tagSweep,
+                   ovmotion::loopCycle})
+        EXPECT_EQ(motionDuration(&child, d), 0ms);
+
+    // The platform flag wins whatever the scope says.
+    OvScope moving;
+    OvScope::install(&root, moving);
+    EXPECT_FALSE(animationsDisabled(&child));
+    setPlatformAnimationsDisabled(true);
+    EXPECT_TRUE(animationsDisabled(&child));
+    EXPECT_TRUE(animationsDisabled(nullptr));
+    EXPECT_EQ(motionDuration(&child, 250ms), 0ms);
+    setPlatformAnimationsDisabled(false);
+    EXPECT_EQ(motionDuration(&child, 250ms), 250ms);
+}
+
+TEST(ThemeMode, ScheduledSwitchesAtEightAndEighteen)
+{
+    struct Case {
+        QTime time;
+        OvPlatformThemeMode expected;
+    };
+    const Case cases[] = {
+        {QTime(0, 0), OvPlatformThemeMode::dark},   {QTime(7, 59, 59), OvPlatformThemeMode::dark},
+        {QTime(8, 0), OvPlatformThemeMode::light},  {QTime(12, 0), OvPlatformThemeMode::light},
+        {QTime(17, 59), OvPlatformThemeMode::light}, {QTime(17, 59, 59), OvPlatformThemeMode::light},
+        {QTime(18, 0), OvPlatformThemeMode::dark},  {QTime(23, 59), OvPlatformThemeMode::dark},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(themeModeBrightness(OvThemeMode::scheduled, c.time), c.expected) << c.time.toString().toStdString();
+    for (QTime t : {QTime(3, 0), QTime(12, 0), QTime(20, 0)}) {
+        EXPECT_EQ(themeModeBrightness(OvThemeMode::light, t), OvPlatformThemeMode::light);
+        EXPECT_EQ(themeModeBrightness(OvThemeMode::dark, t), OvPlatformThemeMode::dark);
+        EXPECT_EQ(themeModeBrightness(OvThemeMode::system, t), OvPlatformThemeMode::system);
+    }
+}
+
+TEST(ThemeMode, NextScheduledSwitch)
+{
+    const QTimeZone utc = QTimeZone::utc();
+    const QDate day(2026, 3, 10);
+    EXPECT_EQ(nextScheduledSwitch(QDateTime(day, QTime(7, 59), utc)), QDateTime(day, QTime(8, 0), utc));
+    EXPECT_EQ(nextScheduledSwitch(QDateTime(day, QTime(8, 0), utc)), QDateTime(day, QTime(18, 0), utc));
+    EXPECT_EQ(nextScheduledSwitch(QDateTime(day, QTime(18, 0), utc)), QDateTime(day.addDays(1), QTime(8, 0), utc));
+}
+
+TEST(ThemeMode, NamesRoundTrip)
+{
+    const char* names[] = {"light", "dark", "system", "scheduled"};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(enumName(static_cast<OvThemeMode>(i)), QString::fromLatin1(names[i]));
+        EXPECT_EQ(themeModeByName(QString::fromLatin1(names[i])), static_cast<OvThemeMode>(i));
+    }
+    EXPECT_EQ(themeModeByName(u"auto"), std::nullopt);
+}
+
+TEST(ThemeData, ComponentRulesFollowHighContrast)
+{
+    const OvThemeData light = buildThemeData(OvBrightness::light, OvFontFamily::notoSans, OvThemeTokens::defaultLight());
+    const OvThemeTokens& t = *OvThemeTokens::defaultLight();
+    EXPECT_EQ(light.pageBackground, t.background);
+    EXPECT_EQ(light.selectionColor, withAlpha(t.accent, 0.25));
+    EXPECT_EQ(light.divider.color, t.divider);
+    EXPECT_EQ(light.toolTip.borderColor, t.controlOutline);
+    EXPECT_EQ(light.menu.borderColor, withAlpha(t.textPrimary, 0.14));
+    EXPECT_EQ(light.menu.borderWidth, 1.0);
+    EXPECT_EQ(light.dialog.borderWidth, 0.0);
+    EXPECT_EQ(light.focusColor, withAlpha(t.accent, 0.12));
+    EXPECT_EQ(light.scrollBar.thumbColor, withAlpha(t.textSecondary, 0.4));
+    EXPECT_EQ(light.textTheme.headlineSmall.size, 24.0);
+    EXPECT_EQ(light.textTheme.labelSmall.weight, 600);
+    EXPECT_EQ(light.textTheme.bodySmall.color, t.textPrimary);
+
+    const OvThemeData hc = highContrastThemeData(OvFontFamily::notoSans);
+    const OvThemeTokens& h = *OvThemeTokens::highContrastSet();
+    EXPECT_EQ(hc.brightness, OvBrightness::light);
+    EXPECT_EQ(hc.pageBackground.toHex(), "#FFFFFF");
+    EXPECT_EQ(hc.cursorColor.toHex(), "#000000");
+    EXPECT_EQ(hc.divider.color, h.dividerStrong);
+    EXPECT_EQ(hc.toolTip.borderColor, h.menuBorder);
+    EXPECT_EQ(hc.toolTip.shadow.color.a, 0.0);
+    EXPECT_EQ(hc.menu.borderColor, h.textPrimary);
+    EXPECT_EQ(hc.menu.borderWidth, 1.5);
+    EXPECT_EQ(hc.dialog.borderWidth, 1.5);
+    EXPECT_EQ(hc.focusColor, withAlpha(h.textPrimary, 0.12));
+}
+
+using ApplicationTheme = ThemeState;
+
+TEST_F(ApplicationTheme, VariantsBecomeTheCurrentSets)
+{
+    QWidget root;
+    OvApplicationTheme theme;
+    OvAppearanceInput input;
+    input.themeMode = OvPlatformThemeMode::light;
+    input.lightVariant = OvThemeVariant::sage;
+    input.darkVariant = OvThemeVariant::forest;
+    input.font = OvFontFamily::ibmPlexSans;
+    theme.apply(&root, input);
+    EXPECT_EQ(OvThemeTokens::currentLight().get(), themeVariantTokens(OvThemeVariant::sage).get());
+    EXPECT_EQ(OvThemeTokens::currentDark().get(), themeVariantTokens(OvThemeVariant::forest).get());
+    EXPECT_EQ(OvThemeTokens::of(&root).get(), themeVariantTokens(OvThemeVariant::sage).get());
+    EXPECT_EQ(OvScope::of(&root).fontFamily, OvFontFamily::ibmPlexSans);
+    EXPECT_TRUE(OvScope::of(&root).use16pxIcons);
+    EXPECT_EQ(theme.brightness(), OvBrightness::light);
+    EXPECT_FALSE(theme.isAnimating()); // the first build shows at once
+}
+
+TEST_F(ApplicationTheme, IncreasedContrastReplacesBothSetsAndSwitchingOffRestores)
+{
+    QWidget root;
+    OvApplicationTheme theme;
+    OvAppearanceInput input;
+    input.themeMode = OvPlatformThemeMode::dark;
+    input.darkVariant = OvThemeVariant::wine;
+    input.increaseContrast = true;
+    theme.apply(&root, input);
+    EXPECT_EQ(OvThemeTokens::currentLight().get(), OvThemeTokens::highContrastSet().get());
+    EXPECT_EQ(OvThemeTokens::currentDark().get(), OvThemeTokens::highContrastSet().get());
+    EXPECT_TRUE(OvThemeTokens::of(&root)->highContrast);
+    EXPECT_EQ(theme.lightTheme(), theme.highContrastTheme());
+    EXPECT_EQ(theme.darkTheme(), theme.highContrastTheme());
+
+    input.increaseContrast = false;
+    input.reduceMotion = true;
+    theme.apply(&root, input);
+    EXPECT_EQ(OvThemeTokens::currentDark().get(), themeVariantTokens(OvThemeVariant::wine).get());
+    EXPECT_EQ(OvThemeTokens::of(&root).get(), themeVariantTokens(OvThemeVariant::wine).get());
+}
+
+TEST_F(ApplicationTheme, ChangeBlendsOver200Milliseconds)
+{
+    QWidget root;
+    OvApplicationTheme theme;
+    OvAppearanceInput input;
+    input.themeMode = OvPlatformThemeMode::light;
+    theme.apply(&root, input);
+    input.themeMode = OvPlatformThemeMode::dark;
+    QElapsedTimer timer;
+    timer.start();
+    theme.apply(&root, input);
+    ASSERT_TRUE(theme.isAnimating());
+    // Mid-way the tree shows colours between the two sets.
+    ASSERT_TRUE(testing::waitUntil([&] { return timer.elapsed() >= 60; }, 1000));
+    const OvThemeTokensPtr mid = OvThemeTokens::of(&root);
+    if (theme.isAnimating()) {
+        EXPECT_NE(*mid, *OvThemeTokens::defaultLight());
+        EXPECT_NE(*mid, *OvThemeTokens::defaultDark());
+    }
+    ASSERT_TRUE(testing::waitUntil([&] { return !theme.isAnimating(); }, 2000));
+    EXPECT_EQ(*OvThemeTokens::of(&root), *OvThemeTokens::defaultDark());
+    EXPECT_EQ(OvTheme::applicationTheme().brightness, OvBrightness::dark);
+    EXPECT_EQ(theme.displayedTokens(), *OvThemeTokens::defaultDark());
+}
+
+TEST_F(ApplicationTheme, NoBlendWhenMotionIsReduced)
+{
+    QWidget root;
+    OvApplicationTheme theme;
+    OvAppearanceInput input;
+    input.themeMode = OvPlatformThemeMode::light;
+    input.reduceMotion = true;
+    theme.apply(&root, input);
+    input.themeMode = OvPlatformThemeMode::dark;
+    theme.apply(&root, input);
+    EXPECT_FALSE(theme.isAnimating());
+    EXPECT_EQ(OvThemeTokens::of(&root).get(), OvThemeTokens::defaultDark().get());
+
+    input.reduceMotion = false;
+    setPlatformAnimationsDisabled(true);
+    input.themeMode = OvPlatformThemeMode::light;
+    theme.apply(&root, input);
+    EXPECT_FALSE(theme.isAnimating());
+    EXPECT_EQ(OvThemeTokens::of(&root).get(), OvThemeTokens::defaultLight().get());
+}
+
+TEST_F(ApplicationTheme, SystemModeWithoutPortalIsLight)
+{
+    QWidget root;
+    OvApplicationTheme theme(nullptr);
+    OvAppearanceInput input;
+    input.themeMode = OvPlatformThemeMode::system;
+    theme.apply(&root, input);
+    EXPECT_EQ(theme.brightness(), OvBrightness::light);
+    EXPECT_FALSE(OvThemeTokens::of(&root)->isDark());
+}
+
+} // namespace
+} // namespace orvanta
