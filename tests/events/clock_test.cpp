@@ -1,0 +1,94 @@
+#include "events/clock.h"
+#include "events_test_support.h"
+
+#include <QDateTime>
+#include <QTimeZone>
+#include <gtest/gtest.h>
+
+namespace orvanta {
+namespace {
+
+using testing::dt;
+using namespace std::chrono;
+
+FloatingDateTime fieldsIn(const QDateTime& t)
+{
+    return dt(t.date().year(), t.date().month(), t.date().day(), t.time().hour(), t.time().minute(),
+              t.time().second(), t.time().msec() * 1000);
+}
+
+auto distance(FloatingDateTime a, FloatingDateTime b)
+{
+    return a > b ? a - b : b - a;
+}
+
+TEST(ClockTest, SystemClockShowsTheLocalWallClock)
+{
+    SystemClock clock;
+    const FloatingDateTime expected = fieldsIn(QDateTime::currentDateTime());
+    EXPECT_LT(distance(clock.now(), expected), FloatingDuration{5s});
+    const auto instantGap = clock.nowInstant() - time_point_cast<microseconds>(system_clock::now());
+    EXPECT_LT(instantGap < 0us ? -instantGap : instantGap, microseconds{5s});
+}
+
+TEST(ClockTest, ShiftedClockStartsUnshifted)
+{
+    ShiftedClock clock;
+    EXPECT_EQ(clock.offset(), 0us);
+    EXPECT_FALSE(clock.timeZone().has_value());
+    EXPECT_LT(distance(clock.now(), SystemClock().now()), FloatingDuration{5s});
+}
+
+TEST(ClockTest, ShiftedClockSetNowShowsTheTarget)
+{
+    ShiftedClock clock;
+    const FloatingDateTime target = dt(2031, 7, 14, 9, 30, 15, 999);
+    clock.setNow(target);
+    // Only whole seconds are targeted; a little real time passes while the test runs.
+    EXPECT_GE(clock.now(), dt(2031, 7, 14, 9, 30, 15));
+    EXPECT_LT(clock.now(), dt(2031, 7, 14, 9, 30, 20));
+    EXPECT_NE(clock.offset(), 0us);
+    EXPECT_LT(distance(instantToLocal(clock.nowInstant()), clock.now()), FloatingDuration{5s});
+}
+
+TEST(ClockTest, ShiftedClockWithZoneShowsThatZonesWallClock)
+{
+    ShiftedClock clock;
+    ASSERT_TRUE(clock.setTimeZone(QStringLiteral("Asia/Tokyo")));
+    EXPECT_EQ(clock.timeZone(), QStringLiteral("Asia/Tokyo"));
+    const FloatingDateTime tokyo = fieldsIn(QDateTime::currentDateTime().toTimeZone(QTimeZone("Asia/Tokyo")));
+    EXPECT_LT(distance(clock.now(), tokyo), FloatingDuration{5s});
+
+    clock.setNow(dt(2030, 1, 1, 8, 0));
+    EXPECT_GE(clock.now(), dt(2030, 1, 1, 8, 0));
+    EXPECT_LT(clock.now(), dt(2030, 1, 1, 8, 0, 5));
+    // 08:00 in Tokyo is 23:00 UTC the day before.
+    const auto utcNow = clock.nowInstant();
+    EXPECT_GE(utcNow, Instant{sys_days{2029y / December / 31} + 23h});
+    EXPECT_LT(utcNow, Instant{sys_days{2029y / December / 31} + 23h + 5s});
+
+    EXPECT_TRUE(clock.setTimeZone(std::nullopt));
+    EXPECT_FALSE(clock.timeZone().has_value());
+}
+
+TEST(ClockTest, UnknownZoneIsRefusedAndChangesNothing)
+{
+    ShiftedClock clock;
+    ASSERT_TRUE(clock.setTimeZone(QStringLiteral("Europe/Lisbon")));
+    EXPECT_FALSE(clock.setTimeZone(QStringLiteral("Mars/Olympus_Mons")));
+    EXPECT_EQ(clock.timeZone(), QStringLiteral("Europe/Lisbon"));
+}
+
+TEST(ClockTest, LocalAndInstantRoundTrip)
+{
+    ensureTimeZoneDatabase();
+    for (const FloatingDateTime t : {dt(2025, 5, 10, 9, 0), dt(2025, 1, 15, 23, 59, 59, 123456), dt(1999, 12, 31, 12)}) {
+        EXPECT_EQ(instantToLocal(localToInstant(t)), t);
+        const QDateTime expected(QDate(fieldsOf(t).year, fieldsOf(t).month, fieldsOf(t).day),
+                                 QTime(fieldsOf(t).hour, fieldsOf(t).minute, fieldsOf(t).second));
+        EXPECT_EQ(duration_cast<seconds>(localToInstant(t).time_since_epoch()).count(), expected.toSecsSinceEpoch());
+    }
+}
+
+} // namespace
+} // namespace orvanta

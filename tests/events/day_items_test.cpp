@@ -1,0 +1,166 @@
+#include "events/day_items.h"
+#include "events/text_fold.h"
+#include "events/week_layout.h"
+#include "events_test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace orvanta {
+namespace {
+
+using testing::allDayEvent;
+using testing::dt;
+using testing::share;
+using testing::timedEvent;
+using namespace std::chrono;
+
+TEST(FoldTextTest, FoldsAccentsAndCase)
+{
+    struct Case {
+        const char* text;
+        const char* folded;
+    };
+    const Case cases[] = {
+        {"Élan", "elan"},
+        {"Café da Manhã", "cafe da manha"},
+        {"ÆSIR œuvre Straße", "aesir oeuvre strasse"},
+        {"e\xCC\x81" "cole", "ecole"},   // e + combining acute
+        {"Łódź Øresund", "lodz oresund"},
+        {"ıİ", "ii"},                      // dotless i; İ lower-cases to i + combining dot
+        {"ŉ ĳ", "n ĳ"},                    // ĳ is not in the table
+        {"ÀÁÂÃÄÅĀĂĄ", "aaaaaaaaa"},
+        {"çćĉċč ďđ ĝğġģ ĥħ ĵ ķ ĺļľŀł ŕŗř śŝşš ţťŧ ŵ ýÿŷ źżž", "ccccc dd gggg hh j k lllll rrr ssss ttt w yyy zzz"},
+        {"ÙÚÛÜŨŪŬŮŰŲ", "uuuuuuuuuu"},
+        {"ÌÍÎÏĨĪĬĮ ÒÓÔÕÖØŌŎŐ ÈÉÊËĒĔĖĘĚ ÑŃŅŇ", "iiiiiiii ooooooooo eeeeeeeee nnnn"},
+        {"Hello \xF0\x9F\x98\x80", "hello \xF0\x9F\x98\x80"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(foldText(QString::fromUtf8(c.text)), QString::fromUtf8(c.folded)) << c.text;
+}
+
+TEST(FoldTextTest, TitleOrder)
+{
+    auto before = [](const char* x, const char* y) {
+        return compareTitles(QString::fromUtf8(x), QString::fromUtf8(y)) < 0
+            && compareTitles(QString::fromUtf8(y), QString::fromUtf8(x)) > 0;
+    };
+    EXPECT_TRUE(before("Écrire", "Ecrire2"));
+    EXPECT_TRUE(before("apple", "Banana"));
+    EXPECT_TRUE(before("elan", "élan"));
+    EXPECT_TRUE(before("Elan", "elan"));
+    EXPECT_TRUE(before("Élan", "elan2"));
+    EXPECT_EQ(compareTitles(QStringLiteral("Same"), QStringLiteral("Same")), 0);
+}
+
+TEST(DayItemsTest, DayOrder)
+{
+    const FloatingDateTime day = dt(2025, 5, 10);
+    const auto events = share({
+        timedEvent(1, dt(2025, 5, 10, 0), dt(2025, 5, 10, 1), {}, QStringLiteral("Midnight")),
+        allDayEvent(2, day, day, {}, QStringLiteral("Zebra day")),
+        timedEvent(3, dt(2025, 5, 10, 9), dt(2025, 5, 10, 10), {}, QStringLiteral("Ecrire2")),
+        timedEvent(4, dt(2025, 5, 10, 9), dt(2025, 5, 10, 10), {}, QString::fromUtf8("Écrire")),
+        timedEvent(6, dt(2025, 5, 10, 11), dt(2025, 5, 10, 12), {}, QStringLiteral("Twin")),
+        timedEvent(5, dt(2025, 5, 10, 11), dt(2025, 5, 10, 12), {}, QStringLiteral("Twin")),
+        timedEvent(7, dt(2025, 5, 10, 11), dt(2025, 5, 10, 12), {}, QStringLiteral("apple")),
+        timedEvent(8, dt(2025, 5, 11, 9), dt(2025, 5, 11, 10), {}, QStringLiteral("Tomorrow")),
+    });
+    const DayItems items = dayItemsFor(dt(2025, 5, 10, 15, 30), events);
+    EXPECT_EQ(items.day(), day);
+    QList<int> ids;
+    for (const DayItem& item : items.items())
+        ids << item.occurrence.event().id;
+    EXPECT_EQ(ids, QList<int>({2, 1, 4, 3, 7, 5, 6}));
+}
+
+TEST(DayItemsTest, SpansAndDayNumbers)
+{
+    const auto events = share({
+        timedEvent(1, dt(2025, 5, 10, 22), dt(2025, 5, 11, 2)),
+        timedEvent(2, dt(2025, 5, 10, 23), dt(2025, 5, 11, 0)),
+        allDayEvent(3, dt(2025, 5, 9), dt(2025, 5, 11)),
+    });
+    const DayItems first = dayItemsFor(dt(2025, 5, 10), events);
+    ASSERT_EQ(first.items().size(), 3);
+    const DayItem& allDay = first.items()[0];
+    EXPECT_EQ(allDay.span, EventDaySpan::continues);
+    EXPECT_EQ(allDay.dayNumber, 2);
+    EXPECT_EQ(allDay.dayCount, 3);
+    const DayItem& night = first.items()[1];
+    EXPECT_EQ(night.occurrence.event().id, 1);
+    EXPECT_EQ(night.span, EventDaySpan::starts);
+    EXPECT_EQ(night.dayNumber, 1);
+    EXPECT_EQ(night.dayCount, 2);
+    EXPECT_EQ(first.items()[2].span, EventDaySpan::whole);
+
+    const DayItems second = dayItemsFor(dt(2025, 5, 11), events);
+    ASSERT_EQ(second.items().size(), 2); // the 23:00-00:00 item does not reach the next day
+    EXPECT_EQ(second.items()[0].span, EventDaySpan::ends);
+    EXPECT_EQ(second.items()[0].dayNumber, 3);
+    EXPECT_EQ(second.items()[1].span, EventDaySpan::ends);
+    EXPECT_EQ(second.items()[1].dayNumber, 2);
+
+    EXPECT_EQ(enumText(EventDaySpan::continues), QStringLiteral("EventDaySpan.continues"));
+}
+
+TEST(DayItemsTest, TimedPiecesOfADay)
+{
+    const auto events = share({
+        timedEvent(1, dt(2025, 5, 10, 22), dt(2025, 5, 11, 2)),
+        timedEvent(2, dt(2025, 5, 10, 23), dt(2025, 5, 11, 0)),
+        timedEvent(3, dt(2025, 5, 10, 8), dt(2025, 5, 11, 8)), // exactly 24 hours: a bar
+        allDayEvent(4, dt(2025, 5, 10), dt(2025, 5, 10)),
+        timedEvent(5, dt(2025, 5, 9, 20), dt(2025, 5, 11, 3), DailyRepeat{dt(2025, 5, 9)}), // 31 hours: a bar
+    });
+    const QList<TimedItem> first = timedItemsOfDay(dt(2025, 5, 10), events);
+    ASSERT_EQ(first.size(), 2);
+    EXPECT_EQ(first[0].item.occurrence.event().id, 1);
+    EXPECT_EQ(first[0].startMinute, 1320);
+    EXPECT_EQ(first[0].endMinute, 1440);
+    EXPECT_EQ(first[1].item.occurrence.event().id, 2);
+    EXPECT_EQ(first[1].item.span, EventDaySpan::whole);
+    EXPECT_EQ(first[1].startMinute, 1380);
+    EXPECT_EQ(first[1].endMinute, 1440);
+
+    const QList<TimedItem> second = timedItemsOfDay(dt(2025, 5, 11), events);
+    ASSERT_EQ(second.size(), 1);
+    EXPECT_EQ(second[0].item.span, EventDaySpan::ends);
+    EXPECT_EQ(second[0].startMinute, 0);
+    EXPECT_EQ(second[0].endMinute, 120);
+    EXPECT_EQ(second[0].item.dayNumber, 2);
+    EXPECT_EQ(second[0].item.dayCount, 2);
+
+    const QList<WeekBar> bars = layoutWeekBars({dt(2025, 5, 10), dt(2025, 5, 11)}, events);
+    QList<int> barIds;
+    for (const WeekBar& bar : bars)
+        barIds << bar.occurrence.event().id;
+    EXPECT_EQ(barIds, QList<int>({5, 3, 4}));
+}
+
+TEST(DayItemsTest, ByDayAgreesWithSingleDays)
+{
+    CalendarEvent weekly = timedEvent(1, dt(2025, 4, 2, 23), dt(2025, 4, 3, 1), WeeklyRepeat({3, 6}));
+    const auto events = share({
+        weekly,
+        allDayEvent(2, dt(2025, 4, 28), dt(2025, 5, 3), MonthlyRepeat{}),
+        timedEvent(3, dt(2025, 5, 14, 9), dt(2025, 5, 14, 9)),
+        timedEvent(4, dt(2025, 1, 1, 7), dt(2025, 1, 1, 8), DailyRepeat{dt(2025, 5, 20)}),
+        allDayEvent(5, dt(2024, 5, 31), dt(2024, 5, 31), YearlyRepeat{}),
+    });
+    QList<FloatingDateTime> days;
+    for (int i = 0; i < 42; ++i)
+        days << addDays(dt(2025, 4, 27), i);
+    const std::map<FloatingDateTime, DayItems> byDay = dayItemsByDay(days, events);
+    ASSERT_EQ(byDay.size(), 42u);
+    int total = 0;
+    for (const FloatingDateTime& day : days) {
+        EXPECT_EQ(byDay.at(day), dayItemsFor(day, events)) << floatingIsoText(day).toStdString();
+        total += int(byDay.at(day).items().size());
+    }
+    EXPECT_GT(total, 40);
+    EXPECT_TRUE(dayItemsByDay({}, events).empty());
+}
+
+} // namespace
+} // namespace orvanta

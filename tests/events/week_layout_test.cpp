@@ -1,0 +1,183 @@
+#include "events/week_layout.h"
+#include "events_test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace orvanta {
+namespace {
+
+using testing::allDayEvent;
+using testing::dt;
+using testing::share;
+using testing::timedEvent;
+
+QList<FloatingDateTime> rowFrom(FloatingDateTime first, int count = 7)
+{
+    QList<FloatingDateTime> days;
+    for (int i = 0; i < count; ++i)
+        days << addDays(first, i);
+    return days;
+}
+
+struct SlotShape {
+    int id;
+    int column;
+    int columnCount;
+    int columnSpan;
+    bool operator==(const SlotShape&) const = default;
+};
+
+void PrintTo(const SlotShape& s, std::ostream* os)
+{
+    *os << "{id " << s.id << ", col " << s.column << "/" << s.columnCount << ", span " << s.columnSpan << "}";
+}
+
+// Slots of one day for events given as (id, start minute, end minute) on 10 May 2025.
+QList<SlotShape> layoutOf(std::initializer_list<std::array<int, 3>> items)
+{
+    std::vector<CalendarEventPtr> events;
+    for (const auto& [id, from, to] : items) {
+        events.push_back(std::make_shared<const CalendarEvent>(
+            timedEvent(id, floatingDateTime(2025, 5, 10, 0, from), floatingDateTime(2025, 5, 10, 0, to), {},
+                       QStringLiteral("T%1").arg(id))));
+    }
+    QList<SlotShape> shapes;
+    for (const TimedSlot& s : layoutTimedColumns(timedItemsOfDay(dt(2025, 5, 10), events)))
+        shapes << SlotShape{s.item.item.occurrence.event().id, s.column, s.columnCount, s.columnSpan};
+    return shapes;
+}
+
+TEST(TimedColumnsTest, ChainSharesColumns)
+{
+    // 09:00-10:00, 09:30-10:30, 10:00-11:00: one cluster of two columns.
+    EXPECT_EQ(layoutOf({{1, 540, 600}, {2, 570, 630}, {3, 600, 660}}),
+              QList<SlotShape>({{1, 0, 2, 1}, {2, 1, 2, 1}, {3, 0, 2, 1}}));
+}
+
+TEST(TimedColumnsTest, ShortItemsCountAsFifteenMinutes)
+{
+    // 09:00-09:05 is treated as ending at 09:15, so 09:10-09:20 overlaps it.
+    EXPECT_EQ(layoutOf({{1, 540, 545}, {2, 550, 560}}), QList<SlotShape>({{1, 0, 2, 1}, {2, 1, 2, 1}}));
+    // 09:00-09:05 and 09:15-09:20 do not overlap: two clusters of one column.
+    EXPECT_EQ(layoutOf({{1, 540, 545}, {2, 555, 560}}), QList<SlotShape>({{1, 0, 1, 1}, {2, 0, 1, 1}}));
+}
+
+TEST(TimedColumnsTest, ItemSpreadsIntoFreeColumns)
+{
+    // A 09:00-12:00, B 09:00-10:00, C 09:30-10:30, D 11:00-11:30.
+    EXPECT_EQ(layoutOf({{4, 660, 690}, {3, 570, 630}, {2, 540, 600}, {1, 540, 720}}),
+              QList<SlotShape>({{1, 0, 3, 1}, {2, 1, 3, 1}, {3, 2, 3, 1}, {4, 1, 3, 2}}));
+}
+
+TEST(TimedColumnsTest, TouchingItemsStartNewClusters)
+{
+    EXPECT_EQ(layoutOf({{1, 540, 600}, {2, 600, 660}}), QList<SlotShape>({{1, 0, 1, 1}, {2, 0, 1, 1}}));
+    EXPECT_TRUE(layoutTimedColumns({}).isEmpty());
+    // Equal items keep their day order (title, then id).
+    EXPECT_EQ(layoutOf({{2, 540, 600}, {1, 540, 600}}), QList<SlotShape>({{1, 0, 2, 1}, {2, 1, 2, 1}}));
+}
+
+struct BarShape {
+    int id;
+    int firstColumn;
+    int lastColumn;
+    int lane;
+    bool continuesBefore;
+    bool continuesAfter;
+    bool operator==(const BarShape&) const = default;
+};
+
+void PrintTo(const BarShape& b, std::ostream* os)
+{
+    *os << "{id " << b.id << ", " << b.firstColumn << ".." << b.lastColumn << ", lane " << b.lane << ", "
+        << b.continuesBefore << b.continuesAfter << "}";
+}
+
+QList<BarShape> barsOf(const QList<WeekBar>& bars)
+{
+    QList<BarShape> shapes;
+    for (const WeekBar& b : bars)
+        shapes << BarShape{b.occurrence.event().id, b.firstColumn, b.lastColumn, b.lane, b.continuesBefore, b.continuesAfter};
+    return shapes;
+}
+
+TEST(WeekBarsTest, LanesAreFirstFit)
+{
+    // Monday 12 May 2025 to Sunday 18 May.
+    const QList<FloatingDateTime> row = rowFrom(dt(2025, 5, 12));
+    const auto events = share({
+        allDayEvent(1, dt(2025, 5, 12), dt(2025, 5, 18), {}, QStringLiteral("A")),
+        allDayEvent(2, dt(2025, 5, 12), dt(2025, 5, 18), {}, QStringLiteral("B")),
+        allDayEvent(3, dt(2025, 5, 14), dt(2025, 5, 14)),
+    });
+    EXPECT_EQ(barsOf(layoutWeekBars(row, events)),
+              QList<BarShape>({{1, 0, 6, 0, false, false}, {2, 0, 6, 1, false, false}, {3, 2, 2, 2, false, false}}));
+
+    const auto other = share({
+        allDayEvent(1, dt(2025, 5, 12), dt(2025, 5, 12)),
+        allDayEvent(2, dt(2025, 5, 13), dt(2025, 5, 15)),
+    });
+    EXPECT_EQ(barsOf(layoutWeekBars(row, other)),
+              QList<BarShape>({{1, 0, 0, 0, false, false}, {2, 1, 3, 0, false, false}}));
+    EXPECT_TRUE(layoutWeekBars({}, events).isEmpty());
+}
+
+TEST(WeekBarsTest, BarsCutAtTheRowEdges)
+{
+    // A Sunday-first row from 11 May 2025; the event runs from Saturday 10 May to Tuesday 13 May.
+    const QList<FloatingDateTime> row = rowFrom(dt(2025, 5, 11));
+    const auto events = share({
+        allDayEvent(1, dt(2025, 5, 10), dt(2025, 5, 13)),
+        allDayEvent(2, dt(2025, 5, 16), dt(2025, 5, 20)),
+        timedEvent(3, dt(2025, 5, 13, 12), dt(2025, 5, 15, 12)),
+    });
+    EXPECT_EQ(barsOf(layoutWeekBars(row, events)),
+              QList<BarShape>({{1, 0, 2, 0, true, false}, {3, 2, 4, 1, false, false}, {2, 5, 6, 0, false, true}}));
+}
+
+TEST(WeekLayoutTest, BuildsColumnsBarsAndOrder)
+{
+    const QList<FloatingDateTime> row = rowFrom(dt(2025, 5, 12), 3);
+    const auto events = share({
+        allDayEvent(1, dt(2025, 5, 12), dt(2025, 5, 13)),
+        timedEvent(2, dt(2025, 5, 12, 22), dt(2025, 5, 13, 1)),
+        timedEvent(3, dt(2025, 5, 12, 9), dt(2025, 5, 12, 10), DailyRepeat{}),
+    });
+    const WeekLayout layout = buildWeekLayout(row, events);
+    ASSERT_EQ(layout.dayColumns.size(), 3);
+    for (qsizetype i = 0; i < row.size(); ++i)
+        EXPECT_EQ(layout.dayColumns[i], layoutTimedColumns(timedItemsOfDay(row[i], events)));
+    EXPECT_EQ(layout.bars, layoutWeekBars(row, events));
+    EXPECT_EQ(layout.dayColumns[0].size(), 2);
+    EXPECT_EQ(layout.dayColumns[1].size(), 2);
+    EXPECT_EQ(layout.dayColumns[2].size(), 1);
+
+    const auto order = [&](int id, FloatingDateTime start, FloatingDateTime day) {
+        const auto it = layout.itemOrder.find({OccurrenceKey{id, start}, day});
+        return it == layout.itemOrder.end() ? -1 : it->second;
+    };
+    EXPECT_EQ(layout.itemOrder.size(), 6u);
+    EXPECT_EQ(order(1, dt(2025, 5, 12), dt(2025, 5, 12)), 0);
+    EXPECT_EQ(order(3, dt(2025, 5, 12, 9), dt(2025, 5, 12)), 1);
+    // The night item shows up on two days and has a number for each.
+    EXPECT_EQ(order(2, dt(2025, 5, 12, 22), dt(2025, 5, 12)), 2);
+    EXPECT_EQ(order(2, dt(2025, 5, 12, 22), dt(2025, 5, 13)), 3);
+    EXPECT_EQ(order(3, dt(2025, 5, 13, 9), dt(2025, 5, 13)), 4);
+    EXPECT_EQ(order(3, dt(2025, 5, 14, 9), dt(2025, 5, 14)), 5);
+
+    EXPECT_EQ(buildWeekLayout(row, QList<CalendarEvent>{}).dayColumns.size(), 3);
+    EXPECT_TRUE(buildWeekLayout({}, events).dayColumns.isEmpty());
+}
+
+TEST(WeekLayoutTest, KeysHashAndCompareByValue)
+{
+    const OccurrenceKey a{1, dt(2025, 5, 12, 9)};
+    const OccurrenceKey b{1, dt(2025, 5, 12, 9)};
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(qHash(a), qHash(b));
+    EXPECT_LT(a, (OccurrenceKey{1, dt(2025, 5, 12, 10)}));
+    EXPECT_LT(a, (OccurrenceKey{2, dt(2025, 5, 12, 8)}));
+}
+
+} // namespace
+} // namespace orvanta
