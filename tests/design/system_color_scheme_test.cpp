@@ -1,0 +1,179 @@
+// The desktop's colour scheme through the portal, on a private session bus started here.
+#include "design/ov_application_theme.h"
+#include "design/ov_system_color_scheme.h"
+#include "tests/design/fake_portal.h"
+#include "tests/support/test_support.h"
+
+#include <gtest/gtest.h>
+#include <QDBusConnection>
+#include <QDBusVariant>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QWidget>
+
+namespace orvanta {
+namespace {
+
+TEST(PortalColorScheme, ParsesTheAnswer)
+{
+    struct Case {
+        const char* what;
+        QVariant value;
+        std::optional<bool> expected;
+    };
+    const Case cases[] = {
+        {"prefers dark", QVariant::fromValue(uint(1)), true},
+        {"no preference", QVariant::fromValue(uint(0)), false},
+        {"prefers light", QVariant::fromValue(uint(2)), false},
+        {"unknown number", QVariant::fromValue(uint(7)), std::nullopt},
+        {"wrapped once", QVariant::fromValue(QDBusVariant(QVariant::fromValue(uint(1)))), true},
+        {"wrapped twice",
+         QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusVariant(QVariant::fromValue(uint(1)))))), true},
+        {"a signed number", QVariant::fromValue(int(1)), true},
+        {"a text", QVariant(QStringLiteral("dark")), std::nullopt},
+        {"nothing", QVariant(), std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(parsePortalColorScheme(c.value), c.expected) << c.what;
+}
+
+TEST(PortalColorScheme, NoBusMeansLight)
+{
+    OvSystemColorScheme scheme(QDBusConnection(QStringLiteral("never-connected")));
+    QSignalSpy ready(&scheme, &OvSystemColorScheme::ready);
+    scheme.start();
+    EXPECT_EQ(ready.count(), 1);
+    EXPECT_FALSE(scheme.prefersDark());
+    EXPECT_FALSE(scheme.isKnown());
+}
+
+// A dbus-daemon of our own, with one connection for the app and one for the portal.
+class PrivateBus : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        daemon.setProgram(QStringLiteral("dbus-daemon"));
+        daemon.setArguments({"--session", "--nofork", "--nopidfile", "--print-address=1"});
+        daemon.start();
+        ASSERT_TRUE(daemon.waitForStarted(5000)) << "dbus-daemon could not start";
+        ASSERT_TRUE(testing::waitUntil([&] { return daemon.canReadLine(); }, 5000));
+        address = QString::fromUtf8(daemon.readLine()).trimmed();
+        ASSERT_FALSE(address.isEmpty());
+        static int n = 0;
+        clientName = QStringLiteral("ov-client-%1").arg(++n);
+        portalName = QStringLiteral("ov-portal-%1").arg(n);
+        client = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, clientName));
+        portalBus = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, portalName));
+        ASSERT_TRUE(client->isConnected());
+        ASSERT_TRUE(portalBus->isConnected());
+    }
+
+    void startPortal(bool legacy, uint value)
+    {
+        portal = std::make_unique<testing::FakePortal>(*portalBus, legacy);
+        portal->scheme = QVariant::fromValue(value);
+        ASSERT_TRUE(portalBus->registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), portal.get(),
+                                              QDBusConnection::ExportAllSlots));
+        ASSERT_TRUE(portalBus->registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
+    }
+
+    void TearDown() override
+    {
+        portal.reset();
+        client.reset();
+        portalBus.reset();
+        QDBusConnection::disconnectFromBus(clientName);
+        QDBusConnection::disconnectFromBus(portalName);
+        daemon.terminate();
+        daemon.waitForFinished(3000);
+        OvTheme::setApplicationTheme({});
+        OvThemeTokens::setCurrent(nullptr, nullptr);
+    }
+
+    QProcess daemon;
+    QString address;
+    QString clientName;
+    QString portalName;
+    std::unique_ptr<QDBusConnection> client;
+    std::unique_ptr<QDBusConnection> portalBus;
+    std::unique_ptr<testing::FakePortal> portal;
+};
+
+TEST_F(PrivateBus, ReadsThePreferenceAndFollowsChanges)
+{
+    startPortal(false, 1);
+    OvSystemColorScheme scheme(*client);
+    QSignalSpy ready(&scheme, &OvSystemColorScheme::ready);
+    QSignalSpy changed(&scheme, &OvSystemColorScheme::changed);
+    scheme.start();
+    ASSERT_TRUE(testing::waitUntil([&] { return ready.count() == 1; }));
+    EXPECT_TRUE(scheme.prefersDark());
+    EXPECT_TRUE(scheme.isKnown());
+    EXPECT_EQ(changed.count(), 1);
+
+    portal->announce(QVariant::fromValue(uint(2)));
+    ASSERT_TRUE(testing::waitUntil([&] { return changed.count() == 2; }));
+    EXPECT_FALSE(scheme.prefersDark());
+
+    // Other settings of the portal are not ours.
+    QDBusMessage other = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/portal/desktop"),
+                                                    QStringLiteral("org.freedesktop.portal.Settings"),
+                                                    QStringLiteral("SettingChanged"));
+    other << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("accent-color")
+          << QVariant::fromValue(QDBusVariant(QVariant::fromValue(uint(1))));
+    portalBus->send(other);
+    portal->announce(QVariant::fromValue(uint(1)));
+    ASSERT_TRUE(testing::waitUntil([&] { return changed.count() == 3; }));
+    EXPECT_TRUE(scheme.prefersDark());
+}
+
+TEST_F(PrivateBus, OlderPortalsAnswerThroughRead)
+{
+    startPortal(true, 1);
+    OvSystemColorScheme scheme(*client);
+    QSignalSpy ready(&scheme, &OvSystemColorScheme::ready);
+    scheme.start();
+    ASSERT_TRUE(testing::waitUntil([&] { return ready.count() == 1; }));
+    EXPECT_EQ(portal->calls, 2); // ReadOne refused, then Read
+    EXPECT_TRUE(scheme.prefersDark());
+}
+
+TEST_F(PrivateBus, NoPortalOnTheBusMeansLight)
+{
+    OvSystemColorScheme scheme(*client);
+    QSignalSpy ready(&scheme, &OvSystemColorScheme::ready);
+    scheme.start();
+    ASSERT_TRUE(testing::waitUntil([&] { return ready.count() == 1; }));
+    EXPECT_FALSE(scheme.prefersDark());
+    EXPECT_FALSE(scheme.isKnown());
+}
+
+TEST_F(PrivateBus, SystemModeFollowsThePortal)
+{
+    startPortal(false, 0);
+    OvSystemColorScheme scheme(*client);
+    QSignalSpy ready(&scheme, &OvSystemColorScheme::ready);
+    scheme.start();
+    ASSERT_TRUE(testing::waitUntil([&] { return ready.count() == 1; }));
+
+    QWidget root;
+    OvApplicationTheme theme(&scheme);
+    OvAppearanceInput input;
+    input.themeMode = OvPlatformThemeMode::system;
+    input.reduceMotion = true;
+    theme.apply(&root, input);
+    EXPECT_EQ(theme.brightness(), OvBrightness::light);
+    EXPECT_FALSE(OvThemeTokens::of(&root)->isDark());
+
+    portal->announce(QVariant::fromValue(uint(1)));
+    ASSERT_TRUE(testing::waitUntil([&] { return theme.brightness() == OvBrightness::dark; }));
+    EXPECT_TRUE(OvThemeTokens::of(&root)->isDark());
+
+    // A fixed mode ignores the desktop.
+    input.themeMode = OvPlatformThemeMode::light;
+    theme.apply(&root, input);
+    EXPECT_FALSE(OvThemeTokens::of(&root)->isDark());
+}
+
+} // namespace
+} // namespace orvanta
