@@ -237,7 +237,8 @@ def check_translation(member, forms, where, errors):
             if used != expected:
                 errors.append(f"{where}: placeholders {sorted(used)} differ from the English {sorted(expected)}")
         else:
-            expected = placeholders(english_other) - {member.plural}
+            english_form = member.english.get(form, english_other)
+            expected = placeholders(english_form) - {member.plural}
             if used - {member.plural} != expected:
                 errors.append(f"{where} ({form}): placeholders {sorted(used - {member.plural})} differ from the English {sorted(expected)}")
             if form == "other" and member.plural in placeholders(english_other) and member.plural not in used:
@@ -539,6 +540,7 @@ def main():
         return 0
 
     errors = []
+    parsed = []
     report = []
     outputs = {}
     total_missing = 0
@@ -561,6 +563,15 @@ def main():
         translations["en"] = OrderedDict((name, member.english) for name, member in members.items())
         for member in members.values():
             member.overridden_in_pt_br = member.name in translations["pt_BR"]
+        parsed.append((directory, cls, keeps, members, translations))
+
+    if errors:
+        for error in errors:
+            print(f"l10n error: {error}", file=sys.stderr)
+        print(f"l10n: {len(errors)} error(s); nothing generated", file=sys.stderr)
+        return 1
+
+    for directory, cls, keeps, members, translations in parsed:
 
         missing = []
         for lang in LANGUAGES:
@@ -579,12 +590,6 @@ def main():
         outputs[f"{stem}_dispatch.cpp"] = emit_dispatch(directory, cls, members)
         for lang in LANGUAGES:
             outputs[f"{stem}_{lang.lower()}.cpp"] = emit_language_source(directory, cls, keeps, members, lang, translations[lang])
-
-    if errors:
-        for error in errors:
-            print(f"l10n error: {error}", file=sys.stderr)
-        print(f"l10n: {len(errors)} error(s); nothing generated", file=sys.stderr)
-        return 1
 
     report.append(f"translations still missing in total: {total_missing}")
     text = "".join(f"l10n report: {line}\n" for line in report)

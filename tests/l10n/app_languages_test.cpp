@@ -1,0 +1,208 @@
+// The language and time-format settings, locale resolution and the Esperanto date data.
+#include "l10n/app_languages.h"
+#include "l10n/date_formatting.h"
+#include "l10n/localizations.h"
+
+#include <QDateTime>
+#include <QTimeZone>
+#include <chrono>
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+using namespace orvanta;
+
+namespace {
+
+TEST(AppLanguagesTable, IndexNameAndLocale)
+{
+    struct Row {
+        AppLanguages value;
+        const char* name;
+        const char* locale;
+    };
+    const Row rows[] = {
+        {AppLanguages::portuguese, "portuguese", "pt"},
+        {AppLanguages::brazillianPortuguese, "brazillianPortuguese", "pt_BR"},
+        {AppLanguages::english, "english", "en"},
+        {AppLanguages::french, "french", "fr"},
+        {AppLanguages::spanish, "spanish", "es"},
+        {AppLanguages::deutsch, "deutsch", "de"},
+        {AppLanguages::esperanto, "esperanto", "eo"},
+        {AppLanguages::italian, "italian", "it"},
+        {AppLanguages::dutch, "dutch", "nl"},
+        {AppLanguages::turkish, "turkish", "tr"},
+        {AppLanguages::finnish, "finnish", "fi"},
+        {AppLanguages::polish, "polish", "pl"},
+        {AppLanguages::russian, "russian", "ru"},
+        {AppLanguages::ukrainian, "ukrainian", "uk"},
+        {AppLanguages::japanese, "japanese", "ja"},
+    };
+    ASSERT_EQ(allAppLanguages().size(), std::size(rows));
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const Row& row = rows[i];
+        EXPECT_EQ(allAppLanguages()[i], row.value);
+        EXPECT_EQ(appLanguageName(row.value), QString::fromLatin1(row.name));
+        EXPECT_EQ(appLanguageText(row.value), QStringLiteral("AppLanguages.") + QString::fromLatin1(row.name));
+        const Locale locale = appLanguageLocale(row.value);
+        EXPECT_EQ(locale.toString(), QString::fromLatin1(row.locale));
+        EXPECT_TRUE(locale.scriptCode().isEmpty());
+        // Each value's locale selects its own language class and resolves back to the value.
+        EXPECT_EQ(lookupAppLocalizations(locale)->localeName(), QString::fromLatin1(row.locale));
+        EXPECT_EQ(resolveAppLanguage(locale), row.value);
+        EXPECT_EQ(appLanguageByName(QString::fromLatin1(row.name)), row.value);
+    }
+    EXPECT_EQ(timeFormatText(TimeFormat::half), u"TimeFormat.half");
+    EXPECT_EQ(timeFormatName(TimeFormat::full), u"full");
+}
+
+TEST(AppLanguageFromTag, ResolvesTheTagTable)
+{
+    const std::pair<const char*, std::optional<AppLanguages>> rows[] = {
+        {"pt_BR.UTF-8", AppLanguages::brazillianPortuguese},
+        {"pt-br", AppLanguages::brazillianPortuguese},
+        {"PT_BR", AppLanguages::brazillianPortuguese},
+        {"pt", AppLanguages::portuguese},
+        {"pt_PT", AppLanguages::portuguese},
+        {"pt__BR", AppLanguages::portuguese},
+        {"pt-Latn-BR", AppLanguages::portuguese},
+        {"EN_us", AppLanguages::english},
+        {"de_DE@euro", AppLanguages::deutsch},
+        {"de@euro", AppLanguages::deutsch},
+        {"eo", AppLanguages::esperanto},
+        {"uk_UA", AppLanguages::ukrainian},
+        {"ja_JP.eucJP", AppLanguages::japanese},
+        {"fr-CA", AppLanguages::french},
+        {"zh_CN", std::nullopt},
+        {"nb_NO", std::nullopt},
+        {"iw", std::nullopt},
+        {"C", std::nullopt},
+        {"C.UTF-8", std::nullopt},
+        {"", std::nullopt},
+        {"_BR", std::nullopt},
+        {".", std::nullopt},
+        {"@euro", std::nullopt},
+    };
+    for (const auto& [tag, expected] : rows)
+        EXPECT_EQ(appLanguageFromTag(QString::fromLatin1(tag)), expected) << tag;
+}
+
+TEST(AppLanguageFromLocales, FirstResolvingLocaleWins)
+{
+    EXPECT_EQ(appLanguageFromLocales({Locale("zh", "CN"), Locale("fr", "FR"), Locale("en", "US")}), AppLanguages::french);
+    EXPECT_EQ(appLanguageFromLocales({}), std::nullopt);
+    EXPECT_EQ(appLanguageFromLocales({Locale("zh"), Locale("iw")}), std::nullopt);
+    EXPECT_EQ(resolveAppLanguage(Locale::fromSubtags("pt", "Latn", "BR")), AppLanguages::brazillianPortuguese);
+    EXPECT_EQ(resolveAppLanguage(Locale::fromSubtags("sr", "Latn", "RS")), std::nullopt);
+}
+
+TEST(DefaultLanguage, PreferredLocalesThenLocaleNameThenEnglish)
+{
+    EXPECT_EQ(defaultAppLanguage({Locale("zh"), Locale("it", "IT")}, QStringLiteral("de_DE.UTF-8")), AppLanguages::italian);
+    EXPECT_EQ(defaultAppLanguage({Locale("zh")}, QStringLiteral("de_DE.UTF-8")), AppLanguages::deutsch);
+    EXPECT_EQ(defaultAppLanguage({}, QStringLiteral("C.UTF-8")), AppLanguages::english);
+}
+
+TEST(StoredValues, NameParsingAndFallbacks)
+{
+    EXPECT_EQ(appLanguageByName(QStringLiteral("esperanto")), AppLanguages::esperanto);
+    EXPECT_EQ(appLanguageByName(QStringLiteral("AppLanguages.esperanto")), AppLanguages::esperanto);
+    EXPECT_EQ(appLanguageByName(QStringLiteral("brazillianPortuguese")), AppLanguages::brazillianPortuguese);
+    EXPECT_THROW(appLanguageByName(QStringLiteral("Esperanto")), std::invalid_argument);
+    EXPECT_THROW(appLanguageByName(QString()), std::invalid_argument);
+    EXPECT_THROW(appLanguageByName(QStringLiteral("brazilianPortuguese")), std::invalid_argument);
+    EXPECT_THROW(appLanguageByName(QStringLiteral("esperanto.")), std::invalid_argument);
+    EXPECT_EQ(timeFormatFromStored(QStringLiteral("TimeFormat.half")), TimeFormat::half);
+    EXPECT_EQ(timeFormatFromStored(QStringLiteral("full")), TimeFormat::full);
+    EXPECT_THROW(timeFormatFromStored(QStringLiteral("12h")), std::invalid_argument);
+
+    EXPECT_EQ(appLanguageFromStored(QStringLiteral("japanese")), AppLanguages::japanese);
+    EXPECT_EQ(appLanguageFromStored(QStringLiteral("klingon")), defaultAppLanguage());
+    EXPECT_EQ(appLanguageFromStored(std::nullopt), defaultAppLanguage());
+    EXPECT_EQ(timeFormatFromStoredOrDefault(QStringLiteral("half")), TimeFormat::half);
+    EXPECT_EQ(timeFormatFromStoredOrDefault(QStringLiteral("12h")), TimeFormat::full);
+    EXPECT_EQ(timeFormatFromStoredOrDefault(std::nullopt), TimeFormat::full);
+}
+
+TEST(SystemLocale, FollowsTheEnvironment)
+{
+    const QByteArray saved = qgetenv("LC_ALL");
+    qputenv("LC_ALL", "pt_BR.UTF-8");
+    EXPECT_EQ(systemLocaleName(), u"pt_BR.UTF-8");
+    EXPECT_EQ(appLanguageFromTag(systemLocaleName()), AppLanguages::brazillianPortuguese);
+    if (saved.isNull())
+        qunsetenv("LC_ALL");
+    else
+        qputenv("LC_ALL", saved);
+}
+
+class EsperantoDates : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        ASSERT_TRUE(initializeDateFormatting());
+        registerEsperantoDateSymbols();
+    }
+};
+
+TEST_F(EsperantoDates, RegisteredDataReplacesTheFormattersOwn)
+{
+    EXPECT_TRUE(hasRegisteredDateLocale(QStringLiteral("eo")));
+    EXPECT_EQ(esperantoDatePatterns().size(), 58);
+    const QDate august3(2025, 8, 3);
+    EXPECT_EQ(DateFormat::fromSkeleton(QStringLiteral("yMMMMd"), QStringLiteral("eo")).format(august3),
+              u"la 3-a de aŭgusto 2025");
+    EXPECT_EQ(DateFormat::fromSkeleton(QStringLiteral("yMMMMEEEEd"), QStringLiteral("eo")).format(august3),
+              u"dimanĉo, la 3-a de aŭgusto 2025");
+    const QDate thursday(2025, 8, 7);
+    EXPECT_EQ(DateFormat::fromPattern(QStringLiteral("EEEE"), QStringLiteral("eo")).format(thursday), u"ĵaŭdo");
+    EXPECT_EQ(DateFormat::fromSkeleton(QStringLiteral("E"), QStringLiteral("eo")).format(thursday), u"ĵa");
+    EXPECT_EQ(DateFormat::fromSkeleton(QStringLiteral("MMMEd"), QStringLiteral("eo")).format(thursday), u"ĵa, 7 aŭg");
+    EXPECT_EQ(DateFormat::fromSkeleton(QStringLiteral("yQQQQ"), QStringLiteral("eo")).format(thursday),
+              u"3-a kvaronjaro 2025");
+    EXPECT_EQ(DateFormat::fromSkeleton(QStringLiteral("GyMMMd"), QStringLiteral("eo")).format(thursday),
+              u"7 aŭg 2025 pK");
+    EXPECT_EQ(DateFormat::fromPattern(QStringLiteral("GGGG"), QStringLiteral("eo")).format(thursday), u"post Kristo");
+    EXPECT_EQ(DateFormat::fromPattern(QStringLiteral("LLLL"), QStringLiteral("eo")).format(QDate(2025, 1, 9)),
+              u"januaro");
+}
+
+TEST_F(EsperantoDates, TimesAreOnTheTwentyFourHourClock)
+{
+    using namespace std::chrono;
+    const local_time<microseconds> evening = local_days{2025y / August / 3} + 21h + 5min;
+    for (const char* skeleton : {"jm", "hm", "Hm"})
+        EXPECT_EQ(DateFormat::fromSkeleton(QString::fromLatin1(skeleton), QStringLiteral("eo")).format(evening), u"21:05")
+            << skeleton;
+    EXPECT_EQ(DateFormat::fromSkeleton(QStringLiteral("Ehm"), QStringLiteral("eo")).format(evening), u"di 21:05");
+    EXPECT_EQ(DateFormat::fromPattern(QStringLiteral("hh:mm a"), QStringLiteral("eo")).format(evening), u"09:05 ptm");
+}
+
+TEST_F(EsperantoDates, RepeatedRegistrationAndValidation)
+{
+    registerEsperantoDateSymbols();
+    EXPECT_TRUE(hasRegisteredDateLocale(QStringLiteral("eo")));
+    EXPECT_THROW(registerDateLocaleData(QStringLiteral("xx"), esperantoDatePatterns(), esperantoDateSymbols()),
+                 std::invalid_argument);
+    EXPECT_THROW(registerDateLocaleData(QStringLiteral("eo"), {}, esperantoDateSymbols()), std::invalid_argument);
+    EXPECT_FALSE(hasRegisteredDateLocale(QStringLiteral("xx")));
+}
+
+TEST(DateFormats, OtherLocalesUseTheFormattersData)
+{
+    using namespace std::chrono;
+    const local_time<microseconds> evening = local_days{2025y / August / 3} + 21h + 5min;
+    EXPECT_EQ(DateFormat::fromSkeleton(QStringLiteral("yMMMMd"), QStringLiteral("en")).format(QDate(2025, 8, 3)),
+              u"August 3, 2025");
+    EXPECT_EQ(DateFormat::fromSkeleton(QStringLiteral("yMMMMd"), QStringLiteral("de")).format(QDate(2025, 8, 3)),
+              u"3. August 2025");
+    EXPECT_EQ(DateFormat::fromPattern(QStringLiteral("HH:mm"), QStringLiteral("en")).format(evening), u"21:05");
+    EXPECT_EQ(DateFormat::fromPattern(QStringLiteral("hh:mm a"), QStringLiteral("en")).format(evening), u"09:05 PM");
+    // A real instant is shown in its own zone.
+    const QDateTime instant(QDate(2025, 8, 3), QTime(12, 0), QTimeZone("Europe/Lisbon"));
+    EXPECT_EQ(DateFormat::fromPattern(QStringLiteral("HH:mm"), QStringLiteral("en")).format(instant), u"12:00");
+    EXPECT_EQ(DateFormat::fromPattern(QStringLiteral("HH:mm"), QStringLiteral("en"))
+                  .format(instant.toTimeZone(QTimeZone("Asia/Tokyo"))),
+              u"20:00");
+}
+
+} // namespace
