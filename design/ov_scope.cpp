@@ -2,25 +2,37 @@
 
 #include "design/ov_theme.h"
 
-#include <QVariant>
+#include <QHash>
 #include <QWidget>
 #include <cmath>
 
 namespace orvanta {
 namespace {
 
-constexpr char kScopeProperty[] = "_orvanta_scope";
+class ScopeHolder;
 
+// Widget -> its scope holder: a hash probe per ancestor on every lookup.
+QHash<const QWidget*, ScopeHolder*>& holders()
+{
+    static QHash<const QWidget*, ScopeHolder*> map;
+    return map;
+}
+
+// Holds the scope installed on a widget; a child of it, so it lives as long as the widget.
 class ScopeHolder : public QObject {
 public:
-    explicit ScopeHolder(QWidget* owner) : QObject(owner) {}
+    explicit ScopeHolder(QWidget* owner) : QObject(owner), m_owner(owner) { holders().insert(owner, this); }
+    ~ScopeHolder() override { holders().remove(m_owner); }
     OvScope scope;
+
+private:
+    const QWidget* m_owner;
 };
 
 ScopeHolder* holderOf(const QWidget* widget)
 {
-    const QVariant v = widget->property(kScopeProperty);
-    return v.isValid() ? static_cast<ScopeHolder*>(v.value<QObject*>()) : nullptr;
+    const auto& map = holders();
+    return map.isEmpty() ? nullptr : map.value(widget, nullptr);
 }
 
 bool& platformFlag()
@@ -54,7 +66,6 @@ void OvScope::install(QWidget* widget, const OvScope& scope)
     bool changed = true;
     if (!holder) {
         holder = new ScopeHolder(widget);
-        widget->setProperty(kScopeProperty, QVariant::fromValue<QObject*>(holder));
         // A new scope changes the subtree only when it differs from what the subtree saw.
         changed = OvScope::of(widget->parentWidget()).differsFrom(scope);
     } else {
@@ -69,7 +80,6 @@ void OvScope::uninstall(QWidget* widget)
 {
     if (ScopeHolder* holder = holderOf(widget)) {
         const OvScope old = holder->scope;
-        widget->setProperty(kScopeProperty, QVariant());
         delete holder;
         if (old.differsFrom(OvScope::of(widget)))
             OvTheme::notifySubtree(widget, OvTreeChangeEvent::What::scope);

@@ -1,24 +1,37 @@
 #include "design/ov_theme.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QWidget>
 
 namespace orvanta {
 namespace {
 
-constexpr char kThemeProperty[] = "_orvanta_theme";
+class ThemeHolder;
+
+// Widget -> its theme holder. Controls look their theme up on every paint, up the whole chain
+// of parents, so this is a hash probe per ancestor rather than a property lookup.
+QHash<const QWidget*, ThemeHolder*>& holders()
+{
+    static QHash<const QWidget*, ThemeHolder*> map;
+    return map;
+}
 
 // Holds a subtree's theme; a child of the widget, so it lives exactly as long as the widget.
 class ThemeHolder : public QObject {
 public:
-    explicit ThemeHolder(QWidget* owner) : QObject(owner) {}
+    explicit ThemeHolder(QWidget* owner) : QObject(owner), m_owner(owner) { holders().insert(owner, this); }
+    ~ThemeHolder() override { holders().remove(m_owner); }
     OvThemeAttachment theme;
+
+private:
+    const QWidget* m_owner;
 };
 
 ThemeHolder* holderOf(const QWidget* widget)
 {
-    const QVariant v = widget->property(kThemeProperty);
-    return v.isValid() ? static_cast<ThemeHolder*>(v.value<QObject*>()) : nullptr;
+    const auto& map = holders();
+    return map.isEmpty() ? nullptr : map.value(widget, nullptr);
 }
 
 OvThemeAttachment& applicationThemeRef()
@@ -52,7 +65,6 @@ void install(QWidget* widget, OvThemeAttachment theme)
     ThemeHolder* holder = holderOf(widget);
     if (!holder) {
         holder = new ThemeHolder(widget);
-        widget->setProperty(kThemeProperty, QVariant::fromValue<QObject*>(holder));
     } else if (holder->theme == theme) {
         return;
     }
@@ -63,7 +75,6 @@ void install(QWidget* widget, OvThemeAttachment theme)
 void uninstall(QWidget* widget)
 {
     if (ThemeHolder* holder = holderOf(widget)) {
-        widget->setProperty(kThemeProperty, QVariant());
         delete holder;
         notifySubtree(widget, OvTreeChangeEvent::What::theme);
     }
