@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QLoggingCategory>
 #include <QTimeZone>
+#include <limits>
 #include <mutex>
 
 namespace orvanta {
@@ -29,6 +30,57 @@ QDateTime toQDateTime(FloatingDateTime t, const QTimeZone* zone)
     return zone ? QDateTime(date, time, *zone) : QDateTime(date, time, Qt::LocalTime);
 }
 
+// The system zone's offset over one stretch of time between two transitions. Conversions
+// are frequent (every reminder of every occurrence) and the platform's local-time calls
+// are slow, so times well inside a known stretch are converted with its offset. The
+// stretch is looked up again at least every second, so a change of the system zone is
+// picked up promptly.
+struct ZoneStretch {
+    qint64 fromMs = 0; // fast path only from here ...
+    qint64 toMs = 0;   // ... to here (a day away from either transition)
+    qint64 offsetMs = 0;
+    steady_clock::time_point checkedAt;
+};
+
+constexpr qint64 kDayMs = 86'400'000;
+
+thread_local std::optional<ZoneStretch> tlStretch;
+
+const ZoneStretch* freshStretch()
+{
+    if (tlStretch && steady_clock::now() - tlStretch->checkedAt > seconds{1})
+        tlStretch.reset();
+    return tlStretch ? &*tlStretch : nullptr;
+}
+
+void learnStretch(qint64 utcMs)
+{
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    if (!zone.isValid())
+        return;
+    const QDateTime at = QDateTime::fromMSecsSinceEpoch(utcMs, Qt::UTC);
+    const int offset = zone.offsetFromUtc(at);
+    // Trust the zone data only where it agrees with the platform's local time.
+    if (offset != QDateTime::fromMSecsSinceEpoch(utcMs, Qt::LocalTime).offsetFromUtc())
+        return;
+    const QTimeZone::OffsetData previous = zone.previousTransition(at);
+    const QTimeZone::OffsetData next = zone.nextTransition(at);
+    ZoneStretch stretch;
+    stretch.fromMs = previous.atUtc.isValid() ? previous.atUtc.toMSecsSinceEpoch() + kDayMs
+                                              : std::numeric_limits<qint64>::min() / 2;
+    stretch.toMs = next.atUtc.isValid() ? next.atUtc.toMSecsSinceEpoch() - kDayMs
+                                        : std::numeric_limits<qint64>::max() / 2;
+    stretch.offsetMs = qint64(offset) * 1000;
+    stretch.checkedAt = steady_clock::now();
+    if (stretch.fromMs <= utcMs && utcMs < stretch.toMs)
+        tlStretch = stretch;
+}
+
+qint64 floorMs(long long micros)
+{
+    return micros >= 0 ? micros / 1000 : -((-micros + 999) / 1000);
+}
+
 Instant fromMSecs(qint64 ms, long long extraMicros)
 {
     return Instant{microseconds{ms * 1000 + extraMicros}};
@@ -37,7 +89,7 @@ Instant fromMSecs(qint64 ms, long long extraMicros)
 FloatingDateTime instantIn(Instant i, const QTimeZone* zone)
 {
     const long long micros = i.time_since_epoch().count();
-    const long long ms = micros >= 0 ? micros / 1000 : -((-micros + 999) / 1000);
+    const long long ms = floorMs(micros);
     const long long rest = micros - ms * 1000;
     const QDateTime dt = zone ? QDateTime::fromMSecsSinceEpoch(ms, *zone)
                               : QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime);
@@ -53,13 +105,30 @@ Instant systemNowInstant()
 
 Instant localToInstant(FloatingDateTime t)
 {
+    const long long localMicros = t.time_since_epoch().count();
+    if (const ZoneStretch* stretch = freshStretch()) {
+        // Well inside a stretch the wall-clock time has exactly one instant.
+        const qint64 guessMs = floorMs(localMicros) - stretch->offsetMs;
+        if (stretch->fromMs <= guessMs && guessMs < stretch->toMs)
+            return Instant{microseconds{localMicros - stretch->offsetMs * 1000}};
+    }
     const QDateTime dt = toQDateTime(t, nullptr);
-    return fromMSecs(dt.toMSecsSinceEpoch(), fieldsOf(t).microsecond % 1000);
+    const Instant result = fromMSecs(dt.toMSecsSinceEpoch(), fieldsOf(t).microsecond % 1000);
+    learnStretch(dt.toMSecsSinceEpoch());
+    return result;
 }
 
 FloatingDateTime instantToLocal(Instant i)
 {
-    return instantIn(i, nullptr);
+    const long long micros = i.time_since_epoch().count();
+    const qint64 ms = floorMs(micros);
+    if (const ZoneStretch* stretch = freshStretch()) {
+        if (stretch->fromMs <= ms && ms < stretch->toMs)
+            return FloatingDateTime{microseconds{micros + stretch->offsetMs * 1000}};
+    }
+    const FloatingDateTime result = instantIn(i, nullptr);
+    learnStretch(ms);
+    return result;
 }
 
 FloatingDateTime SystemClock::now() const

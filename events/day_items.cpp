@@ -14,6 +14,11 @@ const char* const kSpanNames[] = {"whole", "starts", "continues", "ends"};
 // range can never cut off occurrences of a listed day.
 constexpr long long kMaxSharedSpanDays = 400;
 
+long long dayNumberOf(FloatingDateTime t)
+{
+    return std::chrono::floor<std::chrono::days>(t).time_since_epoch().count();
+}
+
 DayItem dayItemOf(const EventOccurrence& o, FloatingDateTime d0)
 {
     const FloatingDateTime startDay = o.startDay();
@@ -68,18 +73,53 @@ std::vector<CalendarEventPtr> shareEvents(const QList<CalendarEvent>& events)
 
 namespace detail {
 
-DayItems dayItemsAmong(FloatingDateTime d0, const QList<EventOccurrence>& occurrences)
+QList<DayItems> dayItemsAmong(const QList<FloatingDateTime>& days, const QList<EventOccurrence>& occurrences)
 {
-    const FloatingDateTime d1 = addDays(d0, 1);
-    QList<DayItem> items;
-    for (const EventOccurrence& o : occurrences) {
-        if (occurrenceMeets(o, d0, d1))
-            items.append(dayItemOf(o, d0));
+    QList<DayItems> result;
+    if (days.isEmpty())
+        return result;
+    // Hand every occurrence to the listed days it covers, instead of testing every
+    // occurrence against every day.
+    std::vector<long long> index(size_t(days.size()));
+    for (qsizetype i = 0; i < days.size(); ++i)
+        index[size_t(i)] = dayNumberOf(days[i]);
+    const auto [lowest, highest] = std::minmax_element(index.begin(), index.end());
+    const long long first = *lowest;
+    const long long last = *highest;
+    std::vector<int> slotOfDay(size_t(last - first + 1), -1);
+    for (size_t i = 0; i < index.size(); ++i) {
+        int& slot = slotOfDay[size_t(index[i] - first)];
+        if (slot < 0)
+            slot = int(i);
     }
-    std::stable_sort(items.begin(), items.end(), [](const DayItem& a, const DayItem& b) {
-        return compareOccurrences(a.occurrence, b.occurrence) < 0;
-    });
-    return DayItems(d0, std::move(items));
+    std::vector<QList<DayItem>> items(size_t(days.size()));
+    for (const EventOccurrence& o : occurrences) {
+        // An occurrence can only meet the days from its start day to its last day.
+        const long long from = std::max(first, dayNumberOf(o.start));
+        const long long to = std::min(last, dayNumberOf(o.lastDay()));
+        for (long long d = from; d <= to; ++d) {
+            const int slot = slotOfDay[size_t(d - first)];
+            if (slot < 0)
+                continue;
+            const FloatingDateTime d0 = dateOnly(days[slot]);
+            if (occurrenceMeets(o, d0, addDays(d0, 1)))
+                items[size_t(slot)].append(dayItemOf(o, d0));
+        }
+    }
+    result.reserve(days.size());
+    for (qsizetype i = 0; i < days.size(); ++i) {
+        const int slot = slotOfDay[size_t(index[size_t(i)] - first)];
+        QList<DayItem> list = std::move(items[size_t(slot)]);
+        if (slot == int(i)) {
+            std::stable_sort(list.begin(), list.end(), [](const DayItem& a, const DayItem& b) {
+                return compareOccurrences(a.occurrence, b.occurrence) < 0;
+            });
+            result.append(DayItems(dateOnly(days[i]), std::move(list)));
+        } else {
+            result.append(result[slot]); // the same day listed twice
+        }
+    }
+    return result;
 }
 
 QList<EventOccurrence> occurrencesOfAll(const std::vector<CalendarEventPtr>& events, FloatingDateTime from,
@@ -96,7 +136,7 @@ QList<EventOccurrence> occurrencesOfAll(const std::vector<CalendarEventPtr>& eve
 DayItems dayItemsFor(FloatingDateTime day, const std::vector<CalendarEventPtr>& events)
 {
     const FloatingDateTime d0 = dateOnly(day);
-    return detail::dayItemsAmong(d0, detail::occurrencesOfAll(events, d0, addDays(d0, 1)));
+    return detail::dayItemsAmong({d0}, detail::occurrencesOfAll(events, d0, addDays(d0, 1))).front();
 }
 
 DayItems dayItemsFor(FloatingDateTime day, const QList<CalendarEvent>& events)
@@ -119,9 +159,9 @@ std::map<FloatingDateTime, DayItems> dayItemsByDay(const QList<FloatingDateTime>
         return result;
     }
     // Expand every event once for the whole span, then hand each day its share.
-    const QList<EventOccurrence> occurrences = detail::occurrencesOfAll(events, from, to);
-    for (const FloatingDateTime& day : days)
-        result.insert_or_assign(day, detail::dayItemsAmong(dateOnly(day), occurrences));
+    const QList<DayItems> perDay = detail::dayItemsAmong(days, detail::occurrencesOfAll(events, from, to));
+    for (qsizetype i = 0; i < days.size(); ++i)
+        result.insert_or_assign(days[i], perDay[i]);
     return result;
 }
 

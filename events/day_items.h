@@ -48,9 +48,9 @@ std::map<FloatingDateTime, DayItems> dayItemsByDay(const QList<FloatingDateTime>
                                                     const QList<CalendarEvent>& events);
 
 namespace detail {
-// The items of the day `d0` (a date) among occurrences already expanded for a range that
-// covers the day, sorted in the day order.
-DayItems dayItemsAmong(FloatingDateTime d0, const QList<EventOccurrence>& occurrences);
+// The items of each listed day among occurrences already expanded for a range that covers
+// all the days, each list sorted in the day order; one entry per listed day, in list order.
+QList<DayItems> dayItemsAmong(const QList<FloatingDateTime>& days, const QList<EventOccurrence>& occurrences);
 // The occurrences of all events that meet [from, to).
 QList<EventOccurrence> occurrencesOfAll(const std::vector<CalendarEventPtr>& events, FloatingDateTime from,
                                         FloatingDateTime to);
@@ -60,3 +60,5 @@ QList<EventOccurrence> occurrencesOfAll(const std::vector<CalendarEventPtr>& eve
 std::vector<CalendarEventPtr> shareEvents(const QList<CalendarEvent>& events);
 
 } // namespace orvanta
+
+Q_DECLARE_TYPEINFO(orvanta::DayItem, Q_RELOCATABLE_TYPE);

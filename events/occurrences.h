@@ -88,3 +88,8 @@ QList<ReminderFire> reminderFireTimes(const CalendarEvent& event, int allDayRemi
                                       FloatingDateTime now, const std::set<FloatingDateTime>& skip = {});
 
 } // namespace orvanta
+
+// A shared pointer and two time points move as plain bytes; lists of occurrences grow
+// without copying (and reference-counting) every element.
+Q_DECLARE_TYPEINFO(orvanta::EventOccurrence, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(orvanta::ReminderFire, Q_PRIMITIVE_TYPE);

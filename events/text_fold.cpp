@@ -52,6 +52,36 @@ int compareUnits(const QString& a, const QString& b)
     return a.size() < b.size() ? -1 : 1;
 }
 
+bool isAscii(const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+char16_t asciiLower(char16_t c)
+{
+    return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
+}
+
+// For plain ASCII texts folding is lower-casing, so the folded and the lower-cased
+// comparisons agree and neither needs a copy of the texts.
+int compareAsciiLowered(const QString& a, const QString& b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t x = asciiLower(a.at(i).unicode());
+        const char16_t y = asciiLower(b.at(i).unicode());
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    if (a.size() == b.size())
+        return 0;
+    return a.size() < b.size() ? -1 : 1;
+}
+
 } // namespace
 
 QString foldText(const QString& text)
@@ -79,6 +109,11 @@ int compareTitles(const QString& x, const QString& y)
 {
     if (x == y)
         return 0;
+    if (isAscii(x) && isAscii(y)) {
+        if (const int lowered = compareAsciiLowered(x, y))
+            return lowered;
+        return compareUnits(x, y);
+    }
     if (const int folded = compareUnits(foldText(x), foldText(y)))
         return folded;
     if (const int lower = compareUnits(x.toLower(), y.toLower()))

@@ -187,8 +187,8 @@ WeekLayout buildWeekLayout(const QList<FloatingDateTime>& days, const std::vecto
         detail::occurrencesOfAll(events, dateOnly(days.front()), addDays(days.back(), 1));
 
     layout.dayColumns.reserve(days.size());
-    for (const FloatingDateTime& day : days)
-        layout.dayColumns.append(layoutTimedColumns(timedItemsAmong(detail::dayItemsAmong(dateOnly(day), occurrences))));
+    for (const DayItems& dayItems : detail::dayItemsAmong(days, occurrences))
+        layout.dayColumns.append(layoutTimedColumns(timedItemsAmong(dayItems)));
     layout.bars = barsAmong(days, occurrences);
 
     int counter = 0;

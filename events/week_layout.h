@@ -64,3 +64,7 @@ WeekLayout buildWeekLayout(const QList<FloatingDateTime>& days, const QList<Cale
 size_t qHash(const OccurrenceKey& key, size_t seed = 0);
 
 } // namespace orvanta
+
+Q_DECLARE_TYPEINFO(orvanta::TimedItem, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(orvanta::TimedSlot, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(orvanta::WeekBar, Q_RELOCATABLE_TYPE);

@@ -90,5 +90,27 @@ TEST(ClockTest, LocalAndInstantRoundTrip)
     }
 }
 
+TEST(ClockTest, ConversionsAgreeWithThePlatformAllYearRound)
+{
+    // Every 17 minutes through years holding clock changes of the zones the suite runs in
+    // (Apia skipped 30 December 2011; Sao Paulo last changed its clocks in 2018-2019).
+    struct Span {
+        FloatingDateTime from;
+        FloatingDateTime to;
+    };
+    for (const Span& span : {Span{dt(2025, 1, 1), dt(2026, 1, 1)}, Span{dt(2011, 12, 20), dt(2012, 1, 10)},
+                             Span{dt(2018, 10, 20), dt(2019, 3, 1)}}) {
+        for (FloatingDateTime t = span.from; t < span.to; t += 17min) {
+            const FloatingFields f = fieldsOf(t);
+            const QDateTime local(QDate(f.year, f.month, f.day), QTime(f.hour, f.minute), Qt::LocalTime);
+            ASSERT_EQ(localToInstant(t).time_since_epoch().count(), local.toMSecsSinceEpoch() * 1000)
+                << floatingIsoText(t).toStdString();
+            const Instant i{milliseconds{local.toMSecsSinceEpoch() + 1}};
+            const QDateTime back = QDateTime::fromMSecsSinceEpoch(local.toMSecsSinceEpoch() + 1, Qt::LocalTime);
+            ASSERT_EQ(instantToLocal(i), fieldsIn(back)) << floatingIsoText(t).toStdString();
+        }
+    }
+}
+
 } // namespace
 } // namespace orvanta
