@@ -79,7 +79,17 @@ struct AppDatabase::Frame {
     bool nested = false;
     std::string savepoint;
     std::size_t updatesMark = 0;
+    std::size_t afterCommitMark = 0;
 };
+
+void AppDatabase::afterCommit(std::function<void()> fn) {
+    const DbContext& context = currentDbContext();
+    if (context.transaction && worker_->owns(context.transaction)) {
+        context.transaction->afterCommit.push_back(std::move(fn));
+        return;
+    }
+    fn();
+}
 
 AppDatabase::AppDatabase() : AppDatabase(databaseFile()) {}
 
@@ -127,6 +137,7 @@ QCoro::Task<std::shared_ptr<AppDatabase::Frame>> AppDatabase::beginTransaction(s
         frame->inner.transaction = tx;
         frame->savepoint = "orvanta_tx_" + std::to_string(++tx->savepoints);
         frame->updatesMark = tx->pendingUpdates.size();
+        frame->afterCommitMark = tx->afterCommit.size();
         std::function<void(SqlConnection&)> job = [name = frame->savepoint](SqlConnection& c) {
             c.executeScript("SAVEPOINT " + name);
         };
@@ -155,7 +166,10 @@ QCoro::Task<std::shared_ptr<AppDatabase::Frame>> AppDatabase::beginTransaction(s
 QCoro::Task<void> AppDatabase::endTransaction(std::shared_ptr<Frame> frame, bool commit) {
     auto tx = frame->inner.transaction;
     if (frame->nested) {
-        if (!commit) tx->pendingUpdates.resize(frame->updatesMark);
+        if (!commit) {
+            tx->pendingUpdates.resize(frame->updatesMark);
+            tx->afterCommit.resize(frame->afterCommitMark);
+        }
         std::function<void(SqlConnection&)> job = [name = frame->savepoint, commit](SqlConnection& c) {
             if (!commit) c.executeScript("ROLLBACK TO " + name);
             c.executeScript("RELEASE " + name);
@@ -188,9 +202,15 @@ QCoro::Task<void> AppDatabase::endTransaction(std::shared_ptr<Frame> frame, bool
     }
     std::vector<TableUpdate> updates;
     updates.swap(tx->pendingUpdates);
+    std::vector<std::function<void()>> callbacks;
+    callbacks.swap(tx->afterCommit);
     if (failure) std::rethrow_exception(failure);
-    if (commit)
-        for (const auto& update : updates) emit tableUpdated(update);
+    if (!commit) co_return;
+    for (const auto& update : updates) emit tableUpdated(update);
+    {
+        DbContextScope outside(frame->outer);
+        for (const auto& callback : callbacks) callback();
+    }
 }
 
 namespace {

@@ -58,6 +58,10 @@ public:
     template <typename T>
     QCoro::Task<T> transaction(std::function<QCoro::Task<T>()> work, std::shared_ptr<BatchHooks> hooks = {});
 
+    // Runs fn after the outermost commit of the transaction the caller runs in (never after a
+    // rollback), or at once outside a transaction.
+    void afterCommit(std::function<void()> fn);
+
     // VACUUM, then "PRAGMA wal_checkpoint(TRUNCATE)"; false (and one log line) when either fails.
     QCoro::Task<bool> compactDatabase();
 

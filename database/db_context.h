@@ -21,6 +21,8 @@ struct TransactionState {
     int savepoints = 0;
     // Changes announced inside the transaction; told to watchers after the outermost commit.
     std::vector<TableUpdate> pendingUpdates;
+    // Callbacks to run once the outermost commit succeeded; dropped on rollback.
+    std::vector<std::function<void()>> afterCommit;
 };
 
 using DeferredHook = std::function<QCoro::Task<void>()>;

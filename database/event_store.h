@@ -1,0 +1,53 @@
+#pragma once
+// The application's event store: reads and writes events as CalendarEvent records and drafts,
+// never as rows. Every write stamps what sync needs (update time, next clock value) and records
+// the uid in the sync outbox in the same transaction as the row, so an edit is never saved
+// without being queued for sync and a failed write leaves neither.
+#include "database/events_dao.h"
+#include "database/local_change_tracker.h"
+#include "events/calendar_event.h"
+#include "events/event_draft.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QStringList>
+#include <optional>
+
+namespace orvanta {
+
+class EventStore {
+public:
+    EventStore(EventsDao dao, LocalChangeTracker& changes) : dao_(dao), changes_(changes) {}
+
+    // Live events in start order, then id.
+    QCoro::Task<QList<CalendarEvent>> all();
+    QCoro::Task<std::optional<CalendarEvent>> findById(int id);
+    QCoro::Task<QList<CalendarEvent>> inRange(FloatingDateTime from, FloatingDateTime to);
+    QCoro::Task<QList<CalendarEvent>> search(QStringList terms);
+
+    // A new event with a fresh uid; created and updated at now. Returns the new id.
+    QCoro::Task<int> create(EventDraft draft, Instant now);
+    // Writes the draft over the live event; clearSnooze also drops its snooze. Returns false and
+    // writes nothing when the id names no live event (missing, or deleted meanwhile).
+    QCoro::Task<bool> update(int id, EventDraft draft, bool clearSnooze, Instant now);
+    // Writes an entry with its own times; a tombstone of the uid is revived under its old id.
+    QCoro::Task<int> importEvent(EventDraft draft, Instant createdAt, QString uid, Instant updatedAt);
+    // Turns the live event into a tombstone; nothing happens for an id without a live event.
+    QCoro::Task<void> deleteEvent(int id, Instant now);
+    // Only the snooze columns: no update time, no clock value, nothing recorded for sync.
+    QCoro::Task<void> setSnooze(int id, std::optional<FloatingDateTime> occurrenceStart,
+                                std::optional<FloatingDateTime> until);
+
+    // The database whose tableUpdated signal announces changes of the event tables.
+    AppDatabase* eventTableUpdates() const { return &dao_.database(); }
+    EventsDao& dao() { return dao_; }
+
+private:
+    EventsDao dao_;
+    LocalChangeTracker& changes_;
+};
+
+// The one read of GetEventUseCase.
+QCoro::Task<std::optional<CalendarEvent>> findEventById(EventStore& store, int id);
+
+} // namespace orvanta

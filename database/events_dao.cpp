@@ -1,0 +1,370 @@
+#include "database/events_dao.h"
+
+#include "database/event_mapping.h"
+#include "database/sql_connection.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+namespace orvanta {
+
+namespace {
+
+const QString eventTable = QStringLiteral("event_model");
+const QString completionTable = QStringLiteral("event_completion_model");
+
+const std::string selectColumns =
+    "SELECT \"id\", \"uid\", \"title\", \"notes\", \"location\", \"search_text\", \"color\", \"all_day\", \"start_at\", "
+    "\"end_at\", \"repeat\", \"weekdays\", \"repeat_until\", \"reminder_minutes\", \"reminder_days_before\", "
+    "\"snoozed_until\", \"snoozed_occurrence_start_at\", \"created_at\", \"updated_at\", \"hlc\", \"deleted_at\" "
+    "FROM \"event_model\" ";
+
+const std::string liveOrder = " ORDER BY \"start_at\" ASC, \"id\" ASC";
+
+[[noreturn]] void nullInNotNull(const char* column) {
+    throw std::runtime_error(std::string("NULL in the NOT NULL column ") + column);
+}
+
+QString textAt(SQLite::Statement& st, int i, const char* name) {
+    const SQLite::Column col = st.getColumn(i);
+    if (col.isNull()) nullInNotNull(name);
+    return QString::fromUtf8(col.getText(), col.getBytes());
+}
+std::optional<QString> optTextAt(SQLite::Statement& st, int i) {
+    const SQLite::Column col = st.getColumn(i);
+    if (col.isNull()) return std::nullopt;
+    return QString::fromUtf8(col.getText(), col.getBytes());
+}
+std::int64_t intAt(SQLite::Statement& st, int i, const char* name) {
+    const SQLite::Column col = st.getColumn(i);
+    if (col.isNull()) nullInNotNull(name);
+    return col.getInt64();
+}
+std::optional<std::int64_t> optIntAt(SQLite::Statement& st, int i) {
+    const SQLite::Column col = st.getColumn(i);
+    if (col.isNull()) return std::nullopt;
+    return col.getInt64();
+}
+std::optional<int> optSmallIntAt(SQLite::Statement& st, int i) {
+    const auto v = optIntAt(st, i);
+    if (!v) return std::nullopt;
+    return int(*v);
+}
+
+EventModelData readRow(SQLite::Statement& st) {
+    EventModelData row;
+    row.id = int(intAt(st, 0, "id"));
+    row.uid = textAt(st, 1, "uid");
+    row.title = textAt(st, 2, "title");
+    row.notes = optTextAt(st, 3);
+    row.location = optTextAt(st, 4);
+    row.searchText = textAt(st, 5, "search_text");
+    row.color = textAt(st, 6, "color");
+    row.allDay = intAt(st, 7, "all_day") != 0;
+    row.startAt = FloatingTimeConverter::fromSeconds(intAt(st, 8, "start_at"));
+    row.endAt = FloatingTimeConverter::fromSeconds(intAt(st, 9, "end_at"));
+    row.repeat = textAt(st, 10, "repeat");
+    row.weekdays = optTextAt(st, 11);
+    row.repeatUntil = FloatingTimeConverter::fromSql(optIntAt(st, 12));
+    row.reminderMinutes = optSmallIntAt(st, 13);
+    row.reminderDaysBefore = optSmallIntAt(st, 14);
+    row.snoozedUntil = FloatingTimeConverter::fromSql(optIntAt(st, 15));
+    row.snoozedOccurrenceStartAt = FloatingTimeConverter::fromSql(optIntAt(st, 16));
+    row.createdAt = instantFromSeconds(intAt(st, 17, "created_at"));
+    row.updatedAt = instantFromSeconds(intAt(st, 18, "updated_at"));
+    row.hlc = textAt(st, 19, "hlc");
+    if (const auto deleted = optIntAt(st, 20)) row.deletedAt = instantFromSeconds(*deleted);
+    return row;
+}
+
+QList<EventModelData> selectLive(SqlConnection& c, const std::string& extraCondition, const SqlParams& params) {
+    std::string sql = selectColumns + "WHERE \"deleted_at\" IS NULL";
+    if (!extraCondition.empty()) sql += " AND (" + extraCondition + ")";
+    sql += liveOrder;
+    QList<EventModelData> rows;
+    c.forEachRow(sql, params, [&rows](SQLite::Statement& st) { rows.append(readRow(st)); });
+    return rows;
+}
+
+std::optional<EventModelData> firstOrNull(SqlConnection& c, const std::string& sql, const SqlParams& params) {
+    std::optional<EventModelData> row;
+    c.forEachRow(sql, params, [&row](SQLite::Statement& st) {
+        if (!row) row = readRow(st);
+    });
+    return row;
+}
+
+QString likePattern(const QString& term) {
+    QString escaped = term;
+    escaped.replace(u'\\', QStringLiteral("\\\\"));
+    escaped.replace(u'%', QStringLiteral("\\%"));
+    escaped.replace(u'_', QStringLiteral("\\_"));
+    return u'%' + escaped + u'%';
+}
+
+std::string placeholders(std::size_t count) {
+    std::string out;
+    for (std::size_t i = 0; i < count; ++i) out += i ? ",?" : "?";
+    return out;
+}
+
+// Runs a worker job through the database with every temporary named (see app_database.cpp).
+template <typename R>
+QCoro::Task<R> runJob(AppDatabase& db, std::function<R(SqlConnection&)> job) {
+    QCoro::Task<R> task = db.run<R>(std::move(job));
+    if constexpr (std::is_void_v<R>)
+        co_await task;
+    else
+        co_return co_await task;
+}
+
+} // namespace
+
+// ---- worker-side operations ----
+
+std::optional<EventModelData> EventsDao::Sync::findById(SqlConnection& c, int id) {
+    SqlParams params{std::int64_t(id)};
+    return firstOrNull(c, selectColumns + "WHERE \"id\" = ? AND \"deleted_at\" IS NULL", params);
+}
+
+std::optional<EventModelData> EventsDao::Sync::findByUid(SqlConnection& c, const QString& uid) {
+    SqlParams params{uid};
+    return firstOrNull(c, selectColumns + "WHERE \"uid\" = ?", params);
+}
+
+int EventsDao::Sync::insert(SqlConnection& c, const EventModelCompanion& companion) {
+    checkCompanion(companion, true);
+    const auto columns = toColumns(companion);
+    std::string sql = "INSERT INTO \"event_model\" ";
+    SqlParams params;
+    if (columns.empty()) {
+        sql += "DEFAULT VALUES";
+    } else {
+        std::string names;
+        for (const auto& [name, value] : columns) {
+            names += names.empty() ? "" : ", ";
+            names += std::string("\"") + name + "\"";
+            params.push_back(value);
+        }
+        sql += "(" + names + ") VALUES (" + placeholders(columns.size()) + ")";
+    }
+    c.execute(sql, params);
+    c.announce(eventTable, TableChangeKind::insert);
+    return int(c.lastInsertRowId());
+}
+
+void EventsDao::Sync::updateById(SqlConnection& c, int id, const EventModelCompanion& companion) {
+    checkCompanion(companion, false);
+    const auto columns = toColumns(companion);
+    if (columns.empty()) return;
+    std::string sql = "UPDATE \"event_model\" SET ";
+    SqlParams params;
+    bool first = true;
+    for (const auto& [name, value] : columns) {
+        sql += first ? "" : ", ";
+        first = false;
+        sql += std::string("\"") + name + "\" = ?";
+        params.push_back(value);
+    }
+    sql += " WHERE \"id\" = ?";
+    params.push_back(std::int64_t(id));
+    if (c.execute(sql, params) > 0) c.announce(eventTable, TableChangeKind::update);
+}
+
+void EventsDao::Sync::softDeleteById(SqlConnection& c, int id, Instant deletedAt, const QString& hlc) {
+    c.atomically([&] {
+        SqlParams params{std::int64_t(id)};
+        if (c.execute("DELETE FROM \"event_completion_model\" WHERE \"event_id\" = ?", params) > 0)
+            c.announce(completionTable, TableChangeKind::delete_);
+        updateById(c, id, tombstoneCompanion(deletedAt, hlc));
+    });
+}
+
+EventModelCompanion EventsDao::tombstoneCompanion(Instant deletedAt, const QString& hlc) {
+    EventModelCompanion c;
+    c.title = QString();
+    c.searchText = QString();
+    c.notes = Value<QString>::null();
+    c.location = Value<QString>::null();
+    c.snoozedUntil = Value<FloatingDateTime>::null();
+    c.snoozedOccurrenceStartAt = Value<FloatingDateTime>::null();
+    c.hlc = hlc;
+    c.deletedAt = deletedAt;
+    return c;
+}
+
+// ---- awaitable operations ----
+
+QCoro::Task<QList<EventModelData>> EventsDao::allLive() {
+    std::function<QList<EventModelData>(SqlConnection&)> job = [](SqlConnection& c) {
+        return selectLive(c, std::string(), {});
+    };
+    auto task = runJob(database_, std::move(job));
+    co_return co_await task;
+}
+
+QCoro::Task<std::optional<EventModelData>> EventsDao::findById(int id) {
+    std::function<std::optional<EventModelData>(SqlConnection&)> job = [id](SqlConnection& c) { return Sync::findById(c, id); };
+    auto task = runJob(database_, std::move(job));
+    co_return co_await task;
+}
+
+QCoro::Task<std::optional<EventModelData>> EventsDao::findByUid(QString uid) {
+    std::function<std::optional<EventModelData>(SqlConnection&)> job = [uid](SqlConnection& c) {
+        return Sync::findByUid(c, uid);
+    };
+    auto task = runJob(database_, std::move(job));
+    co_return co_await task;
+}
+
+QCoro::Task<QList<EventModelData>> EventsDao::inRange(FloatingDateTime from, FloatingDateTime to) {
+    const std::int64_t f = floatingSeconds(from);
+    const std::int64_t t = floatingSeconds(to);
+    std::function<QList<EventModelData>(SqlConnection&)> job = [f, t](SqlConnection& c) {
+        SqlParams params{t, f - 86400, f - 172800};
+        return selectLive(c,
+                          "\"start_at\" < ?1 AND ((\"repeat\" = 'none' AND \"end_at\" >= ?2) OR (NOT (\"repeat\" = 'none') "
+                          "AND (\"repeat_until\" IS NULL OR \"repeat_until\" + \"end_at\" - \"start_at\" >= ?3)))",
+                          params);
+    };
+    auto task = runJob(database_, std::move(job));
+    co_return co_await task;
+}
+
+QCoro::Task<QList<EventModelData>> EventsDao::search(QStringList terms) {
+    if (terms.isEmpty()) co_return QList<EventModelData>{};
+    std::function<QList<EventModelData>(SqlConnection&)> job = [terms](SqlConnection& c) {
+        std::string condition = "1";
+        SqlParams params;
+        for (const QString& term : terms) {
+            condition += " AND \"search_text\" LIKE ? ESCAPE '\\'";
+            params.push_back(likePattern(term));
+        }
+        return selectLive(c, condition, params);
+    };
+    auto task = runJob(database_, std::move(job));
+    co_return co_await task;
+}
+
+QCoro::Task<QStringList> EventsDao::allEventUids() {
+    std::function<QStringList(SqlConnection&)> job = [](SqlConnection& c) {
+        QStringList uids;
+        c.forEachRow("SELECT \"uid\" FROM \"event_model\" ORDER BY \"id\" ASC", {},
+                     [&uids](SQLite::Statement& st) { uids.append(QString::fromUtf8(st.getColumn(0).getText())); });
+        return uids;
+    };
+    auto task = runJob(database_, std::move(job));
+    co_return co_await task;
+}
+
+QCoro::Task<QList<std::pair<QString, Instant>>> EventsDao::listTombstones() {
+    std::function<QList<std::pair<QString, Instant>>(SqlConnection&)> job = [](SqlConnection& c) {
+        QList<std::pair<QString, Instant>> out;
+        c.forEachRow("SELECT \"uid\", \"deleted_at\" FROM \"event_model\" WHERE \"deleted_at\" IS NOT NULL", {},
+                     [&out](SQLite::Statement& st) {
+                         out.append({QString::fromUtf8(st.getColumn(0).getText()), instantFromSeconds(st.getColumn(1).getInt64())});
+                     });
+        return out;
+    };
+    auto task = runJob(database_, std::move(job));
+    co_return co_await task;
+}
+
+QCoro::Task<int> EventsDao::insert(EventModelCompanion companion) {
+    std::function<int(SqlConnection&)> job = [companion](SqlConnection& c) { return Sync::insert(c, companion); };
+    auto task = runJob(database_, std::move(job));
+    co_return co_await task;
+}
+
+QCoro::Task<void> EventsDao::updateById(int id, EventModelCompanion companion) {
+    std::function<void(SqlConnection&)> job = [id, companion](SqlConnection& c) { Sync::updateById(c, id, companion); };
+    auto task = runJob(database_, std::move(job));
+    co_await task;
+}
+
+QCoro::Task<void> EventsDao::setSnooze(int id, std::optional<FloatingDateTime> occurrenceStart,
+                                       std::optional<FloatingDateTime> until) {
+    EventModelCompanion companion;
+    companion.snoozedUntil = Value<FloatingDateTime>::of(until);
+    companion.snoozedOccurrenceStartAt = Value<FloatingDateTime>::of(occurrenceStart);
+    QCoro::Task<void> task = updateById(id, std::move(companion));
+    co_await task;
+}
+
+QCoro::Task<int> EventsDao::upsertByUid(QString uid, EventModelCompanion companion) {
+    std::function<int(SqlConnection&)> job = [uid, companion](SqlConnection& c) {
+        int id = 0;
+        c.atomically([&] {
+            const auto row = Sync::findByUid(c, uid);
+            if (!row) {
+                EventModelCompanion withUid = companion;
+                withUid.uid = uid;
+                id = Sync::insert(c, withUid);
+            } else {
+                EventModelCompanion revived = companion;
+                revived.deletedAt = Value<Instant>::null();
+                Sync::updateById(c, row->id, revived);
+                id = row->id;
+            }
+        });
+        return id;
+    };
+    auto task = runJob(database_, std::move(job));
+    co_return co_await task;
+}
+
+QCoro::Task<void> EventsDao::softDeleteById(int id, Instant deletedAt, QString hlc) {
+    std::function<void(SqlConnection&)> job = [id, deletedAt, hlc](SqlConnection& c) {
+        Sync::softDeleteById(c, id, deletedAt, hlc);
+    };
+    auto task = runJob(database_, std::move(job));
+    co_await task;
+}
+
+QCoro::Task<void> EventsDao::softDeleteByUid(QString uid, Instant deletedAt, QString hlc) {
+    QCoro::Task<std::optional<EventModelData>> lookup = findByUid(uid);
+    const std::optional<EventModelData> row = co_await lookup;
+    if (!row) co_return;
+    QCoro::Task<void> task = softDeleteById(row->id, row->deletedAt.value_or(deletedAt), hlc);
+    co_await task;
+}
+
+QCoro::Task<int> EventsDao::purgeByUids(QStringList uids) {
+    if (uids.isEmpty()) co_return 0;
+    std::function<int(SqlConnection&)> job = [uids](SqlConnection& c) {
+        int removed = 0;
+        c.atomically([&] {
+            for (qsizetype start = 0; start < uids.size(); start += kPurgeChunk) {
+                const qsizetype count = std::min<qsizetype>(kPurgeChunk, uids.size() - start);
+                SqlParams chunk;
+                for (qsizetype i = 0; i < count; ++i) chunk.push_back(uids[start + i]);
+                SqlParams ids;
+                c.forEachRow("SELECT \"id\" FROM \"event_model\" WHERE \"uid\" IN (" + placeholders(chunk.size()) +
+                                 ") AND \"deleted_at\" IS NOT NULL",
+                             chunk, [&ids](SQLite::Statement& st) { ids.push_back(std::int64_t(st.getColumn(0).getInt64())); });
+                if (ids.empty()) continue;
+                const std::string idList = placeholders(ids.size());
+                if (c.execute("DELETE FROM \"event_completion_model\" WHERE \"event_id\" IN (" + idList + ")", ids) > 0)
+                    c.announce(completionTable, TableChangeKind::delete_);
+                const int n = c.execute("DELETE FROM \"event_model\" WHERE \"id\" IN (" + idList + ")", ids);
+                if (n > 0) c.announce(eventTable, TableChangeKind::delete_);
+                removed += n;
+            }
+        });
+        return removed;
+    };
+    auto task = runJob(database_, std::move(job));
+    co_return co_await task;
+}
+
+QCoro::Task<void> EventsDao::deleteAll() {
+    std::function<void(SqlConnection&)> job = [](SqlConnection& c) {
+        c.atomically([&] {
+            if (c.execute("DELETE FROM \"event_completion_model\"") > 0) c.announce(completionTable, TableChangeKind::delete_);
+            if (c.execute("DELETE FROM \"event_model\"") > 0) c.announce(eventTable, TableChangeKind::delete_);
+        });
+    };
+    auto task = runJob(database_, std::move(job));
+    co_await task;
+}
+
+} // namespace orvanta
