@@ -5,6 +5,7 @@
 #include "design/ov_font_family.h"
 
 #include <QString>
+#include <QVariant>
 #include <chrono>
 #include <optional>
 
@@ -20,6 +21,7 @@ struct OvScope {
     std::optional<QString> appLogo; // asset path of a vector image
     double scale = 1.0;
     bool reduceMotion = false;
+    std::optional<QVariant> option1; // carried, never set by this program
     bool switch1 = false;
     OvHandedness handedness = OvHandedness::rightHanded;
     bool switch2 = false;
@@ -28,6 +30,7 @@ struct OvScope {
     bool switch4 = false;
     bool switch5 = false;
     OvFontFamily fontFamily = OvFontFamily::notoSans;
+    std::optional<QVariant> option2; // carried, never set by this program
     OvIconRendering iconRendering = OvIconRendering::raster;
     bool use16pxIcons = false;
 
