@@ -1,0 +1,113 @@
+// The three animation patterns under reduced motion.
+#include "design/ov_motion.h"
+#include "design/ov_scope.h"
+#include "tests/support/test_support.h"
+
+#include <gtest/gtest.h>
+#include <QWidget>
+
+namespace orvanta {
+namespace {
+
+class Motion : public ::testing::Test {
+protected:
+    void TearDown() override { setPlatformAnimationsDisabled(false); }
+
+    void reduce(bool on)
+    {
+        OvScope scope;
+        scope.reduceMotion = on;
+        OvScope::install(&root, scope);
+    }
+
+    QWidget root;
+};
+
+TEST_F(Motion, LoopExistsOnlyWhileAnimationsAreEnabled)
+{
+    auto* bar = new QWidget(&root);
+    OvLoopAnimation loop(bar);
+    EXPECT_TRUE(loop.hasLoop());
+    ASSERT_TRUE(loop.value().has_value());
+
+    // Switching reduce motion on disposes the loop at the scope change; off starts a new one.
+    reduce(true);
+    EXPECT_FALSE(loop.hasLoop());
+    EXPECT_FALSE(loop.value().has_value());
+    reduce(false);
+    EXPECT_TRUE(loop.hasLoop());
+
+    // The platform flag does the same.
+    setPlatformAnimationsDisabled(true);
+    EXPECT_FALSE(loop.hasLoop());
+    setPlatformAnimationsDisabled(false);
+    EXPECT_TRUE(loop.hasLoop());
+
+    // The loop moves.
+    const double first = *loop.value();
+    ASSERT_TRUE(testing::waitUntil([&] { return loop.value() && *loop.value() != first; }, 2000));
+}
+
+TEST_F(Motion, LoopIsNotCreatedUnderReducedMotion)
+{
+    reduce(true);
+    auto* skeleton = new QWidget(&root);
+    OvLoopAnimation loop(skeleton);
+    EXPECT_FALSE(loop.hasLoop());
+    loop.sync();
+    EXPECT_FALSE(loop.hasLoop());
+}
+
+TEST_F(Motion, RevealPlaysOnceAndJumpsWhenReduced)
+{
+    auto* menu = new QWidget(&root);
+    OvRevealAnimation still(menu, false);
+    EXPECT_EQ(still.value(), 1.0);
+    still.start();
+    EXPECT_FALSE(still.isRunning());
+
+    OvRevealAnimation reveal(menu, true);
+    EXPECT_EQ(reveal.value(), 0.0);
+    reveal.start();
+    EXPECT_TRUE(reveal.isRunning());
+    ASSERT_TRUE(testing::waitUntil([&] { return !reveal.isRunning(); }, 2000));
+    EXPECT_EQ(reveal.value(), 1.0);
+    reveal.start(); // only the first request plays
+    EXPECT_FALSE(reveal.isRunning());
+    reveal.replay();
+    EXPECT_TRUE(reveal.isRunning());
+
+    reduce(true);
+    OvRevealAnimation reduced(menu, true);
+    reduced.start();
+    EXPECT_FALSE(reduced.isRunning());
+    EXPECT_EQ(reduced.value(), 1.0);
+}
+
+TEST_F(Motion, SweepAnimatesOrJumps)
+{
+    auto* tag = new QWidget(&root);
+    OvSweepAnimation sweep(tag, false);
+    int recomputed = 0;
+    sweep.onDirectionRecompute = [&] { ++recomputed; };
+    EXPECT_EQ(sweep.value(), 0.0);
+    sweep.setActive(true);
+    EXPECT_TRUE(sweep.isRunning());
+    EXPECT_EQ(recomputed, 1);
+    // Reversed mid-way: no new direction while running.
+    sweep.setActive(false);
+    EXPECT_EQ(recomputed, 1);
+    ASSERT_TRUE(testing::waitUntil([&] { return !sweep.isRunning(); }, 2000));
+    EXPECT_EQ(sweep.value(), 0.0);
+
+    reduce(true);
+    sweep.setActive(true);
+    EXPECT_FALSE(sweep.isRunning());
+    EXPECT_EQ(sweep.value(), 1.0);
+    EXPECT_EQ(recomputed, 2);
+    sweep.setActive(false);
+    EXPECT_EQ(sweep.value(), 0.0);
+}
+
+} // namespace
+} // namespace orvanta
