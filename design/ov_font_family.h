@@ -21,5 +21,7 @@ QString fontFamilyDisplayName(OvFontFamily family);
 QString fontFamilyFileStem(OvFontFamily family);
 // The licence file that ships beside the family's fonts ("OFL.txt").
 QString fontFamilyLicenceFile(OvFontFamily family);
+// The licence text itself, read from the bundled assets (for the licence page).
+QString fontFamilyLicenceText(OvFontFamily family);
 
 } // namespace orvanta

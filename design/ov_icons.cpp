@@ -265,6 +265,14 @@ OvIconPicture iconPicture(const QWidget* context, OvIcons icon)
                              scope.use16pxIcons, scope.iconRendering);
 }
 
+QString iconSetLicenceText()
+{
+    QFile file(QStringLiteral(":/draskel/assets/icons/LICENSE-tabler.txt"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
+
 int iconRasterCacheMisses()
 {
     return cacheMisses();

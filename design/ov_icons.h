@@ -90,6 +90,9 @@ OvIconPicture tintedIconPicture(const OvIconPicture& picture, const OvColor& col
 // the regular drawing.
 OvIconPicture iconPicture(const QWidget* context, OvIcons icon);
 
+// The licence of the icon drawings (for the licence page).
+QString iconSetLicenceText();
+
 // How many times the raster cache had to draw an image (for tests and benchmarks).
 int iconRasterCacheMisses();
 void clearIconRasterCache();

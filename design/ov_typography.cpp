@@ -4,6 +4,7 @@
 #include "design/ov_scope.h"
 #include "design/ov_theme_tokens.h"
 
+#include <QFile>
 #include <QFontDatabase>
 #include <QStringList>
 #include <map>
@@ -62,6 +63,14 @@ QString fontFamilyFileStem(OvFontFamily family)
 QString fontFamilyLicenceFile(OvFontFamily family)
 {
     return QString::fromLatin1(info(family).licence);
+}
+
+QString fontFamilyLicenceText(OvFontFamily family)
+{
+    QFile file(QStringLiteral(":/draskel/assets/fonts/%1/%2").arg(fontFamilyFileStem(family), fontFamilyLicenceFile(family)));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll());
 }
 
 bool loadBundledFonts()

@@ -159,7 +159,7 @@ TEST(IconAssets, EveryAssetIsAValidSvgResource)
             EXPECT_FALSE(QFile::exists(resourcePath(smallIconAsset(icon)))) << enumName(icon).toStdString();
     }
     EXPECT_TRUE(QSvgRenderer(QStringLiteral(":/draskel/assets/icons/app_logo_glyph.svg")).isValid());
-    EXPECT_TRUE(QFile::exists(testing::sourceDir() + "/assets/icons/LICENSE-tabler.txt"));
+    EXPECT_TRUE(iconSetLicenceText().contains("MIT License"));
 }
 
 TEST(IconSize, ChoiceOfTheDrawing)

@@ -37,6 +37,7 @@ TEST(Fonts, FamiliesHaveTheirNamesAndLicences)
         QFile file(licence);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << licence.toStdString();
         EXPECT_TRUE(file.readAll().contains("SIL Open Font License")) << licence.toStdString();
+        EXPECT_TRUE(fontFamilyLicenceText(r.family).contains("SIL Open Font License"));
     }
     EXPECT_EQ(fontFamilyByName(u"Noto Sans"), std::nullopt);
 }
