@@ -94,6 +94,11 @@ Locale currentAppLocale()
     return LocalizationScope::application().locale();
 }
 
+void setCurrentAppLanguage(AppLanguages language)
+{
+    LocalizationScope::application().setLocale(appLanguageLocale(language));
+}
+
 void LocalizationScope::setLocale(const Locale& locale)
 {
     if (locale == m_locale)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "l10n/app_languages.h"
 #include "l10n/locale.h"
 #include "l10n/localizations_delegate.h"
 
@@ -69,5 +70,8 @@ private:
 // The process-wide current application locale (the application scope's): what services that
 // build texts outside the widget tree (reminders, the browser sign-in page) use.
 Locale currentAppLocale();
+// Makes the locale of `language` the application's: every catalogue of the application scope is
+// reloaded, Qt's control texts follow, and every open widget re-texts itself.
+void setCurrentAppLanguage(AppLanguages language);
 
 } // namespace orvanta

@@ -226,6 +226,9 @@ TEST_F(ScopeTest, ChangingTheLanguageRetextsEveryOpenWidget)
     EXPECT_EQ(label->text(), u"Configurações…");
     LocalizationScope::application().setLocale(Locale("es"));
     EXPECT_EQ(label->text(), u"Ajustes…");
+    setCurrentAppLanguage(AppLanguages::portuguese);
+    EXPECT_EQ(label->text(), u"Definições…");
+    EXPECT_EQ(currentAppLocale(), Locale("pt"));
     EXPECT_GE(label->retexts, 2);
 }
 
