@@ -148,6 +148,24 @@ int daysInMonth(long long year, long long month)
     return int(unsigned(last.day()));
 }
 
+QString enumName(CalendarView view)
+{
+    switch (view) {
+    case CalendarView::day:
+        return QStringLiteral("day");
+    case CalendarView::week:
+        return QStringLiteral("week");
+    case CalendarView::month:
+        return QStringLiteral("month");
+    }
+    return {};
+}
+
+QString enumText(CalendarView view)
+{
+    return QStringLiteral("CalendarView.") + enumName(view);
+}
+
 QString floatingIsoText(FloatingDateTime t)
 {
     const FloatingFields f = fieldsOf(t);

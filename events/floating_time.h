@@ -18,6 +18,9 @@ using Instant = std::chrono::sys_time<std::chrono::microseconds>;
 
 // The calendar views a date can be stepped by.
 enum class CalendarView { day, week, month };
+QString enumName(CalendarView view);
+// "CalendarView.week"
+QString enumText(CalendarView view);
 
 struct FloatingFields {
     int year = 1970;

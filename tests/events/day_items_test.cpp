@@ -160,6 +160,17 @@ TEST(DayItemsTest, ByDayAgreesWithSingleDays)
     }
     EXPECT_GT(total, 40);
     EXPECT_TRUE(dayItemsByDay({}, events).empty());
+
+    // Days far apart, out of order and listed twice.
+    const QList<FloatingDateTime> scattered{dt(2026, 9, 5), dt(2025, 5, 3), dt(2025, 5, 3), dt(2024, 5, 31)};
+    const std::map<FloatingDateTime, DayItems> far = dayItemsByDay(scattered, events);
+    ASSERT_EQ(far.size(), 3u);
+    for (const FloatingDateTime& day : scattered)
+        EXPECT_EQ(far.at(day), dayItemsFor(day, events)) << floatingIsoText(day).toStdString();
+    const QList<FloatingDateTime> twice{dt(2025, 5, 3), dt(2025, 5, 2), dt(2025, 5, 3)};
+    const std::map<FloatingDateTime, DayItems> near = dayItemsByDay(twice, events);
+    EXPECT_EQ(near.at(dt(2025, 5, 3)), dayItemsFor(dt(2025, 5, 3), events));
+    EXPECT_EQ(near.at(dt(2025, 5, 3)).items().size(), 3); // the monthly bar, the daily and the Saturday item
 }
 
 } // namespace

@@ -118,6 +118,8 @@ TEST(FloatingDateTimeTest, StepDateByView)
     EXPECT_EQ(stepDate(CalendarView::week, dt(2025, 12, 29), 1), dt(2026, 1, 5));
     EXPECT_EQ(stepDate(CalendarView::month, dt(2025, 8, 31), 1), dt(2025, 9, 30));
     EXPECT_EQ(stepDate(CalendarView::month, dt(2025, 1, 10), -2), dt(2024, 11, 10));
+    EXPECT_EQ(enumText(CalendarView::week), QStringLiteral("CalendarView.week"));
+    EXPECT_EQ(enumName(CalendarView::month), QStringLiteral("month"));
 }
 
 TEST(FloatingDateTimeTest, WallClockArithmeticIgnoresSubSecondsAndZones)
