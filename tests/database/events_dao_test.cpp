@@ -1,0 +1,244 @@
+// The events data-access queries on a real database file.
+#include "database/sql_connection.h"
+#include "tests/database/store_fixture.h"
+
+#include <QSignalSpy>
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+using namespace orvanta;
+using namespace orvanta::testing;
+
+namespace {
+
+class EventsDaoTest : public StoreFixture {
+protected:
+    int uidSerial = 0;
+
+    EventModelCompanion companion(const QString& title, FloatingDateTime start, FloatingDateTime end,
+                                  RepeatRule repeat = RepeatRule()) {
+        EventDraft draft = timedDraft(title, start, end);
+        draft.repeat = std::move(repeat);
+        EventModelCompanion c = toCompanion(draft);
+        c.uid = QStringLiteral("%1").arg(++uidSerial, 32, 10, QLatin1Char('0'));
+        c.createdAt = instantAt(1000);
+        c.updatedAt = instantAt(2000);
+        c.hlc = QStringLiteral("hlc-%1").arg(uidSerial);
+        return c;
+    }
+    int insert(const QString& title, FloatingDateTime start, FloatingDateTime end, RepeatRule repeat = RepeatRule()) {
+        return awaitTask(dao.insert(companion(title, start, end, std::move(repeat))));
+    }
+    QStringList titles(const QList<EventModelData>& rows) {
+        QStringList out;
+        for (const auto& row : rows) out << row.title;
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(EventsDaoTest, RangeBoundariesOfOneOffAndRepeatingEvents) {
+    const FloatingDateTime d = at(2024, 5, 10);
+    // One-off events: an end exactly one day before `from` still qualifies, a second earlier not.
+    insert(QStringLiteral("endsDayBefore"), at(2024, 5, 8, 23), addDays(d, -1));
+    insert(QStringLiteral("endsSecondEarlier"), at(2024, 5, 8, 23), addDays(d, -1) - std::chrono::seconds(1));
+    // Repeating, one hour long: the last date two days before qualifies; an hour and a second earlier not.
+    insert(QStringLiteral("untilTwoDaysBefore"), at(2024, 4, 1, 0), at(2024, 4, 1, 1), DailyRepeat{addDays(d, -2)});
+    insert(QStringLiteral("untilTooEarly"), at(2024, 4, 1, 0), at(2024, 4, 1, 1),
+           DailyRepeat{addDays(d, -2) - std::chrono::hours(1) - std::chrono::seconds(1)});
+    insert(QStringLiteral("endless"), at(2020, 1, 1, 8), at(2020, 1, 1, 9), WeeklyRepeat({1}));
+    // Starting exactly at `to` is outside the range.
+    insert(QStringLiteral("startsAtTo"), addDays(d, 1), addDays(d, 1) + std::chrono::hours(1));
+    insert(QStringLiteral("inside"), d + std::chrono::hours(9), d + std::chrono::hours(10));
+
+    const auto rows = awaitTask(dao.inRange(d, addDays(d, 1)));
+    EXPECT_EQ(titles(rows), (QStringList{QStringLiteral("endless"), QStringLiteral("untilTwoDaysBefore"),
+                                         QStringLiteral("endsDayBefore"), QStringLiteral("inside")}));
+}
+
+TEST_F(EventsDaoTest, RangeQueryUsesTheStartIndexes) {
+    const auto plan = rows(QStringLiteral(
+        "EXPLAIN QUERY PLAN SELECT id FROM event_model WHERE deleted_at IS NULL AND (start_at < 10 AND ((repeat = 'none' AND "
+        "end_at >= 1) OR (NOT (repeat = 'none') AND (repeat_until IS NULL OR repeat_until + end_at - start_at >= 2)))) "
+        "ORDER BY start_at, id"));
+    QString detail;
+    for (const auto& row : plan) detail += std::get<QString>(row.back()) + u'\n';
+    EXPECT_TRUE(detail.contains(QStringLiteral("event_model_start_at"))) << detail.toStdString();
+}
+
+TEST_F(EventsDaoTest, SearchMatchesEveryTermLiterally) {
+    insert(QStringLiteral("Desconto de 50% na loja"), at(2024, 1, 1, 9), at(2024, 1, 1, 10));
+    insert(QStringLiteral("Meta 500 vendas"), at(2024, 1, 2, 9), at(2024, 1, 2, 10));
+    insert(QStringLiteral("Arquivo a_b"), at(2024, 1, 3, 9), at(2024, 1, 3, 10));
+    insert(QStringLiteral("Arquivo axb"), at(2024, 1, 4, 9), at(2024, 1, 4, 10));
+    insert(QStringLiteral("Pasta c:\\temp"), at(2024, 1, 5, 9), at(2024, 1, 5, 10));
+    insert(QStringLiteral("Reunião semanal"), at(2024, 1, 6, 9), at(2024, 1, 6, 10));
+    const struct {
+        QStringList terms;
+        QStringList expected;
+    } cases[] = {
+        {{QStringLiteral("50%")}, {QStringLiteral("Desconto de 50% na loja")}},
+        {{QStringLiteral("a_b")}, {QStringLiteral("Arquivo a_b")}},
+        {{QStringLiteral("c:\\temp")}, {QStringLiteral("Pasta c:\\temp")}},
+        {{QStringLiteral("arquivo")}, {QStringLiteral("Arquivo a_b"), QStringLiteral("Arquivo axb")}},
+        {{QStringLiteral("reuniao"), QStringLiteral("semanal")}, {QStringLiteral("Reunião semanal")}},
+        {{QStringLiteral("reuniao"), QStringLiteral("mensal")}, {}},
+        {{QStringLiteral("'); DROP TABLE event_model; --")}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.terms.join(u'|').toStdString());
+        EXPECT_EQ(titles(awaitTask(dao.search(c.terms))), c.expected);
+    }
+    EXPECT_TRUE(awaitTask(dao.search({})).isEmpty());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM event_model")), 6);
+}
+
+TEST_F(EventsDaoTest, TombstonesAreHiddenFromLiveReadsButFoundByUid) {
+    const int id = insert(QStringLiteral("x"), at(2024, 1, 1, 9), at(2024, 1, 1, 10));
+    const QString uid = awaitTask(dao.findById(id))->uid;
+    exec(QStringLiteral("INSERT INTO event_completion_model (event_id, occurrence_start_at, done_at) VALUES (?, 1, 2)"),
+         {std::int64_t(id)});
+    awaitTask(dao.setSnooze(id, at(2024, 1, 1, 9), at(2024, 1, 1, 9, 10)));
+    awaitTask(dao.softDeleteById(id, instantAt(5000), QStringLiteral("hlc-del")));
+    EXPECT_FALSE(awaitTask(dao.findById(id)));
+    EXPECT_TRUE(awaitTask(dao.allLive()).isEmpty());
+    const auto tomb = awaitTask(dao.findByUid(uid));
+    ASSERT_TRUE(tomb);
+    EXPECT_EQ(tomb->title, QString());
+    EXPECT_EQ(tomb->searchText, QString());
+    EXPECT_EQ(tomb->notes, std::nullopt);
+    EXPECT_EQ(tomb->snoozedUntil, std::nullopt);
+    EXPECT_EQ(tomb->snoozedOccurrenceStartAt, std::nullopt);
+    EXPECT_EQ(tomb->deletedAt, instantAt(5000));
+    EXPECT_EQ(tomb->updatedAt, instantAt(2000));
+    EXPECT_EQ(tomb->startAt, at(2024, 1, 1, 9));
+    EXPECT_EQ(tomb->hlc, QStringLiteral("hlc-del"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM event_completion_model")), 0);
+    EXPECT_EQ(awaitTask(dao.listTombstones()), (QList<std::pair<QString, Instant>>{{uid, instantAt(5000)}}));
+
+    // A second deletion keeps the first time and takes the new clock text.
+    awaitTask(dao.softDeleteByUid(uid, instantAt(9000), QStringLiteral("hlc-again")));
+    const auto again = awaitTask(dao.findByUid(uid));
+    EXPECT_EQ(again->deletedAt, instantAt(5000));
+    EXPECT_EQ(again->hlc, QStringLiteral("hlc-again"));
+    // Unknown uids change nothing.
+    awaitTask(dao.softDeleteByUid(QStringLiteral("nope"), instantAt(1), QStringLiteral("h")));
+}
+
+TEST_F(EventsDaoTest, SnoozeChangesOnlyTheSnoozeColumns) {
+    const int id = insert(QStringLiteral("x"), at(2024, 1, 1, 9), at(2024, 1, 1, 10));
+    const auto before = *awaitTask(dao.findById(id));
+    awaitTask(dao.setSnooze(id, at(2024, 1, 1, 9), at(2024, 1, 1, 9, 20)));
+    auto after = *awaitTask(dao.findById(id));
+    EXPECT_EQ(after.snoozedUntil, at(2024, 1, 1, 9, 20));
+    EXPECT_EQ(after.snoozedOccurrenceStartAt, at(2024, 1, 1, 9));
+    after.snoozedUntil.reset();
+    after.snoozedOccurrenceStartAt.reset();
+    EXPECT_EQ(after, before);
+}
+
+TEST_F(EventsDaoTest, UpsertRevivesATombstoneOrInserts) {
+    const int id = insert(QStringLiteral("old"), at(2024, 1, 1, 9), at(2024, 1, 1, 10));
+    const QString uid = awaitTask(dao.findById(id))->uid;
+    awaitTask(dao.softDeleteById(id, instantAt(5000), QStringLiteral("h")));
+    EventModelCompanion change = companion(QStringLiteral("revived"), at(2024, 2, 1, 9), at(2024, 2, 1, 10));
+    change.uid = Value<QString>();
+    EXPECT_EQ(awaitTask(dao.upsertByUid(uid, change)), id);
+    const auto row = awaitTask(dao.findById(id));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->title, QStringLiteral("revived"));
+    EXPECT_EQ(row->deletedAt, std::nullopt);
+    EXPECT_EQ(row->uid, uid);
+
+    const QString fresh = QStringLiteral("abcdefabcdefabcdefabcdefabcdefab");
+    const int newId = awaitTask(dao.upsertByUid(fresh, change));
+    EXPECT_NE(newId, id);
+    EXPECT_EQ(awaitTask(dao.findById(newId))->uid, fresh);
+    EXPECT_EQ(awaitTask(dao.allEventUids()), (QStringList{uid, fresh}));
+}
+
+TEST_F(EventsDaoTest, InsertRefusesADuplicateUidAndABrokenChangeSet) {
+    EventModelCompanion c = companion(QStringLiteral("a"), at(2024, 1, 1, 9), at(2024, 1, 1, 10));
+    awaitTask(dao.insert(c));
+    EXPECT_THROW(awaitTask(dao.insert(c)), SQLite::Exception);
+    EventModelCompanion noTitle = c;
+    noTitle.uid = QStringLiteral("other");
+    noTitle.title = Value<QString>();
+    EXPECT_THROW(awaitTask(dao.insert(noTitle)), InvalidDataError);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM event_model")), 1);
+}
+
+TEST_F(EventsDaoTest, PurgeRemovesTombstonesInChunksOf500AndNeverLiveRows) {
+    // 1200 tombstones and one live row, written directly for speed.
+    exec(QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1200) "
+        "INSERT INTO event_model (uid, title, search_text, start_at, end_at, created_at, updated_at, deleted_at) "
+        "SELECT printf('t%04d', i), '', '', 0, 3600, 0, 0, 1 FROM n"));
+    const int live = insert(QStringLiteral("live"), at(2024, 1, 1, 9), at(2024, 1, 1, 10));
+    const QString liveUid = awaitTask(dao.findById(live))->uid;
+    exec(QStringLiteral("INSERT INTO event_completion_model (event_id, occurrence_start_at, done_at) SELECT id, 0, 0 FROM "
+                        "event_model"));
+
+    EXPECT_EQ(awaitTask(dao.purgeByUids({liveUid})), 0);
+    EXPECT_EQ(awaitTask(dao.purgeByUids({})), 0);
+
+    // Record the statements the purge prepares.
+    static std::vector<std::string> traced;
+    traced.clear();
+    awaitTask(db.run<void>([](SqlConnection& c) {
+        sqlite3_trace_v2(
+            c.db().getHandle(), SQLITE_TRACE_STMT,
+            [](unsigned, void*, void* statement, void*) {
+                const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
+                if (sql && std::string(sql).rfind("SELECT \"id\" FROM \"event_model\" WHERE \"uid\" IN", 0) == 0)
+                    traced.emplace_back(sql);
+                return 0;
+            },
+            nullptr);
+    }));
+    QStringList uids{liveUid};
+    for (int i = 1; i <= 1200; ++i) uids << QStringLiteral("t%1").arg(i, 4, 10, QLatin1Char('0'));
+    uids.removeFirst();
+    uids << liveUid;  // 1201 uids: chunks of 500, 500 and 201
+    EXPECT_EQ(awaitTask(dao.purgeByUids(uids)), 1200);
+    awaitTask(db.run<void>([](SqlConnection& c) { sqlite3_trace_v2(c.db().getHandle(), 0, nullptr, nullptr); }));
+    std::vector<long> chunkSizes;
+    for (const auto& sql : traced) chunkSizes.push_back(std::count(sql.begin(), sql.end(), '?'));
+    EXPECT_EQ(chunkSizes, (std::vector<long>{500, 500, 201}));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM event_model")), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM event_completion_model")), 1);
+    EXPECT_TRUE(awaitTask(dao.findById(live)));
+}
+
+TEST_F(EventsDaoTest, ChangesAreAnnouncedOnlyWhenRowsChanged) {
+    QSignalSpy spy(&db, &AppDatabase::tableUpdated);
+    const auto kinds = [&spy] {
+        QStringList out;
+        for (const auto& args : spy) {
+            const auto update = args.at(0).value<TableUpdate>();
+            out << update.table + u':' + enumName(update.kind);
+        }
+        spy.clear();
+        return out;
+    };
+    const int id = insert(QStringLiteral("x"), at(2024, 1, 1, 9), at(2024, 1, 1, 10));
+    EXPECT_EQ(kinds(), QStringList{QStringLiteral("event_model:insert")});
+    awaitTask(dao.updateById(id + 100, toCompanion(timedDraft(QStringLiteral("y"), at(2024, 1, 1, 9), at(2024, 1, 1, 10)))));
+    awaitTask(dao.updateById(id, EventModelCompanion{}));
+    awaitTask(dao.purgeByUids({QStringLiteral("nothing")}));
+    awaitTask(dao.softDeleteById(id + 100, instantAt(1), QStringLiteral("h")));
+    EXPECT_EQ(kinds(), QStringList{});
+    awaitTask(dao.setSnooze(id, std::nullopt, at(2024, 1, 1, 9, 5)));
+    EXPECT_EQ(kinds(), QStringList{QStringLiteral("event_model:update")});
+    exec(QStringLiteral("INSERT INTO event_completion_model (event_id, occurrence_start_at, done_at) VALUES (?, 1, 2)"),
+         {std::int64_t(id)});
+    EXPECT_EQ(kinds(), QStringList{});  // raw statements announce nothing
+    awaitTask(dao.softDeleteById(id, instantAt(1), QStringLiteral("h")));
+    EXPECT_EQ(kinds(), (QStringList{QStringLiteral("event_completion_model:delete"), QStringLiteral("event_model:update")}));
+    awaitTask(dao.deleteAll());
+    EXPECT_EQ(kinds(), QStringList{QStringLiteral("event_model:delete")});
+    awaitTask(dao.deleteAll());
+    EXPECT_EQ(kinds(), QStringList{});
+}
