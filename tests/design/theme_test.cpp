@@ -341,29 +341,48 @@ TEST_F(ApplicationTheme, IncreasedContrastReplacesBothSetsAndSwitchingOffRestore
     EXPECT_EQ(OvThemeTokens::of(&root).get(), themeVariantTokens(OvThemeVariant::wine).get());
 }
 
+// Records the token set it sees each time its theme changes.
+class ThemeRecorder : public QWidget {
+public:
+    using QWidget::QWidget;
+    std::vector<OvThemeTokens> seen;
+
+protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() == OvTreeChangeEvent::eventType())
+            seen.push_back(*OvThemeTokens::of(this));
+        return QWidget::event(e);
+    }
+};
+
 TEST_F(ApplicationTheme, ChangeBlendsOver200Milliseconds)
 {
-    QWidget root;
+    ThemeRecorder root;
     OvApplicationTheme theme;
     OvAppearanceInput input;
     input.themeMode = OvPlatformThemeMode::light;
     theme.apply(&root, input);
     input.themeMode = OvPlatformThemeMode::dark;
+    root.seen.clear();
     QElapsedTimer timer;
     timer.start();
     theme.apply(&root, input);
     ASSERT_TRUE(theme.isAnimating());
-    // Mid-way the tree shows colours between the two sets.
-    ASSERT_TRUE(testing::waitUntil([&] { return timer.elapsed() >= 60; }, 1000));
-    const OvThemeTokensPtr mid = OvThemeTokens::of(&root);
-    if (theme.isAnimating()) {
-        EXPECT_NE(*mid, *OvThemeTokens::defaultLight());
-        EXPECT_NE(*mid, *OvThemeTokens::defaultDark());
-    }
-    ASSERT_TRUE(testing::waitUntil([&] { return !theme.isAnimating(); }, 2000));
-    EXPECT_EQ(*OvThemeTokens::of(&root), *OvThemeTokens::defaultDark());
+    ASSERT_TRUE(testing::waitUntil([&] { return !theme.isAnimating(); }, 3000));
+    EXPECT_GE(timer.elapsed(), 190);
+
+    // The tree saw blended sets on the way, then the dark set itself.
+    const OvThemeTokens& light = *OvThemeTokens::defaultLight();
+    const OvThemeTokens& dark = *OvThemeTokens::defaultDark();
+    const auto blended = std::count_if(root.seen.begin(), root.seen.end(),
+                                       [&](const OvThemeTokens& t) { return t != light && t != dark; });
+    EXPECT_GE(blended, 1);
+    ASSERT_FALSE(root.seen.empty());
+    EXPECT_EQ(root.seen.back(), dark);
+    EXPECT_EQ(*OvThemeTokens::of(&root), dark);
     EXPECT_EQ(OvTheme::applicationTheme().brightness, OvBrightness::dark);
-    EXPECT_EQ(theme.displayedTokens(), *OvThemeTokens::defaultDark());
+    EXPECT_EQ(theme.displayedTokens(), dark);
 }
 
 TEST_F(ApplicationTheme, NoBlendWhenMotionIsReduced)
