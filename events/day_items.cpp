@@ -62,6 +62,14 @@ int compareOccurrences(const EventOccurrence& a, const EventOccurrence& b)
     return 0;
 }
 
+size_t qHash(const DayItem& item, size_t seed)
+{
+    size_t h = qHash(item.occurrence, seed);
+    h = ::qHash(int(item.span), h);
+    h = ::qHash(item.dayNumber, h);
+    return ::qHash(item.dayCount, h);
+}
+
 std::vector<CalendarEventPtr> shareEvents(const QList<CalendarEvent>& events)
 {
     std::vector<CalendarEventPtr> shared;

@@ -47,6 +47,8 @@ std::map<FloatingDateTime, DayItems> dayItemsByDay(const QList<FloatingDateTime>
 std::map<FloatingDateTime, DayItems> dayItemsByDay(const QList<FloatingDateTime>& days,
                                                     const QList<CalendarEvent>& events);
 
+size_t qHash(const DayItem& item, size_t seed = 0);
+
 namespace detail {
 // The items of each listed day among occurrences already expanded for a range that covers
 // all the days, each list sorted in the day order; one entry per listed day, in list order.

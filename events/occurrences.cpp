@@ -337,4 +337,17 @@ QList<ReminderFire> reminderFireTimes(const CalendarEvent& event, int allDayRemi
     return result;
 }
 
+size_t qHash(const EventOccurrence& o, size_t seed)
+{
+    size_t h = o.eventPtr ? qHash(*o.eventPtr, seed) : ::qHash(-1, seed);
+    h = ::qHash(qint64(o.start.time_since_epoch().count()), h);
+    return ::qHash(qint64(o.end.time_since_epoch().count()), h);
+}
+
+size_t qHash(const ReminderFire& fire, size_t seed)
+{
+    const size_t h = ::qHash(qint64(fire.fireAt.time_since_epoch().count()), seed);
+    return ::qHash(qint64(fire.start.time_since_epoch().count()), h);
+}
+
 } // namespace orvanta

@@ -87,6 +87,9 @@ struct ReminderFire {
 QList<ReminderFire> reminderFireTimes(const CalendarEvent& event, int allDayReminderMinute, int count,
                                       FloatingDateTime now, const std::set<FloatingDateTime>& skip = {});
 
+size_t qHash(const EventOccurrence& occurrence, size_t seed = 0);
+size_t qHash(const ReminderFire& fire, size_t seed = 0);
+
 } // namespace orvanta
 
 // A shared pointer and two time points move as plain bytes; lists of occurrences grow

@@ -40,6 +40,12 @@ TEST(OccurrenceTest, DerivedValues)
     EXPECT_EQ(a.lastDay(), dt(2025, 5, 12));
     EXPECT_EQ(a.endExclusive(), dt(2025, 5, 13));
     EXPECT_EQ(allDayEvent(5, dt(2025, 5, 10), dt(2025, 5, 8)).duration(), FloatingDuration{days{1}});
+
+    // Occurrences compare (and hash) by value, whether or not they share the event.
+    const EventOccurrence copy = EventOccurrence::fromStart(allDay, dt(2025, 5, 10));
+    EXPECT_EQ(copy, a);
+    EXPECT_EQ(qHash(copy), qHash(a));
+    EXPECT_NE(copy, EventOccurrence::fromStart(allDay, dt(2025, 5, 11)));
 }
 
 TEST(OccurrenceTest, RuleMatchesDay)
