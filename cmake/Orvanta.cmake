@@ -23,7 +23,7 @@ function(orvanta_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} orvanta_test_support GTest::gtest GTest::gmock)
   target_compile_options(${name} PRIVATE -Wall -Wno-unused-parameter)
-  target_precompile_headers(${name} PRIVATE ${ORVANTA_PCH_HEADERS} <gtest/gtest.h>)
+  # Test executables have few sources each: a header precompiled per executable would cost more than it saves.
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
