@@ -36,6 +36,20 @@ QHash<QString, RegisteredLocale>& registry()
     return table;
 }
 
+// Built formats by "s" or "p", locale and skeleton or pattern: building one costs tens of
+// microseconds, and views format the same few shapes over and over. Guarded by registryMutex;
+// emptied whenever locale data is registered.
+QHash<QString, DateFormat>& formatCache()
+{
+    static QHash<QString, DateFormat> cache;
+    return cache;
+}
+
+QString cacheKey(QChar kind, const QString& text, const QString& localeName)
+{
+    return kind + localeName + u'\n' + text;
+}
+
 icu::UnicodeString toIcu(const QString& text)
 {
     return icu::UnicodeString(reinterpret_cast<const UChar*>(text.utf16()), static_cast<int32_t>(text.size()));
@@ -247,6 +261,7 @@ void registerDateLocaleData(const QString& localeName, const QHash<QString, QStr
         throw std::invalid_argument("registerDateLocaleData: the locale name differs from the symbols' locale name");
     QMutexLocker lock(&registryMutex());
     registry().insert(localeName, RegisteredLocale{patterns, symbols});
+    formatCache().clear();
 }
 
 void registerEsperantoDateSymbols()
@@ -296,21 +311,38 @@ DateFormat::DateFormat(QString pattern, QString localeName)
 
 DateFormat DateFormat::fromSkeleton(const QString& skeleton, const QString& localeName)
 {
+    const QString key = cacheKey(u's', skeleton, localeName);
     QString pattern;
     {
         QMutexLocker lock(&registryMutex());
+        auto cached = formatCache().constFind(key);
+        if (cached != formatCache().constEnd())
+            return *cached;
         auto it = registry().constFind(localeName);
         if (it != registry().constEnd())
             pattern = it->patterns.value(skeleton);
     }
     if (pattern.isEmpty())
         pattern = icuBestPattern(skeleton, localeName);
-    return DateFormat(pattern, localeName);
+    DateFormat format = fromPattern(pattern, localeName);
+    QMutexLocker lock(&registryMutex());
+    formatCache().insert(key, format);
+    return format;
 }
 
 DateFormat DateFormat::fromPattern(const QString& pattern, const QString& localeName)
 {
-    return DateFormat(pattern, localeName);
+    const QString key = cacheKey(u'p', pattern, localeName);
+    {
+        QMutexLocker lock(&registryMutex());
+        auto cached = formatCache().constFind(key);
+        if (cached != formatCache().constEnd())
+            return *cached;
+    }
+    DateFormat format(pattern, localeName);
+    QMutexLocker lock(&registryMutex());
+    formatCache().insert(key, format);
+    return format;
 }
 
 QString DateFormat::formatUtcMillis(double millis, const QByteArray& zoneId) const

@@ -52,7 +52,8 @@ void registerDateLocaleData(const QString& localeName, const QHash<QString, QStr
 bool hasRegisteredDateLocale(const QString& localeName);
 
 // A date format in one locale: a standard format named by a skeleton ("yMMMMd", "jm", "E") or a
-// literal pattern ("HH:mm", "hh:mm a"). Cheap to copy; use from one thread at a time.
+// literal pattern ("HH:mm", "hh:mm a"). Built once per shape and locale, cheap to copy, usable
+// from any thread.
 class DateFormat {
 public:
     static DateFormat fromSkeleton(const QString& skeleton, const QString& localeName);

@@ -177,7 +177,7 @@ void LocalizationScope::announce()
         QEvent event(QEvent::LanguageChange);
         QCoreApplication::sendEvent(m_widget, &event);
     }
-    qCInfo(lcL10n).noquote() << "l10n: idioma" << m_locale.toString();
+    qCDebug(lcL10n).noquote() << "l10n: idioma" << m_locale.toString();
     emit localeChanged(m_locale);
 }
 

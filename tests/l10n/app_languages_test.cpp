@@ -187,6 +187,19 @@ TEST_F(EsperantoDates, RepeatedRegistrationAndValidation)
     EXPECT_FALSE(hasRegisteredDateLocale(QStringLiteral("xx")));
 }
 
+TEST(DateFormats, RegisteringDataReplacesFormatsAlreadyBuilt)
+{
+    const QDate august3(2025, 8, 3);
+    const QString before = DateFormat::fromPattern(QStringLiteral("MMMM"), QStringLiteral("xq")).format(august3);
+    EXPECT_NE(before, u"aŭgusto");
+    DateSymbols symbols = esperantoDateSymbols();
+    symbols.localeName = QStringLiteral("xq");
+    registerDateLocaleData(QStringLiteral("xq"), esperantoDatePatterns(), symbols);
+    EXPECT_EQ(DateFormat::fromPattern(QStringLiteral("MMMM"), QStringLiteral("xq")).format(august3), u"aŭgusto");
+    EXPECT_EQ(DateFormat::fromSkeleton(QStringLiteral("MMMMd"), QStringLiteral("xq")).format(august3),
+              u"la 3-a de aŭgusto");
+}
+
 TEST(DateFormats, OtherLocalesUseTheFormattersData)
 {
     using namespace std::chrono;
