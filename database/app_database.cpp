@@ -148,7 +148,8 @@ QCoro::Task<std::shared_ptr<AppDatabase::Frame>> AppDatabase::beginTransaction(s
     auto tx = std::make_shared<TransactionState>();
     tx->serial = ++transactionSerial;
     frame->inner.transaction = tx;
-    auto worker = worker_;
+    // A plain pointer: a job must never hold the last reference (the worker would join itself).
+    DatabaseWorker* worker = worker_.get();
     DbContext submit{tx, frame->outer.hooks};
     std::function<void(SqlConnection&)> job = [worker](SqlConnection& c) {
         try {
@@ -178,7 +179,8 @@ QCoro::Task<void> AppDatabase::endTransaction(std::shared_ptr<Frame> frame, bool
         co_await call;
         co_return;
     }
-    auto worker = worker_;
+    // A plain pointer: a job must never hold the last reference (the worker would join itself).
+    DatabaseWorker* worker = worker_.get();
     std::exception_ptr failure;
     std::function<void(SqlConnection&)> job = [worker, commit](SqlConnection& c) {
         try {

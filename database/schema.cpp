@@ -162,6 +162,9 @@ void setupConnection(SqlConnection& connection) {
     connection.executeScript("PRAGMA busy_timeout = 5000;");
     // journal_mode answers with a row; run it as a query so the answer is consumed.
     connection.select("PRAGMA journal_mode = WAL;");
+    // A month grid over a large calendar walks tens of thousands of index entries and rows; with
+    // SQLite's default 2 MiB page cache each load would read them from the file again.
+    connection.executeScript("PRAGMA cache_size = -32768;");
 }
 
 int userVersion(SqlConnection& connection) {
