@@ -6,6 +6,7 @@
 // and for a transaction only once its outermost commit succeeded.
 #include "database/database_worker.h"
 #include "database/db_context.h"
+#include "database/schema.h"
 #include "database/sql_types.h"
 
 #include <QCoro/QCoroTask>
@@ -39,6 +40,11 @@ public:
     // statements issued before it is ready wait for it, and fail with its error if it fails.
     explicit AppDatabase(const QString& filePath, QObject* parent = nullptr);
     ~AppDatabase() override;
+
+    // The five tables, then the four indexes, in creation order.
+    static const std::vector<SchemaEntity>& allSchemaEntities() { return orvanta::allSchemaEntities(); }
+    // The statements every new connection runs first.
+    static void setup(SqlConnection& connection) { setupConnection(connection); }
 
     const QString& filePath() const { return filePath_; }
     const std::shared_ptr<DatabaseWorker>& worker() const { return worker_; }

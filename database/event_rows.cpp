@@ -1,6 +1,9 @@
 #include "database/event_rows.h"
 
+#include "events/clock.h"
+
 #include <QDateTime>
+#include <nlohmann/json.hpp>
 #include <QStringList>
 
 namespace orvanta {
@@ -67,6 +70,49 @@ QString EventModelData::toString() const {
         .field("hlc", hlc)
         .field("deletedAt", deletedAt)
         .done();
+}
+
+namespace {
+
+std::int64_t jsonMillis(Instant t) { return std::chrono::floor<std::chrono::milliseconds>(t.time_since_epoch()).count(); }
+std::int64_t jsonMillis(FloatingDateTime t) { return jsonMillis(localToInstant(t)); }
+template <typename T>
+nlohmann::ordered_json jsonValue(const std::optional<T>& v) {
+    if (!v) return nullptr;
+    if constexpr (std::is_same_v<T, QString>)
+        return v->toStdString();
+    else if constexpr (std::is_same_v<T, int>)
+        return *v;
+    else
+        return jsonMillis(*v);
+}
+
+} // namespace
+
+std::string EventModelData::toJson() const {
+    nlohmann::ordered_json j;
+    j["id"] = id;
+    j["uid"] = uid.toStdString();
+    j["title"] = title.toStdString();
+    j["notes"] = jsonValue(notes);
+    j["location"] = jsonValue(location);
+    j["searchText"] = searchText.toStdString();
+    j["color"] = color.toStdString();
+    j["allDay"] = allDay;
+    j["startAt"] = jsonMillis(startAt);
+    j["endAt"] = jsonMillis(endAt);
+    j["repeat"] = repeat.toStdString();
+    j["weekdays"] = jsonValue(weekdays);
+    j["repeatUntil"] = jsonValue(repeatUntil);
+    j["reminderMinutes"] = jsonValue(reminderMinutes);
+    j["reminderDaysBefore"] = jsonValue(reminderDaysBefore);
+    j["snoozedUntil"] = jsonValue(snoozedUntil);
+    j["snoozedOccurrenceStartAt"] = jsonValue(snoozedOccurrenceStartAt);
+    j["createdAt"] = jsonMillis(createdAt);
+    j["updatedAt"] = jsonMillis(updatedAt);
+    j["hlc"] = hlc.toStdString();
+    j["deletedAt"] = jsonValue(deletedAt);
+    return j.dump();
 }
 
 bool EventModelCompanion::hasPresentField() const {

@@ -67,6 +67,9 @@ struct EventModelData {
     bool isTombstone() const { return deletedAt.has_value(); }
     // "EventModelData(id: 1, uid: ..., ...)"
     QString toString() const;
+    // The generic JSON form: camelCase keys in field order, date-times as milliseconds since 1970
+    // of the moment they name (floating ones read in the system zone).
+    std::string toJson() const;
 };
 
 struct EventModelCompanion {

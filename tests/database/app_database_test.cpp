@@ -86,6 +86,8 @@ TEST_F(DatabaseFileTest, NewFileGetsEveryEntityInOrderAtVersion3) {
                                             "event_completion_model_occurrence",
                                             "event_completion_model_occurrence_start_at"};
     EXPECT_EQ(names, expected);
+    ASSERT_EQ(AppDatabase::allSchemaEntities().size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(AppDatabase::allSchemaEntities()[i].name.toStdString(), expected[i]);
     const auto indexSql = raw.column("SELECT sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY rowid");
     const std::vector<std::string> expectedIndexes{
         "CREATE INDEX event_model_start_at ON event_model (start_at)",
@@ -233,12 +235,24 @@ TEST_F(DatabaseFileTest, FailureHalfWayThroughCreateLeavesAFileThatOpensLater) {
     EXPECT_EQ(raw.userVersion(), 3);
 }
 
+namespace {
+QStringList capturedLog;
+void captureMessage(QtMsgType, const QMessageLogContext&, const QString& message) { capturedLog << message; }
+} // namespace
+
 TEST_F(DatabaseFileTest, CompactionReportsSuccessAndFailure) {
     AppDatabase db(path());
+    capturedLog.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(captureMessage);
     EXPECT_TRUE(awaitTask(db.compactDatabase()));
+    EXPECT_TRUE(capturedLog.isEmpty());
     // VACUUM cannot run inside a transaction: the compaction fails, logs and answers false.
     const bool insideTransaction = awaitTask(db.transaction<bool>([&db]() { return db.compactDatabase(); }));
+    qInstallMessageHandler(previous);
     EXPECT_FALSE(insideTransaction);
+    ASSERT_EQ(capturedLog.size(), 1);
+    EXPECT_TRUE(capturedLog[0].startsWith(QStringLiteral("dados: não deu para compactar o banco: SQLite::Exception")))
+        << capturedLog[0].toStdString();
 }
 
 // ---- the worker's transactions ----

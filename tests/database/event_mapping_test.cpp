@@ -1,5 +1,6 @@
 // Event rows: converters, encodings, change sets and reading rows back, in several time zones.
 #include "database/event_mapping.h"
+#include "events/clock.h"
 #include "tests/database/store_fixture.h"
 
 #include <gtest/gtest.h>
@@ -196,4 +197,22 @@ TEST(RowRecords, PrintTheirFieldsInOrder) {
     EXPECT_TRUE(text.startsWith(QStringLiteral("EventModelData(id: 7, uid: u, title: , notes: null, location: null"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("startAt: 2024-01-02T03:04:05, "))) << text.toStdString();
     EXPECT_TRUE(text.endsWith(QStringLiteral("hlc: , deletedAt: null)"))) << text.toStdString();
+}
+
+TEST(RowRecords, HaveAGenericJsonFormInFieldOrder) {
+    EventModelData row;
+    row.id = 3;
+    row.uid = QStringLiteral("u");
+    row.createdAt = instantAt(1700000000);
+    row.updatedAt = instantAt(1700000001);
+    row.deletedAt = instantAt(1700000002);
+    row.startAt = at(2024, 6, 1, 9);
+    row.endAt = at(2024, 6, 1, 10);
+    const std::string json = row.toJson();
+    EXPECT_EQ(json.rfind("{\"id\":3,\"uid\":\"u\",\"title\":\"\",\"notes\":null,", 0), 0u) << json;
+    const auto startMs = std::chrono::floor<std::chrono::milliseconds>(localToInstant(at(2024, 6, 1, 9)).time_since_epoch()).count();
+    EXPECT_NE(json.find("\"startAt\":" + std::to_string(startMs) + ","), std::string::npos) << json;
+    EXPECT_NE(json.find("\"createdAt\":1700000000000,\"updatedAt\":1700000001000,\"hlc\":\"\",\"deletedAt\":1700000002000}"),
+              std::string::npos)
+        << json;
 }

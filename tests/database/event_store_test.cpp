@@ -64,6 +64,20 @@ TEST_F(EventStoreTest, CreateStampsTimesClockAndOutbox) {
     EXPECT_EQ(awaitTask(store.findById(first))->title, QStringLiteral("Dentista"));
 }
 
+TEST_F(EventStoreTest, ReadsReturnLiveEventsInStartOrderThenId) {
+    const int late = awaitTask(store.create(timedDraft(QStringLiteral("late"), at(2024, 5, 12, 9), at(2024, 5, 12, 10)), instantAt(1)));
+    const int tie1 = awaitTask(store.create(timedDraft(QStringLiteral("tie1"), at(2024, 5, 11, 9), at(2024, 5, 11, 10)), instantAt(1)));
+    const int gone = awaitTask(store.create(timedDraft(QStringLiteral("gone"), at(2024, 5, 10, 9), at(2024, 5, 10, 10)), instantAt(1)));
+    const int tie2 = awaitTask(store.create(timedDraft(QStringLiteral("tie2"), at(2024, 5, 11, 9), at(2024, 5, 11, 10)), instantAt(1)));
+    awaitTask(store.deleteEvent(gone, instantAt(2)));
+    QList<int> ids;
+    for (const auto& e : awaitTask(store.all())) ids << e.id;
+    EXPECT_EQ(ids, (QList<int>{tie1, tie2, late}));
+    EXPECT_EQ(awaitTask(findEventById(store, tie2))->title, QStringLiteral("tie2"));
+    EXPECT_FALSE(awaitTask(findEventById(store, gone)));
+    EXPECT_EQ(awaitTask(store.search({QStringLiteral("tie")})).size(), 2);
+}
+
 TEST_F(EventStoreTest, UpdateKeepsOrClearsTheSnooze) {
     const int id = awaitTask(store.create(draft(), instantAt(1000)));
     awaitTask(store.setSnooze(id, at(2024, 5, 10, 9), at(2024, 5, 10, 9, 10)));
