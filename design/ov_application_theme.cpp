@@ -84,7 +84,8 @@ void OvApplicationTheme::show(bool animate)
     const OvBrightness shownBrightness = target.brightness;
     const OvThemeTokens to = *target.tokens;
     const std::optional<OvThemeTokens> from = m_displayed;
-    const OvBrightness fromBrightness = m_brightness;
+    // The brightness on screen, which is light while the high-contrast theme fills the dark slot.
+    const OvBrightness fromBrightness = OvTheme::applicationTheme().brightness;
     m_brightness = brightness;
 
     m_animation->stop();

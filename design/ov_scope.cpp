@@ -2,6 +2,7 @@
 
 #include "design/ov_theme.h"
 
+#include <QEasingCurve>
 #include <QHash>
 #include <QWidget>
 #include <cmath>
@@ -125,6 +126,13 @@ bool animationsDisabled(const QWidget* widget)
 std::chrono::milliseconds motionDuration(const QWidget* widget, std::chrono::milliseconds duration)
 {
     return animationsDisabled(widget) ? std::chrono::milliseconds::zero() : duration;
+}
+
+QEasingCurve ovmotion::sidePanelCurve()
+{
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0.645, 0.045), QPointF(0.355, 1.0), QPointF(1.0, 1.0));
+    return curve;
 }
 
 } // namespace orvanta

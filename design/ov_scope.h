@@ -9,6 +9,7 @@
 #include <chrono>
 #include <optional>
 
+class QEasingCurve;
 class QWidget;
 
 namespace orvanta {
@@ -71,6 +72,8 @@ inline constexpr std::chrono::milliseconds themeChange{200};
 inline constexpr std::chrono::milliseconds menuReveal{250};
 inline constexpr std::chrono::milliseconds tagSweep{360};
 inline constexpr std::chrono::milliseconds loopCycle{1500};
+// The curve of the side panel's opening and closing: cubic (0.645, 0.045) (0.355, 1.0).
+QEasingCurve sidePanelCurve();
 } // namespace ovmotion
 
 } // namespace orvanta

@@ -50,6 +50,7 @@ OvThemeData buildThemeData(OvBrightness brightness, OvFontFamily font, OvThemeTo
     d.toolTip.background = t.menuBackground;
     d.toolTip.borderColor = hc ? t.menuBorder : t.controlOutline;
     d.toolTip.shadow = {withAlpha(t.textPrimary, hc ? 0.0 : 0.16), 0, 4, 16, 0};
+    d.toolTip.textStyle = d.textTheme.bodySmall;
 
     d.menu.background = t.background;
     d.menu.shadowColor = withAlpha(t.textPrimary, hc ? 0.0 : 0.3);
@@ -58,6 +59,7 @@ OvThemeData buildThemeData(OvBrightness brightness, OvFontFamily font, OvThemeTo
 
     d.menuBar.background = t.background;
 
+    d.menuItem.textStyle = d.textTheme.bodyMedium;
     d.menuItem.textColor = t.textPrimary;
     d.menuItem.disabledTextColor = t.textSecondary;
     d.menuItem.iconColor = t.icon;
@@ -67,6 +69,8 @@ OvThemeData buildThemeData(OvBrightness brightness, OvFontFamily font, OvThemeTo
     d.dialog.shadowColor = withAlpha(t.textPrimary, hc ? 0.0 : 0.3);
     d.dialog.borderWidth = hc ? 1.5 : 0.0;
     d.dialog.borderColor = t.textPrimary;
+    d.dialog.titleStyle = d.textTheme.titleMedium;
+    d.dialog.contentStyle = d.textTheme.bodyMedium;
 
     d.divider.color = hc ? t.dividerStrong : t.divider;
     d.focusColor = hc ? withAlpha(t.textPrimary, 0.12) : withAlpha(t.accent, 0.12);

@@ -4,6 +4,8 @@
 #include "design/ov_theme.h"
 #include "design/ov_typography.h"
 
+#include <Qt>
+
 class QWidget;
 
 namespace orvanta {
@@ -65,6 +67,7 @@ struct OvThemeData {
         double borderWidth = 1;
         OvColor borderColor;
         OvShadow shadow;
+        OvTextStyle textStyle; // the small body style
         int waitMs = 600;
         bool operator==(const ToolTip&) const = default;
     } toolTip;
@@ -89,6 +92,7 @@ struct OvThemeData {
     } menuBar;
 
     struct MenuItem {
+        OvTextStyle textStyle; // the medium body style
         OvColor textColor;
         OvColor disabledTextColor;
         OvColor iconColor;
@@ -98,6 +102,8 @@ struct OvThemeData {
         double minimumHeight = 28;
         double iconSize = 16;
         double radius = 6;
+        Qt::CursorShape cursor = Qt::PointingHandCursor;
+        Qt::CursorShape disabledCursor = Qt::ArrowCursor;
         bool operator==(const MenuItem&) const = default;
     } menuItem;
 
@@ -108,6 +114,8 @@ struct OvThemeData {
         double radius = 12;
         double borderWidth = 0; // 1.5 in high contrast
         OvColor borderColor;
+        OvTextStyle titleStyle;   // the medium title style
+        OvTextStyle contentStyle; // the medium body style
         bool operator==(const Dialog&) const = default;
     } dialog;
 

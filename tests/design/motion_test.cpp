@@ -4,6 +4,7 @@
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
+#include <QEasingCurve>
 #include <QWidget>
 
 namespace orvanta {
@@ -22,6 +23,34 @@ protected:
 
     QWidget root;
 };
+
+TEST(MotionConstants, DurationsOfTheInterface)
+{
+    struct Row {
+        const char* what;
+        std::chrono::milliseconds actual;
+        long expectedMs;
+    };
+    const Row rows[] = {
+        {"state change", ovmotion::stateChange, 120}, {"side panel", ovmotion::sidePanel, 180},
+        {"theme change", ovmotion::themeChange, 200}, {"menu reveal", ovmotion::menuReveal, 250},
+        {"tag sweep", ovmotion::tagSweep, 360},       {"loop cycle", ovmotion::loopCycle, 1500},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(r.actual.count(), r.expectedMs) << r.what;
+}
+
+TEST(MotionConstants, SidePanelCurve)
+{
+    // Cubic (0.645, 0.045) (0.355, 1.0): slow start, fast middle, long settle.
+    const QEasingCurve curve = ovmotion::sidePanelCurve();
+    struct Row {
+        double progress;
+        double value;
+    };
+    for (const Row& r : {Row{0.0, 0.0}, Row{0.25, 0.0872}, Row{0.5, 0.5169}, Row{0.75, 0.9313}, Row{1.0, 1.0}})
+        EXPECT_NEAR(curve.valueForProgress(r.progress), r.value, 0.002) << r.progress;
+}
 
 TEST_F(Motion, LoopExistsOnlyWhileAnimationsAreEnabled)
 {

@@ -298,6 +298,103 @@ TEST(ThemeData, ComponentRulesFollowHighContrast)
     EXPECT_EQ(hc.focusColor, withAlpha(h.textPrimary, 0.12));
 }
 
+TEST(ThemeData, TextThemeSizesAndWeights)
+{
+    const OvThemeTokens& t = *OvThemeTokens::defaultDark();
+    const OvThemeData d = buildThemeData(OvBrightness::dark, OvFontFamily::manrope, OvThemeTokens::defaultDark());
+    struct Row {
+        const char* role;
+        const OvTextStyle& style;
+        double size;
+        int weight;
+    };
+    const Row rows[] = {
+        {"headlineSmall", d.textTheme.headlineSmall, 24, 600}, {"titleLarge", d.textTheme.titleLarge, 20, 600},
+        {"titleMedium", d.textTheme.titleMedium, 17, 600},     {"titleSmall", d.textTheme.titleSmall, 15, 600},
+        {"bodyLarge", d.textTheme.bodyLarge, 14, 400},         {"bodyMedium", d.textTheme.bodyMedium, 14, 400},
+        {"bodySmall", d.textTheme.bodySmall, 12, 400},         {"labelLarge", d.textTheme.labelLarge, 14, 500},
+        {"labelMedium", d.textTheme.labelMedium, 12, 500},     {"labelSmall", d.textTheme.labelSmall, 11, 600},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.role);
+        EXPECT_EQ(r.style.size, r.size);
+        EXPECT_EQ(r.style.font.pixelSize(), int(r.size));
+        EXPECT_EQ(r.style.font.weight(), QFont::Weight(r.weight));
+        EXPECT_EQ(r.style.color, t.textPrimary);
+        EXPECT_EQ(r.style.font.families().value(0), QStringLiteral("Manrope"));
+    }
+    // Components that set text use these roles.
+    EXPECT_EQ(d.toolTip.textStyle, d.textTheme.bodySmall);
+    EXPECT_EQ(d.menuItem.textStyle, d.textTheme.bodyMedium);
+    EXPECT_EQ(d.dialog.titleStyle, d.textTheme.titleMedium);
+    EXPECT_EQ(d.dialog.contentStyle, d.textTheme.bodyMedium);
+}
+
+TEST(ThemeData, ComponentMeasures)
+{
+    for (const OvThemeData& d : {buildThemeData(OvBrightness::light, OvFontFamily::notoSans,
+                                                OvThemeTokens::defaultLight()),
+                                 highContrastThemeData(OvFontFamily::notoSans)}) {
+        const bool hc = d.tokens->highContrast;
+        SCOPED_TRACE(hc ? "high contrast" : "standard light");
+        struct Row {
+            const char* what;
+            double actual;
+            double expected;
+        };
+        const Row rows[] = {
+            {"icon size", d.iconSize, 16},
+            {"scroll bar thickness", d.scrollBar.thickness, 8},
+            {"scroll bar radius", d.scrollBar.radius, 4},
+            {"scroll bar margin", d.scrollBar.crossAxisMargin, 2},
+            {"tool tip padding h", d.toolTip.paddingHorizontal, 8},
+            {"tool tip padding v", d.toolTip.paddingVertical, 4},
+            {"tool tip radius", d.toolTip.radius, 6},
+            {"tool tip border", d.toolTip.borderWidth, 1},
+            {"tool tip wait", double(d.toolTip.waitMs), 600},
+            {"shadow dx", d.toolTip.shadow.dx, 0},
+            {"shadow dy", d.toolTip.shadow.dy, 4},
+            {"shadow blur", d.toolTip.shadow.blur, 16},
+            {"shadow spread", d.toolTip.shadow.spread, 0},
+            {"shadow alpha", d.toolTip.shadow.color.a, hc ? 0.0 : 0.16},
+            {"menu elevation", d.menu.elevation, 8},
+            {"menu padding", d.menu.padding, 4},
+            {"menu radius", d.menu.radius, 8},
+            {"menu border", d.menu.borderWidth, hc ? 1.5 : 1.0},
+            {"menu shadow alpha", d.menu.shadowColor.a, hc ? 0.0 : 0.3},
+            {"menu bar elevation", d.menuBar.elevation, 0},
+            {"menu bar padding h", d.menuBar.paddingHorizontal, 4},
+            {"menu bar padding v", d.menuBar.paddingVertical, 0},
+            {"menu item padding h", d.menuItem.paddingHorizontal, 12},
+            {"menu item padding v", d.menuItem.paddingVertical, 0},
+            {"menu item height", d.menuItem.minimumHeight, 28},
+            {"menu item icon", d.menuItem.iconSize, 16},
+            {"menu item radius", d.menuItem.radius, 6},
+            {"dialog elevation", d.dialog.elevation, 12},
+            {"dialog radius", d.dialog.radius, 12},
+            {"dialog border", d.dialog.borderWidth, hc ? 1.5 : 0.0},
+            {"dialog shadow alpha", d.dialog.shadowColor.a, hc ? 0.0 : 0.3},
+            {"divider thickness", d.divider.thickness, 1},
+            {"divider space", d.divider.space, 1},
+            {"selection alpha", d.selectionColor.a, 0.25},
+            {"focus alpha", d.focusColor.a, 0.12},
+            {"scroll thumb alpha", d.scrollBar.thumbColor.a, 0.4},
+        };
+        for (const Row& r : rows)
+            EXPECT_DOUBLE_EQ(r.actual, r.expected) << r.what;
+        EXPECT_TRUE(d.scrollBar.thumbAlwaysShown);
+        EXPECT_EQ(d.menuItem.cursor, Qt::PointingHandCursor);
+        EXPECT_EQ(d.menuItem.disabledCursor, Qt::ArrowCursor);
+    }
+    // The high-contrast theme: black text, cursor, selection and handles on white.
+    const OvThemeData hc = highContrastThemeData(OvFontFamily::notoSans);
+    EXPECT_EQ(hc.textTheme.bodyMedium.color->toHex(), "#000000");
+    EXPECT_EQ(hc.textTheme.headlineSmall.color->toHex(), "#000000");
+    EXPECT_EQ(hc.selectionColor.toHex(), "#40000000");
+    EXPECT_EQ(hc.selectionHandleColor.toHex(), "#000000");
+    EXPECT_EQ(hc.iconColor.toHex(), "#000000");
+}
+
 using ApplicationTheme = ThemeState;
 
 TEST_F(ApplicationTheme, VariantsBecomeTheCurrentSets)

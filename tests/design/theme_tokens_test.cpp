@@ -233,6 +233,69 @@ TEST(ThemeVariants, SpotValues)
     }
 }
 
+struct VariantInputs {
+    OvThemeVariant variant;
+    const char* accent;
+    const char* background;
+    const char* icon;
+    const char* onAccent; // dark variants only
+    const char* strong;
+    const char* panel;
+    const char* surface;
+    const char* text;
+};
+
+// The builder inputs of every variant.
+const VariantInputs kVariantInputs[] = {
+    {OvThemeVariant::ocean, "#1D6FB8", "#F6FAFD", "#2C4A63", nullptr, "#1D6FB8", "#EEF5FA", "#E2EDF5", "#13293D"},
+    {OvThemeVariant::sage, "#4F7942", "#F7FAF6", "#3A4D36", nullptr, "#4F7942", "#EFF5EC", "#E4EDDF", "#1E2B1C"},
+    {OvThemeVariant::lavender, "#6A4FB8", "#FAF8FD", "#453563", nullptr, "#6A4FB8", "#F3F0FA", "#EAE4F5", "#241B38"},
+    {OvThemeVariant::peach, "#A85B1D", "#FDF9F5", "#5C4326", nullptr, "#A85B1D", "#FAF1E9", "#F4E5D7", "#33220F"},
+    {OvThemeVariant::rose, "#B84A6E", "#FDF8F9", "#5F3242", nullptr, "#B84A6E", "#F9EFF2", "#F3E2E8", "#351721"},
+    {OvThemeVariant::mint, "#177863", "#F5FBF9", "#2A5348", nullptr, "#177863", "#EBF6F2", "#DEEEE8", "#10322A"},
+    {OvThemeVariant::sand, "#866B3A", "#FBF8F2", "#55492E", nullptr, "#866B3A", "#F6F1E6", "#EEE6D4", "#2E2718"},
+    {OvThemeVariant::sky, "#1D74B3", "#F4FAFE", "#2A4E6E", nullptr, "#1D74B3", "#E9F4FC", "#DBEBF8", "#0F2A40"},
+    {OvThemeVariant::terracotta, "#B25438", "#FCF8F6", "#5E3B2C", nullptr, "#B25438", "#F8EFEA", "#F1E1D9", "#351F16"},
+    {OvThemeVariant::mist, "#3B4754", "#F8F9FA", "#343A42", nullptr, "#3B4754", "#F1F3F5", "#E7EAEE", "#1B1F24"},
+    {OvThemeVariant::midnight, "#6FA8E8", "#0A1220", "#B7C7DD", "#0A1220", "#6FA8E8", "#101A2B", "#16233A", "#D6E1F0"},
+    {OvThemeVariant::abyss, "#4FC3D9", "#071417", "#AECDD2", "#071417", "#4FC3D9", "#0C1B1F", "#122529", "#D2E6E9"},
+    {OvThemeVariant::forest, "#6FBF73", "#0B140D", "#B4CBB7", "#0B140D", "#6FBF73", "#101B12", "#162419", "#D8E5D9"},
+    {OvThemeVariant::wine, "#D96A8B", "#170B10", "#D4B6C0", "#170B10", "#D96A8B", "#1F1016", "#2A161E", "#EBD9DF"},
+    {OvThemeVariant::amethyst, "#A17FE0", "#120D1C", "#C5B8DA", "#120D1C", "#A17FE0", "#191226", "#221933", "#E2DAEE"},
+    {OvThemeVariant::amber, "#E0A458", "#121110", "#C8C2B8", "#121110", "#E0A458", "#181715", "#201E1B", "#E0DCD5"},
+    {OvThemeVariant::petrol, "#3FB8AF", "#0A1416", "#AFC9CC", "#0A1416", "#3FB8AF", "#101D20", "#15272B", "#D4E4E6"},
+    {OvThemeVariant::chocolate, "#C88A5E", "#150F0B", "#D0BFB1", "#150F0B", "#C88A5E", "#1D1510", "#271C15", "#E8DDD4"},
+    {OvThemeVariant::slate, "#8FA6C2", "#10141A", "#B9C1CC", "#10141A", "#8FA6C2", "#161B23", "#1E252F", "#D9DEE6"},
+    {OvThemeVariant::moss, "#9CB868", "#10130C", "#BEC7AD", "#10130C", "#9CB868", "#161A11", "#1D2317", "#DCE2D2"},
+};
+
+TEST(ThemeVariants, EveryVariantCarriesItsInputs)
+{
+    ASSERT_EQ(std::size(kVariantInputs), size_t(ovThemeVariantCount - 1));
+    for (const VariantInputs& v : kVariantInputs) {
+        SCOPED_TRACE(enumName(v.variant).toStdString());
+        const OvThemeTokens& t = *themeVariantTokens(v.variant);
+        EXPECT_EQ(t.isDark(), v.onAccent != nullptr);
+        EXPECT_EQ(t.accent.toHex(), QString::fromLatin1(v.accent));
+        EXPECT_EQ(t.background.toHex(), QString::fromLatin1(v.background));
+        EXPECT_EQ(t.icon.toHex(), QString::fromLatin1(v.icon));
+        // The strong input feeds `strong` in a light set and `tagActiveBackground` in both.
+        EXPECT_EQ(t.tagActiveBackground.toHex(), QString::fromLatin1(v.strong));
+        EXPECT_EQ(t.panelBackground.toHex(), QString::fromLatin1(v.panel));
+        EXPECT_EQ(t.inputFill.toHex(), QString::fromLatin1(v.surface));
+        EXPECT_EQ(t.textPrimary.toHex(), QString::fromLatin1(v.text));
+        if (v.onAccent) {
+            EXPECT_EQ(t.onAccent.toHex(), QString::fromLatin1(v.onAccent));
+            EXPECT_EQ(t.emphasis.toHex(), QString::fromLatin1(v.background));
+            EXPECT_EQ(t.strong.toHex(), QString::fromLatin1(v.accent));
+        } else {
+            EXPECT_EQ(t.onAccent.toHex(), "#FFFFFF");
+            EXPECT_EQ(t.emphasis.toHex(), QString::fromLatin1(v.accent));
+            EXPECT_EQ(t.strong.toHex(), QString::fromLatin1(v.strong));
+        }
+    }
+}
+
 TEST(ThemeVariants, EveryBuiltSetIsNotHighContrastAndKnowsItsBrightness)
 {
     for (int i = 1; i < ovThemeVariantCount; ++i) {
