@@ -156,7 +156,8 @@ FloatingDateTime ShiftedClock::now() const
         return instantToLocal(shifted);
     ensureTimeZoneDatabase();
     const QTimeZone zone(timeZone_->toUtf8());
-    return instantIn(shifted, &zone);
+    // Another zone's wall clock is shown down to the millisecond.
+    return instantIn(Instant{floor<milliseconds>(shifted.time_since_epoch())}, &zone);
 }
 
 Instant ShiftedClock::nowInstant() const

@@ -10,8 +10,8 @@ namespace {
 
 const char* const kSpanNames[] = {"whole", "starts", "continues", "ends"};
 
-// Rows of listed days wider than this are expanded day by day, so the per-event cap on a
-// range can never cut off occurrences of a listed day.
+// Listed days spread wider than this are expanded day by day: one shared expansion would
+// mostly walk days nobody asked for.
 constexpr long long kMaxSharedSpanDays = 400;
 
 long long dayNumberOf(FloatingDateTime t)
@@ -33,6 +33,20 @@ DayItem dayItemOf(const EventOccurrence& o, FloatingDateTime d0)
     else if (endsHere)
         span = EventDaySpan::ends;
     return DayItem{o, span, int(daysBetween(startDay, d0) + 1), int(daysBetween(startDay, lastDay) + 1)};
+}
+
+// Whether expanding every event once over a span of `spanDays` keeps all its occurrences:
+// the walk for the span starts an event's length before the first day and finds at most one
+// start a day, so an event whose occurrences last for years could reach the per-range cap
+// where the walk for a single day would not.
+bool sharedWalkUncapped(const std::vector<CalendarEventPtr>& events, long long spanDays)
+{
+    for (const CalendarEventPtr& event : events) {
+        const long long lengthDays = std::chrono::ceil<std::chrono::days>(event->duration()).count();
+        if (spanDays + lengthDays + 2 > kMaxOccurrencesInRange)
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -161,7 +175,7 @@ std::map<FloatingDateTime, DayItems> dayItemsByDay(const QList<FloatingDateTime>
     const auto [lowest, highest] = std::minmax_element(days.begin(), days.end());
     const FloatingDateTime from = dateOnly(*lowest);
     const FloatingDateTime to = addDays(*highest, 1);
-    if (daysBetween(from, to) > kMaxSharedSpanDays) {
+    if (daysBetween(from, to) > kMaxSharedSpanDays || !sharedWalkUncapped(events, daysBetween(from, to))) {
         for (const FloatingDateTime& day : days)
             result.insert_or_assign(day, dayItemsFor(day, events));
         return result;

@@ -58,6 +58,9 @@ TEST(ClockTest, ShiftedClockWithZoneShowsThatZonesWallClock)
     EXPECT_EQ(clock.timeZone(), QStringLiteral("Asia/Tokyo"));
     const FloatingDateTime tokyo = fieldsIn(QDateTime::currentDateTime().toTimeZone(QTimeZone("Asia/Tokyo")));
     EXPECT_LT(distance(clock.now(), tokyo), FloatingDuration{5s});
+    // That zone's wall clock goes down to the millisecond, never finer.
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(clock.now().time_since_epoch() % 1ms, 0us);
 
     clock.setNow(dt(2030, 1, 1, 8, 0));
     EXPECT_GE(clock.now(), dt(2030, 1, 1, 8, 0));

@@ -173,5 +173,21 @@ TEST(DayItemsTest, ByDayAgreesWithSingleDays)
     EXPECT_EQ(near.at(dt(2025, 5, 3)).items().size(), 3); // the monthly bar, the daily and the Saturday item
 }
 
+TEST(DayItemsTest, ByDayKeepsEveryOccurrenceOfYearsLongItems)
+{
+    // A daily all-day item ten years long: every day of 2026 meets 3653 of its occurrences.
+    // Expanding it once for many days must not lose the ones a single day would list.
+    const auto events = share({allDayEvent(1, dt(2016, 1, 1), dt(2025, 12, 31), DailyRepeat{})});
+    QList<FloatingDateTime> days;
+    for (int i = 0; i < 390; i += 37)
+        days << addDays(dt(2026, 1, 1), i);
+    days << dt(2027, 1, 25); // 390 days in all: a walk over all of them passes 4000 starts
+    const std::map<FloatingDateTime, DayItems> byDay = dayItemsByDay(days, events);
+    for (const FloatingDateTime& day : days) {
+        EXPECT_EQ(byDay.at(day).items().size(), 3653) << floatingIsoText(day).toStdString();
+        EXPECT_EQ(byDay.at(day), dayItemsFor(day, events)) << floatingIsoText(day).toStdString();
+    }
+}
+
 } // namespace
 } // namespace orvanta
