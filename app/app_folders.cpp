@@ -1,0 +1,41 @@
+#include "app/app_folders.h"
+
+#include <QDir>
+#include <QStandardPaths>
+#include <stdexcept>
+
+namespace orvanta {
+
+namespace {
+
+QString ensureDirectory(const QString& path)
+{
+    if (path.isEmpty() || !QDir().mkpath(path))
+        throw std::runtime_error("cannot create the folder " + path.toStdString());
+    return path;
+}
+
+} // namespace
+
+AppFolders::AppFolders()
+    : AppFolders([] { return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation); },
+                 [] { return QDir::tempPath(); })
+{
+}
+
+AppFolders::AppFolders(DirectoryGetter applicationSupport, DirectoryGetter temporary)
+    : applicationSupport_(std::move(applicationSupport)), temporary_(std::move(temporary))
+{
+}
+
+QString AppFolders::applicationSupport() const
+{
+    return ensureDirectory(applicationSupport_());
+}
+
+QString AppFolders::temporary() const
+{
+    return ensureDirectory(temporary_());
+}
+
+} // namespace orvanta

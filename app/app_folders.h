@@ -1,0 +1,26 @@
+#pragma once
+// The application's two folders: its own data folder and the temporary folder.
+#include <QString>
+#include <functional>
+
+namespace orvanta {
+
+class AppFolders {
+public:
+    using DirectoryGetter = std::function<QString()>;
+
+    // The platform folders: the application's data location and the system temporary folder.
+    AppFolders();
+    AppFolders(DirectoryGetter applicationSupport, DirectoryGetter temporary);
+
+    // Each created with its missing parents when absent; a folder that cannot be created
+    // throws std::runtime_error naming the path.
+    QString applicationSupport() const;
+    QString temporary() const;
+
+private:
+    DirectoryGetter applicationSupport_;
+    DirectoryGetter temporary_;
+};
+
+} // namespace orvanta

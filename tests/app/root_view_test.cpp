@@ -1,0 +1,265 @@
+// The root view: status and home, the failing agenda with its retry, cloud services once,
+// the launch response once, resume, disposal, and the scheduled theme's switch timer.
+#include "app/desktop_app_state.h"
+#include "app/root_view.h"
+#include "app/theme_switch_timer.h"
+
+#include "shell_log_capture.h"
+#include "tests/support/test_support.h"
+
+#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTask>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+namespace orvanta {
+namespace {
+
+class DatabaseUnavailable : public std::runtime_error {
+public:
+    DatabaseUnavailable() : std::runtime_error("database unavailable") {}
+};
+
+// Emits `release` when a held preparation may go on.
+class Gate : public QObject {
+    Q_OBJECT
+signals:
+    void release();
+};
+
+class FakeEnvironment : public DesktopAppEnvironment {
+public:
+    QStringList calls;
+    int failingReads = 0;
+    bool launchResponse = false;
+    bool holdReads = false;
+    Gate gate;
+
+    void start() override { calls << QStringLiteral("start"); }
+    QCoro::Task<> loadTodayOccurrences() override
+    {
+        calls << QStringLiteral("loadTodayOccurrences");
+        if (holdReads)
+            co_await qCoro(&gate, &Gate::release);
+        if (failingReads > 0) {
+            --failingReads;
+            throw DatabaseUnavailable();
+        }
+    }
+    QCoro::Task<> prepareTimeZone() override
+    {
+        calls << QStringLiteral("prepareTimeZone");
+        co_return;
+    }
+    void startCloudServices() override { calls << QStringLiteral("startCloudServices"); }
+    bool hasLaunchResponse() const override { return launchResponse; }
+    void handleLaunchResponse() override { calls << QStringLiteral("handleLaunchResponse"); }
+    void reloadSettings() override { calls << QStringLiteral("reloadSettings"); }
+    void resume(bool cloudServicesStarted) override
+    {
+        calls << (cloudServicesStarted ? QStringLiteral("resume+sync") : QStringLiteral("resume"));
+    }
+    void stop() override { calls << QStringLiteral("stop"); }
+
+    int count(const QString& call) const { return calls.count(call); }
+};
+
+TEST(DesktopApp, FailingAgendaShowsTheFailureViewAndRetryReachesReady)
+{
+    testing::ShellLogCapture log;
+    auto environment = std::make_shared<FakeEnvironment>();
+    environment->failingReads = 1;
+    environment->launchResponse = true;
+    environment->holdReads = true;
+    DesktopApp app(environment);
+    app.resize(800, 600);
+    app.show();
+    EXPECT_EQ(app.currentHome()->objectName(), QStringLiteral("desktop-splash"));
+
+    app.run();
+    EXPECT_EQ(app.state().status(), DesktopAppStatus::preparing);
+    emit environment->gate.release();
+    ASSERT_TRUE(orvanta::testing::waitUntil([&] { return app.state().status() == DesktopAppStatus::failed; }));
+    EXPECT_EQ(app.currentHome()->objectName(), QStringLiteral("desktop-startup-failed"));
+    EXPECT_EQ(log.count(QStringLiteral("app: falha ao preparar a agenda: orvanta::(anonymous namespace)::DatabaseUnavailable")), 1)
+        << log.taken().join(QLatin1Char('|')).toStdString();
+    // Neither the cloud services nor the launch response move before a preparation succeeds;
+    // the time zone is not prepared after a failed read.
+    EXPECT_EQ(environment->calls, (QStringList{QStringLiteral("start"), QStringLiteral("loadTodayOccurrences")}));
+
+    // A resume before the first success does not nudge the sync engine.
+    app.state().onResume();
+    EXPECT_EQ(environment->count(QStringLiteral("resume")), 1);
+
+    auto* retry = app.currentHome()->findChild<QPushButton*>(QStringLiteral("startup-retry"));
+    ASSERT_NE(retry, nullptr);
+    QTest::mouseClick(retry, Qt::LeftButton);
+    EXPECT_EQ(app.state().status(), DesktopAppStatus::preparing);
+    EXPECT_EQ(app.currentHome()->objectName(), QStringLiteral("desktop-splash"));
+    emit environment->gate.release();
+    ASSERT_TRUE(orvanta::testing::waitUntil([&] { return app.state().status() == DesktopAppStatus::ready; }));
+    EXPECT_EQ(app.currentHome()->objectName(), QStringLiteral("desktop-home"));
+    EXPECT_EQ(environment->count(QStringLiteral("startCloudServices")), 1);
+    EXPECT_EQ(environment->count(QStringLiteral("handleLaunchResponse")), 1);
+    EXPECT_TRUE(app.state().cloudServicesStarted());
+    EXPECT_TRUE(app.state().launchResponseHandled());
+
+    // A later preparation neither starts the cloud services nor hands the response on again.
+    app.state().retry(); // ignored once ready
+    environment->holdReads = false;
+    QCoro::waitFor(app.state().prepareAgenda());
+    EXPECT_EQ(environment->count(QStringLiteral("startCloudServices")), 1);
+    EXPECT_EQ(environment->count(QStringLiteral("handleLaunchResponse")), 1);
+    EXPECT_EQ(app.state().status(), DesktopAppStatus::ready);
+
+    app.state().onResume();
+    EXPECT_EQ(environment->calls.mid(environment->calls.size() - 2),
+              (QStringList{QStringLiteral("reloadSettings"), QStringLiteral("resume+sync")}));
+
+    app.dispose();
+    EXPECT_EQ(environment->calls.back(), QStringLiteral("stop"));
+    app.dispose();
+    EXPECT_EQ(environment->count(QStringLiteral("stop")), 1);
+}
+
+TEST(DesktopApp, SuccessfulFirstPreparationGoesStraightToReady)
+{
+    auto environment = std::make_shared<FakeEnvironment>();
+    DesktopApp app(environment, [](QWidget* parent) {
+        auto* home = new QWidget(parent);
+        home->setObjectName(QStringLiteral("calendar-home"));
+        return home;
+    });
+    app.run();
+    ASSERT_TRUE(orvanta::testing::waitUntil([&] { return app.state().status() == DesktopAppStatus::ready; }));
+    EXPECT_EQ(app.currentHome()->objectName(), QStringLiteral("calendar-home"));
+    EXPECT_EQ(environment->calls, (QStringList{QStringLiteral("start"), QStringLiteral("loadTodayOccurrences"),
+                                               QStringLiteral("prepareTimeZone"), QStringLiteral("startCloudServices")}));
+    // The start-up views are gone once the application is shown.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(app.findChild<QWidget*>(QStringLiteral("desktop-splash")), nullptr);
+}
+
+TEST(DesktopApp, PreparationEndingAfterDisposalChangesNothing)
+{
+    auto environment = std::make_shared<FakeEnvironment>();
+    environment->holdReads = true;
+    environment->launchResponse = true;
+    {
+        DesktopApp app(environment);
+        app.run();
+        app.dispose();
+        emit environment->gate.release();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(app.state().status(), DesktopAppStatus::preparing);
+        EXPECT_EQ(app.currentHome()->objectName(), QStringLiteral("desktop-splash"));
+    }
+    EXPECT_EQ(environment->count(QStringLiteral("startCloudServices")), 0);
+    EXPECT_EQ(environment->count(QStringLiteral("handleLaunchResponse")), 0);
+    EXPECT_EQ(environment->count(QStringLiteral("prepareTimeZone")), 0);
+}
+
+TEST(DesktopApp, DestroyingTheRootWhilePreparingIsSafe)
+{
+    auto environment = std::make_shared<FakeEnvironment>();
+    environment->holdReads = true;
+    {
+        DesktopApp app(environment);
+        app.run();
+    }
+    emit environment->gate.release();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(environment->count(QStringLiteral("stop")), 1);
+    EXPECT_EQ(environment->count(QStringLiteral("prepareTimeZone")), 0);
+}
+
+QDateTime at(int hour, int minute, int second = 0, int ms = 0)
+{
+    return QDateTime(QDate(2026, 3, 10), QTime(hour, minute, second, ms));
+}
+
+TEST(ThemeSwitch, NextSwitchAtTheBoundaries)
+{
+    struct Case {
+        QDateTime now;
+        QDateTime expected;
+    };
+    const QDate day(2026, 3, 10);
+    const Case cases[] = {
+        {at(0, 0), QDateTime(day, QTime(8, 0))},
+        {at(7, 30), QDateTime(day, QTime(8, 0))},
+        {at(7, 59, 59, 999), QDateTime(day, QTime(8, 0))},
+        {at(8, 0), QDateTime(day, QTime(18, 0))},
+        {at(17, 59), QDateTime(day, QTime(18, 0))},
+        {at(18, 0), QDateTime(day.addDays(1), QTime(8, 0))},
+        {at(23, 59), QDateTime(day.addDays(1), QTime(8, 0))},
+        {QDateTime(QDate(2026, 12, 31), QTime(19, 0)), QDateTime(QDate(2027, 1, 1), QTime(8, 0))},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(nextThemeSwitch(c.now), c.expected) << c.now.toString(Qt::ISODateWithMs).toStdString();
+}
+
+TEST(ThemeSwitch, ArmsForTheNextSwitchAndFollowsTheMode)
+{
+    QDateTime now = at(7, 30);
+    int fired = 0;
+    ThemeSwitchTimer timer([&] { ++fired; }, [&] { return now; });
+    timer.setScheduled(true);
+    ASSERT_TRUE(timer.isArmed());
+    EXPECT_EQ(timer.armedFor(), at(8, 0));
+    EXPECT_EQ(timer.armedDelayMs(), 30 * 60 * 1000);
+
+    // A pending timer is kept when the mode is reported again.
+    now = at(7, 45);
+    timer.setScheduled(true);
+    EXPECT_EQ(timer.armedDelayMs(), 30 * 60 * 1000);
+
+    now = at(17, 59);
+    timer.arm();
+    EXPECT_EQ(timer.armedFor(), at(18, 0));
+    EXPECT_EQ(timer.armedDelayMs(), 60 * 1000);
+
+    now = at(18, 0);
+    timer.arm();
+    EXPECT_EQ(timer.armedFor(), QDateTime(QDate(2026, 3, 11), QTime(8, 0)));
+    EXPECT_EQ(timer.armedDelayMs(), 14 * 3600 * 1000);
+
+    timer.setScheduled(false);
+    EXPECT_FALSE(timer.isArmed());
+    EXPECT_FALSE(timer.armedFor().isValid());
+    EXPECT_EQ(fired, 0);
+}
+
+TEST(ThemeSwitch, FiringReloadsTheSettingsAndArmsAgain)
+{
+    QDateTime now = at(17, 59, 59, 960);
+    auto environment = std::make_shared<FakeEnvironment>();
+    DesktopAppState state(environment, [&] { return now; });
+    // Not mounted yet: the theme mode is not followed.
+    state.onThemeModeChanged(true);
+    EXPECT_FALSE(state.themeSwitchTimer().isArmed());
+
+    state.initState();
+    state.onThemeModeChanged(true);
+    ASSERT_TRUE(state.themeSwitchTimer().isArmed());
+    EXPECT_LE(state.themeSwitchTimer().armedDelayMs(), 40);
+    now = at(18, 0, 0, 5);
+    ASSERT_TRUE(orvanta::testing::waitUntil([&] { return environment->count(QStringLiteral("reloadSettings")) == 1; }, 2000));
+    // Armed again for the next switch.
+    ASSERT_TRUE(state.themeSwitchTimer().isArmed());
+    EXPECT_EQ(state.themeSwitchTimer().armedFor(), QDateTime(QDate(2026, 3, 11), QTime(8, 0)));
+
+    state.onThemeModeChanged(false);
+    EXPECT_FALSE(state.themeSwitchTimer().isArmed());
+    state.onThemeModeChanged(true);
+    state.dispose();
+    EXPECT_FALSE(state.themeSwitchTimer().isArmed());
+    EXPECT_EQ(environment->count(QStringLiteral("reloadSettings")), 1);
+}
+
+} // namespace
+} // namespace orvanta
+
+#include "root_view_test.moc"
