@@ -443,12 +443,15 @@ class ThemeRecorder : public QWidget {
 public:
     using QWidget::QWidget;
     std::vector<OvThemeTokens> seen;
+    std::vector<OvBrightness> brightness;
 
 protected:
     bool event(QEvent* e) override
     {
-        if (e->type() == OvTreeChangeEvent::eventType())
+        if (e->type() == OvTreeChangeEvent::eventType()) {
             seen.push_back(*OvThemeTokens::of(this));
+            brightness.push_back(OvTheme::of(this).brightness);
+        }
         return QWidget::event(e);
     }
 };
@@ -480,6 +483,29 @@ TEST_F(ApplicationTheme, ChangeBlendsOver200Milliseconds)
     EXPECT_EQ(*OvThemeTokens::of(&root), dark);
     EXPECT_EQ(OvTheme::applicationTheme().brightness, OvBrightness::dark);
     EXPECT_EQ(theme.displayedTokens(), dark);
+}
+
+TEST_F(ApplicationTheme, BlendOutOfHighContrastStartsFromItsLightBrightness)
+{
+    // The high-contrast theme fills the dark slot but is light; the blend to the dark set
+    // starts from what was on screen.
+    ThemeRecorder root;
+    OvApplicationTheme theme;
+    OvAppearanceInput input;
+    input.themeMode = OvPlatformThemeMode::dark;
+    input.increaseContrast = true;
+    theme.apply(&root, input);
+    EXPECT_EQ(OvTheme::applicationTheme().brightness, OvBrightness::light);
+    root.seen.clear();
+    root.brightness.clear();
+    input.increaseContrast = false;
+    theme.apply(&root, input);
+    ASSERT_TRUE(testing::waitUntil([&] { return !theme.isAnimating(); }, 3000));
+    ASSERT_FALSE(root.brightness.empty());
+    EXPECT_EQ(root.brightness.front(), OvBrightness::light);
+    EXPECT_EQ(root.brightness.back(), OvBrightness::dark);
+    EXPECT_TRUE(std::is_sorted(root.brightness.begin(), root.brightness.end()));
+    EXPECT_EQ(root.seen.back(), *OvThemeTokens::defaultDark());
 }
 
 TEST_F(ApplicationTheme, NoBlendWhenMotionIsReduced)
