@@ -84,6 +84,14 @@ size_t qHash(const DayItem& item, size_t seed)
     return ::qHash(item.dayCount, h);
 }
 
+size_t qHash(const DayItems& items, size_t seed)
+{
+    size_t h = ::qHash(qint64(items.day().time_since_epoch().count()), seed);
+    for (const DayItem& item : items.items())
+        h = qHash(item, h);
+    return h;
+}
+
 std::vector<CalendarEventPtr> shareEvents(const QList<CalendarEvent>& events)
 {
     std::vector<CalendarEventPtr> shared;

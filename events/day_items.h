@@ -48,6 +48,7 @@ std::map<FloatingDateTime, DayItems> dayItemsByDay(const QList<FloatingDateTime>
                                                     const QList<CalendarEvent>& events);
 
 size_t qHash(const DayItem& item, size_t seed = 0);
+size_t qHash(const DayItems& items, size_t seed = 0);
 
 namespace detail {
 // The items of each listed day among occurrences already expanded for a range that covers

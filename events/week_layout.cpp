@@ -226,4 +226,29 @@ size_t qHash(const OccurrenceKey& key, size_t seed)
     return qHash(qint64(key.start.time_since_epoch().count()), qHash(key.eventId, seed));
 }
 
+size_t qHash(const TimedItem& item, size_t seed)
+{
+    size_t h = qHash(item.item, seed);
+    h = qHash(item.startMinute, h);
+    return qHash(item.endMinute, h);
+}
+
+size_t qHash(const TimedSlot& slot, size_t seed)
+{
+    size_t h = qHash(slot.item, seed);
+    h = qHash(slot.column, h);
+    h = qHash(slot.columnCount, h);
+    return qHash(slot.columnSpan, h);
+}
+
+size_t qHash(const WeekBar& bar, size_t seed)
+{
+    size_t h = qHash(bar.occurrence, seed);
+    h = qHash(bar.firstColumn, h);
+    h = qHash(bar.lastColumn, h);
+    h = qHash(bar.lane, h);
+    h = qHash(bar.continuesBefore, h);
+    return qHash(bar.continuesAfter, h);
+}
+
 } // namespace orvanta

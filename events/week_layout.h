@@ -62,6 +62,9 @@ WeekLayout buildWeekLayout(const QList<FloatingDateTime>& days, const std::vecto
 WeekLayout buildWeekLayout(const QList<FloatingDateTime>& days, const QList<CalendarEvent>& events);
 
 size_t qHash(const OccurrenceKey& key, size_t seed = 0);
+size_t qHash(const TimedItem& item, size_t seed = 0);
+size_t qHash(const TimedSlot& slot, size_t seed = 0);
+size_t qHash(const WeekBar& bar, size_t seed = 0);
 
 } // namespace orvanta
 

@@ -177,6 +177,30 @@ TEST(WeekLayoutTest, KeysHashAndCompareByValue)
     EXPECT_EQ(qHash(a), qHash(b));
     EXPECT_LT(a, (OccurrenceKey{1, dt(2025, 5, 12, 10)}));
     EXPECT_LT(a, (OccurrenceKey{2, dt(2025, 5, 12, 8)}));
+
+    // Layouts built twice from separate copies of the same events are equal value by value
+    // and hash alike; a moved slot or bar hashes differently.
+    const QList<CalendarEvent> events{allDayEvent(1, dt(2025, 5, 12), dt(2025, 5, 13)),
+                                      timedEvent(2, dt(2025, 5, 12, 9), dt(2025, 5, 12, 10)),
+                                      timedEvent(3, dt(2025, 5, 12, 9, 30), dt(2025, 5, 12, 11))};
+    const WeekLayout first = buildWeekLayout(rowFrom(dt(2025, 5, 12), 2), events);
+    const WeekLayout second = buildWeekLayout(rowFrom(dt(2025, 5, 12), 2), events);
+    ASSERT_EQ(first, second);
+    ASSERT_EQ(first.dayColumns[0].size(), 2);
+    ASSERT_EQ(first.bars.size(), 1);
+    EXPECT_EQ(qHash(first.dayColumns[0][1]), qHash(second.dayColumns[0][1]));
+    EXPECT_EQ(qHash(first.dayColumns[0][1].item), qHash(second.dayColumns[0][1].item));
+    EXPECT_EQ(qHash(first.bars[0]), qHash(second.bars[0]));
+    TimedSlot moved = first.dayColumns[0][1];
+    moved.column = 0;
+    EXPECT_NE(qHash(moved), qHash(first.dayColumns[0][1]));
+    WeekBar lowered = first.bars[0];
+    lowered.lane = 1;
+    EXPECT_NE(qHash(lowered), qHash(first.bars[0]));
+
+    const DayItems day = dayItemsFor(dt(2025, 5, 12), events);
+    EXPECT_EQ(qHash(day), qHash(dayItemsFor(dt(2025, 5, 12), events)));
+    EXPECT_NE(qHash(day), qHash(dayItemsFor(dt(2025, 5, 13), events)));
 }
 
 } // namespace
