@@ -91,7 +91,17 @@ void AppDatabase::afterCommit(std::function<void()> fn) {
     fn();
 }
 
-AppDatabase::AppDatabase() : AppDatabase(databaseFile()) {}
+AppDatabase::AppDatabase() {
+    qRegisterMetaType<orvanta::TableUpdate>();
+    try {
+        filePath_ = databaseFile();
+    } catch (...) {
+        // No place for the file: the connection fails and so does every statement, with this error.
+        worker_ = DatabaseWorker::failed(std::current_exception());
+        return;
+    }
+    worker_ = DatabaseWorker::connectShared(filePath_, openStep());
+}
 
 AppDatabase::AppDatabase(const QString& filePath, QObject* parent)
     : QObject(parent), filePath_(filePath), worker_(DatabaseWorker::connectShared(filePath, openStep())) {

@@ -50,8 +50,12 @@ std::shared_ptr<DatabaseWorker> DatabaseWorker::connectShared(const QString& pat
     return worker;
 }
 
-DatabaseWorker::DatabaseWorker(QString path, OpenStep onOpen)
-    : path_(std::move(path)), onOpen_(std::move(onOpen)), thread_([this] { loop(); }) {}
+DatabaseWorker::DatabaseWorker(QString path, OpenStep onOpen, std::exception_ptr openError)
+    : path_(std::move(path)), onOpen_(std::move(onOpen)), preOpenError_(std::move(openError)), thread_([this] { loop(); }) {}
+
+std::shared_ptr<DatabaseWorker> DatabaseWorker::failed(std::exception_ptr error) {
+    return std::make_shared<DatabaseWorker>(QString(), OpenStep(), std::move(error));
+}
 
 DatabaseWorker::~DatabaseWorker() {
     {
@@ -66,6 +70,7 @@ void DatabaseWorker::loop() {
     std::unique_ptr<SqlConnection> connection;
     std::exception_ptr openError;
     try {
+        if (preOpenError_) std::rethrow_exception(preOpenError_);
         setSqliteTempDirectory();
         connection = std::make_unique<SqlConnection>(path_);
         if (onOpen_) onOpen_(*connection);

@@ -29,7 +29,10 @@ public:
     // The worker registered for the file, or a new one that opens it.
     static std::shared_ptr<DatabaseWorker> connectShared(const QString& path, OpenStep onOpen);
 
-    DatabaseWorker(QString path, OpenStep onOpen);
+    DatabaseWorker(QString path, OpenStep onOpen, std::exception_ptr openError = {});
+    // A worker whose connection could not even be attempted (no directory for the file): every
+    // statement fails with that error.
+    static std::shared_ptr<DatabaseWorker> failed(std::exception_ptr error);
     ~DatabaseWorker();
 
     // Queues a job. A job of the running transaction goes straight to the worker; any other waits
@@ -61,6 +64,7 @@ private:
     std::shared_ptr<TransactionState> owner_;
     bool stopping_ = false;
     bool openFailed_ = false;
+    std::exception_ptr preOpenError_;
     std::thread thread_;
 };
 

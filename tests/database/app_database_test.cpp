@@ -4,6 +4,8 @@
 #include "database/sql_connection.h"
 #include "tests/database/db_test_support.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -95,6 +97,36 @@ TEST_F(DatabaseFileTest, NewFileGetsEveryEntityInOrderAtVersion3) {
         "CREATE UNIQUE INDEX event_completion_model_occurrence ON event_completion_model (event_id, occurrence_start_at)",
         "CREATE INDEX event_completion_model_occurrence_start_at ON event_completion_model (occurrence_start_at)"};
     EXPECT_EQ(indexSql, expectedIndexes);
+}
+
+TEST_F(DatabaseFileTest, TheDefaultFileLivesInTheApplicationDataDirectory) {
+    const QByteArray saved = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toUtf8());
+    const QString file = databaseFile();
+    EXPECT_TRUE(file.startsWith(dir.filePath(QStringLiteral("data/")))) << file.toStdString();
+    EXPECT_TRUE(file.endsWith(QStringLiteral("/orvanta.sqlite"))) << file.toStdString();
+    EXPECT_TRUE(QFileInfo(databaseDirectory()).isDir());
+    {
+        AppDatabase db;
+        EXPECT_EQ(db.filePath(), file);
+        awaitTask(db.select(QStringLiteral("SELECT 1")));
+    }
+    EXPECT_TRUE(QFileInfo::exists(file));
+
+    // A regular file where the directory should be: the connection fails, and so does every statement.
+    QFile blocker(dir.filePath(QStringLiteral("blocker")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    qputenv("XDG_DATA_HOME", (blocker.fileName() + QStringLiteral("/data")).toUtf8());
+    {
+        AppDatabase db;
+        EXPECT_THROW(awaitTask(db.select(QStringLiteral("SELECT 1"))), std::runtime_error);
+        EXPECT_THROW(awaitTask(db.execute(QStringLiteral("SELECT 1"))), std::runtime_error);
+    }
+    if (saved.isNull())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", saved);
 }
 
 TEST(SchemaStatements, TablesAreWrittenExactly) {
