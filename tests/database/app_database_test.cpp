@@ -272,6 +272,22 @@ QStringList capturedLog;
 void captureMessage(QtMsgType, const QMessageLogContext&, const QString& message) { capturedLog << message; }
 } // namespace
 
+TEST_F(DatabaseFileTest, AFailedUpgradeLeavesTheOldVersionWhole) {
+    {
+        // A version-1 file whose events table is missing: adding the clock column fails after the
+        // first upgrade step created its table.
+        RawFile raw(path());
+        raw.exec("CREATE TABLE other (x INTEGER); PRAGMA user_version = 1;");
+    }
+    {
+        AppDatabase db(path());
+        EXPECT_THROW(awaitTask(db.select(QStringLiteral("SELECT 1"))), std::exception);
+    }
+    RawFile raw(path());
+    EXPECT_EQ(raw.userVersion(), 1);
+    EXPECT_EQ(raw.column("SELECT name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%'"), std::vector<std::string>{"other"});
+}
+
 TEST_F(DatabaseFileTest, CompactionReportsSuccessAndFailure) {
     AppDatabase db(path());
     capturedLog.clear();
