@@ -7,7 +7,7 @@ QCoro::Task<void> DatabaseEventSyncSource::clearAll() {
     co_await clear;
     QCoro::Task<bool> compact = dao_.database().compactDatabase();
     co_await compact;
-    hub_.notifyChanged();
+    if (notifyChanged_) notifyChanged_();
 }
 
 QCoro::Task<QStringList> DatabaseEventSyncSource::allUids() {

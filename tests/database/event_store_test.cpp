@@ -1,6 +1,5 @@
 // The event store, its outbox records and clock values, the transaction runner's hooks, the
 // change recorder and the sync-facing clearing of the event data.
-#include "database/data_change_hub.h"
 #include "database/event_sync_source.h"
 #include "database/transaction_runner.h"
 #include "events/usecases/reminder_replan_trigger.h"
@@ -273,31 +272,9 @@ TEST_F(EventStoreTest, AFailedBatchRunsNoHookAndKeepsNothing) {
 
 // ---- the sync-facing side ----
 
-TEST(DataChangeHubTest, NotifiesTheListenersRegisteredAtTheTime) {
-    DataChangeHub hub;
-    QStringList calls;
-    int late = 0;
-    const int a = hub.addListener([&] {
-        calls << QStringLiteral("a");
-        hub.addListener([&late] { ++late; });
-    });
-    hub.addListener([&] { calls << QStringLiteral("b"); });
-    EXPECT_FALSE(hub.changed());
-    hub.notifyChanged();
-    EXPECT_TRUE(hub.changed());
-    EXPECT_EQ(calls, (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
-    EXPECT_EQ(late, 0);
-    hub.removeListener(a);
-    hub.notifyChanged();
-    EXPECT_EQ(late, 1);
-    EXPECT_EQ(calls.size(), 3);
-}
-
 TEST_F(EventStoreTest, ClearAllEmptiesBothTablesAndNotifiesOnceEvenWhenCompactionFails) {
-    DataChangeHub hub;
     int notified = 0;
-    hub.addListener([&notified] { ++notified; });
-    DatabaseEventSyncSource source(dao, hub);
+    DatabaseEventSyncSource source(dao, [&notified] { ++notified; });
     const int id = awaitTask(store.create(draft(), instantAt(1)));
     awaitTask(store.create(draft(), instantAt(2)));
     awaitTask(store.deleteEvent(id, instantAt(3)));
