@@ -1,16 +1,34 @@
 #include "host/host_window.h"
 
+#include <QCloseEvent>
 #include <QVBoxLayout>
 
 namespace orvanta {
 
-HostWindow::HostWindow(QWidget* parent) : QWidget(parent), layout_(new QVBoxLayout(this))
+bool isBackgroundOnlyValue(const QByteArray& value, bool isSet)
+{
+    return isSet && value == "1";
+}
+
+bool backgroundOnlyFromEnvironment()
+{
+    return isBackgroundOnlyValue(qgetenv("ORVANTA_PROVA_FUNDO"), qEnvironmentVariableIsSet("ORVANTA_PROVA_FUNDO"));
+}
+
+HostWindow::HostWindow(bool backgroundOnly, QWidget* parent)
+    : QWidget(parent), layout_(new QVBoxLayout(this)), backgroundOnly_(backgroundOnly)
 {
     setObjectName(QStringLiteral("orvanta-main-window"));
     setWindowTitle(QStringLiteral("Orvanta"));
     setMinimumSize(960, 640);
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(0);
+    if (backgroundOnly_) {
+        setWindowFlag(Qt::Tool, true);
+        setWindowFlag(Qt::WindowTransparentForInput, true);
+        setWindowFlag(Qt::NoDropShadowWindowHint, true);
+        setWindowOpacity(0.0);
+    }
 }
 
 void HostWindow::setRootView(QWidget* view)
@@ -30,6 +48,15 @@ void HostWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     emit shown();
+}
+
+void HostWindow::closeEvent(QCloseEvent* event)
+{
+    QWidget::closeEvent(event);
+    if (!event->isAccepted())
+        return;
+    closed_ = true;
+    emit closed(isVisible());
 }
 
 } // namespace orvanta

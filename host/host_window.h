@@ -6,23 +6,37 @@ class QVBoxLayout;
 
 namespace orvanta {
 
+// True exactly when ORVANTA_PROVA_FUNDO holds "1" (no trimming, no other spelling).
+bool isBackgroundOnlyValue(const QByteArray& value, bool isSet);
+bool backgroundOnlyFromEnvironment();
+
 class HostWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit HostWindow(QWidget* parent = nullptr);
+    // Background-only: no taskbar entry, fully transparent, no shadow, never takes the pointer;
+    // the window exists and works for automated runs but nobody sees or clicks it.
+    explicit HostWindow(bool backgroundOnly = backgroundOnlyFromEnvironment(), QWidget* parent = nullptr);
 
     void setRootView(QWidget* view);
     QWidget* rootView() const { return rootView_; }
+    bool backgroundOnly() const { return backgroundOnly_; }
+    // True once the window really closed (a close that was not refused).
+    bool closedForReal() const { return closed_; }
 
 signals:
     void shown();
+    // The window closed for real; `wasVisible` tells whether it was on screen until then.
+    void closed(bool wasVisible);
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     QVBoxLayout* layout_;
     QWidget* rootView_ = nullptr;
+    bool backgroundOnly_ = false;
+    bool closed_ = false;
 };
 
 } // namespace orvanta

@@ -1,10 +1,12 @@
-// The orvanta executable: the window, the engine, the plug-ins and the host channels,
-// then the application library is loaded and started.
+// The orvanta executable: one instance per session, the window, the engine, the plug-ins and
+// the host channels, then the application library is loaded and started.
 #include "engine/app_loader.h"
+#include "host/host_application.h"
 #include "host/host_engine.h"
-#include "host/host_lifecycle.h"
 #include "host/host_window.h"
 #include "host/linux/host_channels.h"
+#include "host/linux/quit_signals.h"
+#include "host/linux/single_instance.h"
 #include "platform/generated_plugins.h"
 
 #include <QApplication>
@@ -30,17 +32,6 @@ void armTestQuit(orvanta::HostWindow& window)
     });
 }
 
-// Until the quit handshake is in place, quitting is immediate.
-class DirectLifecycle final : public orvanta::HostLifecycle {
-public:
-    explicit DirectLifecycle(orvanta::HostWindow& window) : window_(window) {}
-    void requestExit() override { QCoreApplication::quit(); }
-    void reopen() override { window_.show(); }
-
-private:
-    orvanta::HostWindow& window_;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -49,11 +40,20 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Orvanta"));
     QApplication::setDesktopFileName(QStringLiteral("orvanta"));
 
+    // A second launch brings the running instance's window back and ends.
+    orvanta::SingleInstance instance;
+    if (instance.claim() == orvanta::SingleInstance::Claim::alreadyRunning)
+        return 0;
+
+    orvanta::QuitSignals quitSignals;
     orvanta::HostWindow window;
     orvanta::HostEngine engine(window, QApplication::arguments());
     orvanta::RegisterGeneratedPlugins(engine.plugins());
-    DirectLifecycle lifecycle(window);
-    const auto channels = orvanta::openHostChannels(engine.hostMessenger(), window, lifecycle);
+    orvanta::HostApplication host(window, engine.hostMessenger());
+    const auto channels = orvanta::openHostChannels(engine.hostMessenger(), window, host);
+    QObject::connect(&quitSignals, &orvanta::QuitSignals::quitRequested, &host, &orvanta::HostApplication::requestExit);
+    QObject::connect(&instance, &orvanta::SingleInstance::reopenRequested, &host, &orvanta::HostApplication::reopen);
+    host.installQuitInterception();
     armTestQuit(window);
 
     orvanta::AppLoader loader;
@@ -65,5 +65,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "orvanta: the application library did not start (status %d)\n", status);
         return exitAppLibraryFailed;
     }
+    host.setAppStarted(true);
     return QApplication::exec();
 }

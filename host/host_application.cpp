@@ -1,0 +1,116 @@
+#include "host/host_application.h"
+
+#include "engine/method_channel.h"
+#include "host/host_window.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QLoggingCategory>
+#include <QSessionManager>
+#include <QTimer>
+
+namespace orvanta {
+
+Q_LOGGING_CATEGORY(lcHost, "orvanta.host")
+
+namespace {
+constexpr const char* windowChannel = "quorvel/window";
+}
+
+HostApplication::HostApplication(HostWindow& window, BinaryMessenger& messenger, QuitNow quitNow, QObject* parent)
+    : QObject(parent), window_(window), messenger_(messenger),
+      quitNow_(quitNow ? std::move(quitNow) : QuitNow([] { QCoreApplication::exit(0); }))
+{
+    // Closing the window only hides it while the application runs; the process ends through a
+    // quit request, never because its last window went away.
+    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        gui->setQuitOnLastWindowClosed(false);
+    connect(&window_, &HostWindow::closed, this, &HostApplication::onWindowClosed);
+}
+
+HostApplication::~HostApplication()
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::instance()->removeEventFilter(this);
+}
+
+void HostApplication::installQuitInterception()
+{
+    QCoreApplication* application = QCoreApplication::instance();
+    application->installEventFilter(this);
+    if (auto* gui = qobject_cast<QGuiApplication*>(application)) {
+        connect(gui, &QGuiApplication::commitDataRequest, this, &HostApplication::onCommitData, Qt::DirectConnection);
+        // The session must not restart the program on its own: the user launches it.
+        connect(gui, &QGuiApplication::saveStateRequest, this,
+                [](QSessionManager& manager) { manager.setRestartHint(QSessionManager::RestartNever); },
+                Qt::DirectConnection);
+    }
+}
+
+bool HostApplication::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit && !quitting_) {
+        // QCoreApplication::quit() from anywhere (a session's end included): ask first.
+        event->ignore();
+        requestExit();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void HostApplication::onCommitData(QSessionManager& manager)
+{
+    manager.setRestartHint(QSessionManager::RestartNever);
+    // The session is ending: the application saves and answers like for any other quit.
+    requestExit();
+}
+
+void HostApplication::requestExit()
+{
+    if (quitting_)
+        return;
+    if (!appStarted_) {
+        quitting_ = true;
+        emit exitDecided(true);
+        quitNow_();
+        return;
+    }
+    if (exitPending_)
+        return; // the running request's answer settles this one too
+    exitPending_ = true;
+    MethodChannel(messenger_, windowChannel)
+        .invokeMethod("exitRequested", {}, [this](MethodResponse response) {
+            exitPending_ = false;
+            if (keepsRunning(response)) {
+                qCInfo(lcHost).noquote() << QStringLiteral("host: a aplicação recusou sair");
+                emit exitDecided(false);
+                return;
+            }
+            quitting_ = true;
+            emit exitDecided(true);
+            quitNow_();
+        });
+}
+
+bool HostApplication::keepsRunning(const MethodResponse& response)
+{
+    if (!response.isSuccess())
+        return false;
+    const std::string* text = response.value.get<std::string>();
+    return text && *text == "cancel";
+}
+
+void HostApplication::reopen()
+{
+    if (window_.isVisible() || !appStarted_)
+        return;
+    MethodChannel(messenger_, windowChannel).invokeMethod("reopen", {});
+}
+
+void HostApplication::onWindowClosed()
+{
+    // The main window closed for real (not hidden): the application is done with it.
+    QTimer::singleShot(0, this, &HostApplication::requestExit);
+}
+
+} // namespace orvanta

@@ -1,0 +1,235 @@
+// The layout store over a real preferences file, and the controller's debounced frame writes.
+#include "app/qv_window.h"
+#include "app/window_layout_controller.h"
+#include "app/window_layout_store.h"
+#include "app/window_preferences.h"
+#include "tests/support/test_support.h"
+
+#include <QElapsedTimer>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace orvanta;
+using orvanta::testing::waitUntil;
+
+// The real file-backed preferences, counting the writes that reach them.
+class CountingPreferences : public WindowPreferences {
+public:
+    explicit CountingPreferences(const QString& path) : file_(path) {}
+    std::optional<QString> read(const QString& key) override { return file_.read(key); }
+    void write(const QString& key, const QString& value) override
+    {
+        writes.emplace_back(key, value);
+        file_.write(key, value);
+    }
+    std::vector<std::pair<QString, QString>> writes;
+
+private:
+    QSettingsWindowPreferences file_;
+};
+
+// The machine's edge failing: every read and write throws.
+class BrokenPreferences : public WindowPreferences {
+public:
+    std::optional<QString> read(const QString&) override { throw WindowPreferencesError("disk gone"); }
+    void write(const QString&, const QString&) override { throw WindowPreferencesError("disk gone"); }
+};
+
+class WindowLayoutStoreTest : public ::testing::Test {
+protected:
+    QString path() const { return dir.filePath(QStringLiteral("preferences.ini")); }
+    void store(const QString& key, const QString& value) { QSettingsWindowPreferences(path()).write(key, value); }
+    QvWindowLayout load()
+    {
+        return WindowLayoutStore(std::make_shared<QSettingsWindowPreferences>(path()), [this](std::exception_ptr) {
+                   ++reported;
+               }).load();
+    }
+
+    QTemporaryDir dir;
+    int reported = 0;
+};
+
+TEST_F(WindowLayoutStoreTest, NothingSavedGivesTheDefaultLayout)
+{
+    EXPECT_EQ(load(), QvWindowLayout{});
+    EXPECT_EQ(reported, 0);
+}
+
+TEST_F(WindowLayoutStoreTest, SidebarWidthTable)
+{
+    const std::vector<std::pair<QString, double>> cases = {
+        {"1000", 480}, {"abc", 260}, {"150", 200}, {"300", 300}, {"300.5", 300.5}, {" 310 ", 310},
+        {"NaN", 260},  {"inf", 260}, {"-inf", 260}, {"", 260},   {"480", 480},     {"200", 200},
+    };
+    for (const auto& [text, expected] : cases) {
+        SCOPED_TRACE(text.toStdString());
+        store(QStringLiteral("desktop_sidebar_width"), text);
+        EXPECT_EQ(load().sidebarWidth, expected);
+    }
+}
+
+TEST_F(WindowLayoutStoreTest, InspectorWidthTable)
+{
+    const std::vector<std::pair<QString, double>> cases = {
+        {"1000", 480}, {"abc", 320}, {"100", 280}, {"300", 300}, {"1e400", 320},
+    };
+    for (const auto& [text, expected] : cases) {
+        SCOPED_TRACE(text.toStdString());
+        store(QStringLiteral("desktop_inspector_width"), text);
+        EXPECT_EQ(load().inspectorWidth, expected);
+    }
+}
+
+TEST_F(WindowLayoutStoreTest, VisibilityTable)
+{
+    const std::vector<std::pair<QString, bool>> cases = {
+        {"true", true}, {"false", false}, {"no", true}, {"False", true}, {"0", true}, {"", true}, {" false", true},
+    };
+    for (const auto& [text, expected] : cases) {
+        SCOPED_TRACE(text.toStdString());
+        store(QStringLiteral("desktop_sidebar_visible"), text);
+        store(QStringLiteral("desktop_inspector_visible"), text);
+        const QvWindowLayout layout = load();
+        EXPECT_EQ(layout.sidebarVisible, expected);
+        EXPECT_EQ(layout.inspectorVisible, expected);
+    }
+}
+
+TEST_F(WindowLayoutStoreTest, SavedKeysReadBackThroughTheFile)
+{
+    WindowLayoutStore writer(std::make_shared<QSettingsWindowPreferences>(path()));
+    const QvWindowBounds bounds{WindowRect::fromXywh(40, 30, 1000, 700), true};
+    writer.saveBounds(bounds);
+    writer.saveSidebarWidth(300);
+    writer.saveSidebarVisible(false);
+
+    QSettings raw(path(), QSettings::IniFormat);
+    EXPECT_EQ(raw.value(QStringLiteral("desktop_window_bounds")).toString(), bounds.toJson());
+    EXPECT_EQ(raw.value(QStringLiteral("desktop_sidebar_width")).toString(), QStringLiteral("300.0"));
+    EXPECT_EQ(raw.value(QStringLiteral("desktop_sidebar_visible")).toString(), QStringLiteral("false"));
+
+    const QvWindowLayout layout = load();
+    EXPECT_EQ(layout.bounds, bounds);
+    EXPECT_EQ(layout.sidebarWidth, 300);
+    EXPECT_FALSE(layout.sidebarVisible);
+}
+
+TEST_F(WindowLayoutStoreTest, UnusableSavedBoundsGiveNone)
+{
+    store(QStringLiteral("desktop_window_bounds"), QStringLiteral("{\"x\":1,\"y\":2,\"width\":0,\"height\":4}"));
+    EXPECT_EQ(load().bounds, std::nullopt);
+}
+
+TEST(WindowLayoutStoreFailure, ReadingFailsToTheDefaultAndWritingNeverFailsItsCaller)
+{
+    std::vector<QString> reported;
+    WindowLayoutStore store(std::make_shared<BrokenPreferences>(), [&](std::exception_ptr error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            reported.push_back(QString::fromUtf8(e.what()));
+        }
+    });
+    EXPECT_EQ(store.load(), QvWindowLayout{});
+    EXPECT_NO_THROW(store.saveSidebarWidth(300));
+    EXPECT_NO_THROW(store.saveBounds({}));
+    EXPECT_EQ(reported, (std::vector<QString>{"disk gone", "disk gone", "disk gone"}));
+}
+
+class WindowLayoutControllerTest : public ::testing::Test {
+protected:
+    WindowLayoutControllerTest()
+        : preferences(std::make_shared<CountingPreferences>(dir.filePath(QStringLiteral("preferences.ini")))),
+          store(std::make_shared<WindowLayoutStore>(preferences)),
+          window(std::make_shared<QvWindow>([] { return nullptr; }, nullptr))
+    {
+    }
+
+    static QvWindowBounds frame(int i) { return {WindowRect::fromXywh(10 * i, 20, 1000, 700), false}; }
+
+    QTemporaryDir dir;
+    std::shared_ptr<CountingPreferences> preferences;
+    std::shared_ptr<WindowLayoutStore> store;
+    std::shared_ptr<QvWindow> window;
+};
+
+TEST_F(WindowLayoutControllerTest, TenMovesWriteOnceAfterTheLast)
+{
+    WindowLayoutController controller(store, {}, window);
+    QElapsedTimer sinceLast;
+    for (int i = 1; i <= 10; ++i) {
+        emit window->states(frame(i)); // ten moves within 400 ms
+        sinceLast.start();
+        QTest::qWait(40);
+        EXPECT_TRUE(preferences->writes.empty());
+    }
+    EXPECT_EQ(controller.layout().bounds, frame(10));
+    ASSERT_TRUE(waitUntil([&] { return !preferences->writes.empty(); }, 3000));
+    EXPECT_GE(sinceLast.elapsed(), 500);
+    QTest::qWait(100); // nothing else follows
+    ASSERT_EQ(preferences->writes.size(), 1u);
+    EXPECT_EQ(preferences->writes[0].first, QStringLiteral("desktop_window_bounds"));
+    EXPECT_EQ(preferences->writes[0].second, frame(10).toJson());
+}
+
+TEST_F(WindowLayoutControllerTest, FlushWritesThePendingFrameAtOnce)
+{
+    WindowLayoutController controller(store, {}, window);
+    for (int i = 1; i <= 10; ++i)
+        emit window->states(frame(i));
+    controller.flush();
+    ASSERT_EQ(preferences->writes.size(), 1u);
+    EXPECT_EQ(preferences->writes[0].second, frame(10).toJson());
+    EXPECT_FALSE(controller.hasPendingFrame());
+    controller.flush(); // nothing pending: nothing written
+    QTest::qWait(600);  // and the cancelled timer writes nothing either
+    EXPECT_EQ(preferences->writes.size(), 1u);
+}
+
+TEST_F(WindowLayoutControllerTest, DisposeDropsAPendingFrameAndStopsFollowing)
+{
+    WindowLayoutController controller(store, {}, window);
+    emit window->states(frame(1));
+    controller.dispose();
+    emit window->states(frame(2));
+    QTest::qWait(600);
+    EXPECT_TRUE(preferences->writes.empty());
+    EXPECT_EQ(controller.layout().bounds, frame(1));
+}
+
+TEST_F(WindowLayoutControllerTest, SidebarChangesNotifyAndSaveAtOnceButEqualValuesDoNothing)
+{
+    WindowLayoutController controller(store, {}, window);
+    int notified = 0;
+    QObject::connect(&controller, &WindowLayoutController::changed, [&] { ++notified; });
+    controller.setSidebarVisible(true); // already visible
+    controller.setSidebarWidth(260);    // already 260
+    EXPECT_EQ(notified, 0);
+    EXPECT_TRUE(preferences->writes.empty());
+
+    controller.setSidebarVisible(false);
+    controller.setSidebarWidth(333.5);
+    EXPECT_EQ(notified, 2);
+    EXPECT_FALSE(controller.layout().sidebarVisible);
+    EXPECT_EQ(controller.layout().sidebarWidth, 333.5);
+    const std::vector<std::pair<QString, QString>> expected = {
+        {"desktop_sidebar_visible", "false"}, {"desktop_sidebar_width", "333.5"}};
+    EXPECT_EQ(preferences->writes, expected);
+}
+
+TEST_F(WindowLayoutControllerTest, FrameChangesAreSavedWithoutNotifying)
+{
+    WindowLayoutController controller(store, {}, window);
+    int notified = 0;
+    QObject::connect(&controller, &WindowLayoutController::changed, [&] { ++notified; });
+    emit window->states(frame(3));
+    controller.flush();
+    EXPECT_EQ(notified, 0);
+}
+
+} // namespace

@@ -1,0 +1,230 @@
+// The window service over a real widget under the offscreen platform, and its window channel
+// driven from the host's end of the engine's messenger.
+#include "app/qv_window.h"
+#include "app/qv_window_caption.h"
+#include "engine/binary_messenger.h"
+#include "engine/method_channel.h"
+#include "tests/support/test_support.h"
+
+#include <QCloseEvent>
+#include <QTest>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace orvanta;
+using orvanta::testing::waitUntil;
+
+class QvWindowTest : public ::testing::Test {
+protected:
+    QvWindowTest() : service([this] { return widget.get(); }, &messenger.app())
+    {
+        service.setScreenSource([this] { return screens; });
+    }
+
+    // Sends a call on "quorvel/window" from the host's side and waits for the answer.
+    MethodResponse hostCalls(const std::string& method)
+    {
+        std::optional<MethodResponse> answer;
+        MethodChannel(messenger.host(), "quorvel/window").invokeMethod(method, {}, [&](MethodResponse r) {
+            answer = std::move(r);
+        });
+        EXPECT_TRUE(waitUntil([&] { return answer.has_value(); }));
+        return answer.value_or(MethodResponse::notImplemented());
+    }
+
+    EngineMessenger messenger;
+    std::unique_ptr<QWidget> widget = std::make_unique<QWidget>();
+    std::vector<WindowRect> screens = {WindowRect::fromXywh(0, 0, 1600, 1000)};
+    QvWindow service;
+};
+
+TEST_F(QvWindowTest, SetUpRestoresAUsableSavedFrame)
+{
+    service.setUp(QvWindowBounds{WindowRect::fromXywh(100, 60, 1100, 700), false});
+    EXPECT_EQ(widget->windowTitle(), QStringLiteral("Orvanta"));
+    EXPECT_EQ(widget->minimumSize(), QSize(960, 640));
+    EXPECT_EQ(widget->geometry(), QRect(100, 60, 1100, 700));
+    EXPECT_TRUE(widget->isVisible());
+    EXPECT_EQ(service.currentState(), (QvWindowBounds{WindowRect::fromXywh(100, 60, 1100, 700), false}));
+}
+
+TEST_F(QvWindowTest, SetUpUsesTheDefaultSizeCentredWhenTheSavedFrameIsOffEveryScreen)
+{
+    for (const std::optional<QvWindowBounds>& saved :
+         {std::optional<QvWindowBounds>{}, std::optional(QvWindowBounds{WindowRect::fromXywh(5000, 60, 1100, 700), false})}) {
+        widget = std::make_unique<QWidget>();
+        QvWindow fresh([this] { return widget.get(); }, nullptr);
+        fresh.setScreenSource([this] { return screens; });
+        fresh.setUp(saved);
+        EXPECT_EQ(widget->size(), QSize(1280, 820));
+        // Centred on the screen the window is on.
+        const QRect area = widget->screen()->availableGeometry();
+        EXPECT_EQ(widget->pos(), QPoint(area.x() + (area.width() - 1280) / 2, area.y() + (area.height() - 820) / 2));
+    }
+}
+
+TEST_F(QvWindowTest, SetUpMaximisesWhenSavedSoAndHidesTheTitleBar)
+{
+    service.setUp(QvWindowBounds{WindowRect::fromXywh(100, 60, 1100, 700), true});
+    EXPECT_TRUE(widget->windowState().testFlag(Qt::WindowMaximized));
+    EXPECT_TRUE(widget->windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_TRUE(service.titleBarHidden());
+    auto* caption = widget->findChild<QvWindowCaption*>(QStringLiteral("window-caption"));
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->height(), 28);
+}
+
+TEST_F(QvWindowTest, AScreenListingFailureCoversEverything)
+{
+    service.setScreenSource([]() -> std::vector<WindowRect> { throw std::runtime_error("no display"); });
+    const auto frames = service.screenFrames();
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0], (WindowRect{-1e9, -1e9, 1e9, 1e9}));
+    service.setUp(QvWindowBounds{WindowRect::fromXywh(7000, 7000, 1000, 700), false});
+    EXPECT_EQ(widget->geometry(), QRect(7000, 7000, 1000, 700));
+}
+
+TEST(QvWindowWithoutWindow, EveryOperationIsANoOp)
+{
+    QvWindow service([] { return nullptr; }, nullptr);
+    service.setUp(std::nullopt);
+    EXPECT_FALSE(service.hasWindow());
+    EXPECT_FALSE(service.isVisible());
+    EXPECT_EQ(service.currentState(), std::nullopt);
+    int published = 0;
+    QObject::connect(&service, &QvWindow::visibilityChanges, [&] { ++published; });
+    service.show();
+    service.hide();
+    service.close();
+    service.toggleFullScreen();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(published, 0);
+}
+
+TEST_F(QvWindowTest, ShowAndHidePublishOnlyRealChanges)
+{
+    service.setUp(std::nullopt);
+    std::vector<bool> published;
+    QObject::connect(&service, &QvWindow::visibilityChanges, [&](bool v) { published.push_back(v); });
+    service.show(); // already visible
+    service.hide();
+    service.hide(); // already hidden
+    EXPECT_FALSE(widget->isVisible());
+    service.show();
+    EXPECT_TRUE(widget->isVisible());
+    EXPECT_TRUE(published.empty()) << "delivered through the event loop, not inside the call";
+    ASSERT_TRUE(waitUntil([&] { return published.size() == 2; }));
+    EXPECT_EQ(published, (std::vector<bool>{false, true}));
+}
+
+TEST_F(QvWindowTest, MovesResizesAndMaximisingPublishTheFrame)
+{
+    service.setUp(std::nullopt);
+    std::vector<QvWindowBounds> states;
+    QObject::connect(&service, &QvWindow::states, [&](const QvWindowBounds& b) { states.push_back(b); });
+    widget->setGeometry(200, 150, 1000, 700);
+    ASSERT_TRUE(waitUntil([&] { return !states.empty() && states.back().frame == WindowRect::fromXywh(200, 150, 1000, 700); }));
+    widget->setWindowState(Qt::WindowMaximized);
+    ASSERT_TRUE(waitUntil([&] { return states.back().maximized; }));
+}
+
+TEST_F(QvWindowTest, FullScreenToggles)
+{
+    service.setUp(std::nullopt);
+    service.toggleFullScreen();
+    EXPECT_TRUE(service.isFullScreen());
+    service.toggleFullScreen();
+    EXPECT_FALSE(service.isFullScreen());
+}
+
+TEST_F(QvWindowTest, ACloseRequestAsksTheCloseHandlerAndStaysUnlessItAllows)
+{
+    service.setUp(std::nullopt);
+    int asked = 0;
+    bool allow = false;
+    service.setCloseHandler([&]() -> QCoro::Task<bool> {
+        ++asked;
+        co_return allow;
+    });
+    widget->close();
+    ASSERT_TRUE(waitUntil([&] { return asked == 1; }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(widget->isVisible());
+
+    allow = true;
+    widget->close();
+    ASSERT_TRUE(waitUntil([&] { return !widget->isVisible(); }));
+    EXPECT_EQ(asked, 2);
+}
+
+TEST_F(QvWindowTest, WithoutACloseHandlerTheCloseProceeds)
+{
+    service.setUp(std::nullopt);
+    widget->close();
+    ASSERT_TRUE(waitUntil([&] { return !widget->isVisible(); }));
+}
+
+TEST_F(QvWindowTest, WindowChannelAnswers)
+{
+    service.setUp(std::nullopt);
+    EXPECT_EQ(hostCalls("exitRequested"), MethodResponse::success("exit")) << "no exit handler: exit";
+
+    struct Case {
+        const char* name;
+        QvWindow::Hook hook;
+        const char* answer;
+    };
+    const std::vector<Case> cases = {
+        {"allows", []() -> QCoro::Task<bool> { co_return true; }, "exit"},
+        {"refuses", []() -> QCoro::Task<bool> { co_return false; }, "cancel"},
+        {"fails", []() -> QCoro::Task<bool> {
+             throw std::runtime_error("broken");
+             co_return true;
+         },
+         "exit"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        service.setExitHandler(c.hook);
+        EXPECT_EQ(hostCalls("exitRequested"), MethodResponse::success(c.answer));
+    }
+    EXPECT_EQ(hostCalls("somethingElse"), MethodResponse::success());
+}
+
+TEST_F(QvWindowTest, ReopenIsPublishedAndAnsweredWithNull)
+{
+    service.setUp(std::nullopt);
+    int reopens = 0;
+    QObject::connect(&service, &QvWindow::reopenRequests, [&] { ++reopens; });
+    EXPECT_EQ(hostCalls("reopen"), MethodResponse::success());
+    ASSERT_TRUE(waitUntil([&] { return reopens == 1; }));
+}
+
+TEST_F(QvWindowTest, TheCaptionButtonsMinimiseMaximiseAndClose)
+{
+    service.setUp(std::nullopt);
+    auto* caption = widget->findChild<QvWindowCaption*>(QStringLiteral("window-caption"));
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->width(), widget->width());
+    const auto click = [&](QvWindowCaption::Button button) {
+        QTest::mouseClick(caption, Qt::LeftButton, {}, caption->buttonRect(button).center());
+    };
+    click(QvWindowCaption::Button::maximize);
+    EXPECT_TRUE(widget->isMaximized());
+    click(QvWindowCaption::Button::maximize);
+    EXPECT_FALSE(widget->isMaximized());
+    QTest::mouseDClick(caption, Qt::LeftButton, {}, QPoint(100, 10));
+    EXPECT_TRUE(widget->isMaximized());
+
+    int asked = 0;
+    service.setCloseHandler([&]() -> QCoro::Task<bool> {
+        ++asked;
+        co_return false;
+    });
+    click(QvWindowCaption::Button::close);
+    ASSERT_TRUE(waitUntil([&] { return asked == 1; }));
+}
+
+} // namespace

@@ -1,0 +1,189 @@
+// The host's quit and reopen rules in process, with the engine's messenger between the host
+// and a scripted application side of the window channel.
+#include "engine/binary_messenger.h"
+#include "engine/method_channel.h"
+#include "host/host_application.h"
+#include "host/host_window.h"
+#include "tests/support/test_support.h"
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace orvanta;
+using orvanta::testing::waitUntil;
+
+class HostApplicationTest : public ::testing::Test {
+protected:
+    HostApplicationTest() : window(false), host(window, messenger.host(), [this] { ++quits; }) {}
+
+    // The application side answers every "exitRequested" this way and counts what it got.
+    void answerWith(std::function<void(MethodResult&)> answer)
+    {
+        MethodChannel(messenger.app(), "quorvel/window")
+            .setMethodCallHandler([this, answer](const MethodCall& call, MethodResult result) {
+                calls.push_back(call.method);
+                if (call.method == "exitRequested" && answer)
+                    answer(result);
+                else
+                    result.success();
+            });
+    }
+
+    EngineMessenger messenger;
+    HostWindow window;
+    int quits = 0;
+    HostApplication host;
+    std::vector<std::string> calls;
+};
+
+TEST_F(HostApplicationTest, TheAnswerCancelKeepsTheApplicationRunning)
+{
+    host.setAppStarted(true);
+    answerWith([](MethodResult& r) { r.success("cancel"); });
+    std::optional<bool> decided;
+    QObject::connect(&host, &HostApplication::exitDecided, [&](bool quitting) { decided = quitting; });
+    host.requestExit();
+    ASSERT_TRUE(waitUntil([&] { return decided.has_value(); }));
+    EXPECT_FALSE(*decided);
+    EXPECT_EQ(quits, 0);
+    EXPECT_EQ(calls, std::vector<std::string>{"exitRequested"});
+}
+
+TEST_F(HostApplicationTest, EveryAnswerThatIsNotCancelQuits)
+{
+    for (const auto& [name, answer] : std::vector<std::pair<std::string, std::function<void(MethodResult&)>>>{
+             {"exit", [](MethodResult& r) { r.success("exit"); }},
+             {"Cancel", [](MethodResult& r) { r.success("Cancel"); }},
+             {"null", [](MethodResult& r) { r.success(); }},
+             {"number", [](MethodResult& r) { r.success(7); }},
+             {"list", [](MethodResult& r) { r.success(EncodableList{EncodableValue("cancel")}); }},
+             {"error", [](MethodResult& r) { r.error("boom"); }},
+             {"not implemented", [](MethodResult& r) { r.notImplemented(); }},
+         }) {
+        SCOPED_TRACE(name);
+        EngineMessenger engine;
+        HostWindow other(false);
+        int ended = 0;
+        HostApplication app(other, engine.host(), [&] { ++ended; });
+        app.setAppStarted(true);
+        MethodChannel(engine.app(), "quorvel/window")
+            .setMethodCallHandler([answer](const MethodCall&, MethodResult result) { answer(result); });
+        app.requestExit();
+        ASSERT_TRUE(waitUntil([&] { return ended == 1; }));
+    }
+}
+
+TEST_F(HostApplicationTest, NoHandlerOnTheApplicationSideQuits)
+{
+    host.setAppStarted(true);
+    host.requestExit();
+    ASSERT_TRUE(waitUntil([&] { return quits == 1; }));
+}
+
+TEST_F(HostApplicationTest, BeforeTheApplicationRunsAQuitIsImmediate)
+{
+    answerWith([](MethodResult& r) { r.success("cancel"); });
+    host.requestExit();
+    EXPECT_EQ(quits, 1);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(HostApplicationTest, QuitRequestsWhileOneIsAnsweredShareIt)
+{
+    host.setAppStarted(true);
+    std::vector<std::shared_ptr<MethodResult>> pending;
+    MethodChannel(messenger.app(), "quorvel/window")
+        .setMethodCallHandler([&](const MethodCall& call, MethodResult result) {
+            calls.push_back(call.method);
+            pending.push_back(std::make_shared<MethodResult>(std::move(result)));
+        });
+    host.requestExit();
+    host.requestExit();
+    host.requestExit();
+    ASSERT_TRUE(waitUntil([&] { return !pending.empty(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(calls.size(), 1u);
+    EXPECT_TRUE(host.exitPending());
+    pending.front()->success("cancel");
+    ASSERT_TRUE(waitUntil([&] { return !host.exitPending(); }));
+    EXPECT_EQ(quits, 0);
+    // A later request asks again.
+    host.requestExit();
+    ASSERT_TRUE(waitUntil([&] { return calls.size() == 2; }));
+}
+
+TEST_F(HostApplicationTest, TheToolkitsQuitBecomesAnExitRequest)
+{
+    host.setAppStarted(true);
+    host.installQuitInterception();
+    answerWith([](MethodResult& r) { r.success("cancel"); });
+    QEvent quit(QEvent::Quit);
+    QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
+    ASSERT_TRUE(waitUntil([&] { return calls.size() == 1; }));
+    EXPECT_EQ(calls.front(), "exitRequested");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(quits, 0);
+}
+
+TEST_F(HostApplicationTest, TheWindowClosingForRealAsksToQuit)
+{
+    host.setAppStarted(true);
+    answerWith([](MethodResult& r) { r.success("exit"); });
+    window.show();
+    window.close();
+    EXPECT_TRUE(window.closedForReal());
+    ASSERT_TRUE(waitUntil([&] { return quits == 1; }));
+    EXPECT_EQ(calls, std::vector<std::string>{"exitRequested"});
+}
+
+TEST_F(HostApplicationTest, ReopenIsSentOnlyWhileNoWindowIsVisible)
+{
+    host.setAppStarted(true);
+    answerWith({});
+    window.show();
+    host.reopen();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(calls.empty());
+    window.hide();
+    host.reopen();
+    ASSERT_TRUE(waitUntil([&] { return !calls.empty(); }));
+    EXPECT_EQ(calls, std::vector<std::string>{"reopen"});
+    EXPECT_EQ(quits, 0);
+}
+
+TEST(HostBackgroundMode, OnlyTheExactValueOneTurnsItOn)
+{
+    const std::vector<std::tuple<QByteArray, bool, bool>> cases = {
+        {"1", true, true}, {"true", true, false}, {" 1", true, false}, {"1 ", true, false},
+        {"0", true, false}, {"", true, false},   {"", false, false},
+    };
+    for (const auto& [value, isSet, expected] : cases) {
+        SCOPED_TRACE(value.toStdString());
+        EXPECT_EQ(isBackgroundOnlyValue(value, isSet), expected);
+    }
+}
+
+TEST(HostBackgroundMode, TheWindowIsInvisibleClickThroughAndOffTheTaskbar)
+{
+    HostWindow background(true);
+    EXPECT_TRUE(background.backgroundOnly());
+    EXPECT_EQ(background.windowFlags() & Qt::WindowType_Mask, Qt::Tool);
+    EXPECT_TRUE(background.windowFlags().testFlag(Qt::WindowTransparentForInput));
+    EXPECT_TRUE(background.windowFlags().testFlag(Qt::NoDropShadowWindowHint));
+    EXPECT_DOUBLE_EQ(background.windowOpacity(), 0.0);
+    // The application's own set-up adds flags without losing these.
+    background.setWindowFlag(Qt::FramelessWindowHint, true);
+    EXPECT_TRUE(background.windowFlags().testFlag(Qt::WindowTransparentForInput));
+    EXPECT_EQ(background.windowFlags() & Qt::WindowType_Mask, Qt::Tool);
+
+    HostWindow normal(false);
+    EXPECT_EQ(normal.windowFlags() & Qt::WindowType_Mask, Qt::Window);
+    EXPECT_FALSE(normal.windowFlags().testFlag(Qt::WindowTransparentForInput));
+    EXPECT_DOUBLE_EQ(normal.windowOpacity(), 1.0);
+}
+
+} // namespace

@@ -1,0 +1,247 @@
+// The real orvanta executable with a stand-in application library: the quit handshake through
+// real signals, and the single-instance reopen over a private session bus and over the socket.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <csignal>
+
+#include "tests/support/test_support.h"
+
+namespace {
+
+using orvanta::testing::waitUntil;
+
+// A private session bus for one test, ended with it.
+class PrivateBus {
+public:
+    PrivateBus()
+    {
+        daemon_.start(QStringLiteral("dbus-daemon"),
+                      {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
+                       QStringLiteral("--print-address=1")});
+        if (daemon_.waitForStarted(5000) && waitUntil([this] { return daemon_.canReadLine(); }, 5000))
+            address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
+    }
+    ~PrivateBus()
+    {
+        daemon_.terminate();
+        if (!daemon_.waitForFinished(3000))
+            daemon_.kill();
+        daemon_.waitForFinished(3000);
+    }
+    QString address() const { return address_; }
+
+private:
+    QProcess daemon_;
+    QString address_;
+};
+
+// An orvanta executable next to the stand-in application library, in a private home.
+class Installation {
+public:
+    Installation()
+    {
+        QDir(dir_.path()).mkpath(QStringLiteral("home/config"));
+        QDir(dir_.path()).mkpath(QStringLiteral("runtime"));
+        program_ = dir_.filePath(QStringLiteral("orvanta"));
+        QFile::copy(QStringLiteral(ORVANTA_EXECUTABLE), program_);
+        QFile::copy(QStringLiteral(WINDOW_TEST_APP), dir_.filePath(QStringLiteral("libApp.so")));
+        QFile::setPermissions(program_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    QProcessEnvironment environment(const QString& busAddress) const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("HOME"), dir_.filePath(QStringLiteral("home")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir_.filePath(QStringLiteral("home/config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dir_.filePath(QStringLiteral("home/data")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir_.filePath(QStringLiteral("runtime")));
+        // Without a bus the address points nowhere, so the socket serves.
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                   busAddress.isEmpty() ? QStringLiteral("unix:path=") + dir_.filePath(QStringLiteral("no-bus"))
+                                        : busAddress);
+        env.remove(QStringLiteral("ORVANTA_TEST_QUIT_AFTER_MS"));
+        return env;
+    }
+    QString program() const { return program_; }
+    QString path(const QString& name) const { return dir_.filePath(name); }
+
+private:
+    QTemporaryDir dir_;
+    QString program_;
+};
+
+class Orvanta {
+public:
+    Orvanta(const Installation& installation, QProcessEnvironment env)
+    {
+        process_.setProcessEnvironment(env);
+        process_.setProcessChannelMode(QProcess::SeparateChannels);
+        process_.start(installation.program(), {});
+        process_.waitForStarted(10000);
+    }
+    ~Orvanta()
+    {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished(5000);
+        }
+    }
+    // Waits for a line of the stand-in application that starts with `prefix`.
+    bool waitForLine(const QString& prefix, int timeoutMs = 15000)
+    {
+        return waitUntil(
+            [&] {
+                collect();
+                return std::any_of(lines_.begin(), lines_.end(),
+                                   [&](const QString& line) { return line.startsWith(prefix); });
+            },
+            timeoutMs);
+    }
+    int count(const QString& prefix)
+    {
+        collect();
+        return int(std::count_if(lines_.begin(), lines_.end(),
+                                 [&](const QString& line) { return line.startsWith(prefix); }));
+    }
+    QString line(const QString& prefix)
+    {
+        collect();
+        for (const QString& line : lines_)
+            if (line.startsWith(prefix))
+                return line;
+        return {};
+    }
+    void signal(int number) { ::kill(pid_t(process_.processId()), number); }
+    bool waitForExit(int timeoutMs = 15000)
+    {
+        return waitUntil([&] { return process_.state() == QProcess::NotRunning; }, timeoutMs);
+    }
+    bool running() const { return process_.state() == QProcess::Running; }
+    int exitCode() const { return process_.exitCode(); }
+    QProcess::ExitStatus exitStatus() const { return process_.exitStatus(); }
+    QString errors() { return QString::fromUtf8(process_.readAllStandardError()); }
+    QString output()
+    {
+        collect();
+        return lines_.join(QLatin1Char('\n'));
+    }
+
+private:
+    void collect()
+    {
+        while (process_.canReadLine()) {
+            const QString line = QString::fromUtf8(process_.readLine()).trimmed();
+            if (line.startsWith(QStringLiteral("orvanta-test: ")))
+                lines_ << line.mid(14);
+        }
+    }
+    QProcess process_;
+    QStringList lines_;
+};
+
+QProcessEnvironment with(QProcessEnvironment env, const QString& key, const QString& value)
+{
+    env.insert(key, value);
+    return env;
+}
+
+TEST(HostQuitHandshake, SigtermAnsweredCancelKeepsTheApplicationRunning)
+{
+    Installation installation;
+    Orvanta app(installation,
+                with(installation.environment({}), QStringLiteral("ORVANTA_TEST_CANCEL_QUIT"), QStringLiteral("1")));
+    ASSERT_TRUE(app.waitForLine(QStringLiteral("ready"))) << qPrintable(app.errors());
+    app.signal(SIGTERM);
+    ASSERT_TRUE(app.waitForLine(QStringLiteral("quit cancelled"))) << qPrintable(app.errors());
+    // Two more quit requests: each is asked again, and the process stays.
+    app.signal(SIGINT);
+    ASSERT_TRUE(waitUntil([&] { return app.count(QStringLiteral("quit cancelled")) == 2; }));
+    app.signal(SIGHUP);
+    ASSERT_TRUE(waitUntil([&] { return app.count(QStringLiteral("quit cancelled")) == 3; }));
+    EXPECT_FALSE(app.waitForExit(500));
+    EXPECT_TRUE(app.running());
+}
+
+TEST(HostQuitHandshake, SigtermWithoutObjectionEndsTheProcessCleanly)
+{
+    Installation installation;
+    Orvanta app(installation, installation.environment({}));
+    ASSERT_TRUE(app.waitForLine(QStringLiteral("ready"))) << qPrintable(app.errors());
+    app.signal(SIGTERM);
+    ASSERT_TRUE(app.waitForExit()) << qPrintable(app.errors());
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.exitCode(), 0);
+}
+
+TEST(HostQuitHandshake, QuitWritesThePendingWindowFrame)
+{
+    Installation installation;
+    {
+        Orvanta app(installation, with(installation.environment({}), QStringLiteral("ORVANTA_TEST_GEOMETRY"),
+                                       QStringLiteral("40,30,1000,700")));
+        ASSERT_TRUE(app.waitForLine(QStringLiteral("ready"))) << qPrintable(app.errors());
+        app.signal(SIGTERM); // sooner than the 500 ms save delay: the save handler writes it
+        ASSERT_TRUE(app.waitForExit()) << qPrintable(app.errors());
+        EXPECT_EQ(app.exitCode(), 0);
+    }
+    QFile preferences(installation.path(QStringLiteral("home/config/orvanta/preferences.ini")));
+    ASSERT_TRUE(preferences.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(preferences.readAll().contains("\\\"x\\\":40.0,\\\"y\\\":30.0,\\\"width\\\":1000.0"));
+
+    Orvanta again(installation, installation.environment({}));
+    ASSERT_TRUE(again.waitForLine(QStringLiteral("ready"))) << qPrintable(again.errors());
+    EXPECT_EQ(again.line(QStringLiteral("ready")), QStringLiteral("ready 40,30,1000,700 maximized false hidden false"));
+}
+
+class SecondLaunch : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SecondLaunch, ReopensTheHiddenWindowOfTheFirstAndEnds)
+{
+    const bool overBus = GetParam();
+    std::unique_ptr<PrivateBus> bus;
+    if (overBus) {
+        bus = std::make_unique<PrivateBus>();
+        ASSERT_FALSE(bus->address().isEmpty()) << "dbus-daemon did not start";
+    }
+    const QString address = bus ? bus->address() : QString();
+    Installation installation;
+    Orvanta first(installation, with(installation.environment(address), QStringLiteral("ORVANTA_TEST_START_HIDDEN"),
+                                     QStringLiteral("1")));
+    ASSERT_TRUE(first.waitForLine(QStringLiteral("ready"))) << qPrintable(first.errors());
+    EXPECT_TRUE(first.line(QStringLiteral("ready")).endsWith(QStringLiteral("hidden true")));
+
+    Orvanta second(installation, installation.environment(address));
+    ASSERT_TRUE(second.waitForExit()) << qPrintable(second.errors());
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(second.count(QStringLiteral("ready")), 0) << "the second launch started its own application";
+
+    ASSERT_TRUE(first.waitForLine(QStringLiteral("reopen"))) << qPrintable(first.output());
+    ASSERT_TRUE(first.waitForLine(QStringLiteral("visible true"))) << qPrintable(first.output());
+
+    // With the window visible, a third launch changes nothing in the first.
+    Orvanta third(installation, installation.environment(address));
+    ASSERT_TRUE(third.waitForExit());
+    EXPECT_EQ(third.exitCode(), 0);
+    EXPECT_FALSE(waitUntil([&] { return first.count(QStringLiteral("reopen")) > 1; }, 500));
+    EXPECT_TRUE(first.running());
+}
+
+INSTANTIATE_TEST_SUITE_P(Channels, SecondLaunch, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "SessionBus" : "LocalSocket"; });
+
+TEST(HostWindowClose, ClosingHidesTheWindowAndTheProcessKeepsRunning)
+{
+    Installation installation;
+    Orvanta app(installation,
+                with(installation.environment({}), QStringLiteral("ORVANTA_TEST_CLOSE_AFTER_MS"), QStringLiteral("50")));
+    ASSERT_TRUE(app.waitForLine(QStringLiteral("ready"))) << qPrintable(app.errors());
+    ASSERT_TRUE(app.waitForLine(QStringLiteral("visible false"))) << qPrintable(app.output());
+    EXPECT_FALSE(app.waitForExit(500));
+}
+
+} // namespace
