@@ -233,3 +233,74 @@ TEST_F(WindowLayoutControllerTest, FrameChangesAreSavedWithoutNotifying)
 }
 
 } // namespace
+
+#include "app/window_panel_openness.h"
+
+namespace {
+
+using namespace orvanta;
+using orvanta::testing::waitUntil;
+
+TEST(WindowPanelOpenness, StartsAtTheLayoutsVisibility)
+{
+    QvWindowLayout layout;
+    layout.sidebarVisible = false;
+    WindowSidePanels panels(layout);
+    EXPECT_EQ(panels.sidebar().value(), 0.0);
+    EXPECT_EQ(panels.inspector().value(), 1.0);
+}
+
+TEST(WindowPanelOpenness, WithoutAnimationsItJumpsToTheTarget)
+{
+    WindowPanelOpenness openness(true);
+    std::vector<double> values;
+    QObject::connect(&openness, &WindowPanelOpenness::valueChanged, [&](double v) { values.push_back(v); });
+    openness.animateTo(false, true);
+    EXPECT_EQ(openness.value(), 0.0);
+    EXPECT_FALSE(openness.animating());
+    openness.animateTo(false, true); // already there: nothing
+    EXPECT_EQ(values, std::vector<double>{0.0});
+}
+
+TEST(WindowPanelOpenness, AnimatesOnTheEaseInOutCurve)
+{
+    WindowPanelOpenness openness(false);
+    std::vector<double> values;
+    QObject::connect(&openness, &WindowPanelOpenness::valueChanged, [&](double v) { values.push_back(v); });
+    openness.animateTo(true, false);
+    EXPECT_TRUE(openness.animating());
+    ASSERT_TRUE(waitUntil([&] { return !openness.animating(); }, 3000));
+    EXPECT_EQ(openness.value(), 1.0);
+    ASSERT_GE(values.size(), 2u);
+    EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
+    EXPECT_GT(values.front(), 0.0);
+    EXPECT_LT(values.front(), 1.0);
+    const QEasingCurve curve = WindowPanelOpenness::curve();
+    EXPECT_NEAR(curve.valueForProgress(0.5), 0.5, 0.02);
+    EXPECT_LT(curve.valueForProgress(0.2), 0.1); // slow start
+    EXPECT_GT(curve.valueForProgress(0.8), 0.9); // slow end
+}
+
+TEST(WindowSidePanels, TheInspectorWaitsForTheFirstLayoutPass)
+{
+    WindowSidePanels panels(QvWindowLayout{});
+    panels.apply(QvWindowLayout{}, false, true);
+    EXPECT_EQ(panels.inspector().value(), 0.0);
+    EXPECT_EQ(panels.sidebar().value(), 1.0);
+    panels.apply(QvWindowLayout{}, true, true);
+    EXPECT_EQ(panels.inspector().value(), 1.0);
+}
+
+TEST(WindowSidePanels, AChangedSidebarWidthDropsTheDraggedWidth)
+{
+    WindowSidePanels panels(QvWindowLayout{});
+    panels.setDraggedSidebarWidth(300);
+    panels.apply(QvWindowLayout{}.copyWith(std::nullopt, std::nullopt, false), true, true);
+    EXPECT_EQ(panels.draggedSidebarWidth(), 300.0) << "same width: the drag goes on";
+    EXPECT_EQ(panels.sidebar().value(), 0.0);
+    panels.apply(QvWindowLayout{}.copyWith(std::nullopt, 320.0), true, true);
+    EXPECT_EQ(panels.draggedSidebarWidth(), std::nullopt);
+    EXPECT_EQ(panels.sidebar().value(), 1.0);
+}
+
+} // namespace

@@ -25,6 +25,9 @@ ProcessRun runOrvanta(const QString& program, const QProcessEnvironment& extra =
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+    // No session bus: the single-instance socket in the private runtime directory keeps
+    // parallel runs apart.
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + home.filePath(QStringLiteral("no-bus")));
     for (const QString& key : extra.keys())
         env.insert(key, extra.value(key));
     process.setProcessEnvironment(env);
@@ -47,6 +50,16 @@ ProcessRun runOrvanta(const QString& program, const QProcessEnvironment& extra =
 TEST(OrvantaExecutable, ShowsItsWindowAndExitsCleanly)
 {
     const ProcessRun run = runOrvanta(QStringLiteral(ORVANTA_EXECUTABLE));
+    EXPECT_EQ(run.status, QProcess::NormalExit) << qPrintable(run.err);
+    EXPECT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    EXPECT_TRUE(run.out.contains(QStringLiteral("orvanta: window shown"))) << qPrintable(run.out);
+}
+
+TEST(OrvantaExecutable, RunsAndExitsCleanlyInBackgroundOnlyMode)
+{
+    QProcessEnvironment extra;
+    extra.insert(QStringLiteral("ORVANTA_PROVA_FUNDO"), QStringLiteral("1"));
+    const ProcessRun run = runOrvanta(QStringLiteral(ORVANTA_EXECUTABLE), extra);
     EXPECT_EQ(run.status, QProcess::NormalExit) << qPrintable(run.err);
     EXPECT_EQ(run.exitCode, 0) << qPrintable(run.err);
     EXPECT_TRUE(run.out.contains(QStringLiteral("orvanta: window shown"))) << qPrintable(run.out);
