@@ -1,8 +1,10 @@
 #include "app/root_view.h"
 
 #include "app/desktop_app_state.h"
+#include "design/ov_theme_tokens.h"
 
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QVBoxLayout>
@@ -97,6 +99,22 @@ void DesktopApp::run()
 void DesktopApp::dispose()
 {
     state_->dispose();
+}
+
+void DesktopApp::paintEvent(QPaintEvent*)
+{
+    const OvThemeTokensPtr tokens = OvThemeTokens::of(this);
+    if (!tokens)
+        return;
+    QPainter painter(this);
+    painter.fillRect(rect(), tokens->background.toQColor());
+    const QColor text = tokens->textPrimary.toQColor();
+    if (palette().color(QPalette::WindowText) != text) {
+        QPalette colours = palette();
+        colours.setColor(QPalette::WindowText, text);
+        colours.setColor(QPalette::Text, text);
+        setPalette(colours);
+    }
 }
 
 void DesktopApp::showStatus(DesktopAppStatus status)

@@ -33,6 +33,10 @@ public:
     // Stops the root's state; the view stays as it is.
     void dispose();
 
+protected:
+    // The root is drawn on the theme's background, its texts in the theme's primary text colour.
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     void showStatus(DesktopAppStatus status);
 

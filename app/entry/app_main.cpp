@@ -1,18 +1,35 @@
-// The application library's exported entry, called once by the engine.
+// The application library's exported entry, called once by the engine. It starts the start-up
+// sequence on the event loop and returns at once; the window appears as the sequence goes on.
+#include "app/entry/application_startup.h"
+#include "app/host_connection.h"
+#include "app/service_registry.h"
+#include "app/shell_log.h"
 #include "engine/engine_context.h"
 
-#include <QLabel>
-#include <QWidget>
+#include <QCoreApplication>
+
+namespace {
+
+QCoro::Task<> startApplication(std::shared_ptr<orvanta::ApplicationStartupSteps> steps)
+{
+    co_await orvanta::runStartup(*steps);
+}
+
+} // namespace
 
 extern "C" Q_DECL_EXPORT int orvanta_app_main(orvanta::EngineContext* context)
 {
-    if (!context)
+    if (!context || !QCoreApplication::instance())
         return 1;
-    auto* placeholder = new QLabel(QStringLiteral("Orvanta"));
-    placeholder->setAlignment(Qt::AlignCenter);
-    placeholder->setObjectName(QStringLiteral("app-root-placeholder"));
-    context->setRootView(placeholder);
-    if (QWidget* window = context->mainWindow())
-        window->show();
+    auto& registry = orvanta::ServiceRegistry::instance();
+    auto host = std::make_shared<orvanta::HostConnection>(*context);
+    auto steps = std::make_shared<orvanta::ApplicationStartupSteps>(registry, host);
+    // The root stops before the services it uses are destroyed, while the event loop still runs.
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, QCoreApplication::instance(),
+                     [steps, &registry] {
+                         steps->shutDown();
+                         registry.clear();
+                     });
+    startApplication(steps);
     return 0;
 }

@@ -1,0 +1,283 @@
+#include "app/entry/application_startup.h"
+
+#include "app/computer_name.h"
+#include "app/entry/configure_services.h"
+#include "app/host_connection.h"
+#include "app/root_view.h"
+#include "app/service_registry.h"
+#include "app/shell_log.h"
+#include "app/startup_font_warm_up.h"
+#include "app/startup_licences.h"
+#include "app/prepare_time_zone_use_case.h"
+#include "app/qv_close_guard.h"
+#include "app/qv_window.h"
+#include "app/window_layout_controller.h"
+#include "app/window_layout_store.h"
+#include "app/window_preferences.h"
+#include "design/ov_application_theme.h"
+#include "design/ov_typography.h"
+#include "events/clock.h"
+#include "events/floating_time.h"
+#include "events/usecases/event_use_cases.h"
+#include "l10n/date_formatting.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QScreen>
+#include <QWidget>
+#include <stdexcept>
+
+namespace orvanta {
+
+namespace {
+
+// The design system loads font files synchronously from the resources, so a requested style
+// is ready when the request returns.
+class DesignFontLoader final : public StartupFontLoader {
+public:
+    void requestStyle(OvFontFamily family, int weight) override { cachedFontStyle(family, weight); }
+    QCoro::Task<> pendingLoads() override { co_return; }
+};
+
+} // namespace
+
+void showMainWindowWithDefaults(QWidget* window)
+{
+    if (!window)
+        return;
+    window->setWindowTitle(QStringLiteral("Orvanta"));
+    window->setMinimumSize(960, 640);
+    if (!window->isVisible()) {
+        QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+        if (!screen)
+            screen = QGuiApplication::primaryScreen();
+        QSize size(1280, 820);
+        if (screen) {
+            const QRect area = screen->availableGeometry();
+            size = size.boundedTo(area.size()).expandedTo(window->minimumSize());
+            window->resize(size);
+            window->move(area.center() - QPoint(size.width() / 2, size.height() / 2));
+        } else {
+            window->resize(size);
+        }
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+RegistryAppEnvironment::RegistryAppEnvironment(ServiceRegistry& registry, QvWindowLayout layout,
+                                               std::optional<NotificationResponse> launchResponse,
+                                               std::function<void()> reloadSettings)
+    : registry_(registry),
+      layout_(std::move(layout)),
+      launchResponse_(std::move(launchResponse)),
+      reloadSettings_(std::move(reloadSettings))
+{
+}
+
+RegistryAppEnvironment::~RegistryAppEnvironment() = default;
+
+void RegistryAppEnvironment::start()
+{
+    // The close guard hides the window on close and writes the pending window frame first.
+    layoutController_ = std::make_shared<WindowLayoutController>(registry_.get<WindowLayoutStore>(), layout_,
+                                                                 registry_.get<QvWindow>());
+    const auto guard = registry_.get<QvCloseGuard>();
+    guard->attach();
+    std::weak_ptr<WindowLayoutController> controller = layoutController_;
+    layoutSaveHandler_ = guard->addSaveHandler([controller]() -> QCoro::Task<bool> {
+        if (const auto layout = controller.lock())
+            layout->flush();
+        co_return true;
+    });
+    // The settings controller, the clock service, the notification handlers, the reminder auto
+    // re-plan and the Dock icon join here as their services are registered.
+}
+
+QCoro::Task<> RegistryAppEnvironment::loadTodayOccurrences()
+{
+    const auto clock = registry_.get<Clock>();
+    const auto loadOccurrences = registry_.get<LoadOccurrencesUseCase>();
+    const FloatingDateTime today = dateOnly(clock->now());
+    co_await loadOccurrences->call(DateRange{today, addDays(today, 1)});
+}
+
+QCoro::Task<> RegistryAppEnvironment::prepareTimeZone()
+{
+    // Registered once the notification scheduler and the reminder planner exist.
+    if (!registry_.isRegistered<PrepareTimeZoneUseCase>())
+        co_return;
+    const auto prepare = registry_.get<PrepareTimeZoneUseCase>();
+    co_await (*prepare)();
+}
+
+void RegistryAppEnvironment::startCloudServices()
+{
+    // The initial-sync guard and the sync coordinator start here once the sync engine exists.
+}
+
+void RegistryAppEnvironment::handleLaunchResponse()
+{
+    // The notification response handler takes the launching response once it exists.
+}
+
+void RegistryAppEnvironment::reloadSettings()
+{
+    if (reloadSettings_)
+        reloadSettings_();
+}
+
+void RegistryAppEnvironment::resume(bool cloudServicesStarted)
+{
+    // The clock's resumed signal, the notification state refresh and the sync nudge join here
+    // as their services are registered.
+}
+
+void RegistryAppEnvironment::stop()
+{
+    if (layoutSaveHandler_ && registry_.isBuilt<QvCloseGuard>())
+        registry_.get<QvCloseGuard>()->removeSaveHandler(*layoutSaveHandler_);
+    layoutSaveHandler_.reset();
+    if (layoutController_) {
+        layoutController_->dispose();
+        layoutController_.reset();
+    }
+}
+
+ApplicationStartupSteps::ApplicationStartupSteps(ServiceRegistry& registry, std::shared_ptr<HostConnection> host)
+    : registry_(registry), host_(std::move(host))
+{
+}
+
+ApplicationStartupSteps::~ApplicationStartupSteps() = default;
+
+void ApplicationStartupSteps::initializeBindings()
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        throw std::logic_error("the application object is missing");
+    QCoreApplication::setApplicationVersion(QStringLiteral("0.1.0"));
+}
+
+QCoro::Task<> ApplicationStartupSteps::readComputerName()
+{
+    setProcessComputerName(co_await orvanta::readComputerName());
+}
+
+void ApplicationStartupSteps::configureServices()
+{
+    auto host = host_;
+    registry_.registerLazySingleton<HostConnection>([host](ServiceRegistry&) { return host; });
+    orvanta::configureServices(registry_);
+}
+
+void ApplicationStartupSteps::sweepDictationFolder()
+{
+    // The dictation folder's sweep starts here once dictation exists.
+}
+
+void ApplicationStartupSteps::disableRuntimeFontFetching()
+{
+    // Fonts come only from the application's resources: Qt has no run-time font fetching.
+}
+
+void ApplicationStartupSteps::registerFontLicenses()
+{
+    orvanta::registerFontLicenses();
+}
+
+QCoro::Task<> ApplicationStartupSteps::initializeDateFormatting()
+{
+    if (!orvanta::initializeDateFormatting())
+        throw std::runtime_error("the date formatter's locale data is not usable");
+    registerEsperantoDateSymbols();
+    co_return;
+}
+
+QCoro::Task<> ApplicationStartupSteps::readStartupSettings()
+{
+    const auto preferences = registry_.get<WindowPreferences>();
+    const QLocale system = QLocale::system();
+    settings_ = orvanta::readStartupSettings([preferences](const QString& key) { return preferences->read(key); },
+                                             system.uiLanguages(), system.name());
+    co_return;
+}
+
+QCoro::Task<> ApplicationStartupSteps::warmUpFont()
+{
+    DesignFontLoader loader;
+    co_await warmUpStartupFont(loader, settings_.font);
+}
+
+QCoro::Task<std::optional<NotificationResponse>> ApplicationStartupSteps::startNotifications()
+{
+    // The notification service starts here once it is registered.
+    co_return std::nullopt;
+}
+
+QCoro::Task<> ApplicationStartupSteps::loadWindowLayout()
+{
+    layout_ = registry_.get<WindowLayoutStore>()->load();
+    co_return;
+}
+
+QCoro::Task<> ApplicationStartupSteps::setUpWindow()
+{
+    const auto window = registry_.get<QvWindow>();
+    window->setUp(layout_.bounds, QSizeF(1280, 820), QSizeF(960, 640), QStringLiteral("Orvanta"),
+                  QvTitleBarStyle::hidden);
+    if (!window->hasWindow())
+        throw std::runtime_error("the host has no main window");
+    co_return;
+}
+
+QCoro::Task<> ApplicationStartupSteps::hideWindow()
+{
+    registry_.get<QvWindow>()->hide();
+    co_return;
+}
+
+void ApplicationStartupSteps::showWindowPlainly()
+{
+    showMainWindowWithDefaults(host_->mainWindow());
+}
+
+QCoro::Task<> ApplicationStartupSteps::watchAccessibility()
+{
+    co_return;
+}
+
+void ApplicationStartupSteps::runRootView(const std::optional<NotificationResponse>& launchResponse)
+{
+    auto environment =
+        std::make_shared<RegistryAppEnvironment>(registry_, layout_, launchResponse, [this] { applyTheme(); });
+    auto* root = new DesktopApp(environment);
+    root_ = root;
+    theme_ = std::make_unique<OvApplicationTheme>();
+    host_->setRootView(root);
+    applyTheme();
+    root->run();
+    root->state().onThemeModeChanged(settings_.themeMode == OvThemeMode::scheduled);
+}
+
+void ApplicationStartupSteps::applyTheme()
+{
+    if (!root_ || !theme_)
+        return;
+    OvAppearanceInput input;
+    input.themeMode = themeModeBrightness(settings_.themeMode);
+    input.lightVariant = settings_.lightVariant;
+    input.darkVariant = settings_.darkVariant;
+    input.font = settings_.font;
+    theme_->apply(root_, input);
+}
+
+void ApplicationStartupSteps::shutDown()
+{
+    if (root_)
+        root_->dispose();
+}
+
+} // namespace orvanta

@@ -1,0 +1,90 @@
+#pragma once
+// The application's own start-up steps and the root's environment over the service registry.
+#include "app/desktop_app_state.h"
+#include "app/startup_sequence.h"
+#include "app/startup_settings.h"
+#include "app/window_layout.h"
+
+#include <memory>
+
+class QWidget;
+
+namespace orvanta {
+
+class DesktopApp;
+class HostConnection;
+class OvApplicationTheme;
+class ServiceRegistry;
+class WindowLayoutController;
+
+// Shows the main window with its defaults: title "Orvanta", minimum 960 x 640, 1280 x 820
+// centred on the screen under the cursor.
+void showMainWindowWithDefaults(QWidget* window);
+
+// The root's services, looked up in the registry where they are registered.
+class RegistryAppEnvironment final : public DesktopAppEnvironment {
+public:
+    RegistryAppEnvironment(ServiceRegistry& registry, QvWindowLayout layout,
+                           std::optional<NotificationResponse> launchResponse, std::function<void()> reloadSettings);
+    ~RegistryAppEnvironment() override;
+
+    // The main window's current layout; present between start() and stop().
+    WindowLayoutController* layoutController() const { return layoutController_.get(); }
+
+    void start() override;
+    QCoro::Task<> loadTodayOccurrences() override;
+    QCoro::Task<> prepareTimeZone() override;
+    void startCloudServices() override;
+    bool hasLaunchResponse() const override { return launchResponse_.has_value(); }
+    void handleLaunchResponse() override;
+    void reloadSettings() override;
+    void resume(bool cloudServicesStarted) override;
+    void stop() override;
+
+private:
+    ServiceRegistry& registry_;
+    QvWindowLayout layout_;
+    std::optional<NotificationResponse> launchResponse_;
+    std::function<void()> reloadSettings_;
+    std::shared_ptr<WindowLayoutController> layoutController_;
+    std::optional<int> layoutSaveHandler_;
+};
+
+class ApplicationStartupSteps final : public StartupSteps {
+public:
+    ApplicationStartupSteps(ServiceRegistry& registry, std::shared_ptr<HostConnection> host);
+    ~ApplicationStartupSteps() override;
+
+    void initializeBindings() override;
+    QCoro::Task<> readComputerName() override;
+    void configureServices() override;
+    void sweepDictationFolder() override;
+    void disableRuntimeFontFetching() override;
+    void registerFontLicenses() override;
+    QCoro::Task<> initializeDateFormatting() override;
+    QCoro::Task<> readStartupSettings() override;
+    QCoro::Task<> warmUpFont() override;
+    QCoro::Task<std::optional<NotificationResponse>> startNotifications() override;
+    QCoro::Task<> loadWindowLayout() override;
+    QCoro::Task<> setUpWindow() override;
+    QCoro::Task<> hideWindow() override;
+    void showWindowPlainly() override;
+    QCoro::Task<> watchAccessibility() override;
+    void runRootView(const std::optional<NotificationResponse>& launchResponse) override;
+
+    // Stops the root before the services go away.
+    void shutDown();
+    const StartupSettings& settings() const { return settings_; }
+
+private:
+    void applyTheme();
+
+    ServiceRegistry& registry_;
+    std::shared_ptr<HostConnection> host_;
+    StartupSettings settings_;
+    QvWindowLayout layout_;
+    DesktopApp* root_ = nullptr;
+    std::unique_ptr<OvApplicationTheme> theme_;
+};
+
+} // namespace orvanta

@@ -1,0 +1,151 @@
+#include "app/entry/configure_services.h"
+
+#include "app/app_folders.h"
+#include "app/client_identity.h"
+#include "app/clipboard_service.h"
+#include "app/computer_name.h"
+#include "app/host_connection.h"
+#include "app/qv_close_guard.h"
+#include "app/qv_window.h"
+#include "app/service_registry.h"
+#include "app/unsaved_edit_guard.h"
+#include "app/window_layout_store.h"
+#include "app/window_preferences.h"
+#include "database/app_database.h"
+#include "database/change_recorder.h"
+#include "database/event_store.h"
+#include "database/events_dao.h"
+#include "database/local_change_tracker.h"
+#include "database/transaction_runner.h"
+#include "events/clock.h"
+#include "events/usecases/event_use_cases.h"
+#include "events/usecases/reminder_replan_trigger.h"
+#include "sync/hlc/hlc_clock.h"
+
+#include <QDir>
+#include <optional>
+#include <tuple>
+
+namespace orvanta {
+
+namespace {
+
+// A product that refers to other services by reference keeps them alive for as long as it lives:
+// factory products (the event store, the use cases) are owned by whoever looked them up.
+template <typename T, typename... Owners, typename... Args>
+std::shared_ptr<T> makeOwning(std::tuple<std::shared_ptr<Owners>...> owners, Args&&... args)
+{
+    struct Holder {
+        std::tuple<std::shared_ptr<Owners>...> owners;
+        std::optional<T> value;
+    };
+    auto holder = std::make_shared<Holder>();
+    holder->owners = std::move(owners);
+    holder->value.emplace(std::forward<Args>(args)...);
+    return std::shared_ptr<T>(holder, &*holder->value);
+}
+
+template <typename UseCase> void registerStoreUseCaseWithTrigger(ServiceRegistry& registry)
+{
+    registry.registerFactory<UseCase>([](ServiceRegistry& r) {
+        auto store = r.get<EventStore>();
+        auto trigger = r.get<ReminderReplanTrigger>();
+        auto clock = r.get<Clock>();
+        return makeOwning<UseCase>(std::make_tuple(store, trigger, clock), *store, *trigger, *clock);
+    });
+}
+
+template <typename UseCase> void registerStoreUseCase(ServiceRegistry& registry)
+{
+    registry.registerFactory<UseCase>([](ServiceRegistry& r) {
+        auto store = r.get<EventStore>();
+        return makeOwning<UseCase>(std::make_tuple(store), *store);
+    });
+}
+
+} // namespace
+
+void configureServices(ServiceRegistry& registry)
+{
+    registerServices(registry);
+    registerDatabaseEventSyncSource(registry);
+}
+
+void registerServices(ServiceRegistry& registry)
+{
+    registry.registerLazySingleton<ClientIdentity>([](ServiceRegistry&) {
+        return std::make_shared<ClientIdentity>(makeClientIdentity(processComputerName(), localHostName()));
+    });
+#ifdef ORVANTA_TEST_DOUBLES
+    registry.registerLazySingleton<ClipboardService>([](ServiceRegistry& r) -> std::shared_ptr<ClipboardService> {
+        return std::make_shared<FileClipboardService>(QDir(r.get<AppFolders>()->applicationSupport())
+                                                          .filePath(QStringLiteral("clipboard.txt")));
+    });
+#else
+    registry.registerLazySingleton<ClipboardService>(
+        [](ServiceRegistry&) -> std::shared_ptr<ClipboardService> { return std::make_shared<SystemClipboardService>(); });
+#endif
+    registry.registerLazySingleton<UnsavedEditGuard>([](ServiceRegistry&) { return std::make_shared<UnsavedEditGuard>(); });
+    registry.registerLazySingleton<QvWindow>(
+        [](ServiceRegistry& r) { return std::make_shared<QvWindow>(*r.get<HostConnection>()); });
+    registry.registerLazySingleton<AppFolders>([](ServiceRegistry&) { return std::make_shared<AppFolders>(); });
+    registry.registerLazySingleton<WindowLayoutStore>(
+        [](ServiceRegistry& r) { return std::make_shared<WindowLayoutStore>(r.get<WindowPreferences>()); });
+    registry.registerLazySingleton<QvCloseGuard>(
+        [](ServiceRegistry& r) { return std::make_shared<QvCloseGuard>(r.get<QvWindow>(), QvCloseAction::hide); });
+    registry.registerLazySingleton<ReminderReplanTrigger>(
+        [](ServiceRegistry&) { return std::make_shared<ReminderReplanTrigger>(); });
+
+    registerCoreServices(registry);
+}
+
+void registerCoreServices(ServiceRegistry& registry)
+{
+    registry.registerLazySingleton<Clock>([](ServiceRegistry&) -> std::shared_ptr<Clock> {
+        return std::make_shared<SystemClock>();
+    });
+    // The plain preferences store of the platform; the window layout and the start-up settings
+    // read their keys from it.
+    registry.registerLazySingleton<WindowPreferences>([](ServiceRegistry&) -> std::shared_ptr<WindowPreferences> {
+        return std::make_shared<QSettingsWindowPreferences>();
+    });
+    registry.registerLazySingleton<AppDatabase>([](ServiceRegistry&) { return std::make_shared<AppDatabase>(); });
+    registry.registerFactory<TransactionRunner>([](ServiceRegistry& r) {
+        auto database = r.get<AppDatabase>();
+        return makeOwning<TransactionRunner>(std::make_tuple(database), *database);
+    });
+    registry.registerLazySingleton<EventsDao>([](ServiceRegistry& r) {
+        auto database = r.get<AppDatabase>();
+        return makeOwning<EventsDao>(std::make_tuple(database), *database);
+    });
+    // The sync engine's clock and change recorder, until the sync engine itself is registered.
+    registry.registerLazySingleton<HlcClock>([](ServiceRegistry&) { return std::make_shared<HlcClock>(); });
+    registry.registerLazySingleton<ChangeRecorder>([](ServiceRegistry& r) {
+        auto database = r.get<AppDatabase>();
+        return makeOwning<ChangeRecorder>(std::make_tuple(database), *database);
+    });
+    registry.registerLazySingleton<LocalChangeTracker>([](ServiceRegistry& r) {
+        auto clock = r.get<HlcClock>();
+        auto recorder = r.get<ChangeRecorder>();
+        return makeOwning<LocalChangeTracker>(std::make_tuple(clock, recorder), *clock, *recorder);
+    });
+    registry.registerFactory<EventStore>([](ServiceRegistry& r) {
+        auto dao = r.get<EventsDao>();
+        auto tracker = r.get<LocalChangeTracker>();
+        return makeOwning<EventStore>(std::make_tuple(dao, tracker), *dao, *tracker);
+    });
+    registerStoreUseCaseWithTrigger<DeleteEventUseCase>(registry);
+    registerStoreUseCaseWithTrigger<SaveEventUseCase>(registry);
+    registerStoreUseCaseWithTrigger<SnoozeOccurrenceUseCase>(registry);
+    registerStoreUseCase<LoadOccurrencesUseCase>(registry);
+    registerStoreUseCase<SearchEventsUseCase>(registry);
+}
+
+void registerDatabaseEventSyncSource(ServiceRegistry& registry)
+{
+    // The database-backed event sync source replaces the generic one once the data-change hub
+    // it notifies is registered; the switch is never left on.
+    registry.setAllowReassignment(false);
+}
+
+} // namespace orvanta
