@@ -304,9 +304,13 @@ QCoro::Task<> QvWindow::handleCloseRequest()
 void QvWindow::publishState()
 {
     // Read when delivered, so a burst of events during one change publishes the settled frame.
+    // A full-screen frame is the screen itself, not a frame to come back to: the frame from
+    // before full screen stays the one that is saved.
     QMetaObject::invokeMethod(
         this,
         [this] {
+            if (isFullScreen())
+                return;
             if (const auto state = currentState())
                 emit states(*state);
         },

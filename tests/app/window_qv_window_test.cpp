@@ -130,13 +130,20 @@ TEST_F(QvWindowTest, MovesResizesAndMaximisingPublishTheFrame)
     ASSERT_TRUE(waitUntil([&] { return states.back().maximized; }));
 }
 
-TEST_F(QvWindowTest, FullScreenToggles)
+TEST_F(QvWindowTest, FullScreenTogglesWithoutPublishingTheScreenAsTheFrame)
 {
-    service.setUp(std::nullopt);
+    service.setUp(QvWindowBounds{WindowRect::fromXywh(100, 60, 1100, 700), false});
+    QCoreApplication::processEvents();
+    std::vector<QvWindowBounds> states;
+    QObject::connect(&service, &QvWindow::states, [&](const QvWindowBounds& b) { states.push_back(b); });
     service.toggleFullScreen();
     EXPECT_TRUE(service.isFullScreen());
+    QTest::qWait(50); // the platform resizes the window to its screen
+    EXPECT_TRUE(states.empty());
     service.toggleFullScreen();
     EXPECT_FALSE(service.isFullScreen());
+    widget->setGeometry(100, 60, 1100, 700);
+    ASSERT_TRUE(waitUntil([&] { return !states.empty() && states.back().frame == WindowRect::fromXywh(100, 60, 1100, 700); }));
 }
 
 TEST_F(QvWindowTest, ACloseRequestAsksTheCloseHandlerAndStaysUnlessItAllows)
