@@ -18,3 +18,27 @@ orvanta_test(shell_root_tests
     ${CMAKE_CURRENT_LIST_DIR}/shell_log_capture.h
   LIBS orvanta_app Qt6::Widgets Qt6::Test
   TIMEOUT 60)
+
+orvanta_test(shell_settings_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/startup_settings_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/shell_log_capture.h
+  LIBS orvanta_app
+  TIMEOUT 60)
+
+# The composition root's own sources, run against a stand-in engine.
+file(GLOB shell_entry_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/app/entry/*.cpp)
+list(FILTER shell_entry_sources EXCLUDE REGEX "app_main\\.cpp$")
+set(shell_entry_libs orvanta_app Qt6::Widgets)
+foreach(lib orvanta_event_usecases orvanta_hlc)
+  if(TARGET ${lib})
+    list(APPEND shell_entry_libs ${lib})
+  endif()
+endforeach()
+orvanta_test(shell_entry_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/startup_entry_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/shell_log_capture.h
+    ${shell_entry_sources}
+  LIBS ${shell_entry_libs}
+  TIMEOUT 60)
