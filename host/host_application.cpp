@@ -102,8 +102,15 @@ bool HostApplication::keepsRunning(const MethodResponse& response)
 
 void HostApplication::reopen()
 {
-    if (window_.isVisible() || !appStarted_)
+    if (window_.isVisible() && !window_.isMinimized()) {
+        // What the system does for a relaunched application: its window comes forward.
+        window_.raise();
+        window_.activateWindow();
         return;
+    }
+    if (!appStarted_)
+        return;
+    // A hidden or minimised window: the application shows it.
     MethodChannel(messenger_, windowChannel).invokeMethod("reopen", {});
 }
 

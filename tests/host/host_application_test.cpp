@@ -152,6 +152,10 @@ TEST_F(HostApplicationTest, ReopenIsSentOnlyWhileNoWindowIsVisible)
     host.reopen();
     ASSERT_TRUE(waitUntil([&] { return !calls.empty(); }));
     EXPECT_EQ(calls, std::vector<std::string>{"reopen"});
+    window.showMinimized();
+    host.reopen();
+    ASSERT_TRUE(waitUntil([&] { return calls.size() == 2; }));
+    EXPECT_EQ(calls.back(), "reopen");
     EXPECT_EQ(quits, 0);
 }
 
