@@ -234,6 +234,21 @@ TEST_P(SecondLaunch, ReopensTheHiddenWindowOfTheFirstAndEnds)
 INSTANTIATE_TEST_SUITE_P(Channels, SecondLaunch, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "SessionBus" : "LocalSocket"; });
 
+TEST(SingleInstanceSocket, ASocketLeftByACrashedInstanceDoesNotBlockTheNextLaunch)
+{
+    Installation installation;
+    {
+        Orvanta crashed(installation, installation.environment({}));
+        ASSERT_TRUE(crashed.waitForLine(QStringLiteral("ready"))) << qPrintable(crashed.errors());
+        crashed.signal(SIGKILL);
+        ASSERT_TRUE(crashed.waitForExit());
+    }
+    ASSERT_TRUE(QFile::exists(installation.path(QStringLiteral("runtime/orvanta.sock"))));
+    Orvanta next(installation, installation.environment({}));
+    ASSERT_TRUE(next.waitForLine(QStringLiteral("ready"))) << qPrintable(next.errors());
+    EXPECT_TRUE(next.running());
+}
+
 TEST(HostWindowClose, ClosingHidesTheWindowAndTheProcessKeepsRunning)
 {
     Installation installation;
