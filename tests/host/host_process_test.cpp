@@ -157,11 +157,18 @@ TEST(HostQuitHandshake, SigtermAnsweredCancelKeepsTheApplicationRunning)
     ASSERT_TRUE(app.waitForLine(QStringLiteral("ready"))) << qPrintable(app.errors());
     app.signal(SIGTERM);
     ASSERT_TRUE(app.waitForLine(QStringLiteral("quit cancelled"))) << qPrintable(app.errors());
-    // Two more quit requests: each is asked again, and the process stays.
-    app.signal(SIGINT);
-    ASSERT_TRUE(waitUntil([&] { return app.count(QStringLiteral("quit cancelled")) == 2; }));
-    app.signal(SIGHUP);
-    ASSERT_TRUE(waitUntil([&] { return app.count(QStringLiteral("quit cancelled")) == 3; }));
+    // Later quit requests are asked again, and the process stays. A signal that arrives while
+    // the previous answer is still on its way joins that request, so it is repeated until asked.
+    const auto askedAgainAfter = [&](int number, int expected) {
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            app.signal(number);
+            if (waitUntil([&] { return app.count(QStringLiteral("quit cancelled")) >= expected; }, 500))
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(askedAgainAfter(SIGINT, 2));
+    ASSERT_TRUE(askedAgainAfter(SIGHUP, 3));
     EXPECT_FALSE(app.waitForExit(500));
     EXPECT_TRUE(app.running());
 }
