@@ -28,7 +28,13 @@ void DesktopAppState::initState()
     if (mounted_)
         return;
     mounted_ = true;
-    environment_->start();
+    // A service that fails to start must not keep the application on its splash.
+    try {
+        environment_->start();
+    } catch (const std::exception& error) {
+        qCWarning(lcShell).noquote() << QStringLiteral("app: falha ao iniciar os serviços da interface: ") +
+                                            QString::fromStdString(serviceTypeName(typeid(error)));
+    }
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this, last = Qt::ApplicationActive](Qt::ApplicationState state) mutable {
         const bool resumed = state == Qt::ApplicationActive && last != Qt::ApplicationActive;
         last = state;

@@ -75,7 +75,7 @@ DesktopApp::DesktopApp(std::shared_ptr<DesktopAppEnvironment> environment, HomeB
       homeBuilder_(home ? std::move(home) : HomeBuilder(createPlaceholderHome)),
       stack_(new QStackedLayout(this))
 {
-    setObjectName(QStringLiteral("desktop-app"));
+    setObjectName(QStringLiteral("desktop-app-capture")); // the capture boundary of the whole content
     stack_->setContentsMargins(0, 0, 0, 0);
     connect(state_.get(), &DesktopAppState::statusChanged, this, &DesktopApp::showStatus);
     showStatus(state_->status());

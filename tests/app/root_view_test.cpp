@@ -37,7 +37,13 @@ public:
     bool holdReads = false;
     Gate gate;
 
-    void start() override { calls << QStringLiteral("start"); }
+    bool failingStart = false;
+    void start() override
+    {
+        calls << QStringLiteral("start");
+        if (failingStart)
+            throw std::runtime_error("close guard");
+    }
     QCoro::Task<> loadTodayOccurrences() override
     {
         calls << QStringLiteral("loadTodayOccurrences");
@@ -140,6 +146,17 @@ TEST(DesktopApp, SuccessfulFirstPreparationGoesStraightToReady)
     // The start-up views are gone once the application is shown.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(app.findChild<QWidget*>(QStringLiteral("desktop-splash")), nullptr);
+}
+
+TEST(DesktopApp, FailingServiceStartStillPreparesTheAgenda)
+{
+    testing::ShellLogCapture log;
+    auto environment = std::make_shared<FakeEnvironment>();
+    environment->failingStart = true;
+    DesktopApp app(environment);
+    app.run();
+    ASSERT_TRUE(orvanta::testing::waitUntil([&] { return app.state().status() == DesktopAppStatus::ready; }));
+    EXPECT_EQ(log.count(QStringLiteral("app: falha ao iniciar os serviços da interface: std::runtime_error")), 1);
 }
 
 TEST(DesktopApp, PreparationEndingAfterDisposalChangesNothing)
