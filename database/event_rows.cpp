@@ -12,6 +12,7 @@ namespace {
 
 QString show(const QString& v) { return v; }
 QString show(int v) { return QString::number(v); }
+QString show(std::int64_t v) { return QString::number(v); }
 QString show(bool v) { return v ? QStringLiteral("true") : QStringLiteral("false"); }
 QString show(FloatingDateTime v) { return floatingIsoText(v); }
 QString show(Instant v) {
@@ -147,6 +148,79 @@ QString EventModelCompanion::toString() const {
         .field("hlc", hlc)
         .field("deletedAt", deletedAt)
         .done();
+}
+
+QString EventCompletionModelData::toString() const {
+    return Printer("EventCompletionModelData")
+        .field("id", id)
+        .field("eventId", eventId)
+        .field("occurrenceStartAt", occurrenceStartAt)
+        .field("doneAt", doneAt)
+        .field("source", source)
+        .done();
+}
+
+std::string EventCompletionModelData::toJson() const {
+    nlohmann::ordered_json j;
+    j["id"] = id;
+    j["eventId"] = eventId;
+    j["occurrenceStartAt"] = jsonMillis(occurrenceStartAt);
+    j["doneAt"] = jsonMillis(doneAt);
+    j["source"] = source.toStdString();
+    return j.dump();
+}
+
+QString VeradyneExecutedRequestModelData::toString() const {
+    return Printer("VeradyneExecutedRequestModelData")
+        .field("requestId", requestId)
+        .field("callerAppId", callerAppId)
+        .field("action", action)
+        .field("fingerprint", fingerprint)
+        .field("response", response)
+        .field("executedAt", executedAt)
+        .done();
+}
+
+std::string VeradyneExecutedRequestModelData::toJson() const {
+    nlohmann::ordered_json j;
+    j["requestId"] = requestId.toStdString();
+    j["callerAppId"] = callerAppId.toStdString();
+    j["action"] = action.toStdString();
+    j["fingerprint"] = fingerprint.toStdString();
+    j["response"] = response.toStdString();
+    j["executedAt"] = executedAt;
+    return j.dump();
+}
+
+QString SyncOutboxModelData::toString() const {
+    return Printer("SyncOutboxModelData")
+        .field("entity", entity)
+        .field("uid", uid)
+        .field("enqueuedAt", enqueuedAt)
+        .field("batchId", batchId)
+        .field("changedAfterSend", changedAfterSend)
+        .done();
+}
+
+std::string SyncOutboxModelData::toJson() const {
+    nlohmann::ordered_json j;
+    j["entity"] = entity.toStdString();
+    j["uid"] = uid.toStdString();
+    j["enqueuedAt"] = enqueuedAt;
+    j["batchId"] = jsonValue(batchId);
+    j["changedAfterSend"] = changedAfterSend;
+    return j.dump();
+}
+
+QString SyncMetaModelData::toString() const {
+    return Printer("SyncMetaModelData").field("key", key).field("value", value).done();
+}
+
+std::string SyncMetaModelData::toJson() const {
+    nlohmann::ordered_json j;
+    j["key"] = key.toStdString();
+    j["value"] = value.toStdString();
+    return j.dump();
 }
 
 InvalidDataError::InvalidDataError(const QString& message) : std::runtime_error(message.toStdString()) {}

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -108,6 +109,8 @@ struct EventCompletionModelData {
     Instant doneAt{};
     QString source = QStringLiteral("app");
     bool operator==(const EventCompletionModelData&) const = default;
+    QString toString() const;
+    std::string toJson() const;
 };
 
 struct VeradyneExecutedRequestModelData {
@@ -118,6 +121,8 @@ struct VeradyneExecutedRequestModelData {
     QString response;
     std::int64_t executedAt = 0;
     bool operator==(const VeradyneExecutedRequestModelData&) const = default;
+    QString toString() const;
+    std::string toJson() const;
 };
 
 struct SyncOutboxModelData {
@@ -127,12 +132,16 @@ struct SyncOutboxModelData {
     std::optional<QString> batchId;
     bool changedAfterSend = false;
     bool operator==(const SyncOutboxModelData&) const = default;
+    QString toString() const;
+    std::string toJson() const;
 };
 
 struct SyncMetaModelData {
     QString key;
     QString value;
     bool operator==(const SyncMetaModelData&) const = default;
+    QString toString() const;
+    std::string toJson() const;
 };
 
 // A change set that breaks a column's rules; the message lists every failure.

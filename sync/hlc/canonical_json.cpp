@@ -1,26 +1,39 @@
 #include "sync/hlc/canonical_json.h"
 
+#include <QString>
+#include <algorithm>
+#include <utility>
 #include <nlohmann/json.hpp>
+#include <vector>
 
 namespace orvanta {
 
 namespace {
 
-// nlohmann::json keeps object members in a std::map, ordered by the UTF-8 bytes of the keys,
-// which is the order of their code points.
+// Keys are ordered by their UTF-16 code units, the order in which every peer compares texts.
+// (UTF-8 byte order differs from it for keys that mix characters above U+FFFF with ones in
+// U+E000..U+FFFF, so nlohmann's own std::map order cannot be used.)
+bool keyBefore(const std::string& a, const std::string& b) {
+    return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseSensitive) < 0;
+}
+
 template <typename Json>
-nlohmann::json rewrite(const Json& value) {
+nlohmann::ordered_json rewrite(const Json& value) {
     if (value.is_object()) {
-        nlohmann::json out = nlohmann::json::object();
-        for (auto it = value.begin(); it != value.end(); ++it) out[it.key()] = rewrite(it.value());
+        std::vector<std::pair<std::string, const Json*>> members;
+        members.reserve(value.size());
+        for (auto it = value.begin(); it != value.end(); ++it) members.emplace_back(it.key(), &it.value());
+        std::sort(members.begin(), members.end(), [](const auto& a, const auto& b) { return keyBefore(a.first, b.first); });
+        nlohmann::ordered_json out = nlohmann::ordered_json::object();
+        for (const auto& [key, member] : members) out[key] = rewrite(*member);
         return out;
     }
     if (value.is_array()) {
-        nlohmann::json out = nlohmann::json::array();
+        nlohmann::ordered_json out = nlohmann::ordered_json::array();
         for (const auto& element : value) out.push_back(rewrite(element));
         return out;
     }
-    return nlohmann::json(value);
+    return nlohmann::ordered_json(value);
 }
 
 } // namespace

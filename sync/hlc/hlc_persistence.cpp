@@ -1,6 +1,7 @@
 #include "sync/hlc/hlc_persistence.h"
 
 #include <QMetaObject>
+#include <QStringList>
 
 namespace orvanta {
 
@@ -11,11 +12,12 @@ QString hlcLastText(std::int64_t lastMillis, int counter) {
 HlcStoredState parseHlcState(const std::optional<QString>& last, const std::optional<QString>& offset) {
     HlcStoredState state;
     if (last && last->contains(u'-')) {
-        const qsizetype dash = last->indexOf(u'-');
+        // The pieces between hyphens: the first is the millis, the second the counter.
+        const QStringList pieces = last->split(u'-');
         bool ok = false;
-        const qlonglong millis = last->left(dash).toLongLong(&ok);
+        const qlonglong millis = pieces[0].toLongLong(&ok);
         if (ok) state.lastMillis = millis;
-        const int counter = last->mid(dash + 1).toInt(&ok, 16);
+        const int counter = pieces[1].toInt(&ok, 16);
         if (ok && counter >= 0 && counter <= HlcClock::maxCounter) state.counter = counter;
     }
     if (offset) {

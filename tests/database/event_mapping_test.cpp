@@ -216,3 +216,46 @@ TEST(RowRecords, HaveAGenericJsonFormInFieldOrder) {
               std::string::npos)
         << json;
 }
+
+TEST(RowRecords, TheOtherTablesPrintAndHaveJsonFormsInFieldOrder) {
+    EventCompletionModelData completion;
+    completion.id = 4;
+    completion.eventId = 9;
+    completion.occurrenceStartAt = at(2024, 6, 1, 9);
+    completion.doneAt = instantAt(1700000000);
+    const auto occurrenceMs =
+        std::chrono::floor<std::chrono::milliseconds>(localToInstant(at(2024, 6, 1, 9)).time_since_epoch()).count();
+    SyncOutboxModelData outbox{QStringLiteral("event"), QStringLiteral("u1"), 1700000000123, std::nullopt, true};
+    const struct {
+        QString printed;
+        std::string json;
+        QString expectedPrinted;
+        std::string expectedJson;
+    } cases[] = {
+        {completion.toString(), completion.toJson(),
+         QStringLiteral("EventCompletionModelData(id: 4, eventId: 9, occurrenceStartAt: 2024-06-01T09:00:00, doneAt: "
+                        "2023-11-14T22:13:20.000Z, source: app)"),
+         "{\"id\":4,\"eventId\":9,\"occurrenceStartAt\":" + std::to_string(occurrenceMs) +
+             ",\"doneAt\":1700000000000,\"source\":\"app\"}"},
+        {VeradyneExecutedRequestModelData{QStringLiteral("r"), QStringLiteral("c"), QStringLiteral("a"), QStringLiteral("f"),
+                                          QStringLiteral("x"), 42}
+             .toString(),
+         VeradyneExecutedRequestModelData{QStringLiteral("r"), QStringLiteral("c"), QStringLiteral("a"), QStringLiteral("f"),
+                                          QStringLiteral("x"), 42}
+             .toJson(),
+         QStringLiteral("VeradyneExecutedRequestModelData(requestId: r, callerAppId: c, action: a, fingerprint: f, response: x, "
+                        "executedAt: 42)"),
+         R"({"requestId":"r","callerAppId":"c","action":"a","fingerprint":"f","response":"x","executedAt":42})"},
+        {outbox.toString(), outbox.toJson(),
+         QStringLiteral("SyncOutboxModelData(entity: event, uid: u1, enqueuedAt: 1700000000123, batchId: null, "
+                        "changedAfterSend: true)"),
+         R"({"entity":"event","uid":"u1","enqueuedAt":1700000000123,"batchId":null,"changedAfterSend":true})"},
+        {SyncMetaModelData{QStringLiteral("hlc_last"), QStringLiteral("1-0")}.toString(),
+         SyncMetaModelData{QStringLiteral("hlc_last"), QStringLiteral("1-0")}.toJson(),
+         QStringLiteral("SyncMetaModelData(key: hlc_last, value: 1-0)"), R"({"key":"hlc_last","value":"1-0"})"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.printed, c.expectedPrinted);
+        EXPECT_EQ(c.json, c.expectedJson);
+    }
+}

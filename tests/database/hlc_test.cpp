@@ -174,6 +174,18 @@ TEST(HlcSharedFunctions, CanonicalJsonSortsKeysAtEveryLevel) {
     EXPECT_EQ(canonicalJson(value), R"({"a":[{"c":2,"d":1},"x"],"b":1})");
     EXPECT_EQ(canonicalJson(std::optional<nlohmann::ordered_json>{}), "null");
     EXPECT_EQ(canonicalJson(nlohmann::ordered_json("é\"")), "\"é\\\"\"");
+
+    // Keys sort by UTF-16 code units: a character above U+FFFF (a surrogate pair, D83D..) comes
+    // before U+FF01, although its UTF-8 bytes sort after it.
+    nlohmann::ordered_json wide = nlohmann::ordered_json::object();
+    wide["\uFF01"] = 1;
+    wide["\U0001F600"] = 2;
+    wide["Z"] = 3;
+    EXPECT_EQ(canonicalJson(wide), "{\"Z\":3,\"\U0001F600\":2,\"\uFF01\":1}");
+    nlohmann::json unordered = nlohmann::json::object();
+    unordered["\uFF01"] = 1;
+    unordered["\U0001F600"] = 2;
+    EXPECT_EQ(canonicalJson(unordered), "{\"\U0001F600\":2,\"\uFF01\":1}");
 }
 
 TEST(HlcSharedFunctions, RandomHexIdsAre32LowerCaseHexDigits) {
@@ -264,6 +276,9 @@ TEST_F(HlcPersistenceTest, LoadingRestoresTheStoredStateAndWritesTheDevice) {
         {QStringLiteral("1700000000000-1f"), QStringLiteral("-250"), {1700000000000, 0x1f, -250}},
         {QStringLiteral("1700000000000"), QStringLiteral("12"), {0, 0, 12}},       // no hyphen
         {QStringLiteral("1700000000000-zz"), QStringLiteral("x"), {1700000000000, 0, 0}},  // bad counter, bad offset
+        // Split at every hyphen: the counter is the piece between the first and the second.
+        {QStringLiteral("1700000000000-1f-9"), QStringLiteral("5"), {1700000000000, 0x1f, 5}},
+        {QStringLiteral("-1f"), std::nullopt, {0, 0x1f, 0}},
         {std::nullopt, std::nullopt, {0, 0, 0}},
     };
     for (const Case& c : cases) EXPECT_EQ(parseHlcState(c.last, c.offset), c.expected);
