@@ -1,6 +1,7 @@
 #include "app/qv_window_caption.h"
 
 #include "app/qv_window.h"
+#include "design/ov_theme_tokens.h"
 
 #include <QChildEvent>
 #include <QMouseEvent>
@@ -80,20 +81,15 @@ void QvWindowCaption::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QPalette& colours = palette();
-    const QColor glyph = colours.color(QPalette::WindowText);
+    const OvThemeTokensPtr tokens = OvThemeTokens::of(this);
     for (Button button : {Button::minimize, Button::maximize, Button::close}) {
         const QRect area = buttonRect(button);
-        const bool active = hovered_ == button || pressed_ == button;
-        QColor ink = glyph;
-        if (active) {
-            QColor fill = button == Button::close ? QColor(0xC4, 0x2B, 0x1C) : glyph;
-            if (button != Button::close)
-                fill.setAlphaF(pressed_ == button ? 0.16 : 0.08);
-            painter.fillRect(area, fill);
-            if (button == Button::close)
-                ink = Qt::white;
-        }
+        if (pressed_ == button)
+            painter.fillRect(area, tokens->iconButtonHighlight.toQColor());
+        else if (hovered_ == button)
+            painter.fillRect(area, tokens->controlHover.toQColor());
+        const QColor ink = (hovered_ == button || pressed_ == button) ? tokens->textPrimary.toQColor()
+                                                                       : tokens->icon.toQColor();
         painter.setPen(QPen(ink, 1.0));
         const QPointF centre = QRectF(area).center();
         switch (button) {
