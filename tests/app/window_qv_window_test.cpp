@@ -235,3 +235,32 @@ TEST_F(QvWindowTest, TheCaptionButtonsMinimiseMaximiseAndClose)
 }
 
 } // namespace
+
+#include "app/window_edge_resizer.h"
+
+namespace {
+
+TEST(WindowEdgeResizer, EdgesNearTheBorderAndNoneWhileMaximised)
+{
+    QWidget window;
+    window.resize(1000, 700);
+    orvanta::WindowEdgeResizer resizer(&window);
+    const std::vector<std::pair<QPointF, Qt::Edges>> cases = {
+        {{500, 350}, {}},
+        {{2, 350}, Qt::LeftEdge},
+        {{997, 350}, Qt::RightEdge},
+        {{500, 1}, Qt::TopEdge},
+        {{500, 699}, Qt::BottomEdge},
+        {{1, 1}, Qt::LeftEdge | Qt::TopEdge},
+        {{999, 699}, Qt::RightEdge | Qt::BottomEdge},
+        {{6, 6}, {}},
+    };
+    for (const auto& [point, edges] : cases) {
+        SCOPED_TRACE(QStringLiteral("%1,%2").arg(point.x()).arg(point.y()).toStdString());
+        EXPECT_EQ(resizer.edgesAt(point), edges);
+    }
+    window.setWindowState(Qt::WindowMaximized);
+    EXPECT_EQ(resizer.edgesAt({1, 1}), Qt::Edges());
+}
+
+} // namespace
