@@ -187,6 +187,58 @@ TEST_F(EsperantoDates, RepeatedRegistrationAndValidation)
     EXPECT_FALSE(hasRegisteredDateLocale(QStringLiteral("xx")));
 }
 
+TEST(EsperantoData, PatternMapAndSymbolsAreComplete)
+{
+    const std::pair<const char*, const char*> patterns[] = {
+        {"d", "d"}, {"E", "ccc"}, {"Ed", "E d"}, {"Ehm", "E HH:mm"}, {"EHm", "E HH:mm"}, {"Ehms", "E HH:mm:ss"},
+        {"EHms", "E HH:mm:ss"}, {"Gy", "y G"}, {"GyMMM", "MMM y G"}, {"GyMMMd", "d MMM y G"},
+        {"GyMMMEd", "E, d MMM y G"}, {"h", "HH"}, {"H", "HH"}, {"hm", "HH:mm"}, {"Hm", "HH:mm"},
+        {"hms", "HH:mm:ss"}, {"Hms", "HH:mm:ss"}, {"hmsv", "HH:mm:ss v"}, {"Hmsv", "HH:mm:ss v"},
+        {"hmv", "HH:mm v"}, {"Hmv", "HH:mm v"}, {"j", "HH"}, {"jm", "HH:mm"}, {"jms", "HH:mm:ss"},
+        {"jmv", "HH:mm v"}, {"jmz", "HH:mm z"}, {"jz", "HH z"}, {"m", "m"}, {"ms", "mm:ss"}, {"s", "s"}, {"v", "v"},
+        {"z", "z"}, {"zzzz", "zzzz"}, {"ZZZZ", "ZZZZ"}, {"M", "L"}, {"Md", "MM-dd"}, {"MEd", "E, MM-dd"},
+        {"MMM", "LLL"}, {"MMMM", "LLLL"}, {"MMMd", "d MMM"}, {"MMMEd", "E, d MMM"},
+        {"MMMMd", "'la' d-'a' 'de' MMMM"}, {"MMMMEEEEd", "EEEE, 'la' d-'a' 'de' MMMM"}, {"y", "y"}, {"yM", "y-MM"},
+        {"yMd", "y-MM-dd"}, {"yMEd", "E, y-MM-dd"}, {"yMMM", "MMM y"}, {"yMMMd", "d MMM y"},
+        {"yMMMEd", "E, d MMM y"}, {"yMMMM", "MMMM y"}, {"yMMMMd", "'la' d-'a' 'de' MMMM y"},
+        {"yMMMMEEEEd", "EEEE, 'la' d-'a' 'de' MMMM y"}, {"yQQQ", "QQQ y"}, {"yQQQQ", "QQQQ y"}, {"Q", "Q"},
+        {"QQQ", "QQQ"}, {"QQQQ", "QQQQ"},
+    };
+    ASSERT_EQ(esperantoDatePatterns().size(), std::size(patterns));
+    for (const auto& [skeleton, pattern] : patterns)
+        EXPECT_EQ(esperantoDatePatterns().value(QString::fromLatin1(skeleton)).toStdString(), std::string(pattern))
+            << skeleton;
+
+    auto list = [](const char* words) { return QString::fromUtf8(words).split(u' '); };
+    const DateSymbols& s = esperantoDateSymbols();
+    EXPECT_EQ(s.localeName, u"eo");
+    EXPECT_EQ(s.eras, list("aK pK"));
+    EXPECT_EQ(s.eraNames, (QStringList{QStringLiteral("antaŭ Kristo"), QStringLiteral("post Kristo")}));
+    const QStringList narrowMonths = list("J F M A M J J A S O N D");
+    const QStringList months = list("januaro februaro marto aprilo majo junio julio aŭgusto septembro oktobro novembro "
+                                    "decembro");
+    const QStringList shortMonths = list("jan feb mar apr maj jun jul aŭg sep okt nov dec");
+    const QStringList weekdays = list("dimanĉo lundo mardo merkredo ĵaŭdo vendredo sabato");
+    const QStringList shortWeekdays = list("di lu ma me ĵa ve sa");
+    const QStringList narrowWeekdays = list("D L M M Ĵ V S");
+    EXPECT_EQ(s.narrowMonths, narrowMonths);
+    EXPECT_EQ(s.standaloneNarrowMonths, narrowMonths);
+    EXPECT_EQ(s.months, months);
+    EXPECT_EQ(s.standaloneMonths, months);
+    EXPECT_EQ(s.shortMonths, shortMonths);
+    EXPECT_EQ(s.standaloneShortMonths, shortMonths);
+    EXPECT_EQ(s.weekdays, weekdays);
+    EXPECT_EQ(s.standaloneWeekdays, weekdays);
+    EXPECT_EQ(s.shortWeekdays, shortWeekdays);
+    EXPECT_EQ(s.standaloneShortWeekdays, shortWeekdays);
+    EXPECT_EQ(s.narrowWeekdays, narrowWeekdays);
+    EXPECT_EQ(s.standaloneNarrowWeekdays, narrowWeekdays);
+    EXPECT_EQ(s.shortQuarters, list("K1 K2 K3 K4"));
+    EXPECT_EQ(s.quarters, (QStringList{QStringLiteral("1-a kvaronjaro"), QStringLiteral("2-a kvaronjaro"),
+                                       QStringLiteral("3-a kvaronjaro"), QStringLiteral("4-a kvaronjaro")}));
+    EXPECT_EQ(s.ampms, list("atm ptm"));
+}
+
 TEST(DateFormats, RegisteringDataReplacesFormatsAlreadyBuilt)
 {
     const QDate august3(2025, 8, 3);

@@ -5,6 +5,7 @@
 #include "tests/support/test_support.h"
 
 #include <QFile>
+#include <QHash>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -122,6 +123,107 @@ TEST(EnglishCatalogues, EveryMemberAnswersItsSourceText)
             }
         }
         EXPECT_EQ(names(name), order) << catalogue << ": members in source order";
+    }
+}
+
+// The declaration of `member` in the generated header of `catalogue`: "int count, const QString& time".
+QString declaredParameters(const QString& catalogue, const QString& member)
+{
+    static QHash<QString, QString> headers;
+    if (!headers.contains(catalogue)) {
+        QFile file(QStringLiteral(ORVANTA_L10N_GENERATED_DIR "/") + catalogue + QStringLiteral("_localizations.h"));
+        headers.insert(catalogue, file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString());
+    }
+    const QRegularExpression declaration(QStringLiteral("virtual QString ") + member
+                                         + QStringLiteral("\\(([^)]*)\\) const = 0;"));
+    const auto match = declaration.match(headers.value(catalogue));
+    return match.hasMatch() ? match.captured(1) : QStringLiteral("<not declared>");
+}
+
+// Every documented member with its parameters in order and its English text or plural forms, kept in
+// tests/l10n/fixtures/english.json independently of the catalogue sources.
+TEST(EnglishCatalogues, MembersMatchTheReferenceList)
+{
+    const Json rows = readJson(orvanta::testing::sourceDir() + QStringLiteral("/tests/l10n/fixtures/english.json"));
+    ASSERT_TRUE(rows.is_array());
+    EXPECT_GT(rows.size(), 500u);
+    const Locale en(QStringLiteral("en"));
+    for (const auto& row : rows) {
+        const QString catalogue = QString::fromStdString(row.at("catalogue").get<std::string>());
+        const QString member = QString::fromStdString(row.at("member").get<std::string>());
+        const std::string where = catalogue.toStdString() + "." + member.toStdString();
+        QStringList parameters;
+        QVariantMap args;
+        for (const auto& param : row.at("params")) {
+            const QString name = QString::fromStdString(param.at("name").get<std::string>());
+            const bool isInt = param.at("type") == "int";
+            parameters << (isInt ? QStringLiteral("int ") : QStringLiteral("const QString& ")) + name;
+            if (isInt)
+                args.insert(name, 1234);
+            else
+                args.insert(name, QStringLiteral("«") + name + QStringLiteral("»"));
+        }
+        const QString declared = declaredParameters(catalogue, member);
+        EXPECT_EQ(declared.toStdString(), parameters.join(QStringLiteral(", ")).toStdString()) << where;
+        try {
+            if (row.contains("text")) {
+                EXPECT_EQ(invoke(catalogue, en, member, args).toStdString(),
+                          fill(QString::fromStdString(row["text"]), args).toStdString())
+                    << where;
+                continue;
+            }
+            const Json& forms = row.at("forms");
+            const QString count = QString::fromStdString(row.at("plural").get<std::string>());
+            EXPECT_EQ(invoke(catalogue, en, member, args).toStdString(),
+                      fill(QString::fromStdString(forms.at("other")), args).toStdString())
+                << where << " (other)";
+            for (const auto& [form, exact] : {std::pair<std::string, int>{"one", 1}, {"zero", 0}}) {
+                args.insert(count, exact);
+                const std::string text = forms.contains(form) ? forms[form] : forms["other"];
+                EXPECT_EQ(invoke(catalogue, en, member, args).toStdString(),
+                          fill(QString::fromStdString(text), args).toStdString())
+                    << where << " (" << form << ")";
+            }
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << where << ": " << error.what();
+        }
+    }
+}
+
+// Members defined to share their texts read the same in every language class.
+TEST(Translations, TiedMembersAgreeInEveryLanguage)
+{
+    struct Tie {
+        const char* catalogue;
+        const char* member;
+        const char* sameAs;
+    };
+    const Tie ties[] = {
+        {"orvanta_core", "repeatChoiceDaily", "everyDay"},
+        {"orvanta_core", "repeatChoiceWeekly", "repeatEveryWeek"},
+        {"orvanta_core", "repeatChoiceMonthly", "everyMonth"},
+        {"orvanta_core", "repeatChoiceYearly", "everyYear"},
+        {"app", "menuToday", "today"},
+        {"draskel", "hueSliderLabel", "colorHue"},
+    };
+    for (const Locale& locale : supportedLocales()) {
+        for (const Tie& tie : ties) {
+            const QString catalogue = QString::fromLatin1(tie.catalogue);
+            EXPECT_EQ(invoke(catalogue, locale, QString::fromLatin1(tie.member), {}).toStdString(),
+                      invoke(catalogue, locale, QString::fromLatin1(tie.sameAs), {}).toStdString())
+                << tie.member << " [" << locale.toString().toStdString() << "]";
+        }
+        // The signed-out row takes the texts of the sync heading in every language.
+        EXPECT_EQ(invoke(QStringLiteral("veradyne_sync"), locale, QStringLiteral("signedOutRowLabel"), {}),
+                  invoke(QStringLiteral("veradyne_sync"), locale, QStringLiteral("syncHeading"), {}))
+            << locale.toString().toStdString();
+        // The view switcher's day and the event panel's day differ only in Japanese.
+        const QString viewDay = invoke(QStringLiteral("app"), locale, QStringLiteral("viewDay"), {});
+        const QString panelDay = invoke(QStringLiteral("app"), locale, QStringLiteral("panelDay"), {});
+        if (locale.languageCode() == u"ja")
+            EXPECT_NE(viewDay, panelDay);
+        else
+            EXPECT_EQ(viewDay, panelDay) << locale.toString().toStdString();
     }
 }
 
