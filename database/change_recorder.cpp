@@ -11,8 +11,7 @@ ChangeRecorder::ChangeRecorder(AppDatabase& database, NowMillis nowMillis, QObje
     : QObject(parent), database_(database), nowMillis_(std::move(nowMillis)) {
     if (!nowMillis_) {
         nowMillis_ = [] {
-            return std::chrono::duration_cast<std::chrono::milliseconds>(
-                       std::chrono::system_clock::now().time_since_epoch())
+            return std::chrono::floor<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
                 .count();
         };
     }
@@ -26,8 +25,7 @@ QCoro::Task<void> ChangeRecorder::record(QString entity, QString uid) {
             "INSERT INTO \"sync_outbox\" (\"entity\", \"uid\", \"enqueued_at\", \"batch_id\", \"changed_after_send\") "
             "VALUES (?, ?, ?, NULL, 0) ON CONFLICT (\"entity\", \"uid\") DO UPDATE SET "
             "\"enqueued_at\" = excluded.\"enqueued_at\", "
-            "\"changed_after_send\" = CASE WHEN \"sync_outbox\".\"batch_id\" IS NOT NULL THEN 1 "
-            "ELSE \"sync_outbox\".\"changed_after_send\" END",
+            "\"changed_after_send\" = CASE WHEN \"sync_outbox\".\"batch_id\" IS NULL THEN 0 ELSE 1 END",
             params);
     };
     QCoro::Task<void> task = database_.run<void>(std::move(job));

@@ -180,6 +180,15 @@ TEST_F(EventStoreTest, RecorderMarksRowsOfABatchAndSignalsAfterTheCommit) {
     ASSERT_EQ(box.size(), 1u);
     EXPECT_EQ(std::get<std::int64_t>(box[0][2]), outboxNow);
     EXPECT_EQ(std::get<std::int64_t>(box[0][4]), 1);
+    // A waiting (unbatched) row moves to the new time and is not marked changed after send.
+    exec(QStringLiteral("UPDATE sync_outbox SET batch_id = NULL"));
+    outboxNow += 5;
+    awaitTask(recorder.record(QStringLiteral("event"), QStringLiteral("u1")));
+    box = outbox();
+    ASSERT_EQ(box.size(), 1u);
+    EXPECT_EQ(std::get<std::int64_t>(box[0][2]), outboxNow);
+    EXPECT_TRUE(isSqlNull(box[0][3]));
+    EXPECT_EQ(std::get<std::int64_t>(box[0][4]), 0);
 
     int signalsInside = -1;
     std::function<QCoro::Task<void>()> work = [&]() -> QCoro::Task<void> {
@@ -190,11 +199,11 @@ TEST_F(EventStoreTest, RecorderMarksRowsOfABatchAndSignalsAfterTheCommit) {
         }(recorder, changes, signalsInside);
     };
     awaitTask(db.transaction<void>(work));
-    EXPECT_EQ(signalsInside, 2);
-    EXPECT_EQ(changes.count(), 3);
+    EXPECT_EQ(signalsInside, 3);
+    EXPECT_EQ(changes.count(), 4);
     recorder.close();
     awaitTask(recorder.record(QStringLiteral("event"), QStringLiteral("u3")));
-    EXPECT_EQ(changes.count(), 3);
+    EXPECT_EQ(changes.count(), 4);
 }
 
 // ---- batches and their hooks ----
