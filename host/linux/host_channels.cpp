@@ -1,10 +1,36 @@
 #include "host/linux/host_channels.h"
 
+#include "host/linux/channel_activity.h"
+#include "host/linux/channel_appearance.h"
+#include "host/linux/channel_clock.h"
+#include "host/linux/channel_dev.h"
+#include "host/linux/channel_dock.h"
+#include "host/linux/channel_microphone.h"
+
 namespace orvanta {
 
-std::unique_ptr<HostChannels> openHostChannels(BinaryMessenger&, HostWindow&, HostLifecycle&)
+HostChannels::HostChannels(BinaryMessenger& messenger, HostWindow& window, HostLifecycle& lifecycle,
+                           const HostChannelOptions& options)
+    : appearance_(std::make_unique<AppearanceChannel>(messenger, options.sessionBus)),
+      activity_(std::make_unique<ActivityChannel>(messenger)),
+      clock_(std::make_unique<ClockChannel>(messenger, options.systemBus, options.localtimePath)),
+      dock_(std::make_unique<DockChannel>(messenger, window, lifecycle)),
+      microphone_(std::make_unique<MicrophoneChannel>(messenger)),
+      dev_(std::make_unique<DevChannel>(messenger, window, lifecycle))
 {
-    return std::make_unique<HostChannels>();
+}
+
+HostChannels::~HostChannels() = default;
+
+std::unique_ptr<HostChannels> openHostChannels(BinaryMessenger& messenger, HostWindow& window, HostLifecycle& lifecycle)
+{
+    return openHostChannels(messenger, window, lifecycle, HostChannelOptions{});
+}
+
+std::unique_ptr<HostChannels> openHostChannels(BinaryMessenger& messenger, HostWindow& window, HostLifecycle& lifecycle,
+                                               const HostChannelOptions& options)
+{
+    return std::make_unique<HostChannels>(messenger, window, lifecycle, options);
 }
 
 } // namespace orvanta

@@ -1,0 +1,214 @@
+// The channels that follow desktop services, against fakes on a private bus started here.
+#include "engine/method_channel.h"
+#include "host/linux/channel_appearance.h"
+#include "host/linux/channel_clock.h"
+#include "tests/host/host_dbus_fakes.h"
+#include "tests/support/test_support.h"
+
+#include <QDBusMessage>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+using namespace orvanta;
+using namespace orvanta::testing;
+
+namespace {
+
+EncodableValue flagsMap(bool contrast, bool reduceMotion)
+{
+    EncodableMap m;
+    m.push_back({std::string("increaseContrast"), contrast});
+    m.push_back({std::string("reduceMotion"), reduceMotion});
+    m.push_back({std::string("differentiateWithoutColor"), false});
+    return m;
+}
+
+class BusTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { bus = new PrivateBus; }
+    static void TearDownTestSuite()
+    {
+        delete bus;
+        bus = nullptr;
+    }
+    void SetUp() override
+    {
+        if (!bus->started())
+            GTEST_SKIP() << "dbus-daemon could not be started";
+        const QString suffix = QString::number(++connections);
+        code = std::make_unique<QDBusConnection>(bus->connect(QStringLiteral("code-") + suffix));
+        fake = std::make_unique<QDBusConnection>(bus->connect(QStringLiteral("fake-") + suffix));
+        ASSERT_TRUE(code->isConnected());
+        ASSERT_TRUE(fake->isConnected());
+    }
+    void TearDown() override
+    {
+        if (fake) {
+            for (const QString& name : ownedNames)
+                fake->unregisterService(name);
+            const QString codeName = code->name();
+            const QString fakeName = fake->name();
+            code.reset();
+            fake.reset();
+            QDBusConnection::disconnectFromBus(codeName);
+            QDBusConnection::disconnectFromBus(fakeName);
+        }
+    }
+    void own(const QString& name)
+    {
+        ASSERT_TRUE(fake->registerService(name)) << name.toStdString();
+        ownedNames << name;
+    }
+    void emitSignal(const QString& path, const QString& interface, const QString& name, const QVariantList& args)
+    {
+        PrivateBus::sync(*code); // the code's match rules are in place
+        QDBusMessage signal = QDBusMessage::createSignal(path, interface, name);
+        signal.setArguments(args);
+        ASSERT_TRUE(fake->send(signal));
+    }
+
+    static PrivateBus* bus;
+    static int connections;
+    std::unique_ptr<QDBusConnection> code;
+    std::unique_ptr<QDBusConnection> fake;
+    QStringList ownedNames;
+    EngineMessenger engine;
+};
+
+PrivateBus* BusTest::bus = nullptr;
+int BusTest::connections = 0;
+
+// The application's end of a channel, recording what the host sends.
+struct AppEnd {
+    AppEnd(EngineMessenger& engine, const std::string& name) : channel(engine.app(), name)
+    {
+        channel.setMethodCallHandler([this](const MethodCall& call, MethodResult result) {
+            calls.push_back(call);
+            result.success();
+        });
+    }
+    MethodResponse call(const std::string& method)
+    {
+        std::optional<MethodResponse> response;
+        channel.invokeMethod(method, {}, [&](MethodResponse r) { response = std::move(r); });
+        EXPECT_TRUE(waitUntil([&] { return response.has_value(); }));
+        return response.value_or(MethodResponse::failure("timeout"));
+    }
+    MethodChannel channel;
+    std::vector<MethodCall> calls;
+};
+
+} // namespace
+
+TEST_F(BusTest, AccessibilityFlagsComeFromThePortalAndFollowItsChanges)
+{
+    FakePortalSettings portal;
+    portal.values[QStringLiteral("org.freedesktop.appearance/contrast")] = QVariant::fromValue(quint32(1));
+    portal.values[QStringLiteral("org.gnome.desktop.interface/enable-animations")] = true;
+    ASSERT_TRUE(fake->registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), &portal,
+                                     QDBusConnection::ExportAllSlots));
+    own(QStringLiteral("org.freedesktop.portal.Desktop"));
+
+    AppearanceChannel host(engine.host(), *code);
+    AppEnd app(engine, "orvanta/appearance");
+    EXPECT_EQ(app.call("accessibility"), MethodResponse::success(flagsMap(true, false)));
+
+    portal.doubleWrapped = false;
+    portal.values[QStringLiteral("org.freedesktop.appearance/contrast")] = QVariant::fromValue(quint32(0));
+    EXPECT_EQ(app.call("accessibility"), MethodResponse::success(flagsMap(false, false)));
+
+    // A change of a setting the flags do not read sends nothing.
+    emitSignal(QStringLiteral("/org/freedesktop/portal/desktop"), QStringLiteral("org.freedesktop.portal.Settings"),
+               QStringLiteral("SettingChanged"),
+               {QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("clock-format"),
+                QVariant::fromValue(QDBusVariant(QStringLiteral("24h")))});
+    // Animations switched off: "accessibilityChanged" with a freshly read map.
+    portal.values[QStringLiteral("org.gnome.desktop.interface/enable-animations")] = false;
+    emitSignal(QStringLiteral("/org/freedesktop/portal/desktop"), QStringLiteral("org.freedesktop.portal.Settings"),
+               QStringLiteral("SettingChanged"),
+               {QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("enable-animations"),
+                QVariant::fromValue(QDBusVariant(false))});
+    ASSERT_TRUE(waitUntil([&] { return !app.calls.empty(); }));
+    QThread::msleep(100);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(app.calls.size(), 1u);
+    EXPECT_EQ(app.calls[0], (MethodCall{"accessibilityChanged", flagsMap(false, true)}));
+
+    // A portal that does not know a setting leaves that flag off.
+    portal.values.remove(QStringLiteral("org.gnome.desktop.interface/enable-animations"));
+    portal.values[QStringLiteral("org.freedesktop.appearance/contrast")] = QVariant::fromValue(quint32(1));
+    EXPECT_EQ(app.call("accessibility"), MethodResponse::success(flagsMap(true, false)));
+    fake->unregisterObject(QStringLiteral("/org/freedesktop/portal/desktop"));
+}
+
+TEST_F(BusTest, NoPortalMeansNoFlags)
+{
+    AppearanceChannel host(engine.host(), *code);
+    AppEnd app(engine, "orvanta/appearance");
+    EXPECT_EQ(app.call("accessibility"), MethodResponse::success(flagsMap(false, false)));
+}
+
+TEST_F(BusTest, ZoneChangesFromTimedatedAndTheZoneFileSendOneMessageEach)
+{
+    own(QStringLiteral("org.freedesktop.timedate1"));
+    QTemporaryDir dir;
+    const QString zones = QStringLiteral("/usr/share/zoneinfo/");
+    const QString localtime = dir.filePath(QStringLiteral("localtime"));
+    ASSERT_TRUE(QFile::link(zones + QStringLiteral("Europe/Lisbon"), localtime));
+
+    ClockChannel host(engine.host(), *code, localtime);
+    AppEnd app(engine, "orvanta/clock");
+    const auto settle = [&] {
+        QThread::msleep(ClockChannel::zoneCoalesceMs + 150);
+        QCoreApplication::processEvents();
+        waitUntil([] { return false; }, 150);
+    };
+    const auto propertiesChanged = [&](const QString& property) {
+        emitSignal(QStringLiteral("/org/freedesktop/timedate1"), QStringLiteral("org.freedesktop.DBus.Properties"),
+                   QStringLiteral("PropertiesChanged"),
+                   {QStringLiteral("org.freedesktop.timedate1"),
+                    QVariantMap{{property, QStringLiteral("Europe/Berlin")}}, QStringList{}});
+    };
+
+    propertiesChanged(QStringLiteral("Timezone"));
+    ASSERT_TRUE(waitUntil([&] { return app.calls.size() == 1; }));
+    EXPECT_EQ(app.calls[0].method, "timeZoneChanged");
+
+    propertiesChanged(QStringLiteral("NTP"));
+    settle();
+    EXPECT_EQ(app.calls.size(), 1u);
+
+    // The zone file replaced by a new link.
+    ASSERT_TRUE(QFile::remove(localtime));
+    ASSERT_TRUE(QFile::link(zones + QStringLiteral("Europe/Berlin"), localtime));
+    ASSERT_TRUE(waitUntil([&] { return app.calls.size() == 2; }));
+    EXPECT_EQ(app.calls[1].method, "timeZoneChanged");
+
+    // timedated changing the link and announcing it: one notice, one message.
+    ASSERT_TRUE(QFile::remove(localtime));
+    ASSERT_TRUE(QFile::link(zones + QStringLiteral("Asia/Tokyo"), localtime));
+    propertiesChanged(QStringLiteral("Timezone"));
+    ASSERT_TRUE(waitUntil([&] { return app.calls.size() == 3; }));
+    settle();
+    EXPECT_EQ(app.calls.size(), 3u);
+}
+
+TEST_F(BusTest, WakingFromSleepSendsWake)
+{
+    own(QStringLiteral("org.freedesktop.login1"));
+    QTemporaryDir dir;
+    ClockChannel host(engine.host(), *code, dir.filePath(QStringLiteral("localtime")));
+    AppEnd app(engine, "orvanta/clock");
+    const auto prepareForSleep = [&](bool start) {
+        emitSignal(QStringLiteral("/org/freedesktop/login1"), QStringLiteral("org.freedesktop.login1.Manager"),
+                   QStringLiteral("PrepareForSleep"), {start});
+    };
+    prepareForSleep(true);
+    prepareForSleep(false);
+    ASSERT_TRUE(waitUntil([&] { return !app.calls.empty(); }));
+    waitUntil([] { return false; }, 200);
+    ASSERT_EQ(app.calls.size(), 1u);
+    EXPECT_EQ(app.calls[0].method, "wake");
+}
