@@ -1,6 +1,10 @@
 #include "app/entry/application_startup.h"
 
+#include "app/accessibility.h"
+#include "app/clock_service.h"
 #include "app/computer_name.h"
+#include "app/dock_icon.h"
+#include "app/long_task.h"
 #include "app/entry/configure_services.h"
 #include "app/host_connection.h"
 #include "app/root_view.h"
@@ -70,11 +74,13 @@ void showMainWindowWithDefaults(QWidget* window)
 
 RegistryAppEnvironment::RegistryAppEnvironment(ServiceRegistry& registry, QvWindowLayout layout,
                                                std::optional<NotificationResponse> launchResponse,
-                                               std::function<void()> reloadSettings)
+                                               std::shared_ptr<AccessibilityNotifier> accessibility,
+                                               std::function<void()> rebuild)
     : registry_(registry),
       layout_(std::move(layout)),
       launchResponse_(std::move(launchResponse)),
-      reloadSettings_(std::move(reloadSettings))
+      accessibility_(std::move(accessibility)),
+      rebuild_(std::move(rebuild))
 {
 }
 
@@ -93,8 +99,21 @@ void RegistryAppEnvironment::start()
             layout->flush();
         co_return true;
     });
-    // The settings controller, the clock service, the notification handlers, the reminder auto
-    // re-plan and the Dock icon join here as their services are registered.
+    // The settings controller's start-up settings and synced-settings subscription join here
+    // once the settings exist.
+    if (accessibility_)
+        accessibilityListener_ = accessibility_->addListener([this] {
+            if (rebuild_)
+                rebuild_();
+        });
+    const auto clock = registry_.get<ClockService>();
+    clock->start(); // runs on; the clock's day and minute are there at once
+    // The notification handlers, the reminder auto re-plan and the due-timer listener join here
+    // once the reminders exist.
+    const auto sink = registry_.get<DockIconSink>();
+    sink->prepare();
+    dockIcon_ = std::make_unique<DockIconUpdater>(*clock, *sink);
+    dockIcon_->start();
 }
 
 QCoro::Task<> RegistryAppEnvironment::loadTodayOccurrences()
@@ -111,7 +130,8 @@ QCoro::Task<> RegistryAppEnvironment::prepareTimeZone()
     if (!registry_.isRegistered<PrepareTimeZoneUseCase>())
         co_return;
     const auto prepare = registry_.get<PrepareTimeZoneUseCase>();
-    co_await (*prepare)();
+    const auto longTasks = registry_.get<LongTaskRunner>();
+    co_await longTasks->run([prepare]() -> QCoro::Task<> { co_await (*prepare)(); });
 }
 
 void RegistryAppEnvironment::startCloudServices()
@@ -126,18 +146,28 @@ void RegistryAppEnvironment::handleLaunchResponse()
 
 void RegistryAppEnvironment::reloadSettings()
 {
-    if (reloadSettings_)
-        reloadSettings_();
+    // Until the settings controller exists, the start-up settings are worked out anew.
+    if (rebuild_)
+        rebuild_();
 }
 
 void RegistryAppEnvironment::resume(bool cloudServicesStarted)
 {
-    // The clock's resumed signal, the notification state refresh and the sync nudge join here
-    // as their services are registered.
+    registry_.get<ClockService>()->signal(ClockSignal::resumed);
+    // The notification state refresh and the sync nudge join here once their services exist.
 }
 
 void RegistryAppEnvironment::stop()
 {
+    if (accessibility_ && accessibilityListener_)
+        accessibility_->removeListener(*accessibilityListener_);
+    accessibilityListener_.reset();
+    if (dockIcon_) {
+        dockIcon_->stop();
+        dockIcon_.reset();
+    }
+    if (registry_.isBuilt<ClockService>())
+        registry_.get<ClockService>()->dispose();
     if (layoutSaveHandler_ && registry_.isBuilt<QvCloseGuard>())
         registry_.get<QvCloseGuard>()->removeSaveHandler(*layoutSaveHandler_);
     layoutSaveHandler_.reset();
@@ -246,13 +276,15 @@ void ApplicationStartupSteps::showWindowPlainly()
 
 QCoro::Task<> ApplicationStartupSteps::watchAccessibility()
 {
-    co_return;
+    const AccessibilityFlags overrides = accessibilityOverrides();
+    accessibility_ = std::make_shared<AccessibilityNotifier>(overrides, overrides);
+    co_await orvanta::watchAccessibility(host_->messenger(), *accessibility_);
 }
 
 void ApplicationStartupSteps::runRootView(const std::optional<NotificationResponse>& launchResponse)
 {
-    auto environment =
-        std::make_shared<RegistryAppEnvironment>(registry_, layout_, launchResponse, [this] { applyTheme(); });
+    auto environment = std::make_shared<RegistryAppEnvironment>(registry_, layout_, launchResponse, accessibility_,
+                                                                [this] { applyTheme(); });
     auto* root = new DesktopApp(environment);
     root_ = root;
     theme_ = std::make_unique<OvApplicationTheme>();
@@ -271,6 +303,10 @@ void ApplicationStartupSteps::applyTheme()
     input.lightVariant = settings_.lightVariant;
     input.darkVariant = settings_.darkVariant;
     input.font = settings_.font;
+    if (accessibility_) {
+        input.increaseContrast = accessibility_->value().increaseContrast;
+        input.reduceMotion = accessibility_->value().reduceMotion;
+    }
     theme_->apply(root_, input);
 }
 

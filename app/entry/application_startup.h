@@ -11,7 +11,9 @@ class QWidget;
 
 namespace orvanta {
 
+class AccessibilityNotifier;
 class DesktopApp;
+class DockIconUpdater;
 class HostConnection;
 class OvApplicationTheme;
 class ServiceRegistry;
@@ -24,8 +26,10 @@ void showMainWindowWithDefaults(QWidget* window);
 // The root's services, looked up in the registry where they are registered.
 class RegistryAppEnvironment final : public DesktopAppEnvironment {
 public:
+    // `rebuild` re-applies what the accessibility flags and the settings decide.
     RegistryAppEnvironment(ServiceRegistry& registry, QvWindowLayout layout,
-                           std::optional<NotificationResponse> launchResponse, std::function<void()> reloadSettings);
+                           std::optional<NotificationResponse> launchResponse,
+                           std::shared_ptr<AccessibilityNotifier> accessibility, std::function<void()> rebuild);
     ~RegistryAppEnvironment() override;
 
     // The main window's current layout; present between start() and stop().
@@ -45,9 +49,12 @@ private:
     ServiceRegistry& registry_;
     QvWindowLayout layout_;
     std::optional<NotificationResponse> launchResponse_;
-    std::function<void()> reloadSettings_;
+    std::shared_ptr<AccessibilityNotifier> accessibility_;
+    std::function<void()> rebuild_;
     std::shared_ptr<WindowLayoutController> layoutController_;
     std::optional<int> layoutSaveHandler_;
+    std::optional<int> accessibilityListener_;
+    std::unique_ptr<DockIconUpdater> dockIcon_;
 };
 
 class ApplicationStartupSteps final : public StartupSteps {
@@ -83,6 +90,7 @@ private:
     std::shared_ptr<HostConnection> host_;
     StartupSettings settings_;
     QvWindowLayout layout_;
+    std::shared_ptr<AccessibilityNotifier> accessibility_;
     DesktopApp* root_ = nullptr;
     std::unique_ptr<OvApplicationTheme> theme_;
 };

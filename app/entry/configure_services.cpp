@@ -3,17 +3,26 @@
 #include "app/app_folders.h"
 #include "app/client_identity.h"
 #include "app/clipboard_service.h"
+#include "app/clock_service.h"
 #include "app/computer_name.h"
+#include "app/data_change_hub.h"
+#include "app/dock_icon.h"
+#include "app/file_dialogs.h"
 #include "app/host_connection.h"
+#include "app/keep_awake.h"
+#include "app/launcher.h"
+#include "app/long_task.h"
 #include "app/qv_close_guard.h"
 #include "app/qv_window.h"
 #include "app/service_registry.h"
+#include "app/time_zone_source.h"
 #include "app/unsaved_edit_guard.h"
 #include "app/window_layout_store.h"
 #include "app/window_preferences.h"
 #include "database/app_database.h"
 #include "database/change_recorder.h"
 #include "database/event_store.h"
+#include "database/event_sync_source.h"
 #include "database/events_dao.h"
 #include "database/local_change_tracker.h"
 #include "database/transaction_runner.h"
@@ -44,6 +53,16 @@ std::shared_ptr<T> makeOwning(std::tuple<std::shared_ptr<Owners>...> owners, Arg
     holder->value.emplace(std::forward<Args>(args)...);
     return std::shared_ptr<T>(holder, &*holder->value);
 }
+
+#ifdef ORVANTA_TEST_DOUBLES
+// The test-double build keeps what the doubles write in one folder of the application's data.
+QString testDoublesFolder(ServiceRegistry& registry)
+{
+    const QString folder = QDir(registry.get<AppFolders>()->applicationSupport()).filePath(QStringLiteral("test-doubles"));
+    QDir().mkpath(folder);
+    return folder;
+}
+#endif
 
 template <typename UseCase> void registerStoreUseCaseWithTrigger(ServiceRegistry& registry)
 {
@@ -77,11 +96,30 @@ void registerServices(ServiceRegistry& registry)
         return std::make_shared<ClientIdentity>(makeClientIdentity(processComputerName(), localHostName()));
     });
 #ifdef ORVANTA_TEST_DOUBLES
+    registry.registerLazySingleton<FileDialogs>(
+        [](ServiceRegistry&) -> std::shared_ptr<FileDialogs> { return std::make_shared<ScriptedFileDialogs>(); });
+    registry.registerLazySingleton<Launcher>([](ServiceRegistry& r) -> std::shared_ptr<Launcher> {
+        return std::make_shared<FileLauncher>(QDir(testDoublesFolder(r)).filePath(QStringLiteral("launcher.log")));
+    });
+    registry.registerLazySingleton<DockIconSink>([](ServiceRegistry& r) -> std::shared_ptr<DockIconSink> {
+        return std::make_shared<FileDockIconSink>(testDoublesFolder(r));
+    });
     registry.registerLazySingleton<ClipboardService>([](ServiceRegistry& r) -> std::shared_ptr<ClipboardService> {
-        return std::make_shared<FileClipboardService>(QDir(r.get<AppFolders>()->applicationSupport())
-                                                          .filePath(QStringLiteral("clipboard.txt")));
+        return std::make_shared<FileClipboardService>(QDir(testDoublesFolder(r)).filePath(QStringLiteral("clipboard.txt")));
     });
 #else
+    registry.registerLazySingleton<FileDialogs>([](ServiceRegistry& r) -> std::shared_ptr<FileDialogs> {
+        std::weak_ptr<QvWindow> window = r.get<QvWindow>();
+        return std::make_shared<SystemFileDialogs>([window]() -> QWidget* {
+            const auto w = window.lock();
+            return w ? w->nativeWindow() : nullptr;
+        });
+    });
+    registry.registerLazySingleton<Launcher>(
+        [](ServiceRegistry&) -> std::shared_ptr<Launcher> { return std::make_shared<SystemLauncher>(); });
+    registry.registerLazySingleton<DockIconSink>([](ServiceRegistry& r) -> std::shared_ptr<DockIconSink> {
+        return std::make_shared<ChannelDockIconSink>(r.get<HostConnection>()->messenger());
+    });
     registry.registerLazySingleton<ClipboardService>(
         [](ServiceRegistry&) -> std::shared_ptr<ClipboardService> { return std::make_shared<SystemClipboardService>(); });
 #endif
@@ -89,18 +127,37 @@ void registerServices(ServiceRegistry& registry)
     registry.registerLazySingleton<QvWindow>(
         [](ServiceRegistry& r) { return std::make_shared<QvWindow>(*r.get<HostConnection>()); });
     registry.registerLazySingleton<AppFolders>([](ServiceRegistry&) { return std::make_shared<AppFolders>(); });
+    registry.registerLazySingleton<KeepAwakeService>(
+        [](ServiceRegistry& r) { return std::make_shared<KeepAwakeService>(r.get<HostConnection>()->messenger()); });
+    registry.registerLazySingleton<LongTaskRunner>([](ServiceRegistry& r) {
+        auto keepAwake = r.get<KeepAwakeService>();
+        return makeOwning<LongTaskRunner>(std::make_tuple(keepAwake), *keepAwake);
+    });
+    registry.registerLazySingleton<ClockSignalSource>(
+        [](ServiceRegistry& r) { return std::make_shared<ClockSignalSource>(r.get<HostConnection>()->messenger()); });
     registry.registerLazySingleton<WindowLayoutStore>(
         [](ServiceRegistry& r) { return std::make_shared<WindowLayoutStore>(r.get<WindowPreferences>()); });
+    registry.registerLazySingleton<TimeZoneSource>(
+        [](ServiceRegistry&) -> std::shared_ptr<TimeZoneSource> { return std::make_shared<SystemTimeZoneSource>(); });
     registry.registerLazySingleton<QvCloseGuard>(
         [](ServiceRegistry& r) { return std::make_shared<QvCloseGuard>(r.get<QvWindow>(), QvCloseAction::hide); });
     registry.registerLazySingleton<ReminderReplanTrigger>(
         [](ServiceRegistry&) { return std::make_shared<ReminderReplanTrigger>(); });
+    registry.registerLazySingleton<ClockService>([](ServiceRegistry& r) {
+        auto clock = r.get<Clock>();
+        auto zones = r.get<TimeZoneSource>();
+        auto source = r.get<ClockSignalSource>();
+        // The reminder planner's re-plan joins once the reminders exist.
+        return makeOwning<ClockService>(std::make_tuple(clock, zones, source), *clock, *zones, *source,
+                                        ClockService::ReplanReminders{});
+    });
 
     registerCoreServices(registry);
 }
 
 void registerCoreServices(ServiceRegistry& registry)
 {
+    registry.registerLazySingleton<DataChangeHub>([](ServiceRegistry&) { return std::make_shared<DataChangeHub>(); });
     registry.registerLazySingleton<Clock>([](ServiceRegistry&) -> std::shared_ptr<Clock> {
         return std::make_shared<SystemClock>();
     });
@@ -143,8 +200,20 @@ void registerCoreServices(ServiceRegistry& registry)
 
 void registerDatabaseEventSyncSource(ServiceRegistry& registry)
 {
-    // The database-backed event sync source replaces the generic one once the data-change hub
-    // it notifies is registered; the switch is never left on.
+    registry.setAllowReassignment(true);
+    try {
+        registry.registerLazySingleton<DatabaseEventSyncSource>([](ServiceRegistry& r) {
+            auto dao = r.get<EventsDao>();
+            std::weak_ptr<DataChangeHub> hub = r.get<DataChangeHub>();
+            return makeOwning<DatabaseEventSyncSource>(std::make_tuple(dao), *dao, [hub] {
+                if (const auto h = hub.lock())
+                    h->notifyChanged();
+            });
+        });
+    } catch (...) {
+        registry.setAllowReassignment(false);
+        throw;
+    }
     registry.setAllowReassignment(false);
 }
 

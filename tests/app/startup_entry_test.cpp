@@ -1,6 +1,8 @@
 // The application's real start-up against a stand-in engine: the registry is filled in order,
 // the window is set up and shown, and the root reaches ready on a real database (or shows the
 // failure view when the database cannot be opened).
+#include "app/clock_service.h"
+#include "app/data_change_hub.h"
 #include "app/desktop_app_state.h"
 #include "app/entry/application_startup.h"
 #include "app/entry/configure_services.h"
@@ -11,6 +13,7 @@
 #include "app/qv_window.h"
 #include "database/app_database.h"
 #include "database/event_store.h"
+#include "database/event_sync_source.h"
 #include "engine/binary_messenger.h"
 #include "engine/engine_context.h"
 #include "engine/plugin_registry.h"
@@ -97,9 +100,18 @@ TEST_F(ApplicationStartup, ShowsTheWindowAndReachesReady)
     // Registered in their fixed order, nothing built that the start-up did not need.
     const auto order = registry_.registrationOrder();
     ASSERT_GE(order.size(), 4u);
-    EXPECT_EQ(order[0], "orvanta::HostConnection");
-    EXPECT_EQ(order[1], "orvanta::ClientIdentity");
+    EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + 4),
+              (std::vector<std::string>{"orvanta::HostConnection", "orvanta::ClientIdentity", "orvanta::FileDialogs",
+                                        "orvanta::Launcher"}));
     EXPECT_FALSE(registry_.isBuilt<UnsavedEditGuard>());
+    // The root started the clock.
+    EXPECT_TRUE(registry_.get<ClockService>()->isStarted());
+
+    // The replacing registration of the event sync source tells the data-change hub.
+    int notified = 0;
+    registry_.get<DataChangeHub>()->addListener([&] { ++notified; });
+    QCoro::waitFor(registry_.get<DatabaseEventSyncSource>()->clearAll());
+    EXPECT_EQ(notified, 1);
 
     // Singletons are shared, factory products fresh, and a use case keeps its store alive.
     EXPECT_EQ(registry_.get<Clock>().get(), registry_.get<Clock>().get());
@@ -117,6 +129,7 @@ TEST_F(ApplicationStartup, ShowsTheWindowAndReachesReady)
 
     steps().shutDown();
     EXPECT_FALSE(root()->state().mounted());
+    EXPECT_FALSE(registry_.get<ClockService>()->isStarted());
 }
 
 TEST_F(ApplicationStartup, UnopenableDatabaseShowsTheFailureView)
