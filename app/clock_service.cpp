@@ -217,34 +217,36 @@ QCoro::Task<> ClockService::process(ClockSignal signal)
     if (!started_)
         co_return;
     const FloatingDateTime now = clock_.now();
-    bool dayChanged = false;
-    bool zoneChanged = false;
-    bool jumped = false;
+    std::vector<ClockChangeReason> reasons;
 
     const ClockDay today = dayOf(now);
-    dayChanged = today != dayNotifier_.value();
+    if (today != dayNotifier_.value())
+        reasons.push_back(ClockChangeReason::day);
 
     const auto alive = alive_;
     const QString zone = co_await readZone();
     if (!*alive)
         co_return;
     const seconds offset = zones_.currentOffset();
-    zoneChanged = !lastZone_ || zone != *lastZone_ || !lastOffset_ || offset != *lastOffset_;
+    if (!lastZone_ || zone != *lastZone_ || !lastOffset_ || offset != *lastOffset_)
+        reasons.push_back(ClockChangeReason::zone);
 
+    bool jumped = signal == ClockSignal::clockChanged || signal == ClockSignal::wake;
     if (lastNow_) {
         const microseconds gap = now - *lastNow_;
-        const microseconds expected = signal == ClockSignal::tick ? microseconds{seconds{60}} : microseconds{0};
-        jumped = gap < -microseconds{jumpThreshold} || gap - expected > microseconds{jumpThreshold};
+        const microseconds expected = signal == ClockSignal::tick ? microseconds{minutes{1}} : microseconds{0};
+        if (gap < -microseconds{jumpThreshold} || gap - expected > microseconds{jumpThreshold})
+            jumped = true;
     }
-    if (signal == ClockSignal::clockChanged || signal == ClockSignal::wake)
-        jumped = true;
+    if (jumped)
+        reasons.push_back(ClockChangeReason::jump);
 
     lastNow_ = now;
     lastZone_ = zone;
     lastOffset_ = offset;
 
     minuteNotifier_.setValue(truncateToMinute(now));
-    if (dayChanged || zoneChanged || jumped) {
+    if (!reasons.empty()) {
         dayNotifier_.setValue(today);
         if (replanReminders_)
             replanReminders_();
