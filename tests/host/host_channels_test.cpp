@@ -228,9 +228,12 @@ TEST_F(HostChannelsTest, DevStateListsEightEntriesInOrder)
     EXPECT_EQ(*state.value.find("alpha"), EncodableValue(1.0));
     EXPECT_EQ(*state.value.find("ignoresMouse"), EncodableValue(false));
     EXPECT_EQ(*state.value.find("nativeVisible"), EncodableValue(true));
-    for (const auto& e : *entries)
-        if (*e.key.get<std::string>() != "activationPolicy" && *e.key.get<std::string>() != "alpha")
-            EXPECT_TRUE(e.value.is<bool>()) << *e.key.get<std::string>();
+    for (const auto& e : *entries) {
+        const std::string& key = *e.key.get<std::string>();
+        if (key != "activationPolicy" && key != "alpha") {
+            EXPECT_TRUE(e.value.is<bool>()) << key;
+        }
+    }
 
     // Hidden and see-through, as in the background-only test mode.
     window.setWindowOpacity(0.0);
