@@ -9,6 +9,7 @@
 
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
+#include <QGuiApplication>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -157,6 +158,29 @@ TEST(DesktopApp, FailingServiceStartStillPreparesTheAgenda)
     app.run();
     ASSERT_TRUE(orvanta::testing::waitUntil([&] { return app.state().status() == DesktopAppStatus::ready; }));
     EXPECT_EQ(log.count(QStringLiteral("app: falha ao iniciar os serviços da interface: std::runtime_error")), 1);
+}
+
+TEST(DesktopApp, BecomingActiveAgainIsAResume)
+{
+    auto environment = std::make_shared<FakeEnvironment>();
+    DesktopAppState state(environment);
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_EQ(environment->count(QStringLiteral("reloadSettings")), 0); // not mounted yet
+
+    state.initState();
+    ASSERT_TRUE(orvanta::testing::waitUntil([&] { return state.status() == DesktopAppStatus::ready; }));
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationActive); // already active: no resume
+    EXPECT_EQ(environment->count(QStringLiteral("reloadSettings")), 0);
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_EQ(environment->count(QStringLiteral("reloadSettings")), 1);
+    EXPECT_EQ(environment->count(QStringLiteral("resume+sync")), 1);
+
+    state.dispose();
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_EQ(environment->count(QStringLiteral("reloadSettings")), 1);
 }
 
 TEST(DesktopApp, PreparationEndingAfterDisposalChangesNothing)
