@@ -38,7 +38,8 @@ QCoro::Task<std::optional<QString>> readComputerName(QDBusConnection bus)
         QStringLiteral("org.freedesktop.hostname1"), QStringLiteral("/org/freedesktop/hostname1"),
         QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     call << QStringLiteral("org.freedesktop.hostname1") << QStringLiteral("PrettyHostname");
-    QDBusPendingCallWatcher watcher(bus.asyncCall(call, 5000));
+    // hostnamed starts on demand; a bus that does not answer soon must not hold the window back.
+    QDBusPendingCallWatcher watcher(bus.asyncCall(call, 2000));
     if (!watcher.isFinished())
         co_await qCoro(&watcher, &QDBusPendingCallWatcher::finished);
     const QDBusPendingReply<QDBusVariant> reply = watcher;
