@@ -102,9 +102,13 @@ void MethodChannel::setAsyncMethodCallHandler(AsyncMethodCallHandler handler)
         setMethodCallHandler({});
         return;
     }
-    setMethodCallHandler([handler = std::move(handler)](const MethodCall& call, MethodResult result) {
-        auto shared = std::make_shared<MethodResult>(std::move(result));
-        handler(call).then([shared](MethodResponse response) { shared->respond(response); });
+    // A coroutine lambda keeps its captures in the closure object it was called on, so the call
+    // goes to one shared closure that the continuation keeps alive until the coroutine has finished;
+    // calling a copy (the messenger copies handlers while it delivers) would leave them dangling.
+    auto shared = std::make_shared<AsyncMethodCallHandler>(std::move(handler));
+    setMethodCallHandler([shared](const MethodCall& call, MethodResult result) {
+        auto pending = std::make_shared<MethodResult>(std::move(result));
+        (*shared)(call).then([shared, pending](MethodResponse response) { pending->respond(response); });
     });
 }
 

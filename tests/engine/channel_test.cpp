@@ -1,6 +1,8 @@
 #include "engine/method_channel.h"
 #include "tests/support/test_support.h"
 
+#include <QCoro/QCoroTimer>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace orvanta;
@@ -126,4 +128,32 @@ TEST(MethodChannel, CoroutineCallsAndAsyncHandlers)
     askTwice(appSide).then([&](MethodResponse r) { result = r; });
     ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
     EXPECT_EQ(*result, MethodResponse::success(std::int64_t(3)));
+}
+
+TEST(MethodChannel, AsyncHandlerCapturesOutliveTheDelivery)
+{
+    EngineMessenger engine;
+    MethodChannel hostSide(engine.host(), "c");
+    MethodChannel appSide(engine.app(), "c");
+    // A capture that marks itself when destroyed: reading it after its closure died shows the mark.
+    struct Capture {
+        std::string prefix = std::string(64, 'p');
+        int state = 1;
+        ~Capture() { state = -1; }
+    };
+    hostSide.setAsyncMethodCallHandler([capture = Capture()](MethodCall call) -> QCoro::Task<MethodResponse> {
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.start(10);
+        co_await timer; // the delivery that started this call has returned by now
+        const auto* text = call.arguments.get<std::string>();
+        if (capture.state != 1)
+            co_return MethodResponse::failure("dangling", "the handler's captures were destroyed");
+        co_return MethodResponse::success(capture.prefix + (text ? *text : std::string()));
+    });
+    for (int i = 0; i < 3; ++i) {
+        const auto response = invoke(appSide, "any", std::string("x"));
+        ASSERT_TRUE(response.has_value());
+        EXPECT_EQ(*response, MethodResponse::success(std::string(64, 'p') + "x"));
+    }
 }
