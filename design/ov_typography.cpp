@@ -73,28 +73,50 @@ QString fontFamilyLicenceText(OvFontFamily family)
     return QString::fromUtf8(file.readAll());
 }
 
+namespace {
+std::map<OvFontFamily, bool>& loadedFamilies()
+{
+    static std::map<OvFontFamily, bool> loaded;
+    return loaded;
+}
+} // namespace
+
+bool loadBundledFamily(OvFontFamily family)
+{
+    // Each family is registered the first time one of its styles is asked for, so a start-up
+    // that warms up the chosen family does not pay for the other two.
+    auto& loaded = loadedFamilies();
+    if (const auto it = loaded.find(family); it != loaded.end())
+        return it->second;
+    bool ok = true;
+    for (const char* weight : kWeightFiles) {
+        const QString path = QStringLiteral(":/draskel/assets/fonts/%1/%1-%2.ttf")
+                                 .arg(fontFamilyFileStem(family), QLatin1String(weight));
+        if (QFontDatabase::addApplicationFont(path) < 0) {
+            qCWarning(lcDesign).noquote() << "Fonte não carregada:" << path;
+            ok = false;
+        }
+    }
+    loaded.emplace(family, ok);
+    return ok;
+}
+
+bool isBundledFamilyLoaded(OvFontFamily family)
+{
+    return loadedFamilies().contains(family);
+}
+
 bool loadBundledFonts()
 {
-    static const bool loaded = [] {
-        bool ok = true;
-        for (OvFontFamily f : allFontFamilies) {
-            for (const char* weight : kWeightFiles) {
-                const QString path = QStringLiteral(":/draskel/assets/fonts/%1/%1-%2.ttf")
-                                         .arg(fontFamilyFileStem(f), QLatin1String(weight));
-                if (QFontDatabase::addApplicationFont(path) < 0) {
-                    qCWarning(lcDesign).noquote() << "Fonte não carregada:" << path;
-                    ok = false;
-                }
-            }
-        }
-        return ok;
-    }();
-    return loaded;
+    bool ok = true;
+    for (OvFontFamily f : allFontFamilies)
+        ok = loadBundledFamily(f) && ok;
+    return ok;
 }
 
 OvTextStyle fontTextStyle(OvFontFamily family, std::optional<int> weight)
 {
-    loadBundledFonts();
+    loadBundledFamily(family);
     OvTextStyle style;
     style.font.setFamilies({fontFamilyDisplayName(family)});
     style.font.setWeight(static_cast<QFont::Weight>(weight.value_or(400)));

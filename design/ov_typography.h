@@ -21,8 +21,12 @@ struct OvTextStyle {
     bool operator==(const OvTextStyle&) const = default;
 };
 
-// Registers the bundled fonts (all families, weights 400, 500, 600 and 700) with the font
-// database, once. Returns false when any of them could not be loaded.
+// Registers one bundled family (weights 400, 500, 600 and 700) with the font database, once.
+// Returns false when any of its files could not be loaded.
+bool loadBundledFamily(OvFontFamily family);
+// Whether loadBundledFamily has run for `family` in this process.
+bool isBundledFamilyLoaded(OvFontFamily family);
+// Registers all three bundled families.
 bool loadBundledFonts();
 
 // The bundled font's style for `family` at `weight` (default 400): no size, no colour.
