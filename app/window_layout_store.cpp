@@ -21,8 +21,11 @@ void logLayoutError(std::exception_ptr error)
 
 double parseStoredWidth(const std::optional<QString>& text, double fallback, double minimum, double maximum)
 {
+    // A plain number only: "1,000" is not a thousand but no number at all.
+    QLocale c = QLocale::c();
+    c.setNumberOptions(QLocale::RejectGroupSeparator);
     bool ok = false;
-    const double value = QLocale::c().toDouble(text.value_or(QString()).trimmed(), &ok);
+    const double value = c.toDouble(text.value_or(QString()).trimmed(), &ok);
     if (!ok || !std::isfinite(value))
         return fallback;
     return std::clamp(value, minimum, maximum);

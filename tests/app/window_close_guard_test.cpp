@@ -5,6 +5,7 @@
 #include "engine/binary_messenger.h"
 #include "engine/method_channel.h"
 #include "tests/support/test_support.h"
+#include "window_log_capture.h"
 
 #include <QCoro/QCoroSignal>
 #include <QWidget>
@@ -244,6 +245,28 @@ TEST_F(QvCloseGuardTest, AReopenRequestShowsTheHiddenWindow)
     MethodChannel(messenger.host(), "quorvel/window").invokeMethod("reopen", {});
     ASSERT_TRUE(waitUntil([&] { return widget->isVisible(); }));
     ASSERT_TRUE(waitUntil([&] { return !visibility.empty() && visibility.back(); }));
+}
+
+TEST(QvCloseGuardLog, WithoutAReporterFailuresAreLoggedByTheirTypeName)
+{
+    orvanta::testing::WindowLogCapture log;
+    auto window = std::make_shared<QvWindow>([] { return nullptr; }, nullptr);
+    QvCloseGuard guard(window, QvCloseAction::hide);
+    guard.addConfirmer([]() -> QCoro::Task<QvCloseAnswer> {
+        throw std::logic_error("dialog broke");
+        co_return QvCloseAnswer::proceed;
+    });
+    guard.addSaveHandler([]() -> QCoro::Task<bool> {
+        throw std::runtime_error("disk full");
+        co_return true;
+    });
+    auto confirmed = collect(guard.runConfirmers());
+    auto saved = collect(guard.runSaveHandlers());
+    ASSERT_TRUE(waitUntil([&] { return confirmed->has_value() && saved->has_value(); }));
+    EXPECT_FALSE(**confirmed);
+    EXPECT_FALSE(**saved);
+    EXPECT_EQ(log.taken(), (QStringList{QStringLiteral("janela: falha ao gravar antes de fechar: std::logic_error"),
+                                        QStringLiteral("janela: falha ao gravar antes de fechar: std::runtime_error")}));
 }
 
 TEST(QvCloseGuardQuitMode, AWindowCloseIsAFreshQuitDecisionEachTime)

@@ -4,6 +4,7 @@
 #include "app/window_layout_store.h"
 #include "app/window_preferences.h"
 #include "tests/support/test_support.h"
+#include "window_log_capture.h"
 
 #include <QElapsedTimer>
 #include <QSettings>
@@ -65,6 +66,7 @@ TEST_F(WindowLayoutStoreTest, SidebarWidthTable)
     const std::vector<std::pair<QString, double>> cases = {
         {"1000", 480}, {"abc", 260}, {"150", 200}, {"300", 300}, {"300.5", 300.5}, {" 310 ", 310},
         {"NaN", 260},  {"inf", 260}, {"-inf", 260}, {"", 260},   {"480", 480},     {"200", 200},
+        {"1,000", 260}, {"3,00", 260}, {"1e3", 480}, {"-5", 200},
     };
     for (const auto& [text, expected] : cases) {
         SCOPED_TRACE(text.toStdString());
@@ -139,6 +141,16 @@ TEST(WindowLayoutStoreFailure, ReadingFailsToTheDefaultAndWritingNeverFailsItsCa
     EXPECT_NO_THROW(store.saveSidebarWidth(300));
     EXPECT_NO_THROW(store.saveBounds({}));
     EXPECT_EQ(reported, (std::vector<QString>{"disk gone", "disk gone", "disk gone"}));
+}
+
+TEST(WindowLayoutStoreFailure, WithoutAReporterFailuresAreLoggedByTheirTypeName)
+{
+    orvanta::testing::WindowLogCapture log;
+    WindowLayoutStore store(std::make_shared<BrokenPreferences>());
+    EXPECT_EQ(store.load(), QvWindowLayout{});
+    store.saveSidebarVisible(false);
+    const QString line = QStringLiteral("janela: falha nas preferências do leiaute: orvanta::WindowPreferencesError");
+    EXPECT_EQ(log.taken(), (QStringList{line, line}));
 }
 
 class WindowLayoutControllerTest : public ::testing::Test {

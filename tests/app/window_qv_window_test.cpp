@@ -5,6 +5,7 @@
 #include "engine/binary_messenger.h"
 #include "engine/method_channel.h"
 #include "tests/support/test_support.h"
+#include "window_log_capture.h"
 
 #include <QCloseEvent>
 #include <QTest>
@@ -78,12 +79,15 @@ TEST_F(QvWindowTest, SetUpMaximisesWhenSavedSoAndHidesTheTitleBar)
 
 TEST_F(QvWindowTest, AScreenListingFailureCoversEverything)
 {
+    orvanta::testing::WindowLogCapture log;
     service.setScreenSource([]() -> std::vector<WindowRect> { throw std::runtime_error("no display"); });
     const auto frames = service.screenFrames();
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(frames[0], (WindowRect{-1e9, -1e9, 1e9, 1e9}));
     service.setUp(QvWindowBounds{WindowRect::fromXywh(7000, 7000, 1000, 700), false});
     EXPECT_EQ(widget->geometry(), QRect(7000, 7000, 1000, 700));
+    const QString line = QStringLiteral("QvWindow: telas indisponíveis (std::runtime_error)");
+    EXPECT_EQ(log.taken(), (QStringList{line, line}));
 }
 
 TEST(QvWindowWithoutWindow, EveryOperationIsANoOp)
@@ -192,11 +196,14 @@ TEST_F(QvWindowTest, WindowChannelAnswers)
          },
          "exit"},
     };
+    orvanta::testing::WindowLogCapture log;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         service.setExitHandler(c.hook);
         EXPECT_EQ(hostCalls("exitRequested"), MethodResponse::success(c.answer));
     }
+    EXPECT_EQ(log.taken(), QStringList{QStringLiteral("QvWindow: pedido de sair (std::runtime_error)")})
+        << "only the failing handler is logged";
     EXPECT_EQ(hostCalls("somethingElse"), MethodResponse::success());
 }
 

@@ -7,6 +7,7 @@
 #include "tests/support/test_support.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <gtest/gtest.h>
 
 namespace {
@@ -137,6 +138,34 @@ TEST_F(HostApplicationTest, TheWindowClosingForRealAsksToQuit)
     EXPECT_TRUE(window.closedForReal());
     ASSERT_TRUE(waitUntil([&] { return quits == 1; }));
     EXPECT_EQ(calls, std::vector<std::string>{"exitRequested"});
+}
+
+TEST_F(HostApplicationTest, TheWindowClosingWhileHiddenAsksToQuitToo)
+{
+    host.setAppStarted(true);
+    answerWith([](MethodResult& r) { r.success("cancel"); });
+    window.show();
+    window.hide(); // the application hid it earlier; now it closes for good
+    EXPECT_TRUE(window.close());
+    EXPECT_TRUE(window.closedForReal());
+    ASSERT_TRUE(waitUntil([&] { return calls.size() == 1; }));
+    EXPECT_EQ(calls, std::vector<std::string>{"exitRequested"});
+    EXPECT_EQ(quits, 0) << "answered cancel: the process stays";
+}
+
+TEST_F(HostApplicationTest, AnotherWindowClosingNeverEndsTheProcess)
+{
+    host.setAppStarted(true);
+    answerWith([](MethodResult& r) { r.success("exit"); });
+    QWidget panel;
+    panel.show();
+    panel.close(); // the last visible window: the main window never closed
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(quits, 0);
+    EXPECT_FALSE(window.closedForReal());
+    EXPECT_FALSE(QGuiApplication::quitOnLastWindowClosed()) << "only a quit request ends the process";
 }
 
 TEST_F(HostApplicationTest, ReopenIsSentOnlyWhileNoWindowIsVisible)
