@@ -224,6 +224,14 @@ TEST_F(QvCloseGuardTest, MenuQuitConfirmsSavesAndClosesTheWindow)
     // The host's quit that follows is answered at once.
     EXPECT_EQ(hostAsksToExit(), "exit");
     EXPECT_EQ(asked, 1);
+    // The guard no longer follows reopen requests: the closed window stays closed.
+    int reopens = 0;
+    QObject::connect(window.get(), &QvWindow::reopenRequests, [&] { ++reopens; });
+    MethodChannel(messenger.host(), "quorvel/window").invokeMethod("reopen", {});
+    ASSERT_TRUE(waitUntil([&] { return reopens == 1; }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(widget->isVisible());
+    EXPECT_TRUE(visibility.empty());
 }
 
 TEST_F(QvCloseGuardTest, AMenuQuitThatIsRefusedChangesNothing)

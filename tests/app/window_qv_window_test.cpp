@@ -8,7 +8,9 @@
 #include "window_log_capture.h"
 
 #include <QCloseEvent>
+#include <QCoro/QCoroSignal>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -168,6 +170,29 @@ TEST_F(QvWindowTest, ACloseRequestAsksTheCloseHandlerAndStaysUnlessItAllows)
     widget->close();
     ASSERT_TRUE(waitUntil([&] { return !widget->isVisible(); }));
     EXPECT_EQ(asked, 2);
+}
+
+TEST_F(QvWindowTest, ASecondCloseRequestWhileTheFirstIsDecidedIsHandledOnItsOwn)
+{
+    service.setUp(std::nullopt);
+    QTimer decision;
+    decision.setSingleShot(true);
+    int asked = 0;
+    int answered = 0;
+    service.setCloseHandler([&]() -> QCoro::Task<bool> {
+        ++asked;
+        co_await qCoro(&decision, &QTimer::timeout);
+        ++answered;
+        co_return false;
+    });
+    widget->close();
+    widget->close();
+    ASSERT_TRUE(waitUntil([&] { return asked == 2; }));
+    EXPECT_EQ(answered, 0) << "both wait for the same pending decision";
+    decision.start(0);
+    ASSERT_TRUE(waitUntil([&] { return answered == 2; }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(widget->isVisible());
 }
 
 TEST_F(QvWindowTest, WithoutACloseHandlerTheCloseProceeds)
