@@ -9,7 +9,9 @@ namespace {
 
 QString foldSpaces(const QString& text)
 {
-    static const QRegularExpression spaces(QStringLiteral("\\s+"));
+    // Every white space character, not only ASCII: names typed on other systems may carry
+    // no-break or wide spaces.
+    static const QRegularExpression spaces(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
     QString folded = text;
     folded.replace(spaces, QStringLiteral(" "));
     return folded.trimmed();

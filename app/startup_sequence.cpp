@@ -34,7 +34,19 @@ QCoro::Task<StartupOutcome> runStartup(StartupSteps& steps)
 {
     try {
         steps.initializeBindings();
+    } catch (...) {
+        logFailure("app: falha ao registrar os serviços: ");
+        steps.showWindowPlainly();
+        co_return StartupOutcome::failed;
+    }
+    // The computer name only names this device to the cloud: without it the client identity
+    // uses its fallbacks.
+    try {
         co_await steps.readComputerName();
+    } catch (...) {
+        logFailure("aparelho: falha ao ler o nome do computador: ");
+    }
+    try {
         steps.configureServices();
         // Yield once to the event loop before the services are used.
         co_await QCoro::sleepFor(std::chrono::milliseconds(0));

@@ -44,11 +44,11 @@ public:
 
 enum class StartupOutcome { completed, failed };
 
-// Runs the steps in order. A step that is not essential (date formatting, start-up settings,
-// font warm-up, notifications, the window layout, accessibility) logs its failure and the
-// start-up goes on; a failing window set-up falls back to showWindowPlainly. A failure of the
-// registry or of the root view shows the plain window and ends the start-up as failed, so the
-// application never runs without a window.
+// Runs the steps in order. A step that is not essential (the computer name, date formatting,
+// start-up settings, font warm-up, notifications, the window layout, accessibility) logs its
+// failure and the start-up goes on; a failing window set-up falls back to showWindowPlainly.
+// A failure of the bindings, the registry or the root view shows the plain window and ends the
+// start-up as failed, so the application never runs without a window.
 QCoro::Task<StartupOutcome> runStartup(StartupSteps& steps);
 
 } // namespace orvanta

@@ -17,17 +17,14 @@ std::optional<QString> readKey(const PreferenceRead& read, const char* key)
     return read(QString::fromLatin1(key));
 }
 
+// A stored enumeration name: the part after the last "." ("OvThemeMode.dark" reads as dark).
+// Absent or naming no value gives nothing; only the read itself can fail.
 template <typename T>
 std::optional<T> parsed(const std::optional<QString>& stored, std::optional<T> (*byName)(QStringView))
 {
     if (!stored)
         return std::nullopt;
-    // Stored texts may carry the type ("OvThemeMode.dark"); the value name follows the last ".".
-    const QString name = stored->section(QLatin1Char('.'), -1);
-    const std::optional<T> value = byName(name);
-    if (!value)
-        throw std::invalid_argument("unknown stored value " + stored->toStdString());
-    return value;
+    return byName(stored->section(QLatin1Char('.'), -1));
 }
 
 void logFailure(const char* line, const std::exception& error)
@@ -39,6 +36,15 @@ std::optional<TimeFormat> timeFormatByName(QStringView name)
 {
     try {
         return timeFormatFromStored(name.toString());
+    } catch (const std::invalid_argument&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<AppLanguages> appLanguageNamed(QStringView name)
+{
+    try {
+        return appLanguageByName(name.toString());
     } catch (const std::invalid_argument&) {
         return std::nullopt;
     }
@@ -77,21 +83,20 @@ StartupSettings readStartupSettings(const PreferenceRead& read, const QStringLis
         settings.font = OvFontFamily::notoSans;
         logFailure("sementes: falha ao ler a fonte: ", error);
     }
+    // The platform's language first; a stored language replaces it, and a failing read keeps it.
+    {
+        QList<Locale> locales;
+        for (const QString& tag : preferredLocales)
+            locales.append(Locale::fromTag(tag));
+        std::optional<AppLanguages> platform = appLanguageFromLocales(locales);
+        if (!platform)
+            platform = appLanguageFromTag(localeName);
+        settings.language = platform.value_or(AppLanguages::english);
+    }
     try {
-        std::optional<AppLanguages> language;
-        if (const auto stored = readKey(read, "app_language"))
-            language = appLanguageByName(*stored);
-        if (!language) {
-            QList<Locale> locales;
-            for (const QString& tag : preferredLocales)
-                locales.append(Locale::fromTag(tag));
-            language = appLanguageFromLocales(locales);
-        }
-        if (!language)
-            language = appLanguageFromTag(localeName);
-        settings.language = language.value_or(AppLanguages::english);
+        if (const auto stored = parsed(readKey(read, "app_language"), &appLanguageNamed))
+            settings.language = *stored;
     } catch (const std::exception& error) {
-        settings.language = AppLanguages::english;
         logFailure("sementes: falha ao ler o idioma: ", error);
     }
     try {

@@ -25,10 +25,11 @@ struct StartupSettings {
 // A stored preference as text, absent when the key has no value; failures throw.
 using PreferenceRead = std::function<std::optional<QString>(const QString& key)>;
 
-// Never fails: each group is read in its own guard, logs one line when its read fails (an
-// unknown stored name counts as a failure) and falls back to its default. Without a reader
-// every stored value counts as missing. The language is the stored one, else the first
-// supported platform locale, else the platform locale name, else English.
+// Never fails: each group is read in its own guard, logs one line when its read fails and falls
+// back to its default; a stored name that names no value reads as that default. Without a
+// reader every stored value counts as missing. The language is the stored one, else the first
+// supported platform locale, else the platform locale name, else English; a failing read of the
+// stored language keeps the platform's.
 StartupSettings readStartupSettings(const PreferenceRead& read, const QStringList& preferredLocales,
                                     const QString& localeName);
 

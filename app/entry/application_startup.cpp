@@ -24,6 +24,7 @@
 #include "events/floating_time.h"
 #include "events/usecases/event_use_cases.h"
 #include "l10n/date_formatting.h"
+#include "l10n/localization_scope.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -298,6 +299,9 @@ void ApplicationStartupSteps::applyTheme()
 {
     if (!root_ || !theme_)
         return;
+    // The interface language's locale is the application's, also for texts built outside the
+    // widget tree.
+    setCurrentAppLanguage(settings_.language);
     OvAppearanceInput input;
     input.themeMode = themeModeBrightness(settings_.themeMode);
     input.lightVariant = settings_.lightVariant;

@@ -1,8 +1,20 @@
 // The application's real start-up against a stand-in engine: the registry is filled in order,
 // the window is set up and shown, and the root reaches ready on a real database (or shows the
 // failure view when the database cannot be opened).
+#include "app/app_folders.h"
+#include "app/client_identity.h"
+#include "app/clipboard_service.h"
 #include "app/clock_service.h"
 #include "app/data_change_hub.h"
+#include "app/dock_icon.h"
+#include "app/file_dialogs.h"
+#include "app/keep_awake.h"
+#include "app/launcher.h"
+#include "app/long_task.h"
+#include "app/qv_close_guard.h"
+#include "app/time_zone_source.h"
+#include "app/window_layout_store.h"
+#include "app/window_preferences.h"
 #include "app/desktop_app_state.h"
 #include "app/entry/application_startup.h"
 #include "app/entry/configure_services.h"
@@ -14,20 +26,30 @@
 #include "database/app_database.h"
 #include "database/event_store.h"
 #include "database/event_sync_source.h"
+#include "database/events_dao.h"
+#include "database/change_recorder.h"
+#include "database/local_change_tracker.h"
+#include "database/transaction_runner.h"
 #include "engine/binary_messenger.h"
 #include "engine/engine_context.h"
 #include "engine/plugin_registry.h"
 #include "events/clock.h"
 #include "events/usecases/event_use_cases.h"
+#include "events/usecases/reminder_replan_trigger.h"
+#include "l10n/app_languages.h"
+#include "l10n/localization_scope.h"
+#include "sync/hlc/hlc_clock.h"
 
 #include "shell_log_capture.h"
 #include "tests/support/test_support.h"
 
 #include <QCoro/QCoroTask>
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace orvanta {
@@ -130,6 +152,95 @@ TEST_F(ApplicationStartup, ShowsTheWindowAndReachesReady)
     steps().shutDown();
     EXPECT_FALSE(root()->state().mounted());
     EXPECT_FALSE(registry_.get<ClockService>()->isStarted());
+}
+
+TEST_F(ApplicationStartup, StoredLanguageBecomesTheApplicationLocale)
+{
+    {
+        QSettings preferences(home_.filePath(QStringLiteral("config/orvanta/preferences.ini")), QSettings::IniFormat);
+        preferences.setValue(QStringLiteral("app_language"), QStringLiteral("esperanto"));
+        preferences.setValue(QStringLiteral("font_family"), QStringLiteral("manrope"));
+        preferences.sync();
+        ASSERT_EQ(preferences.status(), QSettings::NoError);
+    }
+    setCurrentAppLanguage(AppLanguages::english);
+    EXPECT_EQ(QCoro::waitFor(runStartup(steps())), StartupOutcome::completed);
+    EXPECT_EQ(steps().settings().language, AppLanguages::esperanto);
+    EXPECT_EQ(steps().settings().font, OvFontFamily::manrope);
+    EXPECT_EQ(currentAppLocale(), appLanguageLocale(AppLanguages::esperanto));
+    steps().shutDown();
+    setCurrentAppLanguage(AppLanguages::english);
+}
+
+enum class Kind { lazy, factory };
+
+struct RegistryRow {
+    const char* key;
+    Kind kind;
+    std::function<bool(ServiceRegistry&)> built;
+    std::function<bool(ServiceRegistry&)> sameObjectTwice;
+};
+
+template <typename T> RegistryRow row(const char* key, Kind kind)
+{
+    return RegistryRow{key, kind, [](ServiceRegistry& r) { return r.isBuilt<T>(); },
+                       [](ServiceRegistry& r) { return r.get<T>().get() == r.get<T>().get(); }};
+}
+
+TEST_F(ApplicationStartup, RegistryHoldsTheTableRowsInOrderWithTheirKinds)
+{
+    // The rows of the application table (numbered as there), then the core table, then the
+    // replacing registration of the event sync source. Rows whose services do not exist yet are
+    // absent; the engine connection comes first, and the sync engine's clock and change recorder
+    // stand where the sync engine will.
+    const std::vector<RegistryRow> rows = {
+        row<HostConnection>("orvanta::HostConnection", Kind::lazy),
+        row<ClientIdentity>("orvanta::ClientIdentity", Kind::lazy),         // 1
+        row<FileDialogs>("orvanta::FileDialogs", Kind::lazy),               // 6
+        row<Launcher>("orvanta::Launcher", Kind::lazy),                     // 7
+        row<DockIconSink>("orvanta::DockIconSink", Kind::lazy),             // 8
+        row<ClipboardService>("orvanta::ClipboardService", Kind::lazy),     // 9
+        row<UnsavedEditGuard>("orvanta::UnsavedEditGuard", Kind::lazy),     // 10
+        row<QvWindow>("orvanta::QvWindow", Kind::lazy),                     // 11
+        row<AppFolders>("orvanta::AppFolders", Kind::lazy),                 // 13
+        row<KeepAwakeService>("orvanta::KeepAwakeService", Kind::lazy),     // 15
+        row<LongTaskRunner>("orvanta::LongTaskRunner", Kind::lazy),         // 21
+        row<ClockSignalSource>("orvanta::ClockSignalSource", Kind::lazy),   // 22
+        row<WindowLayoutStore>("orvanta::WindowLayoutStore", Kind::lazy),   // 25
+        row<TimeZoneSource>("orvanta::TimeZoneSource", Kind::lazy),         // 28
+        row<QvCloseGuard>("orvanta::QvCloseGuard", Kind::lazy),             // 32
+        row<ReminderReplanTrigger>("orvanta::ReminderReplanTrigger", Kind::lazy), // 34
+        row<ClockService>("orvanta::ClockService", Kind::lazy),             // 41
+        row<DataChangeHub>("orvanta::DataChangeHub", Kind::lazy),           // core 3
+        row<Clock>("orvanta::Clock", Kind::lazy),                           // core 4
+        row<WindowPreferences>("orvanta::WindowPreferences", Kind::lazy),   // core 6
+        row<AppDatabase>("orvanta::AppDatabase", Kind::lazy),               // core 7
+        row<TransactionRunner>("orvanta::TransactionRunner", Kind::factory), // core 11
+        row<EventsDao>("orvanta::EventsDao", Kind::lazy),                   // core 13
+        row<HlcClock>("orvanta::HlcClock", Kind::lazy),
+        row<ChangeRecorder>("orvanta::ChangeRecorder", Kind::lazy),
+        row<LocalChangeTracker>("orvanta::LocalChangeTracker", Kind::lazy), // core 25
+        row<EventStore>("orvanta::EventStore", Kind::factory),              // core 28
+        row<DeleteEventUseCase>("orvanta::DeleteEventUseCase", Kind::factory), // core 29
+        row<SaveEventUseCase>("orvanta::SaveEventUseCase", Kind::factory),  // core 30
+        row<SnoozeOccurrenceUseCase>("orvanta::SnoozeOccurrenceUseCase", Kind::factory), // core 31
+        row<LoadOccurrencesUseCase>("orvanta::LoadOccurrencesUseCase", Kind::factory), // core 35
+        row<SearchEventsUseCase>("orvanta::SearchEventsUseCase", Kind::factory), // core 36
+        row<DatabaseEventSyncSource>("orvanta::DatabaseEventSyncSource", Kind::lazy),
+    };
+
+    steps().configureServices();
+    std::vector<std::string> expected;
+    for (const RegistryRow& r : rows)
+        expected.push_back(r.key);
+    EXPECT_EQ(registry_.registrationOrder(), expected);
+    // Complete when it returns, nothing built yet, and the reassignment switch left off.
+    for (const RegistryRow& r : rows)
+        EXPECT_FALSE(r.built(registry_)) << r.key;
+    EXPECT_FALSE(registry_.allowReassignment());
+
+    for (const RegistryRow& r : rows)
+        EXPECT_EQ(r.sameObjectTwice(registry_), r.kind == Kind::lazy) << r.key;
 }
 
 TEST_F(ApplicationStartup, UnopenableDatabaseShowsTheFailureView)

@@ -113,6 +113,7 @@ TEST(StartupSequence, OnlyTheSnoozeActionKeepsTheWindowHidden)
 TEST(StartupSequence, StepsThatAreNotEssentialLogTheirFailureAndStartUpGoesOn)
 {
     const std::pair<const char*, const char*> cases[] = {
+        {"readComputerName", "aparelho: falha ao ler o nome do computador: "},
         {"initializeDateFormatting", "app: falha ao preparar as datas: "},
         {"readStartupSettings", "app: falha ao ler as preferências de início: "},
         {"warmUpFont", "app: falha ao carregar a fonte: "},

@@ -40,10 +40,13 @@ TEST(ClientIdentity, DeviceNameFollowsTheCleaningRules)
     const Case cases[] = {
         {"computer name trimmed and folded", QStringLiteral("  Ana's \t  Laptop\n"), QStringLiteral("host"),
          QStringLiteral("Ana's Laptop")},
+        {"white space beyond ASCII folded too", QStringLiteral("\u00A0Ana\u00A0\u00A0Mac\u3000 Book\u2003"),
+         QStringLiteral("host"), QStringLiteral("Ana Mac Book")},
         {"absent computer name uses the host", std::nullopt, QStringLiteral("ana-work__pc.LOCAL"),
          QStringLiteral("ana work pc")},
         {"blank computer name uses the host", QStringLiteral("   "), QStringLiteral("  desk_01 "),
          QStringLiteral("desk 01")},
+        {"host name with wide spaces", std::nullopt, QStringLiteral("ana\u2002\u2002pc.local"), QStringLiteral("ana pc")},
         {".local only removed at the end", std::nullopt, QStringLiteral("my.local.box"), QStringLiteral("my.local.box")},
         {"nothing usable", std::nullopt, QStringLiteral(" -_.local"), QStringLiteral("Linux")},
         {"nothing at all", QString(), QString(), QStringLiteral("Linux")},

@@ -112,16 +112,65 @@ TEST(StartupSettings, EachFailingGroupLogsOnceAndFallsBack)
     }
 }
 
-TEST(StartupSettings, UnknownStoredNameCountsAsAFailedRead)
+TEST(StartupSettings, UnknownStoredNamesReadAsTheirDefaultsWithoutALogLine)
+{
+    struct Case {
+        const char* key;
+        const char* stored;
+        StartupSettings expected;
+    };
+    // Stored around them: dark mode, the midnight dark variant, Manrope, French, 12-hour clock.
+    StartupSettings base;
+    base.themeMode = OvThemeMode::dark;
+    base.darkVariant = OvThemeVariant::midnight;
+    base.font = OvFontFamily::manrope;
+    base.language = AppLanguages::french;
+    base.timeFormat = TimeFormat::half;
+    auto with = [&](auto change) {
+        StartupSettings settings = base;
+        change(settings);
+        return settings;
+    };
+    const Case cases[] = {
+        {"theme_mode", "dusk", with([](StartupSettings& s) { s.themeMode = OvThemeMode::system; })},
+        {"theme_mode", "OvThemeMode.scheduled", with([](StartupSettings& s) { s.themeMode = OvThemeMode::scheduled; })},
+        {"theme_mode", "Dark", with([](StartupSettings& s) { s.themeMode = OvThemeMode::system; })},
+        // An unknown light variant leaves the dark one as stored.
+        {"light_theme_variant", "neon", with([](StartupSettings& s) { s.lightVariant = OvThemeVariant::standard; })},
+        {"light_theme_variant", "x.ocean", with([](StartupSettings& s) { s.lightVariant = OvThemeVariant::ocean; })},
+        {"dark_theme_variant", "neon", with([](StartupSettings& s) { s.darkVariant = OvThemeVariant::standard; })},
+        {"font_family", "comicSans", with([](StartupSettings& s) { s.font = OvFontFamily::notoSans; })},
+        // An unknown stored language counts as none stored: the platform's language (German here).
+        {"app_language", "klingon", with([](StartupSettings& s) { s.language = AppLanguages::deutsch; })},
+        {"app_language", "AppLanguages.esperanto", with([](StartupSettings& s) { s.language = AppLanguages::esperanto; })},
+        {"time_format", "24h", with([](StartupSettings& s) { s.timeFormat = TimeFormat::full; })},
+    };
+    for (const Case& c : cases) {
+        testing::ShellLogCapture log;
+        FakeStore store;
+        store.values = {{QStringLiteral("theme_mode"), QStringLiteral("dark")},
+                        {QStringLiteral("dark_theme_variant"), QStringLiteral("midnight")},
+                        {QStringLiteral("font_family"), QStringLiteral("manrope")},
+                        {QStringLiteral("app_language"), QStringLiteral("french")},
+                        {QStringLiteral("time_format"), QStringLiteral("half")}};
+        store.values.insert(QString::fromLatin1(c.key), QString::fromLatin1(c.stored));
+        const StartupSettings settings = readStartupSettings(store.reader(), {QStringLiteral("de-DE")}, QString());
+        EXPECT_EQ(settings, c.expected) << c.key << " = " << c.stored;
+        EXPECT_TRUE(log.taken().isEmpty()) << c.key << " = " << c.stored;
+    }
+}
+
+TEST(StartupSettings, FailingLanguageReadKeepsThePlatformLanguage)
 {
     testing::ShellLogCapture log;
     FakeStore store;
-    store.values = {{QStringLiteral("font_family"), QStringLiteral("comicSans")},
-                    {QStringLiteral("theme_mode"), QStringLiteral("dark")}};
-    const StartupSettings settings = readStartupSettings(store.reader(), {}, QString());
-    EXPECT_EQ(settings.font, OvFontFamily::notoSans);
-    EXPECT_EQ(settings.themeMode, OvThemeMode::dark);
-    EXPECT_EQ(log.count(QStringLiteral("sementes: falha ao ler a fonte: ")), 1);
+    store.failing.insert(QStringLiteral("app_language"));
+    const StartupSettings settings =
+        readStartupSettings(store.reader(), {QStringLiteral("xx-YY"), QStringLiteral("pt-BR")}, QStringLiteral("de_DE"));
+    EXPECT_EQ(settings.language, AppLanguages::brazillianPortuguese);
+    EXPECT_EQ(readStartupSettings(store.reader(), {}, QStringLiteral("it_IT.UTF-8")).language, AppLanguages::italian);
+    EXPECT_EQ(log.count(QStringLiteral("sementes: falha ao ler o idioma: orvanta::(anonymous namespace)::StoreFailure")), 2)
+        << log.taken().join(QLatin1Char('|')).toStdString();
 }
 
 class RecordingFontLoader : public StartupFontLoader {
