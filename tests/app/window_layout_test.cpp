@@ -293,6 +293,29 @@ TEST(WindowPanelOpenness, AnimatesOnTheEaseInOutCurve)
     EXPECT_GT(curve.valueForProgress(0.8), 0.9); // slow end
 }
 
+TEST(WindowPanelOpenness, TheCurveIsTheCubicWithTheGivenControlPoints)
+{
+    // The cubic from (0, 0) to (1, 1) with control points (0.645, 0.045) and (0.355, 1.0).
+    const auto bezier = [](double a, double b, double t) {
+        return 3 * (1 - t) * (1 - t) * t * a + 3 * (1 - t) * t * t * b + t * t * t;
+    };
+    const auto expected = [&](double progress) {
+        double low = 0;
+        double high = 1;
+        for (int i = 0; i < 60; ++i) {
+            const double middle = (low + high) / 2;
+            (bezier(0.645, 0.355, middle) < progress ? low : high) = middle;
+        }
+        return bezier(0.045, 1.0, (low + high) / 2);
+    };
+    const QEasingCurve curve = WindowPanelOpenness::curve();
+    for (const double progress : {0.1, 0.25, 0.4, 0.6, 0.75, 0.9}) {
+        SCOPED_TRACE(progress);
+        EXPECT_NEAR(curve.valueForProgress(progress), expected(progress), 0.005);
+    }
+    EXPECT_EQ(WindowPanelOpenness::duration, std::chrono::milliseconds(180));
+}
+
 TEST(WindowSidePanels, TheInspectorWaitsForTheFirstLayoutPass)
 {
     WindowSidePanels panels(QvWindowLayout{});
