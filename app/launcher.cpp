@@ -33,9 +33,9 @@ bool SystemLauncher::openFolder(const QString& path)
 {
     try {
         return opener_(folderUrl(path));
-    } catch (const std::exception& e) {
-        qCWarning(lcLauncher).noquote() << QStringLiteral("lançador: a pasta não abriu (") + errorTypeName(e)
-                + QLatin1Char(')');
+    } catch (...) {
+        qCWarning(lcLauncher).noquote() << QStringLiteral("lançador: a pasta não abriu (")
+                + errorTypeName(std::current_exception()) + QLatin1Char(')');
         return false;
     }
 }
@@ -47,9 +47,9 @@ bool SystemLauncher::openLink(const QString& uri)
         if (!url.isValid() || url.scheme().isEmpty())
             throw std::invalid_argument("not an absolute URI");
         return opener_(url);
-    } catch (const std::exception& e) {
-        qCWarning(lcLauncher).noquote() << QStringLiteral("lançador: o link não abriu (") + errorTypeName(e)
-                + QLatin1Char(')');
+    } catch (...) {
+        qCWarning(lcLauncher).noquote() << QStringLiteral("lançador: o link não abriu (")
+                + errorTypeName(std::current_exception()) + QLatin1Char(')');
         return false;
     }
 }

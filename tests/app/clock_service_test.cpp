@@ -152,6 +152,35 @@ TEST_F(ClockServiceTest, ZoneChangeOnTheSameDateIsANewDayValueAndOneReplan)
     EXPECT_EQ(replans, 1);
 }
 
+TEST_F(ClockServiceTest, ANewZoneNameOrANewOffsetIsAZoneChange)
+{
+    struct Case {
+        const char* name;
+        FakeTimeZoneSource::Zone after;
+        int replans;
+        int dayHeard; // the same date's midnight is another instant only when the offset moved
+    };
+    const Case cases[] = {
+        {"same name, same offset", lisbon, 0, 0},
+        {"another name, same offset", {QStringLiteral("Europe/London"), seconds{0}}, 1, 0},
+        {"same name, another offset", {QStringLiteral("Europe/Lisbon"), hours{1}}, 1, 1},
+        {"another name, another offset", berlin, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        replans = 0;
+        dayHeard = 0;
+        zones.set(lisbon);
+        build(at(2024, 3, 31, 15, 0, 0));
+        zones.set(c.after);
+        clock->advance(seconds{5});
+        look(ClockSignal::resumed);
+        EXPECT_EQ(replans, c.replans);
+        EXPECT_EQ(dayHeard, c.dayHeard);
+        EXPECT_EQ(service->today(), at(2024, 3, 31, 0, 0, 0));
+    }
+}
+
 TEST_F(ClockServiceTest, WakeWithinTheSameDayReplansWithoutTellingDayListeners)
 {
     build(at(2024, 3, 31, 9, 30, 10));
@@ -235,10 +264,13 @@ TEST(ClockSignalSource, MapsHostCallsAndLogsUnknownNamesOnce)
     for (const char* name : {"dayChanged", "timeZoneChanged", "clockChanged", "wake"})
         EXPECT_EQ(call(name), MethodResponse::success()) << name;
     EXPECT_EQ(call("foo"), MethodResponse::success());
+    // "tick" and "resumed" are the application's own signals, never the host's.
+    EXPECT_EQ(call("tick"), MethodResponse::success());
+    EXPECT_EQ(call("resumed"), MethodResponse::success());
 
     EXPECT_EQ(received, (std::vector<ClockSignal>{ClockSignal::dayChanged, ClockSignal::timeZoneChanged,
                                                   ClockSignal::clockChanged, ClockSignal::wake}));
-    EXPECT_EQ(log.lines(), QStringList{QStringLiteral("relógio: sinal desconhecido")});
+    EXPECT_EQ(log.lines(), QStringList(3, QStringLiteral("relógio: sinal desconhecido")));
 }
 
 TEST(SystemTimeZoneSource, FallsBackToUnknownWhenTheSystemCannotTell)

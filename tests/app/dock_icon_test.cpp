@@ -7,6 +7,8 @@
 
 #include <QCoro/QCoroTask>
 #include <QImage>
+#include <QPainter>
+#include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -73,6 +75,18 @@ TEST(DockIconPaths, DigitsAreShiftedAndFittedToThePanels)
     const QString day7 = dockIconGlyphPath(7);
     EXPECT_EQ(day7, dockCalendarFramePath() + QLatin1Char(' ') + fitDigitToPanels(dockDigitPaths()[0])
                         + QLatin1Char(' ') + fitDigitToPanels(shiftDigitRight(dockDigitPaths()[7])));
+    // The same text written out: tens 0 then units 7, both fitted to the panels.
+    EXPECT_EQ(day7,
+              QStringLiteral("M314,190 L710,190 A44,44 0 0 1 754,234 L754,240 L270,240 L270,234 A44,44 0 0 1 314,190 Z "
+                             "M269.3,262 L754.7,262 A50,50 0 0 1 804.4,317 L784,519 L240,519 L219.6,317 A50,50 0 0 1 "
+                             "269.3,262 Z M240,543 L784,543 L784,740 A60,60 0 0 1 724,800 L300,800 A60,60 0 0 1 "
+                             "240,740 L240,543 Z "
+                             "M283.2,519 L283.2,449.4 A104.8,104.8 0 0 1 492.8,449.4 L492.8,519 L432,519 L432,449.4 "
+                             "A44,44 0 0 0 344,449.4 L344,519 Z "
+                             "M283.2,543 L283.2,612.6 A104.8,104.8 0 0 0 492.8,612.6 L492.8,543 L432,543 L432,612.6 "
+                             "A44,44 0 0 1 344,612.6 L344,543 Z "
+                             "M531.2,344.6 L740.8,344.6 L740.8,405.4 L708.7,519 L645.5,519 L677.6,405.4 L531.2,405.4 Z "
+                             "M703.3,543 L654,717.4 L590.8,717.4 L640.1,543 Z"));
     EXPECT_TRUE(dockIconGlyphPath(1).endsWith(unitsOne));
     EXPECT_TRUE(dockIconGlyphPath(31).endsWith(unitsOne));
     // The tens 0 upper subpath: x 226 -> 283.2, y 500 -> 519, radius 131 -> 104.8.
@@ -150,6 +164,40 @@ TEST(DockIconRendering, DrawsTheSheetWithDigitsCutOut)
         SCOPED_TRACE(p.what);
         EXPECT_EQ(inkAt(day7, p.pixel), p.day7);
         EXPECT_EQ(inkAt(day1, p.pixel), p.day1);
+    }
+}
+
+TEST(DockIconRendering, DrawsWhatTheSvgDocumentDescribes)
+{
+    // The icon is drawn from the same paths as the document; an SVG renderer given the document
+    // itself must see the same picture, apart from anti-aliased edge pixels.
+    for (int day : {7, 28}) {
+        SCOPED_TRACE(day);
+        QSvgRenderer renderer(buildDockIconSvg(day).toUtf8());
+        ASSERT_TRUE(renderer.isValid());
+        EXPECT_EQ(renderer.defaultSize(), QSize(1024, 1024));
+        QImage reference(1024, 1024, QImage::Format_ARGB32);
+        reference.fill(Qt::transparent);
+        {
+            QPainter painter(&reference);
+            painter.setRenderHint(QPainter::Antialiasing);
+            renderer.render(&painter);
+        }
+        const QImage drawn = QImage::fromData(renderDockIcon(day), "PNG").convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(drawn.size(), reference.size());
+        int differing = 0;
+        for (int y = 0; y < 1024; ++y) {
+            const auto* a = reinterpret_cast<const QRgb*>(drawn.constScanLine(y));
+            const auto* b = reinterpret_cast<const QRgb*>(reference.constScanLine(y));
+            for (int x = 0; x < 1024; ++x) {
+                const int d = std::max({std::abs(qAlpha(a[x]) - qAlpha(b[x])), std::abs(qRed(a[x]) - qRed(b[x])),
+                                        std::abs(qGreen(a[x]) - qGreen(b[x])), std::abs(qBlue(a[x]) - qBlue(b[x]))});
+                if (d > 96)
+                    ++differing;
+            }
+        }
+        // Only a few edge pixels may differ; one wrong digit alone differs in thousands.
+        EXPECT_LT(differing, 200);
     }
 }
 

@@ -353,6 +353,14 @@ TEST(Launcher, OpensFoldersAsDirectoryUrisAndLogsFailures)
                                         QStringLiteral("lançador: o link não abriu (runtime_error)"),
                                         QStringLiteral("lançador: o link não abriu (invalid_argument)")}));
     EXPECT_EQ(opened.size(), 2u);
+
+    // A failure that is not a standard exception is caught and logged all the same.
+    SystemLauncher odd([](const QUrl&) -> bool { throw 7; });
+    LogCapture oddLog;
+    EXPECT_FALSE(odd.openFolder(QStringLiteral("/tmp")));
+    EXPECT_FALSE(odd.openLink(QStringLiteral("https://example.org")));
+    EXPECT_EQ(oddLog.lines(), (QStringList{QStringLiteral("lançador: a pasta não abriu (unknown)"),
+                                           QStringLiteral("lançador: o link não abriu (unknown)")}));
 }
 
 TEST(Launcher, TestBuildReplacementWritesOneLinePerRequest)
