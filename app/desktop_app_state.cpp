@@ -3,6 +3,7 @@
 #include "app/service_registry.h"
 #include "app/shell_log.h"
 #include "app/theme_switch_timer.h"
+#include "engine/type_names.h"
 
 #include <QGuiApplication>
 #include <typeinfo>
@@ -33,7 +34,7 @@ void DesktopAppState::initState()
         environment_->start();
     } catch (const std::exception& error) {
         qCWarning(lcShell).noquote() << QStringLiteral("app: falha ao iniciar os serviços da interface: ") +
-                                            QString::fromStdString(serviceTypeName(typeid(error)));
+                                            errorTypeName(error);
     }
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this, last = Qt::ApplicationActive](Qt::ApplicationState state) mutable {
         const bool resumed = state == Qt::ApplicationActive && last != Qt::ApplicationActive;
@@ -59,7 +60,7 @@ QCoro::Task<> DesktopAppState::prepareAgenda()
         co_await environment_->prepareTimeZone();
     } catch (const std::exception& error) {
         failed = true;
-        errorType = QString::fromStdString(serviceTypeName(typeid(error)));
+        errorType = errorTypeName(error);
     } catch (...) {
         failed = true;
         errorType = QStringLiteral("unknown");

@@ -2,6 +2,8 @@
 // What every client of a host channel shares: how an answer is classified. The host may not
 // serve a channel at all (no handler, or an unknown method) or may refuse a call with an error
 // code; clients turn those two into a neutral answer. Anything else is a fault and is thrown.
+#include "engine/type_names.h"
+
 #include <QString>
 #include <exception>
 #include <stdexcept>
@@ -25,10 +27,5 @@ bool isPlatformError(const MethodResponse& response);
 // platform error, or a success whose value the caller cannot use.
 [[noreturn]] void throwUnexpectedAnswer(const std::string& channel, const std::string& method,
                                         const MethodResponse& response);
-
-// The short type name of an error, for log lines ("HostChannelError", "bad_alloc").
-QString errorTypeName(const std::exception& error);
-// The same for an error caught as std::exception_ptr; "unknown" for a non-standard one.
-QString errorTypeName(std::exception_ptr error);
 
 } // namespace orvanta

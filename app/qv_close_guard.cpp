@@ -13,7 +13,7 @@ namespace {
 void logCloseFailure(std::exception_ptr error)
 {
     qCWarning(lcWindow).noquote() << QStringLiteral("janela: falha ao gravar antes de fechar: ")
-            + windowErrorTypeName(error);
+            + errorTypeName(error);
 }
 
 } // namespace

@@ -150,7 +150,7 @@ std::vector<WindowRect> QvWindow::screenFrames() const
         return frames;
     } catch (...) {
         qCWarning(lcWindow).noquote() << QStringLiteral("QvWindow: telas indisponíveis (%1)")
-                                             .arg(windowErrorTypeName(std::current_exception()));
+                                             .arg(errorTypeName(std::current_exception()));
         return {WindowRect{-1e9, -1e9, 1e9, 1e9}};
     }
 }
@@ -249,7 +249,7 @@ QCoro::Task<MethodResponse> QvWindow::handleHostCall(MethodCall call)
         } catch (...) {
             // A failing decision must not leave the host waiting: the application quits.
             qCWarning(lcWindow).noquote() << QStringLiteral("QvWindow: pedido de sair (%1)")
-                                                 .arg(windowErrorTypeName(std::current_exception()));
+                                                 .arg(errorTypeName(std::current_exception()));
         }
         co_return MethodResponse::success(mayExit ? "exit" : "cancel");
     }
@@ -291,7 +291,7 @@ QCoro::Task<> QvWindow::handleCloseRequest()
         } catch (...) {
             allow = false;
             qCWarning(lcWindow).noquote() << QStringLiteral("QvWindow: pedido de fechar (%1)")
-                                                 .arg(windowErrorTypeName(std::current_exception()));
+                                                 .arg(errorTypeName(std::current_exception()));
         }
     }
     if (!self || !allow || !window_)

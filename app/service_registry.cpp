@@ -1,7 +1,6 @@
 #include "app/service_registry.h"
 
-#include <cxxabi.h>
-#include <cstdlib>
+#include "engine/type_names.h"
 
 namespace orvanta {
 
@@ -16,13 +15,7 @@ std::string keyText(const std::string& typeName, const std::string& name)
 
 std::string serviceTypeName(const std::type_index& type)
 {
-    int status = 0;
-    char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
-    if (status != 0 || !demangled)
-        return type.name();
-    std::string text(demangled);
-    std::free(demangled);
-    return text;
+    return demangledTypeName(type.name());
 }
 
 ServiceNotRegistered::ServiceNotRegistered(std::string typeName, std::string name)

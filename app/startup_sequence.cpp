@@ -2,6 +2,7 @@
 
 #include "app/service_registry.h"
 #include "app/shell_log.h"
+#include "engine/type_names.h"
 
 #include <QCoro/QCoroTimer>
 #include <chrono>
@@ -12,20 +13,9 @@ namespace orvanta {
 
 namespace {
 
-QString currentErrorTypeName()
-{
-    try {
-        throw;
-    } catch (const std::exception& error) {
-        return QString::fromStdString(serviceTypeName(typeid(error)));
-    } catch (...) {
-        return QStringLiteral("unknown");
-    }
-}
-
 void logFailure(const char* what)
 {
-    qCWarning(lcShell).noquote() << QString::fromUtf8(what) + currentErrorTypeName();
+    qCWarning(lcShell).noquote() << QString::fromUtf8(what) + errorTypeName(std::current_exception());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "app/service_registry.h"
 #include "app/shell_log.h"
+#include "engine/type_names.h"
 
 #include <stdexcept>
 #include <typeinfo>
@@ -29,7 +30,7 @@ std::optional<T> parsed(const std::optional<QString>& stored, std::optional<T> (
 
 void logFailure(const char* line, const std::exception& error)
 {
-    qCWarning(lcShell).noquote() << QString::fromUtf8(line) + QString::fromStdString(serviceTypeName(typeid(error)));
+    qCWarning(lcShell).noquote() << QString::fromUtf8(line) + errorTypeName(error);
 }
 
 std::optional<TimeFormat> timeFormatByName(QStringView name)

@@ -1,14 +1,11 @@
 #pragma once
-// Log lines name a failure by its type; this reads that name from any caught error.
+// The window area's log category; its lines name a failure by errorTypeName.
+#include "engine/type_names.h"
+
 #include <QLoggingCategory>
-#include <QString>
-#include <exception>
 
 namespace orvanta {
 
 Q_DECLARE_LOGGING_CATEGORY(lcWindow)
-
-// "std::runtime_error", "orvanta::WindowPreferencesError", or "unknown" for a non-class throw.
-QString windowErrorTypeName(std::exception_ptr error);
 
 } // namespace orvanta

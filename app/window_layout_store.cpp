@@ -14,7 +14,7 @@ namespace {
 void logLayoutError(std::exception_ptr error)
 {
     qCWarning(lcWindow).noquote() << QStringLiteral("janela: falha nas preferências do leiaute: ")
-            + windowErrorTypeName(error);
+            + errorTypeName(error);
 }
 
 } // namespace

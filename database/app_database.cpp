@@ -2,6 +2,7 @@
 
 #include "database/schema.h"
 #include "database/sql_connection.h"
+#include "engine/type_names.h"
 
 #include <QDir>
 #include <QLoggingCategory>
@@ -53,22 +54,6 @@ DatabaseWorker::OpenStep openStep() {
         setupConnection(connection);
         migrateConnection(connection);
     };
-}
-
-QString errorTypeName(std::exception_ptr error) {
-    const std::type_info* type = nullptr;
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        type = &typeid(e);
-    } catch (...) {
-        return QStringLiteral("unknown");
-    }
-    int status = 0;
-    char* demangled = abi::__cxa_demangle(type->name(), nullptr, nullptr, &status);
-    QString name = QString::fromLatin1(status == 0 && demangled ? demangled : type->name());
-    std::free(demangled);
-    return name;
 }
 
 } // namespace

@@ -90,7 +90,7 @@ TEST(DesktopApp, FailingAgendaShowsTheFailureViewAndRetryReachesReady)
     emit environment->gate.release();
     ASSERT_TRUE(orvanta::testing::waitUntil([&] { return app.state().status() == DesktopAppStatus::failed; }));
     EXPECT_EQ(app.currentHome()->objectName(), QStringLiteral("desktop-startup-failed"));
-    EXPECT_EQ(log.count(QStringLiteral("app: falha ao preparar a agenda: orvanta::(anonymous namespace)::DatabaseUnavailable")), 1)
+    EXPECT_EQ(log.count(QStringLiteral("app: falha ao preparar a agenda: DatabaseUnavailable")), 1)
         << log.taken().join(QLatin1Char('|')).toStdString();
     // Neither the cloud services nor the launch response move before a preparation succeeds;
     // the time zone is not prepared after a failed read.
@@ -157,7 +157,7 @@ TEST(DesktopApp, FailingServiceStartStillPreparesTheAgenda)
     DesktopApp app(environment);
     app.run();
     ASSERT_TRUE(orvanta::testing::waitUntil([&] { return app.state().status() == DesktopAppStatus::ready; }));
-    EXPECT_EQ(log.count(QStringLiteral("app: falha ao iniciar os serviços da interface: std::runtime_error")), 1);
+    EXPECT_EQ(log.count(QStringLiteral("app: falha ao iniciar os serviços da interface: runtime_error")), 1);
 }
 
 TEST(DesktopApp, BecomingActiveAgainIsAResume)

@@ -128,7 +128,7 @@ TEST(StartupSequence, StepsThatAreNotEssentialLogTheirFailureAndStartUpGoesOn)
         steps.failing.insert(QString::fromUtf8(step));
         EXPECT_EQ(run(steps), StartupOutcome::completed) << step;
         EXPECT_EQ(steps.trace, fullOrder) << step;
-        EXPECT_EQ(log.count(QString::fromUtf8(line) + QStringLiteral("std::runtime_error")), 1)
+        EXPECT_EQ(log.count(QString::fromUtf8(line) + QStringLiteral("runtime_error")), 1)
             << step << ": " << log.taken().join(QLatin1Char('|')).toStdString();
         EXPECT_TRUE(steps.rootRan) << step;
     }
@@ -143,7 +143,7 @@ TEST(StartupSequence, FailingWindowSetUpStillShowsTheWindow)
     QStringList expected = fullOrder;
     expected.insert(expected.indexOf(QStringLiteral("setUpWindow")) + 1, QStringLiteral("showWindowPlainly"));
     EXPECT_EQ(steps.trace, expected);
-    EXPECT_EQ(log.count(QStringLiteral("app: falha ao preparar a janela: std::runtime_error")), 1);
+    EXPECT_EQ(log.count(QStringLiteral("app: falha ao preparar a janela: runtime_error")), 1);
 }
 
 TEST(StartupSequence, FailingRegistryShowsThePlainWindowAndStops)

@@ -100,7 +100,7 @@ TEST(StartupSettings, EachFailingGroupLogsOnceAndFallsBack)
         store.failing.insert(QString::fromLatin1(c.key));
         const StartupSettings settings = readStartupSettings(store.reader(), {}, QString());
         EXPECT_EQ(log.taken(), QStringList{QString::fromUtf8(c.line) +
-                                           QStringLiteral("orvanta::(anonymous namespace)::StoreFailure")})
+                                           QStringLiteral("StoreFailure")})
             << c.key;
         const QString key = QString::fromLatin1(c.key);
         EXPECT_EQ(settings.themeMode, key == QLatin1String("theme_mode") ? OvThemeMode::system : OvThemeMode::dark) << c.key;
@@ -169,7 +169,7 @@ TEST(StartupSettings, FailingLanguageReadKeepsThePlatformLanguage)
         readStartupSettings(store.reader(), {QStringLiteral("xx-YY"), QStringLiteral("pt-BR")}, QStringLiteral("de_DE"));
     EXPECT_EQ(settings.language, AppLanguages::brazillianPortuguese);
     EXPECT_EQ(readStartupSettings(store.reader(), {}, QStringLiteral("it_IT.UTF-8")).language, AppLanguages::italian);
-    EXPECT_EQ(log.count(QStringLiteral("sementes: falha ao ler o idioma: orvanta::(anonymous namespace)::StoreFailure")), 2)
+    EXPECT_EQ(log.count(QStringLiteral("sementes: falha ao ler o idioma: StoreFailure")), 2)
         << log.taken().join(QLatin1Char('|')).toStdString();
 }
 

@@ -273,8 +273,8 @@ TEST(QvCloseGuardLog, WithoutAReporterFailuresAreLoggedByTheirTypeName)
     ASSERT_TRUE(waitUntil([&] { return confirmed->has_value() && saved->has_value(); }));
     EXPECT_FALSE(**confirmed);
     EXPECT_FALSE(**saved);
-    EXPECT_EQ(log.taken(), (QStringList{QStringLiteral("janela: falha ao gravar antes de fechar: std::logic_error"),
-                                        QStringLiteral("janela: falha ao gravar antes de fechar: std::runtime_error")}));
+    EXPECT_EQ(log.taken(), (QStringList{QStringLiteral("janela: falha ao gravar antes de fechar: logic_error"),
+                                        QStringLiteral("janela: falha ao gravar antes de fechar: runtime_error")}));
 }
 
 TEST(QvCloseGuardQuitMode, AWindowCloseIsAFreshQuitDecisionEachTime)

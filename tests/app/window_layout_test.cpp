@@ -149,7 +149,7 @@ TEST(WindowLayoutStoreFailure, WithoutAReporterFailuresAreLoggedByTheirTypeName)
     WindowLayoutStore store(std::make_shared<BrokenPreferences>());
     EXPECT_EQ(store.load(), QvWindowLayout{});
     store.saveSidebarVisible(false);
-    const QString line = QStringLiteral("janela: falha nas preferências do leiaute: orvanta::WindowPreferencesError");
+    const QString line = QStringLiteral("janela: falha nas preferências do leiaute: WindowPreferencesError");
     EXPECT_EQ(log.taken(), (QStringList{line, line}));
 }
 

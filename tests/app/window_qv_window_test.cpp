@@ -88,7 +88,7 @@ TEST_F(QvWindowTest, AScreenListingFailureCoversEverything)
     EXPECT_EQ(frames[0], (WindowRect{-1e9, -1e9, 1e9, 1e9}));
     service.setUp(QvWindowBounds{WindowRect::fromXywh(7000, 7000, 1000, 700), false});
     EXPECT_EQ(widget->geometry(), QRect(7000, 7000, 1000, 700));
-    const QString line = QStringLiteral("QvWindow: telas indisponíveis (std::runtime_error)");
+    const QString line = QStringLiteral("QvWindow: telas indisponíveis (runtime_error)");
     EXPECT_EQ(log.taken(), (QStringList{line, line}));
 }
 
@@ -227,7 +227,7 @@ TEST_F(QvWindowTest, WindowChannelAnswers)
         service.setExitHandler(c.hook);
         EXPECT_EQ(hostCalls("exitRequested"), MethodResponse::success(c.answer));
     }
-    EXPECT_EQ(log.taken(), QStringList{QStringLiteral("QvWindow: pedido de sair (std::runtime_error)")})
+    EXPECT_EQ(log.taken(), QStringList{QStringLiteral("QvWindow: pedido de sair (runtime_error)")})
         << "only the failing handler is logged";
     EXPECT_EQ(hostCalls("somethingElse"), MethodResponse::success());
 }

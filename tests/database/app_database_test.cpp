@@ -299,7 +299,7 @@ TEST_F(DatabaseFileTest, CompactionReportsSuccessAndFailure) {
     qInstallMessageHandler(previous);
     EXPECT_FALSE(insideTransaction);
     ASSERT_EQ(capturedLog.size(), 1);
-    EXPECT_TRUE(capturedLog[0].startsWith(QStringLiteral("dados: não deu para compactar o banco: SQLite::Exception")))
+    EXPECT_TRUE(capturedLog[0].startsWith(QStringLiteral("dados: não deu para compactar o banco: Exception")))
         << capturedLog[0].toStdString();
 }
 
