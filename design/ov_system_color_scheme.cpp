@@ -15,6 +15,8 @@ const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kInterface = QStringLiteral("org.freedesktop.portal.Settings");
 const QString kGroup = QStringLiteral("org.freedesktop.appearance");
 const QString kKey = QStringLiteral("color-scheme");
+const QString kReadOne = QStringLiteral("ReadOne");
+const QString kRead = QStringLiteral("Read");
 
 } // namespace
 
@@ -52,42 +54,23 @@ void OvSystemColorScheme::start()
     }
     m_bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
                   SLOT(onSettingChanged(QString, QString, QDBusVariant)));
-    askReadOne();
+    ask(kReadOne);
 }
 
-void OvSystemColorScheme::askReadOne()
+void OvSystemColorScheme::ask(const QString& method)
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("ReadOne"));
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
     call << kGroup << kKey;
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, 2000), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, method](QDBusPendingCallWatcher* w) {
         w->deleteLater();
         QDBusPendingReply<QDBusVariant> reply = *w;
         if (reply.isError()) {
             // Portals older than version 2 only have Read.
-            if (reply.error().type() == QDBusError::UnknownMethod) {
-                askRead();
+            if (method == kReadOne && reply.error().type() == QDBusError::UnknownMethod) {
+                ask(kRead);
                 return;
             }
-            qCInfo(lcDesign).noquote() << "Portal de aparência indisponível; tema claro:" << reply.error().name();
-            setValue(std::nullopt);
-            emit ready();
-            return;
-        }
-        setValue(parsePortalColorScheme(QVariant::fromValue(reply.value())));
-        emit ready();
-    });
-}
-
-void OvSystemColorScheme::askRead()
-{
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Read"));
-    call << kGroup << kKey;
-    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, 2000), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
-        w->deleteLater();
-        QDBusPendingReply<QDBusVariant> reply = *w;
-        if (reply.isError()) {
             qCInfo(lcDesign).noquote() << "Portal de aparência indisponível; tema claro:" << reply.error().name();
             setValue(std::nullopt);
         } else {

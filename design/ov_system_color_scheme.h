@@ -37,8 +37,8 @@ private slots:
     void onSettingChanged(const QString& group, const QString& key, const QDBusVariant& value);
 
 private:
-    void askReadOne();
-    void askRead();
+    // Asks with ReadOne, falling back to Read on portals that lack it.
+    void ask(const QString& method);
     void setValue(std::optional<bool> dark);
 
     QDBusConnection m_bus;
