@@ -116,14 +116,6 @@ std::string EventModelData::toJson() const {
     return j.dump();
 }
 
-bool EventModelCompanion::hasPresentField() const {
-    return id.present() || uid.present() || title.present() || notes.present() || location.present() ||
-           searchText.present() || color.present() || allDay.present() || startAt.present() || endAt.present() ||
-           repeat.present() || weekdays.present() || repeatUntil.present() || reminderMinutes.present() ||
-           reminderDaysBefore.present() || snoozedUntil.present() || snoozedOccurrenceStartAt.present() ||
-           createdAt.present() || updatedAt.present() || hlc.present() || deletedAt.present();
-}
-
 QString EventModelCompanion::toString() const {
     return Printer("EventModelCompanion")
         .field("id", id)

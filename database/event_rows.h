@@ -97,7 +97,6 @@ struct EventModelCompanion {
     Value<Instant> deletedAt;
 
     bool operator==(const EventModelCompanion&) const = default;
-    bool hasPresentField() const;
     // "EventModelCompanion(id: Value.absent(), uid: Value(...), ...)"
     QString toString() const;
 };

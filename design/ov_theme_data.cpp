@@ -1,7 +1,5 @@
 #include "design/ov_theme_data.h"
 
-#include "design/ov_scope.h"
-
 namespace orvanta {
 namespace {
 
@@ -80,12 +78,6 @@ OvThemeData buildThemeData(OvBrightness brightness, OvFontFamily font, OvThemeTo
 OvThemeData highContrastThemeData(OvFontFamily font)
 {
     return buildThemeData(OvBrightness::light, font, OvThemeTokens::highContrastSet());
-}
-
-OvThemeData themeDataOf(const QWidget* widget)
-{
-    const OvThemeAttachment theme = OvTheme::of(widget);
-    return buildThemeData(theme.brightness, OvScope::of(widget).fontFamily, OvThemeTokens::of(widget));
 }
 
 } // namespace orvanta

@@ -6,8 +6,6 @@
 
 #include <Qt>
 
-class QWidget;
-
 namespace orvanta {
 
 struct OvTextTheme {
@@ -136,7 +134,5 @@ struct OvThemeData {
 OvThemeData buildThemeData(OvBrightness brightness, OvFontFamily font, OvThemeTokensPtr tokens);
 // The fixed high-contrast theme: light, on the high-contrast token set.
 OvThemeData highContrastThemeData(OvFontFamily font);
-// The theme governing `widget`: its theme's brightness and tokens, its scope's font.
-OvThemeData themeDataOf(const QWidget* widget);
 
 } // namespace orvanta

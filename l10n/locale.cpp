@@ -100,12 +100,6 @@ Locale Locale::fromTag(const QString& tag)
     return fromSubtags(parts.first(), script, country);
 }
 
-Locale Locale::fromQLocale(const QLocale& locale)
-{
-    // QLocale always carries a territory; bcp47Name() leaves it out where it is the default.
-    return fromTag(locale.bcp47Name());
-}
-
 QString Locale::toString() const
 {
     QString text = m_language;

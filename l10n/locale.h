@@ -19,7 +19,6 @@ public:
     // A BCP 47 tag ("pt-BR", "zh-Hant-TW") or a POSIX-style name ("pt_BR"); code sets and
     // modifiers (".UTF-8", "@euro") are dropped.
     static Locale fromTag(const QString& tag);
-    static Locale fromQLocale(const QLocale& locale);
 
     const QString& languageCode() const { return m_language; }
     const QString& scriptCode() const { return m_script; }
