@@ -4,7 +4,7 @@
 #include "app/root_view.h"
 #include "app/theme_switch_timer.h"
 
-#include "shell_log_capture.h"
+#include "category_log_capture.h"
 #include "tests/support/test_support.h"
 
 #include <QCoro/QCoroSignal>

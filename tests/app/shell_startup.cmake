@@ -8,21 +8,21 @@ orvanta_test(shell_startup_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/startup_sequence_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/startup_services_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/shell_log_capture.h
+    ${CMAKE_CURRENT_LIST_DIR}/category_log_capture.h
   LIBS orvanta_app Qt6::DBus
   TIMEOUT 60)
 
 orvanta_test(shell_root_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/root_view_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/shell_log_capture.h
+    ${CMAKE_CURRENT_LIST_DIR}/category_log_capture.h
   LIBS orvanta_app Qt6::Widgets Qt6::Test
   TIMEOUT 60)
 
 orvanta_test(shell_settings_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/startup_settings_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/shell_log_capture.h
+    ${CMAKE_CURRENT_LIST_DIR}/category_log_capture.h
   LIBS orvanta_app
   TIMEOUT 60)
 
@@ -38,7 +38,7 @@ endforeach()
 orvanta_test(shell_entry_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/startup_entry_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/shell_log_capture.h
+    ${CMAKE_CURRENT_LIST_DIR}/category_log_capture.h
     ${shell_entry_sources}
   LIBS ${shell_entry_libs}
   TIMEOUT 60)

@@ -40,7 +40,7 @@
 #include "l10n/localization_scope.h"
 #include "sync/hlc/hlc_clock.h"
 
-#include "shell_log_capture.h"
+#include "category_log_capture.h"
 #include "tests/support/test_support.h"
 
 #include <QCoro/QCoroTask>

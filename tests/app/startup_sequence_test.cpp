@@ -1,7 +1,7 @@
 // The start-up sequence: its order, the snooze launch, and what happens when a step fails.
 #include "app/startup_sequence.h"
 
-#include "shell_log_capture.h"
+#include "category_log_capture.h"
 
 #include <QCoro/QCoroTask>
 #include <gtest/gtest.h>

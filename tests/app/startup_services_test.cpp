@@ -7,7 +7,7 @@
 #include "app/prepare_time_zone_use_case.h"
 #include "app/unsaved_edit_guard.h"
 
-#include "shell_log_capture.h"
+#include "category_log_capture.h"
 #include "tests/support/test_support.h"
 
 #include <QCoro/QCoroTask>

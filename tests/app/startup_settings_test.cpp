@@ -3,7 +3,7 @@
 #include "app/startup_licences.h"
 #include "app/startup_settings.h"
 
-#include "shell_log_capture.h"
+#include "category_log_capture.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>

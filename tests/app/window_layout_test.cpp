@@ -4,7 +4,7 @@
 #include "app/window_layout_store.h"
 #include "app/window_preferences.h"
 #include "tests/support/test_support.h"
-#include "window_log_capture.h"
+#include "category_log_capture.h"
 
 #include <QElapsedTimer>
 #include <QSettings>

@@ -5,7 +5,7 @@
 #include "engine/binary_messenger.h"
 #include "engine/method_channel.h"
 #include "tests/support/test_support.h"
-#include "window_log_capture.h"
+#include "category_log_capture.h"
 
 #include <QCloseEvent>
 #include <QCoro/QCoroSignal>
