@@ -1,7 +1,8 @@
 #include "events/calendar_event.h"
 
 #include "events/event_draft.h"
-#include "sync/hlc/random_hex_id.h"
+
+#include <QRandomGenerator>
 
 namespace orvanta {
 
@@ -33,7 +34,16 @@ bool CalendarEvent::sameTiming(const EventDraft& draft) const
 
 QString newEventUid()
 {
-    return randomHexId();
+    static const char digits[] = "0123456789abcdef";
+    QString uid;
+    uid.reserve(32);
+    QRandomGenerator* source = QRandomGenerator::system();
+    for (int i = 0; i < 16; ++i) {
+        const quint32 byte = source->bounded(256u);
+        uid += QLatin1Char(digits[byte >> 4]);
+        uid += QLatin1Char(digits[byte & 0xF]);
+    }
+    return uid;
 }
 
 size_t qHash(const CalendarEvent& e, size_t seed)
