@@ -53,14 +53,6 @@ private:
 
 } // namespace
 
-QString clockSignalName(ClockSignal signal)
-{
-    for (const auto& [value, name] : signalNames)
-        if (value == signal)
-            return QString::fromLatin1(name);
-    return {};
-}
-
 std::optional<ClockSignal> clockSignalByName(std::string_view name)
 {
     for (const auto& [value, text] : signalNames)

@@ -28,7 +28,6 @@ enum class ClockSignal { tick, resumed, dayChanged, timeZoneChanged, clockChange
 // Why a look found a change.
 enum class ClockChangeReason { day, zone, jump };
 
-QString clockSignalName(ClockSignal signal);
 std::optional<ClockSignal> clockSignalByName(std::string_view name);
 
 // A readable value that tells its listeners when a new value differs from the old one.

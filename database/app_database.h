@@ -43,8 +43,6 @@ public:
 
     // The five tables, then the four indexes, in creation order.
     static const std::vector<SchemaEntity>& allSchemaEntities() { return orvanta::allSchemaEntities(); }
-    // The statements every new connection runs first.
-    static void setup(SqlConnection& connection) { setupConnection(connection); }
 
     const QString& filePath() const { return filePath_; }
     const std::shared_ptr<DatabaseWorker>& worker() const { return worker_; }

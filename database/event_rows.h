@@ -65,7 +65,6 @@ struct EventModelData {
     std::optional<Instant> deletedAt;
 
     bool operator==(const EventModelData&) const = default;
-    bool isTombstone() const { return deletedAt.has_value(); }
     // "EventModelData(id: 1, uid: ..., ...)"
     QString toString() const;
     // The generic JSON form: camelCase keys in field order, date-times as milliseconds since 1970

@@ -36,7 +36,6 @@ public:
     bool setTimeZone(const std::optional<QString>& zone);
     // Moves the offset so that now() shows t (down to the second).
     void setNow(FloatingDateTime t);
-    void setOffset(std::chrono::microseconds offset) { offset_ = offset; }
 
 private:
     std::chrono::microseconds offset_{0};
