@@ -68,7 +68,6 @@ public:
 
     void setCloseHandler(Hook handler) { closeHandler_ = std::move(handler); }
     void setExitHandler(Hook handler) { exitHandler_ = std::move(handler); }
-    bool hasExitHandler() const { return bool(exitHandler_); }
 
     // The window channel: "reopen" -> reopen request, null; "exitRequested" -> "exit" or "cancel".
     QCoro::Task<MethodResponse> handleHostCall(MethodCall call);

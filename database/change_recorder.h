@@ -26,7 +26,6 @@ public:
 
     // After close no more localChange signals are sent.
     void close() { closed_ = true; }
-    bool isClosed() const { return closed_; }
 
 signals:
     void localChange();

@@ -26,7 +26,6 @@ public:
 
     // Until the application library runs, a quit needs nobody's consent.
     void setAppStarted(bool started) { appStarted_ = started; }
-    bool appStarted() const { return appStarted_; }
 
     // Catches the toolkit's quit (QCoreApplication::quit and session logout) so it asks first.
     void installQuitInterception();

@@ -18,7 +18,6 @@ public:
     explicit HostWindow(bool backgroundOnly = backgroundOnlyFromEnvironment(), QWidget* parent = nullptr);
 
     void setRootView(QWidget* view);
-    QWidget* rootView() const { return rootView_; }
     bool backgroundOnly() const { return backgroundOnly_; }
     // True once the window really closed (a close that was not refused).
     bool closedForReal() const { return closed_; }

@@ -32,9 +32,6 @@ public:
                            std::shared_ptr<AccessibilityNotifier> accessibility, std::function<void()> rebuild);
     ~RegistryAppEnvironment() override;
 
-    // The main window's current layout; present between start() and stop().
-    WindowLayoutController* layoutController() const { return layoutController_.get(); }
-
     void start() override;
     QCoro::Task<> loadTodayOccurrences() override;
     QCoro::Task<> prepareTimeZone() override;
