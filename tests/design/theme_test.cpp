@@ -5,6 +5,7 @@
 #include "design/ov_theme_data.h"
 #include "design/ov_theme_mode.h"
 #include "design/ov_theme_variant.h"
+#include "design/ov_week_first_day.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -265,6 +266,18 @@ TEST(ThemeMode, NamesRoundTrip)
         EXPECT_EQ(themeModeByName(QString::fromLatin1(names[i])), static_cast<OvThemeMode>(i));
     }
     EXPECT_EQ(themeModeByName(u"auto"), std::nullopt);
+}
+
+TEST(WeekFirstDay, NamesMatchWholeTextOnly)
+{
+    EXPECT_EQ(enumName(OvWeekFirstDay::sunday), QStringLiteral("sunday"));
+    EXPECT_EQ(enumName(OvWeekFirstDay::monday), QStringLiteral("monday"));
+    EXPECT_EQ(weekFirstDayByName(u"monday"), OvWeekFirstDay::monday);
+    EXPECT_EQ(weekFirstDayByName(u"sunday"), OvWeekFirstDay::sunday);
+    for (const char16_t* text : {u"Monday", u"OvWeekFirstDay.monday", u"monday ", u""})
+        EXPECT_EQ(weekFirstDayByName(QStringView(text)), std::nullopt) << QString::fromUtf16(text).toStdString();
+    EXPECT_EQ(isoWeekday(OvWeekFirstDay::sunday), 7);
+    EXPECT_EQ(isoWeekday(OvWeekFirstDay::monday), 1);
 }
 
 TEST(ThemeData, ComponentRulesFollowHighContrast)
