@@ -208,20 +208,30 @@ QCoro::Task<> ClockService::process(ClockSignal signal)
 {
     if (!started_)
         co_return;
-    const FloatingDateTime now = clock_.now();
+    // A new zone is read as such at once: nothing of the old zone's offsets is kept.
+    if (signal == ClockSignal::timeZoneChanged)
+        forgetSystemZoneOffsets();
+    FloatingDateTime now = clock_.now();
     std::vector<ClockChangeReason> reasons;
-
-    const ClockDay today = dayOf(now);
-    if (today != dayNotifier_.value())
-        reasons.push_back(ClockChangeReason::day);
 
     const auto alive = alive_;
     const QString zone = co_await readZone();
     if (!*alive)
         co_return;
     const seconds offset = zones_.currentOffset();
-    if (!lastZone_ || zone != *lastZone_ || !lastOffset_ || offset != *lastOffset_)
+    if (!lastZone_ || zone != *lastZone_ || !lastOffset_ || offset != *lastOffset_) {
         reasons.push_back(ClockChangeReason::zone);
+        // The zone changed without a signal of its own: the time read above may still carry
+        // the old offset.
+        if (signal != ClockSignal::timeZoneChanged) {
+            forgetSystemZoneOffsets();
+            now = clock_.now();
+        }
+    }
+
+    const ClockDay today = dayOf(now);
+    if (today != dayNotifier_.value())
+        reasons.push_back(ClockChangeReason::day);
 
     bool jumped = signal == ClockSignal::clockChanged || signal == ClockSignal::wake;
     if (lastNow_) {

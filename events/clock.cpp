@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QLoggingCategory>
 #include <QTimeZone>
+#include <atomic>
 #include <limits>
 #include <mutex>
 
@@ -40,21 +41,26 @@ struct ZoneStretch {
     qint64 toMs = 0;   // ... to here (a day away from either transition)
     qint64 offsetMs = 0;
     steady_clock::time_point checkedAt;
+    quint64 generation = 0;
 };
 
 constexpr qint64 kDayMs = 86'400'000;
 
 thread_local std::optional<ZoneStretch> tlStretch;
+// Raised when the system zone changed: every thread's stretch of an older generation is stale.
+std::atomic<quint64> zoneGeneration{0};
 
 const ZoneStretch* freshStretch()
 {
-    if (tlStretch && steady_clock::now() - tlStretch->checkedAt > seconds{1})
+    if (tlStretch && (steady_clock::now() - tlStretch->checkedAt > seconds{1} ||
+                      tlStretch->generation != zoneGeneration.load(std::memory_order_acquire)))
         tlStretch.reset();
     return tlStretch ? &*tlStretch : nullptr;
 }
 
 void learnStretch(qint64 utcMs)
 {
+    const quint64 generation = zoneGeneration.load(std::memory_order_acquire);
     const QTimeZone zone = QTimeZone::systemTimeZone();
     if (!zone.isValid())
         return;
@@ -63,7 +69,9 @@ void learnStretch(qint64 utcMs)
     // Trust the zone data only where it agrees with the platform's local time.
     if (offset != QDateTime::fromMSecsSinceEpoch(utcMs, Qt::LocalTime).offsetFromUtc())
         return;
-    const QTimeZone::OffsetData previous = zone.previousTransition(at);
+    // The stretch holding `utcMs` starts at the last transition at or before it (a moment that
+    // is itself a transition already has the new offset) and ends at the first one after it.
+    const QTimeZone::OffsetData previous = zone.previousTransition(at.addMSecs(1));
     const QTimeZone::OffsetData next = zone.nextTransition(at);
     ZoneStretch stretch;
     stretch.fromMs = previous.atUtc.isValid() ? previous.atUtc.toMSecsSinceEpoch() + kDayMs
@@ -72,6 +80,7 @@ void learnStretch(qint64 utcMs)
                                         : std::numeric_limits<qint64>::max() / 2;
     stretch.offsetMs = qint64(offset) * 1000;
     stretch.checkedAt = steady_clock::now();
+    stretch.generation = generation;
     if (stretch.fromMs <= utcMs && utcMs < stretch.toMs)
         tlStretch = stretch;
 }
@@ -129,6 +138,11 @@ FloatingDateTime instantToLocal(Instant i)
     const FloatingDateTime result = instantIn(i, nullptr);
     learnStretch(ms);
     return result;
+}
+
+void forgetSystemZoneOffsets()
+{
+    zoneGeneration.fetch_add(1, std::memory_order_acq_rel);
 }
 
 FloatingDateTime SystemClock::now() const

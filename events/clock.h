@@ -52,5 +52,9 @@ Instant systemNowInstant();
 // platform's local-time construction gives for those fields.
 Instant localToInstant(FloatingDateTime t);
 FloatingDateTime instantToLocal(Instant i);
+// Forgets the system zone's offsets that conversions keep for speed, on every thread, so the
+// next conversion asks the zone again. Called as soon as the system zone is known to have
+// changed; without it a change is picked up within a second.
+void forgetSystemZoneOffsets();
 
 } // namespace orvanta

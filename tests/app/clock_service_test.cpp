@@ -1,9 +1,12 @@
 #include "app/clock_service.h"
 #include "engine/method_channel.h"
 #include "tests/app/channel_test_support.h"
+#include "tests/support/scoped_system_zone.h"
 #include "tests/support/test_support.h"
 
 #include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QTimeZone>
 #include <gtest/gtest.h>
 
 using namespace orvanta;
@@ -244,6 +247,47 @@ TEST_F(ClockServiceTest, DisposeStopsTimersAndSignalsUntilStartedAgain)
     waitUntil([&] { return replans > 0; }, 1000);
     EXPECT_EQ(replans, 1);
     EXPECT_EQ(service->today(), at(2024, 4, 1, 0, 0, 0));
+}
+
+TEST(ClockServiceOnTheSystemClock, AZoneChangeGivesTheNewDateAndMinuteAtOnceAndOneReplan)
+{
+    // Told by the host, or only found by a look on the return to the foreground.
+    for (const ClockSignal signal : {ClockSignal::timeZoneChanged, ClockSignal::resumed}) {
+        SCOPED_TRACE(signal == ClockSignal::resumed ? "resumed" : "timeZoneChanged");
+        ScopedSystemZone system("Europe/Lisbon");
+        forgetSystemZoneOffsets();
+        SystemClock clock;
+        SystemTimeZoneSource zones;
+        ClockSignalSource source;
+        FakeTimers timers;
+        int replans = 0;
+        ClockService service(clock, zones, source, [&] { ++replans; }, &timers);
+        runTask(service.start());
+        (void)clock.now(); // conversions now know Lisbon's offset
+
+        ScopedSystemZone::change("America/Los_Angeles");
+        const QTimeZone losAngeles("America/Los_Angeles");
+        const auto wallClock = [&] {
+            const QDateTime t = QDateTime::currentDateTime().toTimeZone(losAngeles);
+            return floatingDateTime(t.date().year(), t.date().month(), t.date().day(), t.time().hour(),
+                                    t.time().minute(), t.time().second());
+        };
+        const FloatingDateTime before = wallClock();
+        runTask(service.signal(signal));
+        const FloatingDateTime after = wallClock();
+
+        EXPECT_EQ(replans, 1);
+        EXPECT_GE(service.minuteNotifier().value(), truncateToMinute(before));
+        EXPECT_LE(service.minuteNotifier().value(), truncateToMinute(after));
+        EXPECT_GE(service.today(), dateOnly(before));
+        EXPECT_LE(service.today(), dateOnly(after));
+
+        // A later look, long after any cached offset would have been looked up again, finds
+        // nothing new: no jump, no second re-plan.
+        forgetSystemZoneOffsets();
+        runTask(service.signal(ClockSignal::resumed));
+        EXPECT_EQ(replans, 1);
+    }
 }
 
 TEST(ClockSignalSource, MapsHostCallsAndLogsUnknownNamesOnce)

@@ -1,5 +1,6 @@
 #include "events/clock.h"
 #include "events_test_support.h"
+#include "tests/support/scoped_system_zone.h"
 
 #include <QDateTime>
 #include <QTimeZone>
@@ -9,6 +10,7 @@ namespace orvanta {
 namespace {
 
 using testing::dt;
+using testing::ScopedSystemZone;
 using namespace std::chrono;
 
 FloatingDateTime fieldsIn(const QDateTime& t)
@@ -111,6 +113,71 @@ TEST(ClockTest, ConversionsAgreeWithThePlatformAllYearRound)
             const Instant i{milliseconds{local.toMSecsSinceEpoch() + 1}};
             const QDateTime back = QDateTime::fromMSecsSinceEpoch(local.toMSecsSinceEpoch() + 1, Qt::LocalTime);
             ASSERT_EQ(instantToLocal(i), fieldsIn(back)) << floatingIsoText(t).toStdString();
+        }
+    }
+}
+
+// What the platform's own local-time calls give, with the microseconds carried along.
+FloatingDateTime platformLocal(Instant i)
+{
+    const long long micros = i.time_since_epoch().count();
+    const long long ms = micros >= 0 ? micros / 1000 : -((-micros + 999) / 1000);
+    return fieldsIn(QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime)) + microseconds{micros - ms * 1000};
+}
+
+Instant platformInstant(FloatingDateTime t)
+{
+    const FloatingFields f = fieldsOf(t);
+    const QDateTime local(QDate(f.year, f.month, f.day), QTime(f.hour, f.minute, f.second, f.microsecond / 1000),
+                          Qt::LocalTime);
+    return Instant{microseconds{local.toMSecsSinceEpoch() * 1000 + f.microsecond % 1000}};
+}
+
+TEST(ClockTest, ConversionsAroundEveryTransitionRightAfterOneAtTheTransition)
+{
+    // A conversion of the very moment of a transition must not teach the cache the offset of
+    // the other side: each check below follows such a conversion within the same second.
+    struct Zone {
+        const char* name;
+        QDate from;
+        QDate to;
+    };
+    const Zone zones[] = {
+        {"Europe/Berlin", QDate(2025, 1, 1), QDate(2026, 1, 1)},
+        {"America/New_York", QDate(2025, 1, 1), QDate(2026, 1, 1)},
+        {"Australia/Sydney", QDate(2025, 1, 1), QDate(2026, 1, 1)},
+        {"Australia/Lord_Howe", QDate(2025, 1, 1), QDate(2026, 1, 1)}, // half-hour steps
+        {"America/Sao_Paulo", QDate(2018, 7, 1), QDate(2019, 7, 1)},   // changes at midnight
+    };
+    const microseconds around[] = {-hours{25}, -hours{2}, -hours{1}, -minutes{30}, -seconds{1}, -1us, 0us,
+                                   1us, seconds{1}, minutes{30}, hours{1}, hours{2}, hours{25}};
+    for (const Zone& zone : zones) {
+        SCOPED_TRACE(zone.name);
+        ScopedSystemZone system(zone.name);
+        const QTimeZone tz(zone.name);
+        const auto transitions = tz.transitions(QDateTime(zone.from, QTime(0, 0), Qt::UTC),
+                                                QDateTime(zone.to, QTime(0, 0), Qt::UTC));
+        ASSERT_EQ(transitions.size(), 2);
+        for (const QTimeZone::OffsetData& transition : transitions) {
+            const Instant at{milliseconds{transition.atUtc.toMSecsSinceEpoch()}};
+            const FloatingDateTime wallAt = platformLocal(at);
+            // Primed through either direction of conversion.
+            const std::function<void()> primers[] = {[&] { (void)instantToLocal(at); },
+                                                      [&] { (void)localToInstant(wallAt); }};
+            for (const auto& prime : primers) {
+                for (const microseconds d : around) {
+                    const Instant moment = at + d;
+                    const FloatingDateTime wall = platformLocal(moment);
+                    SCOPED_TRACE(floatingIsoText(wall).toStdString() + " local, " + std::to_string(d.count()) +
+                                 " us from the transition");
+                    forgetSystemZoneOffsets();
+                    prime();
+                    ASSERT_EQ(instantToLocal(moment), wall);
+                    forgetSystemZoneOffsets();
+                    prime();
+                    ASSERT_EQ(localToInstant(wall), platformInstant(wall));
+                }
+            }
         }
     }
 }
