@@ -61,6 +61,16 @@ std::optional<ClockSignal> clockSignalByName(std::string_view name)
     return std::nullopt;
 }
 
+void callClockListener(const std::function<void()>& listener)
+{
+    try {
+        listener();
+    } catch (...) {
+        qCWarning(lcClock).noquote() << QStringLiteral("relógio: um ouvinte falhou: ") +
+                                            errorTypeName(std::current_exception());
+    }
+}
+
 std::unique_ptr<OneShotTimer> QtTimerFactory::start(microseconds delay, std::function<void()> fire)
 {
     return std::make_unique<QtOneShotTimer>(delay, std::move(fire));
@@ -181,8 +191,12 @@ QCoro::Task<> ClockService::signal(ClockSignal signal)
     if (*alive) {
         try {
             co_await process(signal);
-        } catch (const std::exception& e) {
-            qCWarning(lcClock).noquote() << QStringLiteral("relógio: falha ao olhar o relógio: ") + errorTypeName(e);
+        } catch (...) {
+            qCWarning(lcClock).noquote() << QStringLiteral("relógio: falha ao olhar o relógio: ") +
+                                                errorTypeName(std::current_exception());
+            // A failed look must not leave the clock without its timers.
+            if (*alive && started_)
+                armTimers();
         }
     }
     turn.mine->complete();

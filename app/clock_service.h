@@ -30,6 +30,10 @@ enum class ClockChangeReason { day, zone, jump };
 
 std::optional<ClockSignal> clockSignalByName(std::string_view name);
 
+// Calls one listener of a clock notifier; a listener that fails is logged with its failure's
+// type name, and the other listeners and the clock's timers go on.
+void callClockListener(const std::function<void()>& listener);
+
 // A readable value that tells its listeners when a new value differs from the old one.
 template <typename T> class ClockNotifier {
 public:
@@ -53,7 +57,7 @@ public:
         // A copy: listeners may add or remove listeners while they are told.
         const auto listeners = listeners_;
         for (const auto& [id, listener] : listeners)
-            listener();
+            callClockListener(listener);
     }
 
 private:

@@ -29,7 +29,11 @@ protected:
     {
         service.reset();
         clock = std::make_unique<FakeClock>(now);
-        service = std::make_unique<ClockService>(*clock, zones, source, [this] { ++replans; }, &timers);
+        service = std::make_unique<ClockService>(*clock, zones, source, [this] {
+            ++replans;
+            if (replanThrows)
+                throw std::logic_error("planner gone");
+        }, &timers);
         service->dayNotifier().addListener([this] { ++dayHeard; });
         service->minuteNotifier().addListener([this] { ++minuteHeard; });
         runTask(service->start());
@@ -42,6 +46,7 @@ protected:
     std::unique_ptr<FakeClock> clock;
     std::unique_ptr<ClockService> service;
     int replans = 0;
+    bool replanThrows = false;
     int dayHeard = 0;
     int minuteHeard = 0;
 };
@@ -208,6 +213,48 @@ TEST_F(ClockServiceTest, AFailingZoneSourceKeepsTheLastZoneAndLogs)
     EXPECT_EQ(replans, 0); // the zone is taken as unchanged
     EXPECT_EQ(log.matching(QStringLiteral("relógio: o fuso não respondeu: ")),
               QStringList{QStringLiteral("relógio: o fuso não respondeu: runtime_error")});
+}
+
+TEST_F(ClockServiceTest, AThrowingListenerIsLoggedAndNeverStopsTheTimersOrTheOtherListeners)
+{
+    build(at(2024, 3, 31, 23, 59, 0));
+    struct Unusual {}; // not a std::exception
+    service->minuteNotifier().addListener([] { throw std::runtime_error("minute listener"); });
+    service->dayNotifier().addListener([] { throw Unusual{}; });
+    int laterMinuteHeard = 0;
+    service->minuteNotifier().addListener([&] { ++laterMinuteHeard; });
+    LogCapture log;
+
+    // Midnight: both notifiers change and both throwing listeners run.
+    clock->set(at(2024, 4, 1, 0, 0, 0, 200000));
+    ASSERT_TRUE(timers.fire(seconds{60}));
+    ASSERT_TRUE(waitUntil([&] { return replans == 1; }, 1000));
+
+    EXPECT_EQ(minuteHeard, 1);
+    EXPECT_EQ(laterMinuteHeard, 1);
+    EXPECT_EQ(dayHeard, 1);
+    EXPECT_EQ(service->today(), at(2024, 4, 1, 0, 0, 0));
+    // Both timers armed again from the new minute.
+    EXPECT_EQ(liveDelays(timers), (std::vector<microseconds>{seconds{60}, hours{24} + seconds{1}}));
+    const QStringList failures = log.matching(QStringLiteral("relógio: um ouvinte falhou: "));
+    ASSERT_EQ(failures.size(), 2) << log.lines().join(u'|').toStdString();
+    EXPECT_EQ(failures[0], QStringLiteral("relógio: um ouvinte falhou: runtime_error"));
+    EXPECT_TRUE(failures[1].startsWith(QStringLiteral("relógio: um ouvinte falhou: "))) << failures[1].toStdString();
+
+    // And the next minute is still looked at.
+    clock->set(at(2024, 4, 1, 0, 1, 0, 100000));
+    ASSERT_TRUE(timers.fire(seconds{60}));
+    ASSERT_TRUE(waitUntil([&] { return laterMinuteHeard == 2; }, 1000));
+    EXPECT_EQ(timers.live().size(), 2u);
+
+    // A look that fails past its listeners (here the re-plan request) still re-arms both timers.
+    replanThrows = true;
+    clock->advance(seconds{30});
+    look(ClockSignal::wake);
+    EXPECT_EQ(replans, 2);
+    EXPECT_EQ(log.matching(QStringLiteral("relógio: falha ao olhar o relógio: ")),
+              QStringList{QStringLiteral("relógio: falha ao olhar o relógio: logic_error")});
+    EXPECT_EQ(liveDelays(timers), (std::vector<microseconds>{seconds{30}, hours{23} + minutes{58} + seconds{31}}));
 }
 
 TEST_F(ClockServiceTest, SignalsArrivingDuringALookWaitForIt)
