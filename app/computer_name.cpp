@@ -1,9 +1,11 @@
 #include "app/computer_name.h"
 
 #include "app/shell_log.h"
+#include "engine/type_names.h"
 
 #include <QCoro/QCoroSignal>
 #include <QDBusConnection>
+#include <QDBusError>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusMessage>
@@ -20,9 +22,15 @@ std::optional<QString>& storedName()
     return name;
 }
 
-void logFailure(const QString& errorName)
+void logFailure(const QString& typeName)
 {
-    qCWarning(lcShell).noquote() << QStringLiteral("aparelho: falha ao ler o nome do computador: ") + errorName;
+    qCWarning(lcShell).noquote() << QStringLiteral("aparelho: falha ao ler o nome do computador: ") + typeName;
+}
+
+// A failure of the bus is named by its type, as every failure line names its failure.
+QString busFailure()
+{
+    return shortTypeName(typeid(QDBusError));
 }
 
 } // namespace
@@ -30,8 +38,7 @@ void logFailure(const QString& errorName)
 QCoro::Task<std::optional<QString>> readComputerName(QDBusConnection bus)
 {
     if (!bus.isConnected()) {
-        const QString name = bus.lastError().name();
-        logFailure(name.isEmpty() ? QStringLiteral("QDBusError") : name);
+        logFailure(busFailure());
         co_return std::nullopt;
     }
     QDBusMessage call = QDBusMessage::createMethodCall(
@@ -44,7 +51,7 @@ QCoro::Task<std::optional<QString>> readComputerName(QDBusConnection bus)
         co_await qCoro(&watcher, &QDBusPendingCallWatcher::finished);
     const QDBusPendingReply<QDBusVariant> reply = watcher;
     if (reply.isError()) {
-        logFailure(reply.error().name());
+        logFailure(busFailure());
         co_return std::nullopt;
     }
     const QVariant value = reply.value().variant();

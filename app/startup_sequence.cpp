@@ -25,7 +25,7 @@ QCoro::Task<StartupOutcome> runStartup(StartupSteps& steps)
     try {
         steps.initializeBindings();
     } catch (...) {
-        logFailure("app: falha ao registrar os serviços: ");
+        logFailure("app: falha ao iniciar as ligações da interface: ");
         steps.showWindowPlainly();
         co_return StartupOutcome::failed;
     }

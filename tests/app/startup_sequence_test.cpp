@@ -146,23 +146,24 @@ TEST(StartupSequence, FailingWindowSetUpStillShowsTheWindow)
     EXPECT_EQ(log.count(QStringLiteral("app: falha ao preparar a janela: runtime_error")), 1);
 }
 
-TEST(StartupSequence, FailingRegistryShowsThePlainWindowAndStops)
+TEST(StartupSequence, EssentialStepsLogTheirOwnLineShowThePlainWindowAndStop)
 {
-    testing::ShellLogCapture log;
-    TracingSteps steps;
-    steps.failing.insert(QStringLiteral("configureServices"));
-    EXPECT_EQ(run(steps), StartupOutcome::failed);
-    EXPECT_EQ(steps.trace, (QStringList{QStringLiteral("initializeBindings"), QStringLiteral("readComputerName"),
-                                        QStringLiteral("configureServices"), QStringLiteral("showWindowPlainly")}));
-    EXPECT_EQ(log.count(QStringLiteral("app: falha ao registrar os serviços: ")), 1);
-}
-
-TEST(StartupSequence, FailingRootViewShowsThePlainWindow)
-{
-    TracingSteps steps;
-    steps.failing.insert(QStringLiteral("runRootView"));
-    EXPECT_EQ(run(steps), StartupOutcome::failed);
-    EXPECT_EQ(steps.trace.back(), QStringLiteral("showWindowPlainly"));
+    const std::pair<const char*, const char*> cases[] = {
+        {"initializeBindings", "app: falha ao iniciar as ligações da interface: runtime_error"},
+        {"configureServices", "app: falha ao registrar os serviços: runtime_error"},
+        {"runRootView", "app: falha ao montar a interface: runtime_error"},
+    };
+    for (const auto& [step, line] : cases) {
+        SCOPED_TRACE(step);
+        testing::ShellLogCapture log;
+        TracingSteps steps;
+        steps.failing.insert(QString::fromUtf8(step));
+        EXPECT_EQ(run(steps), StartupOutcome::failed);
+        QStringList expected = fullOrder.mid(0, fullOrder.indexOf(QString::fromUtf8(step)) + 1);
+        expected.append(QStringLiteral("showWindowPlainly"));
+        EXPECT_EQ(steps.trace, expected);
+        EXPECT_EQ(log.taken(), QStringList{QString::fromUtf8(line)});
+    }
 }
 
 } // namespace

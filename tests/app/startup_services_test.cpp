@@ -75,8 +75,7 @@ TEST(ComputerName, UnreachableBusLogsOnceAndGivesAbsent)
                                                         QStringLiteral("orvanta-test-nowhere"));
     const std::optional<QString> name = QCoro::waitFor(readComputerName(bus));
     EXPECT_FALSE(name.has_value());
-    EXPECT_EQ(log.count(QStringLiteral("aparelho: falha ao ler o nome do computador: ")), 1)
-        << log.taken().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(log.taken(), QStringList{QStringLiteral("aparelho: falha ao ler o nome do computador: QDBusError")});
     QDBusConnection::disconnectFromBus(QStringLiteral("orvanta-test-nowhere"));
     // The identity then falls back to the host name.
     EXPECT_EQ(makeClientIdentity(name, QStringLiteral("kitchen-pc")).deviceName, QStringLiteral("kitchen pc"));
@@ -140,7 +139,7 @@ TEST_F(PrivateBus, MissingHostnamedLogsOnceAndGivesAbsent)
     const auto name = QCoro::waitFor(readComputerName(connect(QStringLiteral("orvanta-test-client"))));
     EXPECT_FALSE(name.has_value());
     EXPECT_EQ(log.taken(), QStringList{QStringLiteral(
-                               "aparelho: falha ao ler o nome do computador: org.freedesktop.DBus.Error.ServiceUnknown")});
+                               "aparelho: falha ao ler o nome do computador: QDBusError")});
 }
 
 TEST(AppFolders, CreatesMissingFoldersWithTheirParents)
