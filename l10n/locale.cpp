@@ -2,41 +2,61 @@
 
 #include <QHash>
 #include <QLocale>
-#include <QMutex>
 #include <QRegularExpression>
 
-#include <unicode/locid.h>
+#include <unicode/ures.h>
 
 namespace orvanta {
 
 namespace {
 
-// Canonicalisation goes through ICU's alias data (the IANA registry's preferred values and CLDR's
-// aliases); results are remembered because lookups run it on every call.
+// Deprecated subtags and their preferred values, as ICU carries them from the IANA registry and
+// CLDR (its "metadata" aliases of reason "deprecated"). Other aliases of that table are left
+// alone: a three-letter or numeric code that merely names the same language or region ("deu",
+// "276") is not a deprecated one. A region replaced by several takes the first.
+using AliasTable = QHash<QString, QString>;
+
+AliasTable deprecatedAliases(const char* kind, bool region)
+{
+    AliasTable table;
+    UErrorCode status = U_ZERO_ERROR;
+    UResourceBundle* metadata = ures_openDirect(nullptr, "metadata", &status);
+    UResourceBundle* aliases = ures_getByKey(metadata, "alias", nullptr, &status);
+    UResourceBundle* entries = ures_getByKey(aliases, kind, nullptr, &status);
+    const int32_t count = U_SUCCESS(status) ? ures_getSize(entries) : 0;
+    for (int32_t i = 0; i < count; ++i) {
+        UErrorCode entryStatus = U_ZERO_ERROR;
+        UResourceBundle* entry = ures_getByIndex(entries, i, nullptr, &entryStatus);
+        const QString key = QString::fromLatin1(ures_getKey(entry));
+        int32_t length = 0;
+        UErrorCode reasonStatus = U_ZERO_ERROR;
+        const UChar* reason = ures_getStringByKey(entry, "reason", &length, &reasonStatus);
+        UErrorCode replacementStatus = U_ZERO_ERROR;
+        int32_t replacementLength = 0;
+        const UChar* replacement = ures_getStringByKey(entry, "replacement", &replacementLength, &replacementStatus);
+        if (U_SUCCESS(entryStatus) && U_SUCCESS(reasonStatus) && U_SUCCESS(replacementStatus) &&
+            !key.contains(u'_') &&
+            QStringView(reinterpret_cast<const char16_t*>(reason), length) == u"deprecated") {
+            const QString value = QString::fromUtf16(reinterpret_cast<const char16_t*>(replacement), replacementLength);
+            // "drw" -> "fa_AF": the language part; "SU" -> "RU AM AZ ...": the first region.
+            const QString preferred = value.section(region ? u' ' : u'_', 0, 0);
+            if (!preferred.isEmpty())
+                table.insert(region ? key.toUpper() : key.toLower(), preferred);
+        }
+        ures_close(entry);
+    }
+    ures_close(entries);
+    ures_close(aliases);
+    ures_close(metadata);
+    return table;
+}
+
 QString canonicalize(const QString& key, bool region)
 {
-    static QMutex mutex;
-    static QHash<QString, QString> cache;
-    {
-        QMutexLocker lock(&mutex);
-        auto it = cache.constFind(key);
-        if (it != cache.constEnd())
-            return *it;
-    }
-    const QByteArray id = (region ? QByteArrayLiteral("und_") + key.toLatin1() : key.toLatin1());
-    const icu::Locale canonical = icu::Locale::createCanonical(id.constData());
-    QString result;
-    if (canonical.isBogus())
-        result = region ? key.toUpper() : key.toLower();
-    else if (region)
-        result = QString::fromLatin1(canonical.getCountry());
-    else
-        result = QString::fromLatin1(canonical.getLanguage());
-    if (result.isEmpty())
-        result = region ? key.toUpper() : key.toLower();
-    QMutexLocker lock(&mutex);
-    cache.insert(key, result);
-    return result;
+    static const AliasTable languages = deprecatedAliases("language", false);
+    static const AliasTable regions = deprecatedAliases("territory", true);
+    const AliasTable& table = region ? regions : languages;
+    return table.value(key, key);
 }
 
 bool isSubtag(const QString& code)

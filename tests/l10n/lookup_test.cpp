@@ -53,7 +53,11 @@ INSTANTIATE_TEST_SUITE_P(
                       LookupRow{Locale("nl"), "nl"}, LookupRow{Locale("pl"), "pl"}, LookupRow{Locale("ru"), "ru"},
                       LookupRow{Locale("tr"), "tr"}, LookupRow{Locale("uk"), "uk"},
                       LookupRow{Locale::fromSubtags("zh", "Hant", "TW"), ""}, LookupRow{Locale("zh"), ""},
-                      LookupRow{Locale("iw"), ""}, LookupRow{Locale("he"), ""}));
+                      LookupRow{Locale("iw"), ""}, LookupRow{Locale("he"), ""},
+                      // Only deprecated subtags are replaced: three-letter and numeric codes that
+                      // stand for a supported one are not that code.
+                      LookupRow{Locale("deu"), ""}, LookupRow{Locale("eng"), ""}, LookupRow{Locale("fre"), ""},
+                      LookupRow{Locale("pt", "076"), "pt"}));
 
 TEST(LookupClasses, PtBrDerivesFromPtAndOverridesOnlyItsOwnTexts)
 {
@@ -88,6 +92,10 @@ TEST(UnsupportedLocale, ErrorTextNamesTheCatalogueAndTheCanonicalLocale)
         {Locale("iw", "IL"), QStringLiteral("he_IL")},
         {Locale::fromSubtags("zh", "Hant", "TW"), QStringLiteral("zh_Hant_TW")},
         {Locale("ko", "BU"), QStringLiteral("ko_MM")},
+        {Locale("deu"), QStringLiteral("deu")},
+        {Locale("cmn"), QStringLiteral("cmn")},
+        {Locale("zh", "156"), QStringLiteral("zh_156")},
+        {Locale("aam"), QStringLiteral("aas")}, // a deprecated three-letter code
     };
     for (const Row& row : rows) {
         try {
@@ -130,6 +138,13 @@ TEST(LocaleCodes, DeprecatedSubtagsAreReplaced)
     EXPECT_EQ(Locale("en", "TP").countryCode(), u"TL");
     EXPECT_EQ(Locale("ar", "YD").countryCode(), u"YE");
     EXPECT_EQ(Locale("fr", "ZR").countryCode(), u"CD");
+    EXPECT_EQ(Locale("kzj").languageCode(), u"dtp");
+    EXPECT_EQ(Locale("pt", "br").countryCode(), u"BR");
+    // Codes that are merely other names are kept as they are.
+    EXPECT_EQ(Locale("deu").languageCode(), u"deu");
+    EXPECT_EQ(Locale("DEU").languageCode(), u"deu");
+    EXPECT_EQ(Locale("de", "276").countryCode(), u"276");
+    EXPECT_EQ(Locale("de", "DEU").countryCode(), u"DEU");
     for (const Locale& locale : supportedLocales())
         EXPECT_EQ(Locale::fromTag(locale.toString()), locale);
 }
