@@ -16,8 +16,10 @@ function(orvanta_library name)
 endfunction()
 
 # orvanta_test(<name> SOURCES ... LIBS ... [ENVIRONMENT VAR=value ...] [TZ_VARIANTS zone ...])
-# One GoogleTest executable, registered with ctest under the offscreen platform.
-# With TZ_VARIANTS the same binary also runs once per listed time zone.
+# One GoogleTest executable, registered with ctest under the offscreen platform, in a temporary home
+# of its own (tests/support). With TZ_VARIANTS the same binary also runs once per listed time zone.
+# A program whose tests could not run for want of something on this machine (a D-Bus daemon)
+# exits with 77, which ctest shows as skipped.
 function(orvanta_test name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;ENVIRONMENT;TZ_VARIANTS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -27,13 +29,14 @@ function(orvanta_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
-  set(env QT_QPA_PLATFORM=offscreen ORVANTA_SOURCE_DIR=${PROJECT_SOURCE_DIR} ${ARG_ENVIRONMENT})
+  set(env QT_QPA_PLATFORM=offscreen ${ARG_ENVIRONMENT})
   add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${ARG_TIMEOUT})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${ARG_TIMEOUT} SKIP_RETURN_CODE 77)
   foreach(zone IN LISTS ARG_TZ_VARIANTS)
     string(REPLACE "/" "_" zone_id "${zone}")
     add_test(NAME ${name}.${zone_id} COMMAND ${name})
-    set_tests_properties(${name}.${zone_id} PROPERTIES ENVIRONMENT "${env};TZ=${zone}" TIMEOUT ${ARG_TIMEOUT})
+    set_tests_properties(${name}.${zone_id} PROPERTIES ENVIRONMENT "${env};TZ=${zone}" TIMEOUT ${ARG_TIMEOUT}
+                         SKIP_RETURN_CODE 77)
   endforeach()
 endfunction()
 

@@ -1,6 +1,7 @@
 #include "app/clock_service.h"
 #include "engine/method_channel.h"
 #include "tests/app/channel_test_support.h"
+#include "tests/support/channel_call.h"
 #include "tests/support/scoped_system_zone.h"
 #include "tests/support/test_support.h"
 
@@ -346,12 +347,7 @@ TEST(ClockSignalSource, MapsHostCallsAndLogsUnknownNamesOnce)
     MethodChannel host(engine.host(), "orvanta/clock");
     LogCapture log;
 
-    const auto call = [&](const std::string& method) {
-        std::optional<MethodResponse> answer;
-        host.invokeMethod(method, {}, [&](MethodResponse r) { answer = std::move(r); });
-        waitUntil([&] { return answer.has_value(); });
-        return answer;
-    };
+    const auto call = [&](const std::string& method) { return callAndWait(host, method); };
     for (const char* name : {"dayChanged", "timeZoneChanged", "clockChanged", "wake"})
         EXPECT_EQ(call(name), MethodResponse::success()) << name;
     EXPECT_EQ(call("foo"), MethodResponse::success());

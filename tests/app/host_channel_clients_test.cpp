@@ -9,6 +9,7 @@
 #include "app/reminder_auto_replan.h"
 #include "engine/method_channel.h"
 #include "tests/app/channel_test_support.h"
+#include "tests/support/channel_call.h"
 #include "tests/support/test_support.h"
 
 #include <QApplication>
@@ -39,10 +40,7 @@ public:
     }
     MethodResponse callApp(const std::string& method, const EncodableValue& args = {})
     {
-        std::optional<MethodResponse> response;
-        channel.invokeMethod(method, args, [&](MethodResponse r) { response = std::move(r); });
-        waitUntil([&] { return response.has_value(); });
-        return *response;
+        return callAndWait(channel, method, args);
     }
 
     MethodChannel channel;

@@ -8,6 +8,7 @@
 #include "app/unsaved_edit_guard.h"
 
 #include "category_log_capture.h"
+#include "tests/support/private_bus.h"
 #include "tests/support/test_support.h"
 
 #include <QCoro/QCoroTask>
@@ -91,28 +92,9 @@ public:
     QString prettyHostname() const { return pretty; }
 };
 
-class PrivateBus : public ::testing::Test {
+class PrivateBus : public testing::PrivateBusTest {
 protected:
-    void SetUp() override
-    {
-        daemon_.start(QStringLiteral("dbus-daemon"),
-                      {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
-        ASSERT_TRUE(daemon_.waitForStarted(5000)) << "dbus-daemon did not start";
-        ASSERT_TRUE(orvanta::testing::waitUntil([&] { return daemon_.canReadLine(); }, 5000));
-        address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
-        ASSERT_FALSE(address_.isEmpty());
-    }
-    void TearDown() override
-    {
-        QDBusConnection::disconnectFromBus(QStringLiteral("orvanta-test-service"));
-        QDBusConnection::disconnectFromBus(QStringLiteral("orvanta-test-client"));
-        daemon_.kill();
-        daemon_.waitForFinished(5000);
-    }
-    QDBusConnection connect(const QString& name) { return QDBusConnection::connectToBus(address_, name); }
-
-    QProcess daemon_;
-    QString address_;
+    QDBusConnection connect(const QString& role) { return bus().connect(role); }
 };
 
 TEST_F(PrivateBus, ReadsThePrettyHostnameOfHostnamed)

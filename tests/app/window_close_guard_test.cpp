@@ -4,6 +4,7 @@
 #include "app/qv_window.h"
 #include "engine/binary_messenger.h"
 #include "engine/method_channel.h"
+#include "tests/support/channel_call.h"
 #include "tests/support/test_support.h"
 #include "category_log_capture.h"
 
@@ -14,6 +15,7 @@
 namespace {
 
 using namespace orvanta;
+using orvanta::testing::callAndWait;
 using orvanta::testing::waitUntil;
 
 // Stands for the user answering a question later.
@@ -54,15 +56,11 @@ protected:
             co_return result;
         });
     }
-    std::optional<std::string> hostAsksToExit()
+    std::string hostAsksToExit()
     {
-        std::optional<std::string> answer;
-        MethodChannel(messenger.host(), "quorvel/window").invokeMethod("exitRequested", {}, [&](MethodResponse r) {
-            const std::string* text = r.value.get<std::string>();
-            answer = text ? *text : std::string("<not text>");
-        });
-        EXPECT_TRUE(waitUntil([&] { return answer.has_value(); }));
-        return answer;
+        const MethodResponse response = callAndWait(messenger.host(), "quorvel/window", "exitRequested");
+        const std::string* text = response.value.get<std::string>();
+        return text ? *text : std::string("<not text>");
     }
 
     EngineMessenger messenger;
@@ -107,7 +105,8 @@ TEST_F(QvCloseGuardTest, TwoQuitsWhileTheUserIsAskedShareOneQuestion)
     auto second = collect(guard.requestExit());
     std::optional<std::string> hostAnswer;
     MethodChannel(messenger.host(), "quorvel/window").invokeMethod("exitRequested", {}, [&](MethodResponse r) {
-        hostAnswer = *r.value.get<std::string>();
+        const std::string* text = r.value.get<std::string>();
+        hostAnswer = text ? *text : std::string("<not text>");
     });
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();

@@ -4,6 +4,7 @@
 #include "app/qv_window_caption.h"
 #include "engine/binary_messenger.h"
 #include "engine/method_channel.h"
+#include "tests/support/channel_call.h"
 #include "tests/support/test_support.h"
 #include "category_log_capture.h"
 
@@ -29,12 +30,7 @@ protected:
     // Sends a call on "quorvel/window" from the host's side and waits for the answer.
     MethodResponse hostCalls(const std::string& method)
     {
-        std::optional<MethodResponse> answer;
-        MethodChannel(messenger.host(), "quorvel/window").invokeMethod(method, {}, [&](MethodResponse r) {
-            answer = std::move(r);
-        });
-        EXPECT_TRUE(waitUntil([&] { return answer.has_value(); }));
-        return answer.value_or(MethodResponse::notImplemented());
+        return orvanta::testing::callAndWait(messenger.host(), "quorvel/window", method);
     }
 
     EngineMessenger messenger;

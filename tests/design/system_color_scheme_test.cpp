@@ -2,12 +2,12 @@
 #include "design/ov_application_theme.h"
 #include "design/ov_system_color_scheme.h"
 #include "tests/design/fake_portal.h"
+#include "tests/support/private_bus.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 #include <QDBusConnection>
 #include <QDBusVariant>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QWidget>
 
@@ -47,23 +47,16 @@ TEST(PortalColorScheme, NoBusMeansLight)
     EXPECT_FALSE(scheme.isKnown());
 }
 
-// A dbus-daemon of our own, with one connection for the app and one for the portal.
-class PrivateBus : public ::testing::Test {
+// A private bus with one connection for the app and one for the portal.
+class PrivateBus : public testing::PrivateBusTest {
 protected:
     void SetUp() override
     {
-        daemon.setProgram(QStringLiteral("dbus-daemon"));
-        daemon.setArguments({"--session", "--nofork", "--nopidfile", "--print-address=1"});
-        daemon.start();
-        ASSERT_TRUE(daemon.waitForStarted(5000)) << "dbus-daemon could not start";
-        ASSERT_TRUE(testing::waitUntil([&] { return daemon.canReadLine(); }, 5000));
-        address = QString::fromUtf8(daemon.readLine()).trimmed();
-        ASSERT_FALSE(address.isEmpty());
-        static int n = 0;
-        clientName = QStringLiteral("ov-client-%1").arg(++n);
-        portalName = QStringLiteral("ov-portal-%1").arg(n);
-        client = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, clientName));
-        portalBus = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, portalName));
+        testing::PrivateBusTest::SetUp();
+        if (IsSkipped())
+            return;
+        client = std::make_unique<QDBusConnection>(bus().connect(QStringLiteral("client")));
+        portalBus = std::make_unique<QDBusConnection>(bus().connect(QStringLiteral("portal")));
         ASSERT_TRUE(client->isConnected());
         ASSERT_TRUE(portalBus->isConnected());
     }
@@ -82,18 +75,10 @@ protected:
         portal.reset();
         client.reset();
         portalBus.reset();
-        QDBusConnection::disconnectFromBus(clientName);
-        QDBusConnection::disconnectFromBus(portalName);
-        daemon.terminate();
-        daemon.waitForFinished(3000);
         OvTheme::setApplicationTheme({});
         OvThemeTokens::setCurrent(nullptr, nullptr);
     }
 
-    QProcess daemon;
-    QString address;
-    QString clientName;
-    QString portalName;
     std::unique_ptr<QDBusConnection> client;
     std::unique_ptr<QDBusConnection> portalBus;
     std::unique_ptr<testing::FakePortal> portal;

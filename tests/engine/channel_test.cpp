@@ -1,4 +1,5 @@
 #include "engine/method_channel.h"
+#include "tests/support/channel_call.h"
 #include "tests/support/test_support.h"
 
 #include <QCoro/QCoroTimer>
@@ -6,17 +7,10 @@
 #include <gtest/gtest.h>
 
 using namespace orvanta;
+using orvanta::testing::callAndWait;
 using orvanta::testing::waitUntil;
 
 namespace {
-
-std::optional<MethodResponse> invoke(MethodChannel& channel, const std::string& method, const EncodableValue& args = {})
-{
-    std::optional<MethodResponse> response;
-    channel.invokeMethod(method, args, [&](MethodResponse r) { response = std::move(r); });
-    waitUntil([&] { return response.has_value(); });
-    return response;
-}
 
 // A host-side handler that echoes, fails or does not know the method.
 void installEchoHandler(MethodChannel& channel)
@@ -44,8 +38,8 @@ TEST(MethodChannel, CallsAndAnswersInBothDirections)
     installEchoHandler(appSide);
 
     const EncodableValue payload = EncodableMap{{std::string("n"), std::int64_t(42)}};
-    EXPECT_EQ(invoke(appSide, "echo", payload), MethodResponse::success(payload));
-    EXPECT_EQ(invoke(hostSide, "echo", std::string("back")), MethodResponse::success(std::string("back")));
+    EXPECT_EQ(callAndWait(appSide, "echo", payload), MethodResponse::success(payload));
+    EXPECT_EQ(callAndWait(hostSide, "echo", std::string("back")), MethodResponse::success(std::string("back")));
 }
 
 TEST(MethodChannel, UnknownMethodErrorAndMissingHandler)
@@ -55,25 +49,25 @@ TEST(MethodChannel, UnknownMethodErrorAndMissingHandler)
     MethodChannel appSide(engine.app(), "orvanta/test");
     installEchoHandler(hostSide);
 
-    EXPECT_EQ(invoke(appSide, "nope")->kind, MethodResponse::Kind::notImplemented);
+    EXPECT_EQ(callAndWait(appSide, "nope").kind, MethodResponse::Kind::notImplemented);
 
-    const auto failure = invoke(appSide, "fail");
-    EXPECT_EQ(failure->kind, MethodResponse::Kind::error);
-    EXPECT_EQ(failure->error.code, "bad");
-    EXPECT_EQ(failure->error.message, "it failed");
-    EXPECT_EQ(failure->error.details, EncodableValue(std::string("details")));
+    const auto failure = callAndWait(appSide, "fail");
+    EXPECT_EQ(failure.kind, MethodResponse::Kind::error);
+    EXPECT_EQ(failure.error.code, "bad");
+    EXPECT_EQ(failure.error.message, "it failed");
+    EXPECT_EQ(failure.error.details, EncodableValue(std::string("details")));
 
-    const auto dropped = invoke(appSide, "silent");
-    EXPECT_EQ(dropped->kind, MethodResponse::Kind::error);
-    EXPECT_EQ(dropped->error.code, "no-answer");
+    const auto dropped = callAndWait(appSide, "silent");
+    EXPECT_EQ(dropped.kind, MethodResponse::Kind::error);
+    EXPECT_EQ(dropped.error.code, "no-answer");
 
     // Nobody handles the app's calls on this channel, nor any call on another channel.
-    EXPECT_EQ(invoke(hostSide, "echo")->kind, MethodResponse::Kind::missingHandler);
+    EXPECT_EQ(callAndWait(hostSide, "echo").kind, MethodResponse::Kind::missingHandler);
     MethodChannel other(engine.app(), "orvanta/other");
-    EXPECT_EQ(invoke(other, "echo")->kind, MethodResponse::Kind::missingHandler);
+    EXPECT_EQ(callAndWait(other, "echo").kind, MethodResponse::Kind::missingHandler);
 
     hostSide.setMethodCallHandler({});
-    EXPECT_EQ(invoke(appSide, "echo")->kind, MethodResponse::Kind::missingHandler);
+    EXPECT_EQ(callAndWait(appSide, "echo").kind, MethodResponse::Kind::missingHandler);
 }
 
 TEST(MethodChannel, AnswersArriveLaterNeverInsideTheCall)
@@ -152,8 +146,7 @@ TEST(MethodChannel, AsyncHandlerCapturesOutliveTheDelivery)
         co_return MethodResponse::success(capture.prefix + (text ? *text : std::string()));
     });
     for (int i = 0; i < 3; ++i) {
-        const auto response = invoke(appSide, "any", std::string("x"));
-        ASSERT_TRUE(response.has_value());
-        EXPECT_EQ(*response, MethodResponse::success(std::string(64, 'p') + "x"));
+        const auto response = callAndWait(appSide, "any", std::string("x"));
+        EXPECT_EQ(response, MethodResponse::success(std::string(64, 'p') + "x"));
     }
 }

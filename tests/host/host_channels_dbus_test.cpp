@@ -3,6 +3,8 @@
 #include "host/linux/channel_appearance.h"
 #include "host/linux/channel_clock.h"
 #include "tests/host/host_dbus_fakes.h"
+#include "tests/support/channel_call.h"
+#include "tests/support/private_bus.h"
 #include "tests/support/test_support.h"
 
 #include <QDBusMessage>
@@ -25,42 +27,20 @@ EncodableValue flagsMap(bool contrast, bool reduceMotion)
     return m;
 }
 
-class BusTest : public ::testing::Test {
+// The code under test and the fakes of the desktop services, each on a connection of its own.
+class BusTest : public PrivateBusTest {
 protected:
-    static void SetUpTestSuite() { bus = new PrivateBus; }
-    static void TearDownTestSuite()
-    {
-        delete bus;
-        bus = nullptr;
-    }
     void SetUp() override
     {
-        if (!bus->started())
-            GTEST_SKIP() << "dbus-daemon could not be started";
-        const QString suffix = QString::number(++connections);
-        code = std::make_unique<QDBusConnection>(bus->connect(QStringLiteral("code-") + suffix));
-        fake = std::make_unique<QDBusConnection>(bus->connect(QStringLiteral("fake-") + suffix));
+        PrivateBusTest::SetUp();
+        if (IsSkipped())
+            return;
+        code = std::make_unique<QDBusConnection>(bus().connect(QStringLiteral("code")));
+        fake = std::make_unique<QDBusConnection>(bus().connect(QStringLiteral("fake")));
         ASSERT_TRUE(code->isConnected());
         ASSERT_TRUE(fake->isConnected());
     }
-    void TearDown() override
-    {
-        if (fake) {
-            for (const QString& name : ownedNames)
-                fake->unregisterService(name);
-            const QString codeName = code->name();
-            const QString fakeName = fake->name();
-            code.reset();
-            fake.reset();
-            QDBusConnection::disconnectFromBus(codeName);
-            QDBusConnection::disconnectFromBus(fakeName);
-        }
-    }
-    void own(const QString& name)
-    {
-        ASSERT_TRUE(fake->registerService(name)) << name.toStdString();
-        ownedNames << name;
-    }
+    void own(const QString& name) { ASSERT_TRUE(fake->registerService(name)) << name.toStdString(); }
     void emitSignal(const QString& path, const QString& interface, const QString& name, const QVariantList& args)
     {
         PrivateBus::sync(*code); // the code's match rules are in place
@@ -69,16 +49,10 @@ protected:
         ASSERT_TRUE(fake->send(signal));
     }
 
-    static PrivateBus* bus;
-    static int connections;
     std::unique_ptr<QDBusConnection> code;
     std::unique_ptr<QDBusConnection> fake;
-    QStringList ownedNames;
     EngineMessenger engine;
 };
-
-PrivateBus* BusTest::bus = nullptr;
-int BusTest::connections = 0;
 
 // The application's end of a channel, recording what the host sends.
 struct AppEnd {
@@ -89,13 +63,7 @@ struct AppEnd {
             result.success();
         });
     }
-    MethodResponse call(const std::string& method)
-    {
-        std::optional<MethodResponse> response;
-        channel.invokeMethod(method, {}, [&](MethodResponse r) { response = std::move(r); });
-        EXPECT_TRUE(waitUntil([&] { return response.has_value(); }));
-        return response.value_or(MethodResponse::failure("timeout"));
-    }
+    MethodResponse call(const std::string& method) { return callAndWait(channel, method); }
     MethodChannel channel;
     std::vector<MethodCall> calls;
 };

@@ -8,6 +8,7 @@
 #include "host/linux/clock_signals.h"
 #include "host/linux/host_channels.h"
 #include "host/linux/tray_icon.h"
+#include "tests/support/channel_call.h"
 #include "tests/support/test_support.h"
 
 #include <QApplication>
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 using namespace orvanta;
+using orvanta::testing::callAndWait;
 using orvanta::testing::waitUntil;
 
 namespace {
@@ -65,11 +67,7 @@ protected:
 
     MethodResponse call(const std::string& channel, const std::string& method, const EncodableValue& args = {})
     {
-        MethodChannel app(engine.app(), channel);
-        std::optional<MethodResponse> response;
-        app.invokeMethod(method, args, [&](MethodResponse r) { response = std::move(r); });
-        EXPECT_TRUE(waitUntil([&] { return response.has_value(); }));
-        return response.value_or(MethodResponse::failure("timeout"));
+        return callAndWait(engine.app(), channel, method, args);
     }
 
     QTemporaryDir dir;

@@ -1,32 +1,15 @@
 #pragma once
-// A private D-Bus daemon started by the test, and fake desktop services on it: the portal's
-// settings, timedated and logind answer and signal from a connection of their own.
+// Fake desktop services for the private bus of tests/support/private_bus.h: the portal's settings
+// answer from a connection of their own.
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusVariant>
 #include <QMap>
 #include <QObject>
-#include <QProcess>
 #include <QString>
 #include <memory>
 
 namespace orvanta::testing {
-
-class PrivateBus {
-public:
-    PrivateBus();
-    ~PrivateBus();
-    bool started() const { return !address_.isEmpty(); }
-    const QString& address() const { return address_; }
-    // A new connection to the bus under `name`.
-    QDBusConnection connect(const QString& name) const;
-    // A round trip on `connection`, so the daemon has seen everything it sent before.
-    static void sync(QDBusConnection& connection);
-
-private:
-    QProcess daemon_;
-    QString address_;
-};
 
 class FakePortalSettings : public QObject, protected QDBusContext {
     Q_OBJECT

@@ -8,36 +8,13 @@
 #include <gtest/gtest.h>
 #include <csignal>
 
+#include "tests/support/private_bus.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
+using orvanta::testing::PrivateBus;
 using orvanta::testing::waitUntil;
-
-// A private session bus for one test, ended with it.
-class PrivateBus {
-public:
-    PrivateBus()
-    {
-        daemon_.start(QStringLiteral("dbus-daemon"),
-                      {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
-                       QStringLiteral("--print-address=1")});
-        if (daemon_.waitForStarted(5000) && waitUntil([this] { return daemon_.canReadLine(); }, 5000))
-            address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
-    }
-    ~PrivateBus()
-    {
-        daemon_.terminate();
-        if (!daemon_.waitForFinished(3000))
-            daemon_.kill();
-        daemon_.waitForFinished(3000);
-    }
-    QString address() const { return address_; }
-
-private:
-    QProcess daemon_;
-    QString address_;
-};
 
 // An orvanta executable next to the stand-in application library, in a private home.
 class Installation {
@@ -212,7 +189,7 @@ TEST_P(SecondLaunch, ReopensTheHiddenWindowOfTheFirstAndEnds)
     std::unique_ptr<PrivateBus> bus;
     if (overBus) {
         bus = std::make_unique<PrivateBus>();
-        ASSERT_FALSE(bus->address().isEmpty()) << "dbus-daemon did not start";
+        SKIP_UNLESS_BUS_STARTED(*bus);
     }
     const QString address = bus ? bus->address() : QString();
     Installation installation;

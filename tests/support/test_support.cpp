@@ -3,8 +3,19 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <cstdio>
 
 namespace orvanta::testing {
+
+namespace {
+
+QStringList& missingFacilities()
+{
+    static QStringList what;
+    return what;
+}
+
+} // namespace
 
 bool waitUntil(const std::function<bool()>& done, int timeoutMs)
 {
@@ -21,13 +32,26 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs)
 
 QString sourceDir()
 {
-    const QString fromEnv = qEnvironmentVariable("ORVANTA_SOURCE_DIR");
-    return fromEnv.isEmpty() ? QStringLiteral(ORVANTA_BINARY_DIR "/..") : fromEnv;
+    return QStringLiteral(ORVANTA_SOURCE_DIR);
 }
 
 QString binaryDir()
 {
     return QStringLiteral(ORVANTA_BINARY_DIR);
+}
+
+void markSkippedForMissingFacility(const QString& what)
+{
+    if (!missingFacilities().contains(what))
+        missingFacilities().append(what);
+}
+
+int programExitStatus(int status)
+{
+    if (status != 0 || missingFacilities().isEmpty())
+        return status;
+    std::fprintf(stderr, "Skipped, this machine lacks: %s\n", qPrintable(missingFacilities().join(QStringLiteral(", "))));
+    return skippedExitCode;
 }
 
 } // namespace orvanta::testing
