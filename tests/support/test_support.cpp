@@ -1,6 +1,7 @@
 #include "tests/support/test_support.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QThread>
 #include <cstdio>
@@ -52,6 +53,13 @@ int programExitStatus(int status)
         return status;
     std::fprintf(stderr, "Skipped, this machine lacks: %s\n", qPrintable(missingFacilities().join(QStringLiteral(", "))));
     return skippedExitCode;
+}
+
+QString screenshotDir(const QString& area)
+{
+    const QString dir = binaryDir() + QStringLiteral("/screenshots/") + area;
+    QDir().mkpath(dir);
+    return dir;
 }
 
 } // namespace orvanta::testing

@@ -28,4 +28,7 @@ void markSkippedForMissingFacility(const QString& what);
 // The exit status for a run whose tests gave `status` (0 passed, else failed).
 int programExitStatus(int status);
 
+// build/screenshots/<area>, created when missing: where render tests leave their pictures.
+QString screenshotDir(const QString& area);
+
 } // namespace orvanta::testing

@@ -1,0 +1,85 @@
+#pragma once
+// Helpers of the control-kit tests: themed windows, pointer and key input, pixel probes.
+#include "design/ov_theme.h"
+#include "design/qv_interaction.h"
+
+#include <QApplication>
+#include <QEnterEvent>
+#include <QImage>
+#include <QPainter>
+#include <QTest>
+#include <QWidget>
+#include <memory>
+
+namespace orvanta::testing {
+
+struct KitTheme {
+    const char* name;
+    OvBrightness brightness;
+    OvThemeTokensPtr tokens;
+};
+
+// Light, dark and high contrast.
+inline std::vector<KitTheme> kitThemes()
+{
+    return {{"light", OvBrightness::light, OvThemeTokens::defaultLight()},
+            {"dark", OvBrightness::dark, OvThemeTokens::defaultDark()},
+            {"contrast", OvBrightness::light, OvThemeTokens::highContrastSet()}};
+}
+
+// A shown, active top-level window carrying `theme`.
+inline std::unique_ptr<QWidget> themedWindow(const KitTheme& theme, QSize size = {400, 300})
+{
+    auto window = std::make_unique<QWidget>();
+    window->resize(size);
+    OvTheme::install(window.get(), {theme.brightness, theme.tokens});
+    window->show();
+    window->activateWindow();
+    (void)QTest::qWaitForWindowActive(window.get());
+    return window;
+}
+
+inline void hoverOver(QWidget* w)
+{
+    const QPointF centre = QRectF(w->rect()).center();
+    QEnterEvent enter(centre, w->mapTo(w->window(), centre), w->mapToGlobal(centre));
+    QApplication::sendEvent(w, &enter);
+}
+
+inline void hoverAway(QWidget* w)
+{
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(w, &leave);
+}
+
+inline void setKeyboardNavigation(bool active)
+{
+    QvInputModality::instance()->setKeyboardNavigationActive(active);
+}
+
+// The control drawn alone over its theme's background.
+inline QImage grabControl(QWidget* w, double dpr = 1.0)
+{
+    QImage image((QSizeF(w->size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(OvThemeTokens::of(w)->background.toQColor());
+    QPainter p(&image);
+    w->render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+// The colour at a logical point, as 0xAARRGGBB.
+inline QRgb pixelAt(const QImage& image, QPointF logical)
+{
+    const QPoint device = (logical * image.devicePixelRatio()).toPoint();
+    return image.pixel(device);
+}
+
+// `over` blended over the opaque `base`, rounded as the painter does (within one step).
+inline bool sameColor(QRgb a, QRgb b, int tolerance = 2)
+{
+    return qAbs(qRed(a) - qRed(b)) <= tolerance && qAbs(qGreen(a) - qGreen(b)) <= tolerance &&
+        qAbs(qBlue(a) - qBlue(b)) <= tolerance;
+}
+
+} // namespace orvanta::testing
