@@ -2,83 +2,19 @@
 // of the fixture, through the real language classes.
 #include "l10n/catalogue_dispatch.h"
 #include "l10n/localizations.h"
+#include "tests/l10n/catalogue_support.h"
 #include "tests/support/test_support.h"
 
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 using namespace orvanta;
-using Json = nlohmann::ordered_json;
 
 namespace {
 
-const char* const kCatalogues[] = {"app", "orvanta_core", "veradyne_sync", "quorvel", "draskel"};
-
-Json readJson(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return Json();
-    return Json::parse(file.readAll().toStdString());
-}
-
-QString catalogueDir(const QString& catalogue)
-{
-    return orvanta::testing::sourceDir() + QStringLiteral("/l10n/catalogues/") + catalogue;
-}
-
-// The member of `catalogue` ("app" or "AppLocalizations") in the language class of `locale`.
-QString invoke(const QString& catalogue, const Locale& locale, const QString& member, const QVariantMap& args)
-{
-    if (catalogue == u"app" || catalogue == u"AppLocalizations")
-        return invokeMember(*lookupAppLocalizations(locale), member, args);
-    if (catalogue == u"orvanta_core" || catalogue == u"OrvantaCoreLocalizations")
-        return invokeMember(*lookupOrvantaCoreLocalizations(locale), member, args);
-    if (catalogue == u"veradyne_sync" || catalogue == u"VeradyneSyncLocalizations")
-        return invokeMember(*lookupVeradyneSyncLocalizations(locale), member, args);
-    if (catalogue == u"quorvel" || catalogue == u"QuorvelLocalizations")
-        return invokeMember(*lookupQuorvelLocalizations(locale), member, args);
-    if (catalogue == u"draskel" || catalogue == u"DraskelLocalizations")
-        return invokeMember(*lookupDraskelLocalizations(locale), member, args);
-    throw std::invalid_argument("unknown catalogue " + catalogue.toStdString());
-}
-
-QStringList names(const QString& catalogue)
-{
-    const Locale en(QStringLiteral("en"));
-    if (catalogue == u"app")
-        return memberNames(*lookupAppLocalizations(en));
-    if (catalogue == u"orvanta_core")
-        return memberNames(*lookupOrvantaCoreLocalizations(en));
-    if (catalogue == u"veradyne_sync")
-        return memberNames(*lookupVeradyneSyncLocalizations(en));
-    if (catalogue == u"quorvel")
-        return memberNames(*lookupQuorvelLocalizations(en));
-    return memberNames(*lookupDraskelLocalizations(en));
-}
-
-QString fill(QString text, const QVariantMap& args)
-{
-    static const QRegularExpression placeholder(QStringLiteral("\\{\\{|\\}\\}|\\{([A-Za-z0-9_]+)\\}"));
-    QString result;
-    qsizetype last = 0;
-    auto it = placeholder.globalMatch(text);
-    while (it.hasNext()) {
-        const auto match = it.next();
-        result += text.mid(last, match.capturedStart() - last);
-        if (match.captured(0) == u"{{")
-            result += u'{';
-        else if (match.captured(0) == u"}}")
-            result += u'}';
-        else
-            result += args.value(match.captured(1)).toString();
-        last = match.capturedEnd();
-    }
-    return result + text.mid(last);
-}
+using namespace orvanta::testing;
 
 TEST(EnglishCatalogues, EveryMemberAnswersItsSourceText)
 {
@@ -235,7 +171,7 @@ TEST(Translations, MissingTextsShowEnglishAndPtBrFallsBackToPt)
     const auto ptBrClass = lookupAppLocalizations(Locale(QStringLiteral("pt"), QStringLiteral("BR")));
     int checked = 0;
     for (const auto& [member, value] : en.items()) {
-        if (member.front() == '@' || !value.is_string() || en.contains("@" + member) || ptBr.contains(member))
+        if (member.front() == '@' || !value.is_string() || en["@" + member].contains("params") || ptBr.contains(member))
             continue;
         const QString expected = QString::fromStdString(pt.contains(member) ? pt[member] : value);
         EXPECT_EQ(invokeMember(*ptBrClass, QString::fromStdString(member), {}), expected) << member;

@@ -31,21 +31,31 @@ protected:
     {
         write(QStringLiteral("quorvel/en.json"), R"({
   "close": "Close",
+  "@close": {"description": "Tooltip of every close button."},
   "settingsItem": "Settings…",
+  "@settingsItem": {"description": "Menu item that opens the settings."},
   "openIn": "Open in Orvanta · {place}",
   "leaveTitle": "Your changes haven’t been saved",
+  "@leaveTitle": {"description": "Title of the leave dialog."},
   "tabPosition": "{label}, tab {position} of {count}",
-  "@tabPosition": {"params": [{"name": "label", "type": "String"}, {"name": "position", "type": "int"},
+  "@tabPosition": {"description": "Tab label. {label}: the tab's label.",
+                   "params": [{"name": "label", "type": "String"}, {"name": "position", "type": "int"},
                               {"name": "count", "type": "int"}]},
-  "@openIn": {"params": [{"name": "place", "type": "String"}]},
-  "changes": {"one": "1 change", "other": "{count} changes · {when}"},
-  "@changes": {"params": [{"name": "count", "type": "int"}, {"name": "when", "type": "String"}], "plural": "count"}
+  "@openIn": {"description": "Open action. {place}: where.", "params": [{"name": "place", "type": "String"}]},
+  "changes": {"one": "1 change · {when}", "other": "{count} changes · {when}"},
+  "@changes": {"description": "Pending changes. {count}: how many; {when}: since when.",
+               "params": [{"name": "count", "type": "int"}, {"name": "when", "type": "String"}], "plural": "count"}
 })");
         write(QStringLiteral("quorvel/de.json"), R"({
   "close": "Schließen",
   "openIn": "In Orvanta öffnen · {place}",
-  "changes": {"one": "1 Änderung", "other": "{count} Änderungen · {when}"}
+  "changes": {"one": "1 Änderung · {when}", "other": "{count} Änderungen · {when}"}
 })");
+        write(QStringLiteral("quorvel/ru.json"), R"({
+  "changes": {"one": "{count} изменение · {when}", "few": "{count} изменения · {when}",
+              "many": "{count} изменений · {when}", "other": "{count} изменения · {when}"}
+})");
+        write(QStringLiteral("quorvel/ja.json"), R"({"changes": {"other": "{count}件の変更 · {when}"}})");
         write(QStringLiteral("quorvel/pt_BR.json"), R"({"close": "Fechar"})");
     }
 
@@ -105,6 +115,46 @@ TEST_F(GeneratorTest, SoundSourcesGenerateAndReportMissingTranslations)
     EXPECT_TRUE(classes.contains(QStringLiteral("class QuorvelLocalizationsPtBr final : public QuorvelLocalizationsPt")));
 }
 
+// Plural texts that fall back to English choose their form by the English rule, not the
+// language's: Ukrainian would otherwise show "1 change" for 21 changes.
+TEST_F(GeneratorTest, EnglishFallbackKeepsTheEnglishPluralRule)
+{
+    writeSound();
+    ASSERT_EQ(generate().exitCode, 0);
+    auto body = [this](const QString& language) {
+        QFile file(dir.filePath(QStringLiteral("out/l10n/quorvel_localizations_%1.cpp").arg(language)));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << language.toStdString();
+        const QString source = QString::fromUtf8(file.readAll());
+        const qsizetype start = source.indexOf(QStringLiteral("::changes("));
+        return source.mid(start, source.indexOf(QStringLiteral("\n}\n"), start) - start);
+    };
+    EXPECT_TRUE(body(QStringLiteral("uk")).contains(QStringLiteral("count,\n        QStringLiteral(\"en\"),")))
+        << body(QStringLiteral("uk")).toStdString();
+    EXPECT_TRUE(body(QStringLiteral("ru")).contains(QStringLiteral("count,\n        QStringLiteral(\"ru\"),")))
+        << body(QStringLiteral("ru")).toStdString();
+    EXPECT_TRUE(body(QStringLiteral("de")).contains(QStringLiteral("count,\n        QStringLiteral(\"de\"),")));
+}
+
+// The report file lists what each translator still has to do, and what pt_BR takes from pt.
+TEST_F(GeneratorTest, ReportListsTheMissingMembersOfEveryLanguage)
+{
+    writeSound();
+    write(QStringLiteral("quorvel/pt.json"), R"({"close": "Fechar", "leaveTitle": "As alterações não foram guardadas"})");
+    write(QStringLiteral("quorvel/pt_BR.json"), R"({"close": "Fechar"})");
+    const GeneratorRun run = generate({QStringLiteral("--report"), dir.filePath(QStringLiteral("report.txt"))});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("pt_BR overrides 1, takes 1 from pt and shows 4 in English")))
+        << run.out.toStdString();
+    QFile file(dir.filePath(QStringLiteral("report.txt")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString report = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(report.contains(QStringLiteral("QuorvelLocalizations de missing (3): settingsItem, leaveTitle, tabPosition\n")))
+        << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("QuorvelLocalizations ja missing (5): close, settingsItem, openIn, leaveTitle, tabPosition\n")));
+    EXPECT_TRUE(report.contains(QStringLiteral("QuorvelLocalizations pt_BR takes from pt (1): leaveTitle\n")));
+    EXPECT_TRUE(report.contains(QStringLiteral("QuorvelLocalizations pt_BR missing (4): settingsItem, openIn, tabPosition, changes\n")));
+}
+
 TEST_F(GeneratorTest, RequireAllNamesAMissingCatalogue)
 {
     writeSound();
@@ -150,6 +200,19 @@ INSTANTIATE_TEST_SUITE_P(
                "unknown plural form \"several\""},
         Broken{"MissingOtherForm", "quorvel/ru.json", R"({"changes": {"one": "{count} изменение · {when}"}})",
                "\"other\" plural form is required"},
+        Broken{"MissingManyForm", "quorvel/ru.json",
+               R"({"changes": {"one": "{count} изменение · {when}", "few": "{count} изменения · {when}", "other": "{count} изменений · {when}"}})",
+               "lacks the form(s) many; \"ru\" needs one, few, many, other"},
+        Broken{"MissingFewAndMany", "quorvel/pl.json", R"({"changes": {"one": "1 zmiana · {when}", "other": "{count} zmian · {when}"}})",
+               "lacks the form(s) few, many"},
+        Broken{"MissingOneForm", "quorvel/tr.json", R"({"changes": {"other": "{count} değişiklik · {when}"}})",
+               "lacks the form(s) one; \"tr\" needs one, other"},
+        Broken{"EnglishWithoutOneForm", "quorvel/en.json",
+               R"({"changes": {"other": "{count} changes"}, "@changes": {"description": "d", "params": [{"name": "count", "type": "int"}], "plural": "count"}})",
+               "lacks the form(s) one"},
+        Broken{"MissingDescription", "quorvel/en.json", R"({"close": "Close", "@close": {"params": []}})",
+               "needs a \"description\" for translators"},
+        Broken{"MemberWithoutMetadata", "quorvel/en.json", R"({"close": "Close"})", "needs a \"description\""},
         Broken{"DroppedProductName", "quorvel/fr.json", R"({"openIn": "Ouvrir dans l’app · {place}"})",
                "the name \"Orvanta\""},
         Broken{"DroppedEllipsis", "quorvel/fr.json", R"({"settingsItem": "Réglages..."})", "ellipsis"},
@@ -159,15 +222,15 @@ INSTANTIATE_TEST_SUITE_P(
         Broken{"MetadataInTranslation", "quorvel/de.json", R"({"@close": {"params": []}})", "metadata belongs in en.json"},
         Broken{"UnknownLanguage", "quorvel/zh.json", R"({})", "not one of the 15 languages"},
         Broken{"DuplicateKey", "quorvel/de.json", R"({"close": "A", "close": "B"})", "duplicate key"},
-        Broken{"UndeclaredEnglishPlaceholder", "quorvel/en.json", R"({"close": "Close {what}"})",
+        Broken{"UndeclaredEnglishPlaceholder", "quorvel/en.json", R"({"close": "Close {what}", "@close": {"description": "d"}})",
                "is not a declared parameter"},
-        Broken{"LoneBrace", "quorvel/en.json", R"({"close": "Close {"})", "malformed placeholder"},
+        Broken{"LoneBrace", "quorvel/en.json", R"({"close": "Close {", "@close": {"description": "d"}})", "malformed placeholder"},
         Broken{"PluralOnAText", "quorvel/en.json",
-               R"({"close": "Close", "@close": {"params": [{"name": "n", "type": "String"}], "plural": "n"}})",
+               R"({"close": "Close", "@close": {"description": "d", "params": [{"name": "n", "type": "String"}], "plural": "n"}})",
                "must be one of its int parameters"},
         Broken{"KeywordMember", "quorvel/en.json", R"({"delete": "Delete"})", "reserved"},
         Broken{"UnknownType", "quorvel/en.json",
-               R"({"close": "Close {n}", "@close": {"params": [{"name": "n", "type": "Date"}]}})", "unknown type"},
+               R"({"close": "Close {n}", "@close": {"description": "d", "params": [{"name": "n", "type": "Date"}]}})", "unknown type"},
         Broken{"NotJson", "quorvel/de.json", "{\"close\": ", "cannot read JSON"}),
     [](const ::testing::TestParamInfo<Broken>& info) { return std::string(info.param.name); });
 

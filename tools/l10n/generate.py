@@ -7,11 +7,18 @@ template: it lists every member in order and carries the metadata ("@member":
 exist; a missing text falls back to English here, at generation time, and is
 counted in the report. pt_BR.json holds only what differs from pt.
 
+Every member's metadata carries a "description" for translators: where the
+text shows and what its placeholders hold.
+
 The generator refuses (exit status 1) sources that would silently show a wrong
-text: a member a language has but English has not, changed placeholders, a
-changed plural parameter, unknown plural forms, or a translation that drops the
-product or service name or the typography (ellipsis, middle dot, typographic
-quotes) of the English text.
+text: a member a language has but English has not, a member without a
+description, changed placeholders, a changed plural parameter, unknown plural
+forms, a plural text without a form its language's plural rule uses for whole
+numbers, or a translation that drops the product or service name or the
+typography (ellipsis, middle dot, typographic quotes) of the English text.
+
+The report (--report) lists, per catalogue and language, the members still shown
+in English, and the members pt_BR takes from pt.
 """
 
 import argparse
@@ -35,6 +42,11 @@ LANGUAGES = ["de", "en", "eo", "es", "fi", "fr", "it", "ja", "nl", "pl", "pt", "
 # The order in which a lookup compares language codes (pt with region BR is tested first).
 LOOKUP_ORDER = ["de", "en", "eo", "es", "fi", "fr", "it", "ja", "nl", "pl", "pt", "ru", "tr", "uk"]
 PLURAL_FORMS = ["zero", "one", "two", "few", "many", "other"]
+# The CLDR categories each language's rule gives whole numbers; a plural text must carry every one.
+# ICU also knows "many" for millions in fr, es, it and pt, where the other form reads right.
+PLURAL_CATEGORIES = {"ja": ["other"], "pl": ["one", "few", "many", "other"],
+                     "ru": ["one", "few", "many", "other"], "uk": ["one", "few", "many", "other"]}
+DEFAULT_PLURAL_CATEGORIES = ["one", "other"]
 PARAM_TYPES = {"String": "const QString&", "int": "int", "double": "double"}
 BRANDS = ["Orvanta", "Veradyne"]
 RESERVED_MEMBERS = {"localeName", "of", "ofOrEnglish", "delegate", "catalogueType", "lookup"}
@@ -184,6 +196,10 @@ def read_english(directory, errors):
         except SourceError as error:
             errors.append(str(error))
             continue
+        description = meta.get("description")
+        if not isinstance(description, str) or not description.strip():
+            errors.append(f"{where}: the metadata needs a \"description\" for translators "
+                          "(where the text shows, what its placeholders hold)")
         plural = meta.get("plural")
         if plural is not None and (plural not in seen or dict(params)[plural] != "int"):
             errors.append(f"{where}: the plural parameter \"{plural}\" must be one of its int parameters")
@@ -194,6 +210,7 @@ def read_english(directory, errors):
         except SourceError as error:
             errors.append(str(error))
             continue
+        check_categories(member.english, "en", where, errors)
         for form, pieces in member.english.items():
             unknown = placeholders(pieces) - seen
             if unknown:
@@ -221,6 +238,17 @@ def read_forms(value, member, where):
                 raise SourceError(f"{where}: plural form \"{form}\" must be a text")
             forms[form] = parse_template(value[form], f"{where} ({form})")
     return forms
+
+
+def check_categories(forms, lang, where, errors):
+    """A plural text carries a form for every category its language's rule gives whole numbers."""
+    if "text" in forms:
+        return
+    needed = PLURAL_CATEGORIES.get(lang, DEFAULT_PLURAL_CATEGORIES)
+    missing = [form for form in needed if form not in forms]
+    if missing:
+        errors.append(f"{where}: the plural text lacks the form(s) {', '.join(missing)}; "
+                      f"\"{lang}\" needs {', '.join(needed)} (repeat a form where two read the same)")
 
 
 def check_translation(member, forms, where, errors):
@@ -286,6 +314,7 @@ def read_translation(directory, lang, members, errors):
             errors.append(str(error))
             continue
         check_translation(member, forms, where, errors)
+        check_categories(forms, lang, where, errors)
         result[key] = forms
     return result
 
@@ -428,13 +457,16 @@ def emit_language_source(directory, cls, keeps, members, lang, texts):
              "#include \"l10n/plural.h\"\n\nnamespace orvanta {\n\n"]
     for member in members.values():
         forms = texts.get(member.name)
+        rule = locale_expr
         if lang == "pt_BR":
             if forms is None:
                 continue
         elif forms is None:
+            # An English text keeps the English plural rule: Ukrainian would pick the "1 ..." form for 21.
             forms = member.english
+            rule = "QStringLiteral(\"en\")"
         lines.append(f"QString {name}::{member.name}({signature(member)}) const\n{{\n")
-        lines.append(body(member, forms, locale_expr))
+        lines.append(body(member, forms, rule))
         lines.append("}\n\n")
     lines.append("} // namespace orvanta\n")
     return "".join(lines)
@@ -571,17 +603,25 @@ def main():
         print(f"l10n: {len(errors)} error(s); nothing generated", file=sys.stderr)
         return 1
 
+    details = []
     for directory, cls, keeps, members, translations in parsed:
 
         missing = []
         for lang in LANGUAGES:
             if lang in ("en", "pt_BR"):
                 continue
-            count = sum(1 for name in members if name not in translations[lang])
-            total_missing += count
-            missing.append(f"{lang} {count}")
+            keys = [name for name in members if name not in translations[lang]]
+            total_missing += len(keys)
+            missing.append(f"{lang} {len(keys)}")
+            details.append(f"{cls} {lang} missing ({len(keys)}): " + ", ".join(keys))
+        pt_br = translations["pt_BR"]
+        from_pt = [name for name in members if name not in pt_br and name in translations["pt"]]
+        in_english = [name for name in members if name not in pt_br and name not in translations["pt"]]
+        details.append(f"{cls} pt_BR takes from pt ({len(from_pt)}): " + ", ".join(from_pt))
+        details.append(f"{cls} pt_BR missing ({len(in_english)}): " + ", ".join(in_english))
         report.append(f"{cls}: {len(members)} English members; still missing (shown in English): "
-                      + ", ".join(missing) + f"; pt_BR overrides {len(translations['pt_BR'])}")
+                      + ", ".join(missing) + f"; pt_BR overrides {len(pt_br)}, takes {len(from_pt)} from pt"
+                      + f" and shows {len(in_english)} in English")
 
         stem = file_stem(directory)
         outputs[f"{stem}.h"] = emit_header(directory, cls, keeps, members)
@@ -598,7 +638,8 @@ def main():
         for name, content in outputs.items():
             write_if_changed(os.path.join(options.out, "l10n", name), content)
     if options.report:
-        write_if_changed(options.report, text)
+        # The full lists go to the file only: what each translator still has to do.
+        write_if_changed(options.report, text + "".join(f"{line}\n" for line in details))
     if options.stamp:
         os.makedirs(os.path.dirname(os.path.abspath(options.stamp)), exist_ok=True)
         with open(options.stamp, "w", encoding="utf-8") as handle:
