@@ -79,6 +79,11 @@ QCoro::Task<std::optional<CalendarEvent>> EventStore::findById(int id) {
     co_return calendarEventFromRow(*row);
 }
 
+QCoro::Task<bool> EventStore::hasLiveEvents() {
+    QCoro::Task<bool> task = dao_.anyLive();
+    co_return co_await task;
+}
+
 QCoro::Task<QList<CalendarEvent>> EventStore::inRange(FloatingDateTime from, FloatingDateTime to) {
     QCoro::Task<QList<EventModelData>> task = dao_.inRange(from, to);
     const QList<EventModelData> rows = co_await task;

@@ -21,6 +21,8 @@ public:
 
     // Live events in start order, then id.
     QCoro::Task<QList<CalendarEvent>> all();
+    // Whether all() would give any event, without reading them.
+    QCoro::Task<bool> hasLiveEvents();
     QCoro::Task<std::optional<CalendarEvent>> findById(int id);
     QCoro::Task<QList<CalendarEvent>> inRange(FloatingDateTime from, FloatingDateTime to);
     QCoro::Task<QList<CalendarEvent>> search(QStringList terms);

@@ -202,6 +202,17 @@ QCoro::Task<QList<EventModelData>> EventsDao::allLive() {
     co_return co_await task;
 }
 
+QCoro::Task<bool> EventsDao::anyLive() {
+    std::function<bool(SqlConnection&)> job = [](SqlConnection& c) {
+        bool found = false;
+        c.forEachRow("SELECT 1 FROM \"event_model\" WHERE \"deleted_at\" IS NULL LIMIT 1", {},
+                     [&found](SQLite::Statement&) { found = true; });
+        return found;
+    };
+    auto task = runJob(database_, std::move(job));
+    co_return co_await task;
+}
+
 QCoro::Task<std::optional<EventModelData>> EventsDao::findById(int id) {
     std::function<std::optional<EventModelData>(SqlConnection&)> job = [id](SqlConnection& c) { return Sync::findById(c, id); };
     auto task = runJob(database_, std::move(job));

@@ -23,6 +23,8 @@ public:
 
     // Live rows in start order, then id.
     QCoro::Task<QList<EventModelData>> allLive();
+    // Whether any live row exists (reads at most one index entry).
+    QCoro::Task<bool> anyLive();
     QCoro::Task<std::optional<EventModelData>> findById(int id);
     // Live or tombstone.
     QCoro::Task<std::optional<EventModelData>> findByUid(QString uid);

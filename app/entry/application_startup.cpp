@@ -18,6 +18,9 @@
 #include "app/window_layout_controller.h"
 #include "app/window_layout_store.h"
 #include "app/window_preferences.h"
+#include "calendar/calendar_controller.h"
+#include "calendar/calendar_sources.h"
+#include "database/event_store.h"
 #include "design/ov_application_theme.h"
 #include "design/ov_typography.h"
 #include "events/clock.h"
@@ -121,8 +124,10 @@ QCoro::Task<> RegistryAppEnvironment::loadTodayOccurrences()
 {
     const auto clock = registry_.get<Clock>();
     const auto loadOccurrences = registry_.get<LoadOccurrencesUseCase>();
-    const FloatingDateTime today = dateOnly(clock->now());
-    co_await loadOccurrences->call(DateRange{today, addDays(today, 1)});
+    const auto store = registry_.get<EventStore>();
+    StoreCalendarEventSource events(*loadOccurrences, *store);
+    QCoro::Task<int> count = countTodayOccurrences(*clock, events);
+    co_await count; // the first read of the agenda; the number itself is not used
 }
 
 QCoro::Task<> RegistryAppEnvironment::prepareTimeZone()

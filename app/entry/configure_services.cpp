@@ -19,6 +19,8 @@
 #include "app/unsaved_edit_guard.h"
 #include "app/window_layout_store.h"
 #include "app/window_preferences.h"
+#include "calendar/calendar_controller.h"
+#include "calendar/calendar_sources.h"
 #include "database/app_database.h"
 #include "database/change_recorder.h"
 #include "database/event_store.h"
@@ -29,6 +31,7 @@
 #include "events/clock.h"
 #include "events/usecases/event_use_cases.h"
 #include "events/usecases/reminder_replan_trigger.h"
+#include "events/usecases/watch_event_tables.h"
 #include "sync/hlc/hlc_clock.h"
 
 #include <QDir>
@@ -143,6 +146,16 @@ void registerServices(ServiceRegistry& registry)
         [](ServiceRegistry& r) { return std::make_shared<QvCloseGuard>(r.get<QvWindow>(), QvCloseAction::hide); });
     registry.registerLazySingleton<ReminderReplanTrigger>(
         [](ServiceRegistry&) { return std::make_shared<ReminderReplanTrigger>(); });
+    // One calendar state holder per main window, over the store and the window's preferences.
+    registry.registerFactory<CalendarController>([](ServiceRegistry& r) {
+        auto loader = r.get<LoadOccurrencesUseCase>();
+        auto store = r.get<EventStore>();
+        auto source = makeOwning<StoreCalendarEventSource>(std::make_tuple(loader, store), *loader, *store);
+        auto preferences = std::make_shared<WindowCalendarPreferences>(r.get<WindowPreferences>());
+        auto clock = r.get<Clock>();
+        return makeOwning<CalendarController>(std::make_tuple(clock), *clock, source, preferences,
+                                              r.get<WatchEventTablesUseCase>());
+    });
     registry.registerLazySingleton<ClockService>([](ServiceRegistry& r) {
         auto clock = r.get<Clock>();
         auto zones = r.get<TimeZoneSource>();
@@ -196,6 +209,7 @@ void registerCoreServices(ServiceRegistry& registry)
     registerStoreUseCaseWithTrigger<SnoozeOccurrenceUseCase>(registry);
     registerStoreUseCase<LoadOccurrencesUseCase>(registry);
     registerStoreUseCase<SearchEventsUseCase>(registry);
+    registerStoreUseCase<WatchEventTablesUseCase>(registry);
 }
 
 void registerDatabaseEventSyncSource(ServiceRegistry& registry)

@@ -23,6 +23,8 @@
 #include "app/service_registry.h"
 #include "app/unsaved_edit_guard.h"
 #include "app/qv_window.h"
+#include "calendar/calendar_controller.h"
+#include "events/usecases/watch_event_tables.h"
 #include "database/app_database.h"
 #include "database/event_store.h"
 #include "database/event_sync_source.h"
@@ -210,6 +212,7 @@ TEST_F(ApplicationStartup, RegistryHoldsTheTableRowsInOrderWithTheirKinds)
         row<TimeZoneSource>("orvanta::TimeZoneSource", Kind::lazy),         // 28
         row<QvCloseGuard>("orvanta::QvCloseGuard", Kind::lazy),             // 32
         row<ReminderReplanTrigger>("orvanta::ReminderReplanTrigger", Kind::lazy), // 34
+        row<CalendarController>("orvanta::CalendarController", Kind::factory), // 40
         row<ClockService>("orvanta::ClockService", Kind::lazy),             // 41
         row<DataChangeHub>("orvanta::DataChangeHub", Kind::lazy),           // core 3
         row<Clock>("orvanta::Clock", Kind::lazy),                           // core 4
@@ -226,6 +229,7 @@ TEST_F(ApplicationStartup, RegistryHoldsTheTableRowsInOrderWithTheirKinds)
         row<SnoozeOccurrenceUseCase>("orvanta::SnoozeOccurrenceUseCase", Kind::factory), // core 31
         row<LoadOccurrencesUseCase>("orvanta::LoadOccurrencesUseCase", Kind::factory), // core 35
         row<SearchEventsUseCase>("orvanta::SearchEventsUseCase", Kind::factory), // core 36
+        row<WatchEventTablesUseCase>("orvanta::WatchEventTablesUseCase", Kind::factory), // core 37
         row<DatabaseEventSyncSource>("orvanta::DatabaseEventSyncSource", Kind::lazy),
     };
 
