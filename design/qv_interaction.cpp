@@ -197,8 +197,8 @@ void paintBoxDecoration(QPainter& painter, const QRectF& box, const QvBoxDecorat
     painter.restore();
 }
 
-QvDecorationAnimator::QvDecorationAnimator(QWidget* owner)
-    : QObject(owner), m_owner(owner), m_animation(new QVariantAnimation(this))
+QvDecorationAnimator::QvDecorationAnimator(QWidget* owner, std::chrono::milliseconds duration)
+    : QObject(owner), m_owner(owner), m_duration(duration), m_animation(new QVariantAnimation(this))
 {
     m_animation->setStartValue(0.0);
     m_animation->setEndValue(1.0);
@@ -218,7 +218,7 @@ QvBoxDecoration QvDecorationAnimator::follow(const QvBoxDecoration& target)
         m_from = lerp(m_from, *m_target, t);
         m_target = target;
         m_animation->stop();
-        const int ms = int(motionDuration(m_owner, ovmotion::stateChange).count());
+        const int ms = int(motionDuration(m_owner, m_duration).count());
         if (ms <= 0)
             return target;
         m_animation->setDuration(ms);

@@ -9,6 +9,8 @@
 #include <QFlags>
 #include <QObject>
 #include <QRectF>
+#include <chrono>
+#include <optional>
 
 class QInputEvent;
 class QMouseEvent;
@@ -89,13 +91,13 @@ QvBoxDecoration lerp(const QvBoxDecoration& a, const QvBoxDecoration& b, double 
 // Fills `box` with the decoration's fill and draws its border inside the box.
 void paintBoxDecoration(QPainter& painter, const QRectF& box, const QvBoxDecoration& decoration, double radius);
 
-// Eases a control's decoration towards the latest target over the state-change duration
-// (120 ms, none when motion is reduced at the owner). The first target and any target after a
-// theme or scope change are shown at once.
+// Eases a control's decoration towards the latest target over `duration` (the state-change
+// 120 ms by default; none when motion is reduced at the owner). The first target and any
+// target after a theme or scope change are shown at once.
 class QvDecorationAnimator : public QObject {
     Q_OBJECT
 public:
-    explicit QvDecorationAnimator(QWidget* owner);
+    explicit QvDecorationAnimator(QWidget* owner, std::chrono::milliseconds duration = std::chrono::milliseconds(120));
 
     // The decoration to draw now while heading for `target`.
     QvBoxDecoration follow(const QvBoxDecoration& target);
@@ -106,6 +108,7 @@ protected:
 
 private:
     QWidget* m_owner;
+    std::chrono::milliseconds m_duration;
     QVariantAnimation* m_animation;
     std::optional<QvBoxDecoration> m_target;
     QvBoxDecoration m_from;

@@ -1,6 +1,11 @@
 // Pictures of every kit control in each state, in light, dark and high contrast, at 1x and 2x:
 // build/screenshots/kit/<control>-<theme>[@2x].png.
 #include "design/qv_button.h"
+#include "design/qv_checkbox.h"
+#include "design/qv_segmented_control.h"
+#include "design/qv_switch.h"
+#include "design/qv_tab.h"
+#include "design/qv_weekday_toggle.h"
 #include "design/qv_icon_button.h"
 #include "design/qv_shortcut_hint.h"
 #include "tests/design/kit_sheet.h"
@@ -73,6 +78,53 @@ TEST(KitRender, Tooltip)
         EXPECT_TRUE(image.save(screenshotDir(QStringLiteral("kit")) +
                                QStringLiteral("/tooltip-%1@2x.png").arg(QLatin1String(theme.name))));
     }
+}
+
+TEST(KitRender, Toggles)
+{
+    auto checkbox = [](QWidget* p, bool e, bool value, const QString& label) {
+        auto* w = new QvCheckbox(value, e ? std::function<void(bool)>([](bool) {}) : std::function<void(bool)>(), p);
+        w->setVisibleLabel(label);
+        return static_cast<QWidget*>(w);
+    };
+    auto toggle = [](QWidget* p, bool e, bool value) {
+        return static_cast<QWidget*>(
+            new QvSwitch(value, e ? std::function<void(bool)>([](bool) {}) : std::function<void(bool)>(), p));
+    };
+    auto tab = [](QWidget* p, bool e, bool selected) {
+        return static_cast<QWidget*>(
+            new QvTab(QStringLiteral("Appearance"), selected, e ? std::function<void()>([] {}) : std::function<void()>(), p));
+    };
+    auto weekday = [](QWidget* p, bool e, bool selected) {
+        return static_cast<QWidget*>(new WeekdayToggle(QStringLiteral("We"), QStringLiteral("Wednesday"), selected,
+                                                       e ? std::function<void()>([] {}) : std::function<void()>(), p));
+    };
+    writeSheets(QStringLiteral("toggles"),
+                {
+                    {"checkbox off", [=](QWidget* p, bool e) { return checkbox(p, e, false, ""); }},
+                    {"checkbox on", [=](QWidget* p, bool e) { return checkbox(p, e, true, ""); }},
+                    {"checkbox, label", [=](QWidget* p, bool e) { return checkbox(p, e, true, "Week numbers"); }},
+                    {"switch off", [=](QWidget* p, bool e) { return toggle(p, e, false); }},
+                    {"switch on", [=](QWidget* p, bool e) { return toggle(p, e, true); }},
+                    {"tab", [=](QWidget* p, bool e) { return tab(p, e, false); }},
+                    {"tab selected", [=](QWidget* p, bool e) { return tab(p, e, true); }},
+                    {"weekday", [=](QWidget* p, bool e) { return weekday(p, e, false); }},
+                    {"weekday selected", [=](QWidget* p, bool e) { return weekday(p, e, true); }},
+                });
+}
+
+TEST(KitRender, SegmentedControl)
+{
+    // The states apply to the first segment ("Day"); "Week" is selected.
+    auto segmented = [](QWidget* p, bool e) {
+        auto* w = new QvSegmentedControl({"Day", "Week", "Month"}, 1,
+                                         e ? std::function<void(int)>([](int) {}) : std::function<void(int)>(), p);
+        w->resize(w->sizeHint());
+        return static_cast<QWidget*>(w);
+    };
+    SheetRow row{"day / week / month", segmented};
+    row.target = [](QWidget* w) { return static_cast<QWidget*>(static_cast<QvSegmentedControl*>(w)->segments()[0]); };
+    writeSheets(QStringLiteral("segmented"), {row}, {200, 48});
 }
 
 } // namespace

@@ -28,6 +28,8 @@ struct SheetRow {
     QString label;
     // Makes the control inside `parent`; `enabled` false: without its action.
     std::function<QWidget*(QWidget* parent, bool enabled)> make;
+    // The widget that takes the state (default: the control itself).
+    std::function<QWidget*(QWidget* control)> target;
     std::vector<SheetState> states = {SheetState::rest, SheetState::hovered, SheetState::pressed,
                                       SheetState::focused, SheetState::disabled};
 };
@@ -89,12 +91,13 @@ inline QImage renderSheet(const KitTheme& theme, const std::vector<SheetRow>& ro
             const QPoint at(labelWidth + int(c) * cell.width() + 8, top + (cell.height() - w->height()) / 2);
             w->move(at);
             w->show();
-            hoverAway(w);
-            applySheetState(w, state);
+            QWidget* target = rows[r].target ? rows[r].target(w) : w;
+            hoverAway(target);
+            applySheetState(target, state);
             QApplication::processEvents();
             w->render(&p, at, QRegion(), QWidget::DrawChildren);
             if (state == SheetState::pressed)
-                QTest::mouseRelease(w, Qt::LeftButton, {}, QRectF(w->rect()).center().toPoint());
+                QTest::mouseRelease(target, Qt::LeftButton, {}, QRectF(target->rect()).center().toPoint());
             delete w;
         }
     }
