@@ -1,5 +1,6 @@
 #include "l10n/date_formatting.h"
 
+#include "l10n/app_languages.h"
 #include "l10n/locale.h"
 #include "l10n/logging.h"
 
@@ -376,6 +377,13 @@ QString DateFormat::format(std::chrono::local_time<std::chrono::microseconds> ti
     // The wall-clock fields read as UTC, formatted in GMT: no zone can move them.
     const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
     return formatUtcMillis(static_cast<double>(millis), QByteArrayLiteral("Etc/GMT"));
+}
+
+QString formatClockTime(std::chrono::local_time<std::chrono::microseconds> time, const QString& localeName,
+                        TimeFormat format)
+{
+    const QString pattern = format == TimeFormat::half ? QStringLiteral("hh:mm a") : QStringLiteral("HH:mm");
+    return DateFormat::fromPattern(pattern, localeName).format(time);
 }
 
 } // namespace orvanta

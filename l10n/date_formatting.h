@@ -79,4 +79,11 @@ private:
     std::shared_ptr<Impl> m_impl;
 };
 
+enum class TimeFormat;
+
+// The clock time of a wall-clock moment in a locale: "hh:mm a" on the 12-hour clock (half),
+// "HH:mm" on the 24-hour clock (full).
+QString formatClockTime(std::chrono::local_time<std::chrono::microseconds> time, const QString& localeName,
+                        TimeFormat format);
+
 } // namespace orvanta
