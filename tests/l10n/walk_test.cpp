@@ -16,12 +16,21 @@ using namespace orvanta::testing;
 // Languages whose translation is finished: every member of the five catalogues has a text of the
 // language's own, and no text reads as the English one unless the list below allows it. A
 // translator adds the language here once the generator's report shows it with 0 missing.
-const QStringList kCompleteLanguages = {};
+const QStringList kCompleteLanguages = {QStringLiteral("de")};
 
 // Members whose text is, on purpose, the same as the English one in a complete language, as
 // "catalogue.member" (texts made only of names, numbers and signs need no entry). Each entry is
 // listed with its reason in the translator's closing note.
-const QHash<QString, QStringList> kSameAsEnglish = {};
+const QHash<QString, QStringList> kSameAsEnglish = {
+    {QStringLiteral("de"),
+     {QStringLiteral("quorvel.ok"), QStringLiteral("orvanta_core.languageEsperanto"),
+      QStringLiteral("veradyne_sync.syncStatusLabel"), QStringLiteral("app.aiPrompt"),
+      QStringLiteral("app.creditsIconLicense"), QStringLiteral("app.aboutVersionLine"),
+      QStringLiteral("app.releaseNotesVersion"), QStringLiteral("app.aboutVersion"),
+      QStringLiteral("app.themeVariantRose"), QStringLiteral("app.themeVariantMint"),
+      QStringLiteral("app.themeVariantSand"), QStringLiteral("app.themeVariantAmethyst"),
+      QStringLiteral("app.themeVariantPetrol")}},
+};
 
 // The quotation marks each language uses (typographic apostrophes are not quotation marks).
 // Checked for complete languages: a mark outside the language's set is a slip.
