@@ -60,7 +60,7 @@ TEST_F(EventDateTextsTest, WhenTextsOfOccurrencesInFiveLanguages)
         {"en", TimeFormat::half, u"Sat, Mar 14, 09:05 AM–09:30 PM", u"Sat, Mar 14, 10:00 PM – Sun, Mar 15, 12:01 AM",
          u"Thu, Dec 31 · All day", u"Wed, Dec 30 – Sat, Jan 2"},
         {"de", TimeFormat::full, u"Sa., 14. März, 09:05–21:30", u"Sa., 14. März, 22:00 – So., 15. März, 00:01",
-         u"Do., 31. Dez. · All day", u"Mi., 30. Dez. – Sa., 2. Jan."},
+         u"Do., 31. Dez. · Ganztägig", u"Mi., 30. Dez. – Sa., 2. Jan."},
         // Japanese joins the day and the time with a space and ranges of times with a wave dash.
         {"ja", TimeFormat::full, u"3月14日(土) 09:05〜21:30", u"3月14日(土) 22:00 – 3月15日(日) 00:01",
          u"12月31日(木) · All day", u"12月30日(水) – 1月2日(土)"},
@@ -115,7 +115,7 @@ TEST_F(EventDateTextsTest, RepeatTexts)
         {"en", OvWeekFirstDay::monday, WeeklyRepeat(QList<int>{}), u"Every week"},
         {"en", OvWeekFirstDay::monday, MonthlyRepeat{at(2027, 2, 1)}, u"Monthly on day 14 · until Feb 1, 2027"},
         {"en", OvWeekFirstDay::monday, YearlyRepeat{}, u"Every year on Mar 14"},
-        {"de", OvWeekFirstDay::monday, WeeklyRepeat({1, 3, 7}, at(2026, 6, 30)), u"Every week · Mo, Mi und So · bis 30. Juni"},
+        {"de", OvWeekFirstDay::monday, WeeklyRepeat({1, 3, 7}, at(2026, 6, 30)), u"Jede Woche · Mo, Mi und So · bis 30. Juni"},
         {"de", OvWeekFirstDay::monday, MonthlyRepeat{}, u"Jeden Monat am 14."},
         {"ja", OvWeekFirstDay::monday, WeeklyRepeat({1, 3, 7}), u"Every week · 月、水、日"},
         {"ja", OvWeekFirstDay::monday, MonthlyRepeat{at(2027, 2, 1)}, u"毎月14日 · 2027年2月1日まで"},
