@@ -47,6 +47,22 @@ TEST(PortalColorScheme, NoBusMeansLight)
     EXPECT_FALSE(scheme.isKnown());
 }
 
+// Hears every setting the portal announces, on the connection the reader listens on.
+class SettingsWatcher : public QObject {
+    Q_OBJECT
+public:
+    explicit SettingsWatcher(QDBusConnection bus)
+    {
+        bus.connect(QStringLiteral("org.freedesktop.portal.Desktop"), QStringLiteral("/org/freedesktop/portal/desktop"),
+                    QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("SettingChanged"), this,
+                    SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+    }
+    QStringList keys;
+
+private slots:
+    void onSettingChanged(const QString&, const QString& key, const QDBusVariant&) { keys << key; }
+};
+
 // A private bus with one connection for the app and one for the portal.
 class PrivateBus : public testing::PrivateBusTest {
 protected:
@@ -68,6 +84,15 @@ protected:
         ASSERT_TRUE(portalBus->registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), portal.get(),
                                               QDBusConnection::ExportAllSlots));
         ASSERT_TRUE(portalBus->registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
+    }
+
+    void sendSetting(const char* group, const char* key, const QVariant& value)
+    {
+        QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/portal/desktop"),
+                                                         QStringLiteral("org.freedesktop.portal.Settings"),
+                                                         QStringLiteral("SettingChanged"));
+        signal << QString::fromUtf8(group) << QString::fromUtf8(key) << QVariant::fromValue(QDBusVariant(value));
+        portalBus->send(signal);
     }
 
     void TearDown() override
@@ -100,13 +125,25 @@ TEST_F(PrivateBus, ReadsThePreferenceAndFollowsChanges)
     ASSERT_TRUE(testing::waitUntil([&] { return changed.count() == 2; }));
     EXPECT_FALSE(scheme.prefersDark());
 
-    // Other settings of the portal are not ours.
-    QDBusMessage other = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/portal/desktop"),
-                                                    QStringLiteral("org.freedesktop.portal.Settings"),
-                                                    QStringLiteral("SettingChanged"));
-    other << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("accent-color")
-          << QVariant::fromValue(QDBusVariant(QVariant::fromValue(uint(1))));
-    portalBus->send(other);
+    // Other settings of the portal are not ours, even with a value that would mean dark: the
+    // appearance group's other keys (high contrast) and another group's "color-scheme".
+    SettingsWatcher watcher(*client);
+    testing::PrivateBus::sync(*client); // the watcher's match rule is in place
+    const std::pair<const char*, const char*> foreign[] = {
+        {"org.freedesktop.appearance", "contrast"},
+        {"org.gnome.desktop.interface", "color-scheme"},
+    };
+    for (const auto& [group, key] : foreign)
+        sendSetting(group, key, QVariant::fromValue(uint(1)));
+    // A last setting of its own: once the watcher on the same connection has it, the reader has
+    // been handed every setting sent before it.
+    sendSetting("org.example.test", "marker", QVariant::fromValue(uint(0)));
+    ASSERT_TRUE(testing::waitUntil([&] { return watcher.keys.contains(QStringLiteral("marker")); }));
+    EXPECT_EQ(watcher.keys, (QStringList{QStringLiteral("contrast"), QStringLiteral("color-scheme"),
+                                         QStringLiteral("marker")}));
+    EXPECT_FALSE(scheme.prefersDark());
+    EXPECT_EQ(changed.count(), 2);
+
     portal->announce(QVariant::fromValue(uint(1)));
     ASSERT_TRUE(testing::waitUntil([&] { return changed.count() == 3; }));
     EXPECT_TRUE(scheme.prefersDark());
@@ -162,3 +199,5 @@ TEST_F(PrivateBus, SystemModeFollowsThePortal)
 
 } // namespace
 } // namespace orvanta
+
+#include "system_color_scheme_test.moc"
