@@ -1,20 +1,10 @@
 #include "app/theme_switch_timer.h"
 
+#include "design/ov_theme_mode.h"
+
 #include <QTimer>
 
 namespace orvanta {
-
-QDateTime nextThemeSwitch(const QDateTime& now)
-{
-    const QDateTime local = now.toLocalTime();
-    const QDate today = local.date();
-    const int hour = local.time().hour();
-    if (hour < 8)
-        return QDateTime(today, QTime(8, 0));
-    if (hour < 18)
-        return QDateTime(today, QTime(18, 0));
-    return QDateTime(today.addDays(1), QTime(8, 0));
-}
 
 ThemeSwitchTimer::ThemeSwitchTimer(Fired fired, Now now, QObject* parent)
     : QObject(parent), fired_(std::move(fired)), now_(now ? std::move(now) : Now([] { return QDateTime::currentDateTime(); }))
@@ -37,7 +27,7 @@ void ThemeSwitchTimer::arm()
 {
     cancel();
     const QDateTime now = now_();
-    armedFor_ = nextThemeSwitch(now);
+    armedFor_ = nextScheduledSwitch(now);
     timer_ = new QTimer(this);
     timer_->setSingleShot(true);
     timer_->setTimerType(Qt::CoarseTimer);

@@ -9,10 +9,6 @@ class QTimer;
 
 namespace orvanta {
 
-// The next switch after `now` (local wall-clock): before 08:00 -> today 08:00; 08:00 to 17:59
-// -> today 18:00; from 18:00 on -> tomorrow 08:00.
-QDateTime nextThemeSwitch(const QDateTime& now);
-
 class ThemeSwitchTimer : public QObject {
     Q_OBJECT
 public:

@@ -3,6 +3,7 @@
 #include "app/desktop_app_state.h"
 #include "app/root_view.h"
 #include "app/theme_switch_timer.h"
+#include "design/ov_theme_mode.h"
 
 #include "category_log_capture.h"
 #include "tests/support/test_support.h"
@@ -221,7 +222,7 @@ QDateTime at(int hour, int minute, int second = 0, int ms = 0)
     return QDateTime(QDate(2026, 3, 10), QTime(hour, minute, second, ms));
 }
 
-TEST(ThemeSwitch, NextSwitchAtTheBoundaries)
+TEST(ThemeSwitch, ArmsForTheNextSwitchOfTheScheduledMode)
 {
     struct Case {
         QDateTime now;
@@ -238,8 +239,19 @@ TEST(ThemeSwitch, NextSwitchAtTheBoundaries)
         {at(23, 59), QDateTime(day.addDays(1), QTime(8, 0))},
         {QDateTime(QDate(2026, 12, 31), QTime(19, 0)), QDateTime(QDate(2027, 1, 1), QTime(8, 0))},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(nextThemeSwitch(c.now), c.expected) << c.now.toString(Qt::ISODateWithMs).toStdString();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.now.toString(Qt::ISODateWithMs).toStdString());
+        QDateTime now = c.now;
+        ThemeSwitchTimer timer([] {}, [&] { return now; });
+        timer.arm();
+        EXPECT_EQ(timer.armedFor(), c.expected);
+        EXPECT_EQ(timer.armedDelayMs(), c.now.msecsTo(c.expected));
+        // It waits for the moment the scheduled mode shows the other brightness.
+        EXPECT_NE(themeModeBrightness(OvThemeMode::scheduled, c.expected.time()),
+                  themeModeBrightness(OvThemeMode::scheduled, c.now.time()));
+        EXPECT_EQ(themeModeBrightness(OvThemeMode::scheduled, c.expected.addMSecs(-1).time()),
+                  themeModeBrightness(OvThemeMode::scheduled, c.now.time()));
+    }
 }
 
 TEST(ThemeSwitch, ArmsForTheNextSwitchAndFollowsTheMode)

@@ -253,9 +253,23 @@ TEST(ThemeMode, NextScheduledSwitch)
 {
     const QTimeZone utc = QTimeZone::utc();
     const QDate day(2026, 3, 10);
-    EXPECT_EQ(nextScheduledSwitch(QDateTime(day, QTime(7, 59), utc)), QDateTime(day, QTime(8, 0), utc));
-    EXPECT_EQ(nextScheduledSwitch(QDateTime(day, QTime(8, 0), utc)), QDateTime(day, QTime(18, 0), utc));
-    EXPECT_EQ(nextScheduledSwitch(QDateTime(day, QTime(18, 0), utc)), QDateTime(day.addDays(1), QTime(8, 0), utc));
+    const auto at = [&](int hour, int minute, int second = 0, int ms = 0) {
+        return QDateTime(day, QTime(hour, minute, second, ms), utc);
+    };
+    const std::pair<QDateTime, QDateTime> cases[] = {
+        {at(0, 0), at(8, 0)},
+        {at(7, 59, 59, 999), at(8, 0)},
+        {at(8, 0), at(18, 0)},
+        {at(17, 59, 59, 999), at(18, 0)},
+        {at(18, 0), QDateTime(day.addDays(1), QTime(8, 0), utc)},
+        {at(23, 59), QDateTime(day.addDays(1), QTime(8, 0), utc)},
+        {QDateTime(QDate(2026, 12, 31), QTime(19, 0), utc), QDateTime(QDate(2027, 1, 1), QTime(8, 0), utc)},
+    };
+    for (const auto& [now, expected] : cases)
+        EXPECT_EQ(nextScheduledSwitch(now), expected) << now.toString(Qt::ISODateWithMs).toStdString();
+    // The wall clock of the given time's own zone.
+    const QTimeZone tokyo("Asia/Tokyo");
+    EXPECT_EQ(nextScheduledSwitch(QDateTime(day, QTime(9, 0), tokyo)), QDateTime(day, QTime(18, 0), tokyo));
 }
 
 TEST(ThemeMode, NamesRoundTrip)
