@@ -49,6 +49,7 @@ void OvSystemColorScheme::start()
     m_started = true;
     if (!m_bus.isConnected()) {
         qCInfo(lcDesign) << "Portal de aparência indisponível; tema claro";
+        m_ready = true;
         emit ready();
         return;
     }
@@ -76,6 +77,7 @@ void OvSystemColorScheme::ask(const QString& method)
         } else {
             setValue(parsePortalColorScheme(QVariant::fromValue(reply.value())));
         }
+        m_ready = true;
         emit ready();
     });
 }

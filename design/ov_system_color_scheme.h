@@ -27,6 +27,8 @@ public:
     bool prefersDark() const { return m_prefersDark; }
     // Whether the portal has answered with a usable value.
     bool isKnown() const { return m_known; }
+    // Whether the first question has been answered or has failed (ready() was emitted).
+    bool isReady() const { return m_ready; }
 
 signals:
     void changed(bool prefersDark);
@@ -45,6 +47,7 @@ private:
     bool m_prefersDark = false;
     bool m_known = false;
     bool m_started = false;
+    bool m_ready = false;
 };
 
 } // namespace orvanta

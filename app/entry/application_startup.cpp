@@ -10,6 +10,7 @@
 #include "app/root_view.h"
 #include "app/service_registry.h"
 #include "app/shell_log.h"
+#include "engine/type_names.h"
 #include "app/startup_font_warm_up.h"
 #include "app/startup_licences.h"
 #include "app/prepare_time_zone_use_case.h"
@@ -22,14 +23,17 @@
 #include "calendar/calendar_sources.h"
 #include "database/event_store.h"
 #include "design/ov_application_theme.h"
+#include "design/ov_system_color_scheme.h"
 #include "design/ov_typography.h"
 #include "events/clock.h"
 #include "events/floating_time.h"
 #include "events/usecases/event_use_cases.h"
+#include "sync/hlc/hlc_persistence.h"
 #include "l10n/date_formatting.h"
 #include "l10n/localization_scope.h"
 
 #include <QApplication>
+#include <QCoro/QCoroSignal>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QLocale>
@@ -140,9 +144,28 @@ QCoro::Task<> RegistryAppEnvironment::prepareTimeZone()
     co_await longTasks->run([prepare]() -> QCoro::Task<> { co_await (*prepare)(); });
 }
 
+namespace {
+
+// What the sync engine's start does first for its clock: the device id becomes the clock's node
+// and the stored state is restored, so every value taken from now on sorts above every value
+// taken before, in this process or an earlier one.
+QCoro::Task<> loadSyncClockState(std::shared_ptr<HlcPersistence> persistence)
+{
+    try {
+        co_await persistence->loadState(co_await persistence->lastDeviceId());
+    } catch (...) {
+        qCWarning(lcShell).noquote() << QStringLiteral("sync: falha ao começar: ") +
+                                            errorTypeName(std::current_exception());
+    }
+}
+
+} // namespace
+
 void RegistryAppEnvironment::startCloudServices()
 {
-    // The initial-sync guard and the sync coordinator start here once the sync engine exists.
+    // The sync engine will load its clock's state at its own start; until it exists, the state
+    // is loaded here. The initial-sync guard and the sync coordinator join here with it.
+    loadSyncClockState(registry_.get<HlcPersistence>());
 }
 
 void RegistryAppEnvironment::handleLaunchResponse()
@@ -183,8 +206,9 @@ void RegistryAppEnvironment::stop()
     }
 }
 
-ApplicationStartupSteps::ApplicationStartupSteps(ServiceRegistry& registry, std::shared_ptr<HostConnection> host)
-    : registry_(registry), host_(std::move(host))
+ApplicationStartupSteps::ApplicationStartupSteps(ServiceRegistry& registry, std::shared_ptr<HostConnection> host,
+                                                 QDBusConnection desktopBus)
+    : registry_(registry), host_(std::move(host)), desktopBus_(std::move(desktopBus))
 {
 }
 
@@ -282,9 +306,18 @@ void ApplicationStartupSteps::showWindowPlainly()
 
 QCoro::Task<> ApplicationStartupSteps::watchAccessibility()
 {
+    // The desktop's colour scheme is asked for alongside the host's flags, so the first frame of
+    // the system theme mode already has the desktop's brightness; it is followed from then on.
+    if (!colorScheme_) {
+        colorScheme_ = std::make_unique<OvSystemColorScheme>(desktopBus_);
+        colorScheme_->start();
+    }
     const AccessibilityFlags overrides = accessibilityOverrides();
     accessibility_ = std::make_shared<AccessibilityNotifier>(overrides, overrides);
     co_await orvanta::watchAccessibility(host_->messenger(), *accessibility_);
+    // The portal's question ends by itself: an answer, an error, or its call time-out.
+    if (!colorScheme_->isReady())
+        co_await qCoro(colorScheme_.get(), &OvSystemColorScheme::ready);
 }
 
 void ApplicationStartupSteps::runRootView(const std::optional<NotificationResponse>& launchResponse)
@@ -293,7 +326,7 @@ void ApplicationStartupSteps::runRootView(const std::optional<NotificationRespon
                                                                 [this] { applyTheme(); });
     auto* root = new DesktopApp(environment);
     root_ = root;
-    theme_ = std::make_unique<OvApplicationTheme>();
+    theme_ = std::make_unique<OvApplicationTheme>(colorScheme_.get());
     host_->setRootView(root);
     applyTheme();
     root->run();

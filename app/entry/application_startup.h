@@ -5,6 +5,7 @@
 #include "app/startup_settings.h"
 #include "app/window_layout.h"
 
+#include <QDBusConnection>
 #include <memory>
 
 class QWidget;
@@ -16,6 +17,7 @@ class DesktopApp;
 class DockIconUpdater;
 class HostConnection;
 class OvApplicationTheme;
+class OvSystemColorScheme;
 class ServiceRegistry;
 class WindowLayoutController;
 
@@ -56,7 +58,9 @@ private:
 
 class ApplicationStartupSteps final : public StartupSteps {
 public:
-    ApplicationStartupSteps(ServiceRegistry& registry, std::shared_ptr<HostConnection> host);
+    // `desktopBus` carries the desktop portal whose colour scheme the system theme mode follows.
+    ApplicationStartupSteps(ServiceRegistry& registry, std::shared_ptr<HostConnection> host,
+                            QDBusConnection desktopBus = QDBusConnection::sessionBus());
     ~ApplicationStartupSteps() override;
 
     void initializeBindings() override;
@@ -79,6 +83,8 @@ public:
     // Stops the root before the services go away.
     void shutDown();
     const StartupSettings& settings() const { return settings_; }
+    // The application's theme once the root runs (null before).
+    const OvApplicationTheme* theme() const { return theme_.get(); }
 
 private:
     void applyTheme();
@@ -89,6 +95,8 @@ private:
     QvWindowLayout layout_;
     std::shared_ptr<AccessibilityNotifier> accessibility_;
     DesktopApp* root_ = nullptr;
+    QDBusConnection desktopBus_;
+    std::unique_ptr<OvSystemColorScheme> colorScheme_;
     std::unique_ptr<OvApplicationTheme> theme_;
 };
 

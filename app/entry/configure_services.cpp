@@ -27,12 +27,14 @@
 #include "database/event_sync_source.h"
 #include "database/events_dao.h"
 #include "database/local_change_tracker.h"
+#include "database/sync_meta_hlc_store.h"
 #include "database/transaction_runner.h"
 #include "events/clock.h"
 #include "events/usecases/event_use_cases.h"
 #include "events/usecases/reminder_replan_trigger.h"
 #include "events/usecases/watch_event_tables.h"
 #include "sync/hlc/hlc_clock.h"
+#include "sync/hlc/hlc_persistence.h"
 
 #include <QDir>
 #include <optional>
@@ -190,14 +192,24 @@ void registerCoreServices(ServiceRegistry& registry)
     });
     // The sync engine's clock and change recorder, until the sync engine itself is registered.
     registry.registerLazySingleton<HlcClock>([](ServiceRegistry&) { return std::make_shared<HlcClock>(); });
+    // The clock's state in "sync_meta": written after its changes, loaded when the cloud
+    // services start.
+    registry.registerLazySingleton<HlcPersistence>([](ServiceRegistry& r) {
+        auto clock = r.get<HlcClock>();
+        auto database = r.get<AppDatabase>();
+        auto store = std::make_shared<SyncMetaHlcStore>(*database);
+        return makeOwning<HlcPersistence>(std::make_tuple(clock, database, store), *clock, *store);
+    });
     registry.registerLazySingleton<ChangeRecorder>([](ServiceRegistry& r) {
         auto database = r.get<AppDatabase>();
         return makeOwning<ChangeRecorder>(std::make_tuple(database), *database);
     });
     registry.registerLazySingleton<LocalChangeTracker>([](ServiceRegistry& r) {
         auto clock = r.get<HlcClock>();
+        // Every value the tracker takes is kept by the clock's persistence.
+        auto persistence = r.get<HlcPersistence>();
         auto recorder = r.get<ChangeRecorder>();
-        return makeOwning<LocalChangeTracker>(std::make_tuple(clock, recorder), *clock, *recorder);
+        return makeOwning<LocalChangeTracker>(std::make_tuple(clock, persistence, recorder), *clock, *recorder);
     });
     registry.registerFactory<EventStore>([](ServiceRegistry& r) {
         auto dao = r.get<EventsDao>();

@@ -1,5 +1,7 @@
 #include "sync/hlc/hlc_persistence.h"
 
+#include "sync/hlc/random_hex_id.h"
+
 #include <QMetaObject>
 #include <QStringList>
 
@@ -28,6 +30,13 @@ HlcStoredState parseHlcState(const std::optional<QString>& last, const std::opti
     return state;
 }
 
+bool isDeviceId(const QString& text) {
+    if (text.size() != 32) return false;
+    for (const QChar ch : text)
+        if (!((ch >= u'0' && ch <= u'9') || (ch >= u'a' && ch <= u'f'))) return false;
+    return true;
+}
+
 HlcPersistence::HlcPersistence(HlcClock& clock, HlcStateStore& store) : clock_(clock), store_(store) {
     clock_.setOnChanged([this] { scheduleHlcPersist(); });
 }
@@ -36,7 +45,7 @@ HlcPersistence::~HlcPersistence() { clock_.setOnChanged({}); }
 
 void HlcPersistence::scheduleHlcPersist() {
     dirty_ = true;
-    if (receiveDepth_ != 0 || scheduled_) return;
+    if (!loaded_ || receiveDepth_ != 0 || scheduled_) return;
     scheduled_ = true;
     // A queued call runs from the event loop, outside whatever transaction or batch is current now.
     QMetaObject::invokeMethod(
@@ -64,18 +73,31 @@ QCoro::Task<void> HlcPersistence::persistHlc() {
 
 QCoro::Task<void> HlcPersistence::endReceiveBatch() {
     --receiveDepth_;
-    if (receiveDepth_ == 0 && dirty_) co_await persistHlc();
+    if (receiveDepth_ == 0 && dirty_ && loaded_) co_await persistHlc();
 }
 
 QCoro::Task<void> HlcPersistence::loadState(QString deviceId) {
     clock_.setNode(deviceId);
     const auto last = co_await store_.readValue(QString::fromLatin1(hlcLastKey));
     const auto offset = co_await store_.readValue(QString::fromLatin1(hlcOffsetKey));
-    const HlcStoredState state = parseHlcState(last, offset);
+    HlcStoredState state = parseHlcState(last, offset);
+    if (std::pair(clock_.lastMillis(), clock_.counter()) > std::pair(state.lastMillis, state.counter)) {
+        state.lastMillis = clock_.lastMillis();
+        state.counter = clock_.counter();
+    }
     clock_.restore(state.lastMillis, state.counter, state.offsetMs);
     std::vector<std::pair<QString, QString>> values;
     values.emplace_back(QString::fromLatin1(hlcDeviceKey), deviceId);
     co_await store_.writeValues(std::move(values));
+    loaded_ = true;
+    // Values issued while loading are written now.
+    if (dirty_ && receiveDepth_ == 0) co_await persistHlc();
+}
+
+QCoro::Task<QString> HlcPersistence::lastDeviceId() {
+    const std::optional<QString> stored = co_await store_.readValue(QString::fromLatin1(hlcDeviceKey));
+    if (stored && isDeviceId(*stored)) co_return *stored;
+    co_return randomHexId();
 }
 
 } // namespace orvanta

@@ -37,6 +37,9 @@ struct HlcStoredState {
 };
 HlcStoredState parseHlcState(const std::optional<QString>& last, const std::optional<QString>& offset);
 
+// A device id: 32 lower-case hexadecimal digits.
+bool isDeviceId(const QString& text);
+
 class HlcPersistence {
 public:
     // Installs itself as the clock's change callback. Both must outlive this object.
@@ -44,6 +47,8 @@ public:
     ~HlcPersistence();
 
     // The clock's onChanged: marks the state dirty and queues one write for after the current step.
+    // Until the stored state has been loaded nothing is written: a write then would replace the
+    // stored state before it was read.
     void scheduleHlcPersist();
 
     // Runs one step of applying received changes with persistence held back until the outermost
@@ -55,9 +60,17 @@ public:
     QCoro::Task<void> persistHlc();
 
     // Sets the device id as the clock's node, restores the stored state and writes "hlc_device".
+    // Values the clock issued before (in this process) are never undercut: a stored state below
+    // the clock's own keeps the clock's.
     QCoro::Task<void> loadState(QString deviceId);
 
+    // The device id the clock last started with ("hlc_device"), or a new one when none is stored
+    // or the stored text is not a device id. Stands in for the session store's device id until
+    // that store exists.
+    QCoro::Task<QString> lastDeviceId();
+
     bool dirty() const { return dirty_; }
+    bool loaded() const { return loaded_; }
     int receiveDepth() const { return receiveDepth_; }
 
 private:
@@ -68,6 +81,7 @@ private:
     QObject context_;  // queued persistence tasks die with this object
     bool dirty_ = false;
     bool scheduled_ = false;
+    bool loaded_ = false;
     int receiveDepth_ = 0;
 };
 

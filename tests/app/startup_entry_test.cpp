@@ -40,7 +40,10 @@
 #include "events/usecases/reminder_replan_trigger.h"
 #include "l10n/app_languages.h"
 #include "l10n/localization_scope.h"
+#include "database/sync_meta_hlc_store.h"
 #include "sync/hlc/hlc_clock.h"
+#include "sync/hlc/hlc_persistence.h"
+#include "sync/hlc/hlc_timestamp.h"
 
 #include "category_log_capture.h"
 #include "tests/support/test_support.h"
@@ -90,6 +93,9 @@ protected:
     }
     void TearDown() override
     {
+        // Also after a failed assertion: the root stops before its services go.
+        if (steps_)
+            steps_->shutDown();
         steps_.reset();
         registry_.clear();
     }
@@ -221,6 +227,7 @@ TEST_F(ApplicationStartup, RegistryHoldsTheTableRowsInOrderWithTheirKinds)
         row<TransactionRunner>("orvanta::TransactionRunner", Kind::factory), // core 11
         row<EventsDao>("orvanta::EventsDao", Kind::lazy),                   // core 13
         row<HlcClock>("orvanta::HlcClock", Kind::lazy),
+        row<HlcPersistence>("orvanta::HlcPersistence", Kind::lazy),
         row<ChangeRecorder>("orvanta::ChangeRecorder", Kind::lazy),
         row<LocalChangeTracker>("orvanta::LocalChangeTracker", Kind::lazy), // core 25
         row<EventStore>("orvanta::EventStore", Kind::factory),              // core 28
@@ -245,6 +252,52 @@ TEST_F(ApplicationStartup, RegistryHoldsTheTableRowsInOrderWithTheirKinds)
 
     for (const RegistryRow& r : rows)
         EXPECT_EQ(r.sameObjectTwice(registry_), r.kind == Kind::lazy) << r.key;
+}
+
+TEST_F(ApplicationStartup, TheSyncClockKeepsItsNodeAndRunsPastItsStoredStateAcrossRestarts)
+{
+    const auto start = [&] {
+        EXPECT_EQ(QCoro::waitFor(runStartup(steps())), StartupOutcome::completed);
+        EXPECT_TRUE(orvanta::testing::waitUntil([&] { return root()->state().status() == DesktopAppStatus::ready; }));
+        // Loaded when the cloud services start, as the agenda becomes ready.
+        EXPECT_TRUE(orvanta::testing::waitUntil([&] { return registry_.get<HlcPersistence>()->loaded(); }));
+    };
+    const auto stop = [&] {
+        steps().shutDown();
+        steps_.reset();
+        registry_.clear();
+    };
+    const auto stored = [&](const char* key) {
+        AppDatabase database(databaseFile());
+        SyncMetaHlcStore store(database);
+        return QCoro::waitFor(store.readValue(QString::fromLatin1(key)));
+    };
+
+    start();
+    const QString node = registry_.get<HlcClock>()->node();
+    const QString first = registry_.get<LocalChangeTracker>()->nextHlc();
+    EXPECT_TRUE(first.endsWith(node)) << first.toStdString();
+    const auto persistence = registry_.get<HlcPersistence>();
+    EXPECT_TRUE(orvanta::testing::waitUntil([&] { return !persistence->dirty(); }));
+    stop();
+    EXPECT_EQ(stored("hlc_device"), node);
+    EXPECT_EQ(stored("hlc_last"), first.left(13) + QStringLiteral("-0"));
+
+    // The wall clock went back a day since: the stored state is a day ahead of it.
+    const qint64 ahead = first.left(13).toLongLong() + 86'400'000;
+    {
+        AppDatabase database(databaseFile());
+        SyncMetaHlcStore store(database);
+        std::vector<std::pair<QString, QString>> values{{QStringLiteral("hlc_last"), QStringLiteral("%1-7").arg(ahead)}};
+        QCoro::waitFor(store.writeValues(std::move(values)));
+    }
+
+    start();
+    EXPECT_EQ(registry_.get<HlcClock>()->node(), node);
+    const QString second = registry_.get<LocalChangeTracker>()->nextHlc();
+    EXPECT_EQ(second, (HlcTimestamp{ahead, 8, node}.toString()));
+    EXPECT_GT(second, first);
+    stop();
 }
 
 TEST_F(ApplicationStartup, UnopenableDatabaseShowsTheFailureView)

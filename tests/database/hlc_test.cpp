@@ -233,6 +233,8 @@ protected:
 
 TEST_F(HlcPersistenceTest, ManyTicksInOneStepWriteOnce) {
     HlcPersistence persistence(clock, store);
+    awaitTask(persistence.loadState(kNode));
+    store.writes = 0;
     for (int i = 0; i < 300; ++i) clock.tick();
     EXPECT_EQ(store.writes, 0);
     ASSERT_TRUE(orvanta::testing::waitUntil([&] { return store.writes == 1 && !persistence.dirty(); }));
@@ -245,6 +247,8 @@ TEST_F(HlcPersistenceTest, ManyTicksInOneStepWriteOnce) {
 
 TEST_F(HlcPersistenceTest, ReceiveBatchesWriteOnceAtTheOutermostEndAlsoWhenTheyFail) {
     HlcPersistence persistence(clock, store);
+    awaitTask(persistence.loadState(kNode));
+    store.writes = 0;
     std::function<QCoro::Task<void>()> inner = [this]() -> QCoro::Task<void> {
         clock.observe(QStringLiteral("1700000050000-0001-") + kNode);
         clock.tick();
@@ -296,4 +300,50 @@ TEST_F(HlcPersistenceTest, LoadingRestoresTheStoredStateAndWritesTheDevice) {
     EXPECT_EQ(meta("hlc_device"), device);
     EXPECT_FALSE(persistence.dirty());  // restoring does not count as a change
     EXPECT_EQ(clock.tick().toString(), QStringLiteral("1800000000000-000b-") + device);
+}
+
+TEST_F(HlcPersistenceTest, ValuesIssuedBeforeLoadingAreNeverUndercutNorWrittenOverTheStoredState) {
+    std::vector<std::pair<QString, QString>> seed{{QStringLiteral("hlc_last"), QStringLiteral("1600000000000-5")},
+                                                  {QStringLiteral("hlc_offset_ms"), QStringLiteral("40")}};
+    awaitTask(metaStore.writeValues(seed));
+    store.writes = 0;
+    HlcPersistence persistence(clock, store);
+    clock.tick();
+    const QString issued = clock.tick().toString();  // 1700000000000-0001, above the stored state
+    settle();
+    EXPECT_EQ(store.writes, 0);  // the stored state is read before anything replaces it
+    EXPECT_TRUE(persistence.dirty());
+
+    awaitTask(persistence.loadState(kNode));
+    EXPECT_EQ(clock.offsetMs(), 40);
+    EXPECT_FALSE(persistence.dirty());
+    EXPECT_EQ(meta("hlc_last"), QStringLiteral("1700000000000-1"));
+    EXPECT_EQ(meta("hlc_offset_ms"), QStringLiteral("40"));
+    EXPECT_GT(clock.nextText(), issued);
+}
+
+TEST_F(HlcPersistenceTest, AStoredStateAheadOfTheClockIsTakenOver) {
+    // The wall clock was set back since the state was stored.
+    std::vector<std::pair<QString, QString>> seed{{QStringLiteral("hlc_last"), QStringLiteral("1700000000001-0")}};
+    awaitTask(metaStore.writeValues(seed));
+    HlcPersistence persistence(clock, store);
+    awaitTask(persistence.loadState(kNode));
+    EXPECT_EQ(clock.tick().toString(), hlcText(1700000000001, 1));
+}
+
+TEST_F(HlcPersistenceTest, TheDeviceIdOfTheLastStartIsKeptWhenItIsOne) {
+    HlcPersistence persistence(clock, store);
+    const QString fresh = awaitTask(persistence.lastDeviceId());
+    EXPECT_TRUE(isDeviceId(fresh)) << fresh.toStdString();
+    EXPECT_FALSE(meta("hlc_device").has_value());  // written by loadState, not by asking
+    awaitTask(persistence.loadState(fresh));
+    EXPECT_EQ(awaitTask(persistence.lastDeviceId()), fresh);
+
+    for (const QString& stored : {fresh.toUpper(), fresh.left(31), fresh + u'0', QStringLiteral("node")}) {
+        std::vector<std::pair<QString, QString>> seed{{QStringLiteral("hlc_device"), stored}};
+        awaitTask(metaStore.writeValues(seed));
+        const QString replaced = awaitTask(persistence.lastDeviceId());
+        EXPECT_TRUE(isDeviceId(replaced)) << stored.toStdString();
+        EXPECT_NE(replaced, stored);
+    }
 }
