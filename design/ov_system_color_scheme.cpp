@@ -53,6 +53,9 @@ void OvSystemColorScheme::start()
         emit ready();
         return;
     }
+    // The slot's argument types must be known by name before Qt D-Bus can match the signal to it;
+    // nothing else may have used QDBusVariant yet this early in the process.
+    qRegisterMetaType<QDBusVariant>();
     m_bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
                   SLOT(onSettingChanged(QString, QString, QDBusVariant)));
     ask(kReadOne);

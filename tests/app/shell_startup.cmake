@@ -29,7 +29,7 @@ orvanta_test(shell_settings_tests
 # The composition root's own sources, run against a stand-in engine.
 file(GLOB shell_entry_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/app/entry/*.cpp)
 list(FILTER shell_entry_sources EXCLUDE REGEX "app_main\\.cpp$")
-set(shell_entry_libs orvanta_app Qt6::Widgets)
+set(shell_entry_libs orvanta_app Qt6::Widgets Qt6::DBus)
 foreach(lib orvanta_event_usecases orvanta_hlc orvanta_calendar)
   if(TARGET ${lib})
     list(APPEND shell_entry_libs ${lib})
@@ -39,6 +39,7 @@ orvanta_test(shell_entry_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/startup_entry_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/category_log_capture.h
+    ${PROJECT_SOURCE_DIR}/tests/design/fake_portal.h
     ${shell_entry_sources}
   LIBS ${shell_entry_libs}
   TIMEOUT 60)

@@ -46,9 +46,14 @@
 #include "sync/hlc/hlc_timestamp.h"
 
 #include "category_log_capture.h"
+#include "design/ov_application_theme.h"
+#include "design/ov_theme_tokens.h"
+#include "tests/design/fake_portal.h"
+#include "tests/support/private_bus.h"
 #include "tests/support/test_support.h"
 
 #include <QCoro/QCoroTask>
+#include <QDBusConnection>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -103,12 +108,15 @@ protected:
     ApplicationStartupSteps& steps()
     {
         if (!steps_)
-            steps_ = std::make_unique<ApplicationStartupSteps>(registry_, std::make_shared<HostConnection>(engine_));
+            steps_ = std::make_unique<ApplicationStartupSteps>(registry_, std::make_shared<HostConnection>(engine_),
+                                                               desktopBus_);
         return *steps_;
     }
     DesktopApp* root() const { return qobject_cast<DesktopApp*>(engine_.root()); }
 
     QTemporaryDir home_;
+    // No desktop services unless a test brings its own bus.
+    QDBusConnection desktopBus_{QStringLiteral("orvanta-no-desktop-bus")};
     StandInEngine engine_;
     ServiceRegistry registry_;
     std::unique_ptr<ApplicationStartupSteps> steps_;
@@ -252,6 +260,37 @@ TEST_F(ApplicationStartup, RegistryHoldsTheTableRowsInOrderWithTheirKinds)
 
     for (const RegistryRow& r : rows)
         EXPECT_EQ(r.sameObjectTwice(registry_), r.kind == Kind::lazy) << r.key;
+}
+
+TEST_F(ApplicationStartup, TheSystemThemeModeFollowsTheDesktopsColourScheme)
+{
+    testing::PrivateBus bus;
+    SKIP_UNLESS_BUS_STARTED(bus);
+    QDBusConnection portalBus = bus.connect(QStringLiteral("portal"));
+    testing::FakePortal portal(portalBus);
+    portal.scheme = QVariant::fromValue(uint(1)); // prefers dark
+    ASSERT_TRUE(portalBus.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), &portal,
+                                         QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(portalBus.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
+    desktopBus_ = bus.connect(QStringLiteral("app"));
+
+    // The stored theme mode is the default one, "system": the first frame is already dark.
+    EXPECT_EQ(QCoro::waitFor(runStartup(steps())), StartupOutcome::completed);
+    EXPECT_EQ(steps().settings().themeMode, OvThemeMode::system);
+    const OvApplicationTheme* theme = steps().theme();
+    ASSERT_NE(theme, nullptr);
+    EXPECT_EQ(theme->brightness(), OvBrightness::dark);
+    EXPECT_FALSE(theme->isAnimating());
+    EXPECT_TRUE(OvThemeTokens::of(root())->isDark());
+
+    // The desktop turns light while the app runs: the colours blend over to the light set.
+    portal.announce(QVariant::fromValue(uint(2)));
+    ASSERT_TRUE(orvanta::testing::waitUntil([&] { return theme->brightness() == OvBrightness::light; }));
+    EXPECT_TRUE(theme->isAnimating());
+    ASSERT_TRUE(orvanta::testing::waitUntil([&] { return !theme->isAnimating(); }));
+    EXPECT_FALSE(OvThemeTokens::of(root())->isDark());
+    EXPECT_EQ(theme->displayedTokens(), *OvThemeTokens::of(root()));
+    steps().shutDown();
 }
 
 TEST_F(ApplicationStartup, TheSyncClockKeepsItsNodeAndRunsPastItsStoredStateAcrossRestarts)
