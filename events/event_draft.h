@@ -48,15 +48,15 @@ struct EventDraft {
     // Fields to replace in copyWith. For notes and location the outer optional tells
     // whether the field is given at all; a given std::nullopt inside clears the field.
     struct Changes {
-        std::optional<QString> title;
-        std::optional<std::optional<QString>> notes;
-        std::optional<std::optional<QString>> location;
-        std::optional<EventColor> color;
-        std::optional<bool> allDay;
-        std::optional<FloatingDateTime> start;
-        std::optional<FloatingDateTime> end;
-        std::optional<RepeatRule> repeat;
-        std::optional<EventReminder> reminder;
+        std::optional<QString> title{};
+        std::optional<std::optional<QString>> notes{};
+        std::optional<std::optional<QString>> location{};
+        std::optional<EventColor> color{};
+        std::optional<bool> allDay{};
+        std::optional<FloatingDateTime> start{};
+        std::optional<FloatingDateTime> end{};
+        std::optional<RepeatRule> repeat{};
+        std::optional<EventReminder> reminder{};
     };
     EventDraft copyWith(const Changes& changes) const;
 

@@ -30,6 +30,7 @@
 #include "database/sync_meta_hlc_store.h"
 #include "database/transaction_runner.h"
 #include "events/clock.h"
+#include "events/usecases/event_change_watcher.h"
 #include "events/usecases/event_use_cases.h"
 #include "events/usecases/reminder_replan_trigger.h"
 #include "events/usecases/watch_event_tables.h"
@@ -148,6 +149,10 @@ void registerServices(ServiceRegistry& registry)
         [](ServiceRegistry& r) { return std::make_shared<QvCloseGuard>(r.get<QvWindow>(), QvCloseAction::hide); });
     registry.registerLazySingleton<ReminderReplanTrigger>(
         [](ServiceRegistry&) { return std::make_shared<ReminderReplanTrigger>(); });
+    registry.registerFactory<EventChangeWatcher>([](ServiceRegistry& r) {
+        auto store = r.get<EventStore>();
+        return makeOwning<EventChangeWatcher>(std::make_tuple(store), *store);
+    });
     // One calendar state holder per main window, over the store and the window's preferences.
     registry.registerFactory<CalendarController>([](ServiceRegistry& r) {
         auto loader = r.get<LoadOccurrencesUseCase>();
@@ -219,6 +224,7 @@ void registerCoreServices(ServiceRegistry& registry)
     registerStoreUseCaseWithTrigger<DeleteEventUseCase>(registry);
     registerStoreUseCaseWithTrigger<SaveEventUseCase>(registry);
     registerStoreUseCaseWithTrigger<SnoozeOccurrenceUseCase>(registry);
+    registerStoreUseCase<GetEventUseCase>(registry);
     registerStoreUseCase<LoadOccurrencesUseCase>(registry);
     registerStoreUseCase<SearchEventsUseCase>(registry);
     registerStoreUseCase<WatchEventTablesUseCase>(registry);

@@ -46,6 +46,11 @@ QCoro::Task<void> DeleteEventUseCase::call(int eventId) {
     requestReplan(trigger_);
 }
 
+QCoro::Task<std::optional<CalendarEvent>> GetEventUseCase::call(int eventId) {
+    QCoro::Task<std::optional<CalendarEvent>> task = findEventById(store_, eventId);
+    co_return co_await task;
+}
+
 QCoro::Task<std::optional<FloatingDateTime>> SnoozeOccurrenceUseCase::call(SnoozeRequest request) {
     QCoro::Task<std::optional<CalendarEvent>> lookup = store_.findById(request.eventId);
     const std::optional<CalendarEvent> event = co_await lookup;

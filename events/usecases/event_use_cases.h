@@ -1,5 +1,5 @@
 #pragma once
-// The five ways the screens and the notification handling change and read events. Each applies
+// The ways the screens and the notification handling change and read events. Each applies
 // the domain rules (normalisation, validation, same timing, occurrence tests, snooze length)
 // around the store and asks for a reminder re-plan after every change without waiting for it.
 #include "database/event_store.h"
@@ -73,6 +73,16 @@ private:
     EventStore& store_;
     ReminderReplanTrigger& trigger_;
     const Clock& clock_;
+};
+
+class GetEventUseCase {
+public:
+    explicit GetEventUseCase(EventStore& store) : store_(store) {}
+    // The live event with this id, or absent when it does not exist or is deleted.
+    QCoro::Task<std::optional<CalendarEvent>> call(int eventId);
+
+private:
+    EventStore& store_;
 };
 
 class SnoozeOccurrenceUseCase {

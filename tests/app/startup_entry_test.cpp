@@ -36,6 +36,7 @@
 #include "engine/engine_context.h"
 #include "engine/plugin_registry.h"
 #include "events/clock.h"
+#include "events/usecases/event_change_watcher.h"
 #include "events/usecases/event_use_cases.h"
 #include "events/usecases/reminder_replan_trigger.h"
 #include "l10n/app_languages.h"
@@ -226,6 +227,7 @@ TEST_F(ApplicationStartup, RegistryHoldsTheTableRowsInOrderWithTheirKinds)
         row<TimeZoneSource>("orvanta::TimeZoneSource", Kind::lazy),         // 28
         row<QvCloseGuard>("orvanta::QvCloseGuard", Kind::lazy),             // 32
         row<ReminderReplanTrigger>("orvanta::ReminderReplanTrigger", Kind::lazy), // 34
+        row<EventChangeWatcher>("orvanta::EventChangeWatcher", Kind::factory), // 39 (WatchEventUseCase)
         row<CalendarController>("orvanta::CalendarController", Kind::factory), // 40
         row<ClockService>("orvanta::ClockService", Kind::lazy),             // 41
         row<DataChangeHub>("orvanta::DataChangeHub", Kind::lazy),           // core 3
@@ -242,6 +244,7 @@ TEST_F(ApplicationStartup, RegistryHoldsTheTableRowsInOrderWithTheirKinds)
         row<DeleteEventUseCase>("orvanta::DeleteEventUseCase", Kind::factory), // core 29
         row<SaveEventUseCase>("orvanta::SaveEventUseCase", Kind::factory),  // core 30
         row<SnoozeOccurrenceUseCase>("orvanta::SnoozeOccurrenceUseCase", Kind::factory), // core 31
+        row<GetEventUseCase>("orvanta::GetEventUseCase", Kind::factory),    // core 34
         row<LoadOccurrencesUseCase>("orvanta::LoadOccurrencesUseCase", Kind::factory), // core 35
         row<SearchEventsUseCase>("orvanta::SearchEventsUseCase", Kind::factory), // core 36
         row<WatchEventTablesUseCase>("orvanta::WatchEventTablesUseCase", Kind::factory), // core 37
