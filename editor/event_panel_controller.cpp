@@ -96,8 +96,8 @@ void EventPanelCore::end() {
     if (ended_) return;
     cancelInterpretation();
     stopWatching();
+    // onPublished stays: end() may run inside it; publish() does nothing once ended.
     ended_ = true;
-    onPublished = nullptr;
     std::deque<EventPanelEvent> waiting = std::move(queue_);
     queue_.clear();
     for (const EventPanelEvent& input : waiting) answerUnanswered(input);

@@ -291,3 +291,14 @@ TEST_F(ControllerTest, SerialsNeverGoBack) {
     EXPECT_EQ(state().aiFailureSerial, counted.aiFailureSerial);
     EXPECT_EQ(state().fieldsRevision, counted.fieldsRevision + 4);
 }
+
+TEST_F(ControllerTest, AnEventThatCannotBeReadClosesThePanelInsteadOfLeavingItLoading) {
+    const int id = storeEvent(meeting());
+    watcher->failNext = true;
+    panel->add(PanelOpenEventRequested{id});
+    ASSERT_TRUE(waitUntil([&] { return published.size() == 2; }));
+    EXPECT_EQ(published.first().status, PanelStatus::loading);
+    EXPECT_EQ(state().status, PanelStatus::closed);
+    EXPECT_EQ(log.count(QStringLiteral("painel: falha ao abrir o compromisso: WatchReadFailed")), 1);
+    open(id);
+}
