@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <sqlite3.h>
 
 using namespace orvanta;
@@ -49,23 +50,64 @@ TEST_F(EventsDaoTest, RangeBoundariesOfOneOffAndRepeatingEvents) {
     insert(QStringLiteral("untilTooEarly"), at(2024, 4, 1, 0), at(2024, 4, 1, 1),
            DailyRepeat{addDays(d, -2) - std::chrono::hours(1) - std::chrono::seconds(1)});
     insert(QStringLiteral("endless"), at(2020, 1, 1, 8), at(2020, 1, 1, 9), WeeklyRepeat({1}));
+    // Five days long: the last occurrence, six days before, still runs into the range; eight days
+    // before, it has ended.
+    insert(QStringLiteral("longLastOccurrence"), at(2024, 3, 1), at(2024, 3, 6), WeeklyRepeat({5}, addDays(d, -6)));
+    insert(QStringLiteral("longEndedEarlier"), at(2024, 3, 1), at(2024, 3, 6), WeeklyRepeat({5}, addDays(d, -8)));
     // Starting exactly at `to` is outside the range.
     insert(QStringLiteral("startsAtTo"), addDays(d, 1), addDays(d, 1) + std::chrono::hours(1));
     insert(QStringLiteral("inside"), d + std::chrono::hours(9), d + std::chrono::hours(10));
 
     const auto rows = awaitTask(dao.inRange(d, addDays(d, 1)));
-    EXPECT_EQ(titles(rows), (QStringList{QStringLiteral("endless"), QStringLiteral("untilTwoDaysBefore"),
-                                         QStringLiteral("endsDayBefore"), QStringLiteral("inside")}));
+    EXPECT_EQ(titles(rows), (QStringList{QStringLiteral("endless"), QStringLiteral("longLastOccurrence"),
+                                         QStringLiteral("untilTwoDaysBefore"), QStringLiteral("endsDayBefore"),
+                                         QStringLiteral("inside")}));
 }
 
+namespace {
+
+// Collects, with its parameters in place, every statement the connection runs while it is set.
+std::mutex tracedMutex;
+std::vector<std::string> traced;
+
+int traceStatement(unsigned, void*, void* statement, void*) {
+    char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(statement));
+    if (sql) {
+        std::lock_guard lock(tracedMutex);
+        traced.emplace_back(sql);
+        sqlite3_free(sql);
+    }
+    return 0;
+}
+
+void traceStatements(AppDatabase& db, bool on) {
+    std::function<void(SqlConnection&)> job = [on](SqlConnection& c) {
+        sqlite3_trace_v2(c.db().getHandle(), on ? SQLITE_TRACE_STMT : 0, on ? traceStatement : nullptr, nullptr);
+    };
+    awaitTask(db.run<void>(std::move(job)));
+}
+
+} // namespace
+
 TEST_F(EventsDaoTest, RangeQueryUsesTheStartIndexes) {
-    const auto plan = rows(QStringLiteral(
-        "EXPLAIN QUERY PLAN SELECT id FROM event_model WHERE deleted_at IS NULL AND (start_at < 10 AND ((repeat = 'none' AND "
-        "end_at >= 1) OR (NOT (repeat = 'none') AND (repeat_until IS NULL OR repeat_until + end_at - start_at >= 2)))) "
-        "ORDER BY start_at, id"));
+    // The plan of the statement the range query really runs.
+    insert(QStringLiteral("inside"), at(2024, 5, 10, 9), at(2024, 5, 10, 10));
+    traced.clear();
+    traceStatements(db, true);
+    EXPECT_EQ(awaitTask(dao.inRange(at(2024, 5, 10), at(2024, 5, 11))).size(), 1);
+    traceStatements(db, false);
+    std::vector<std::string> statements;
+    {
+        std::lock_guard lock(tracedMutex);
+        statements = traced;
+    }
+    ASSERT_EQ(statements.size(), 1u);
+    const auto plan = rows(QStringLiteral("EXPLAIN QUERY PLAN ") + QString::fromStdString(statements.front()));
     QString detail;
     for (const auto& row : plan) detail += std::get<QString>(row.back()) + u'\n';
-    EXPECT_TRUE(detail.contains(QStringLiteral("event_model_start_at"))) << detail.toStdString();
+    // Searched through the start index by the start bound, not a scan of the table in its order.
+    EXPECT_TRUE(detail.contains(QStringLiteral("SEARCH event_model USING INDEX event_model_start_at (start_at<?)")))
+        << detail.toStdString();
 }
 
 TEST_F(EventsDaoTest, SearchMatchesEveryTermLiterally) {

@@ -258,6 +258,13 @@ TEST(ReminderFireTimesTest, CountsSkipsAndKinds)
     // An occurrence today whose reminder is still ahead is included.
     const QList<ReminderFire> early = reminderFireTimes(e, 480, 1, dt(2025, 5, 10, 8));
     EXPECT_EQ(early[0].start, dt(2025, 5, 10, 9));
+    // A reminder due exactly now is not ahead; one due a microsecond later is.
+    const QList<ReminderFire> dueNow = reminderFireTimes(e, 480, 1, dt(2025, 5, 10, 8, 50));
+    ASSERT_EQ(dueNow.size(), 1);
+    EXPECT_EQ(dueNow[0].start, dt(2025, 5, 11, 9));
+    const QList<ReminderFire> justBefore = reminderFireTimes(e, 480, 1, dt(2025, 5, 10, 8, 50) - 1us);
+    ASSERT_EQ(justBefore.size(), 1);
+    EXPECT_EQ(justBefore[0].start, dt(2025, 5, 10, 9));
 
     CalendarEvent allDay = allDayEvent(2, dt(2025, 3, 1), dt(2025, 3, 1), YearlyRepeat{});
     allDay.reminder = DaysBeforeReminder{2};

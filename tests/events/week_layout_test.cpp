@@ -58,8 +58,13 @@ TEST(TimedColumnsTest, ShortItemsCountAsFifteenMinutes)
 {
     // 09:00-09:05 is treated as ending at 09:15, so 09:10-09:20 overlaps it.
     EXPECT_EQ(layoutOf({{1, 540, 545}, {2, 550, 560}}), QList<SlotShape>({{1, 0, 2, 1}, {2, 1, 2, 1}}));
-    // 09:00-09:05 and 09:15-09:20 do not overlap: two clusters of one column.
+    // The 15 minutes are a boundary on both sides: 09:14 still overlaps, 09:15 does not.
+    EXPECT_EQ(layoutOf({{1, 540, 545}, {2, 554, 560}}), QList<SlotShape>({{1, 0, 2, 1}, {2, 1, 2, 1}}));
     EXPECT_EQ(layoutOf({{1, 540, 545}, {2, 555, 560}}), QList<SlotShape>({{1, 0, 1, 1}, {2, 0, 1, 1}}));
+    // A 14-minute item counts as 15; a 16-minute one keeps its own end.
+    EXPECT_EQ(layoutOf({{1, 540, 554}, {2, 554, 560}}), QList<SlotShape>({{1, 0, 2, 1}, {2, 1, 2, 1}}));
+    EXPECT_EQ(layoutOf({{1, 540, 556}, {2, 555, 560}}), QList<SlotShape>({{1, 0, 2, 1}, {2, 1, 2, 1}}));
+    EXPECT_EQ(layoutOf({{1, 540, 556}, {2, 556, 560}}), QList<SlotShape>({{1, 0, 1, 1}, {2, 0, 1, 1}}));
 }
 
 TEST(TimedColumnsTest, ItemSpreadsIntoFreeColumns)
