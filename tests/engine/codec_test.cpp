@@ -139,3 +139,28 @@ TEST(StandardMethodCodec, TheThreeAnswers)
     EXPECT_THROW(StandardMethodCodec::decodeEnvelope(QByteArray("\x02\x00", 2)), DecodeError);
     EXPECT_THROW(StandardMethodCodec::decodeEnvelope(QByteArray("\x01\x00\x00\x00", 4)), DecodeError); // code is null
 }
+
+TEST(StandardMessageCodec, SizesAreWrittenInOneThreeOrFiveBytes)
+{
+    // A list of nulls: the list tag, the size, then one null tag per element.
+    struct Case {
+        std::size_t size;
+        QByteArray header;
+    };
+    const Case cases[] = {
+        {253, QByteArray::fromHex("fd")},
+        {254, QByteArray::fromHex("fefe00")},
+        {255, QByteArray::fromHex("feff00")},
+        {65535, QByteArray::fromHex("feffff")},
+        {65536, QByteArray::fromHex("ff00000100")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        const EncodableValue list = EncodableList(c.size, EncodableValue());
+        const QByteArray expected = QByteArray(1, char(12)) + c.header + QByteArray(int(c.size), '\0');
+        const QByteArray encoded = StandardMessageCodec::encode(list);
+        EXPECT_EQ(encoded.left(8).toHex(), expected.left(8).toHex());
+        EXPECT_EQ(encoded, expected);
+        EXPECT_EQ(StandardMessageCodec::decode(expected), list);
+    }
+}
