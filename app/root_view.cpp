@@ -2,10 +2,10 @@
 
 #include "app/desktop_app_state.h"
 #include "design/ov_theme_tokens.h"
+#include "design/qv_button.h"
 
 #include <QLabel>
 #include <QPainter>
-#include <QPushButton>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -46,12 +46,14 @@ QWidget* createStartupFailedView(std::function<void()> retry, QWidget* parent)
     layout->addStretch();
     layout->addWidget(centredLabel(QStringLiteral("Couldn't open the calendar"), 4, true, view));
     layout->addWidget(centredLabel(QStringLiteral("Couldn't read the calendar."), 0, false, view));
-    auto* button = new QPushButton(QStringLiteral("Try again"), view);
+    auto* button = new QvButton(
+        QStringLiteral("Try again"),
+        [retry = std::move(retry)] {
+            if (retry)
+                retry();
+        },
+        QvButtonKind::primary, view);
     button->setObjectName(QStringLiteral("startup-retry"));
-    QObject::connect(button, &QPushButton::clicked, view, [retry = std::move(retry)] {
-        if (retry)
-            retry();
-    });
     layout->addWidget(button, 0, Qt::AlignHCenter);
     layout->addStretch();
     return view;

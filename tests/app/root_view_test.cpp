@@ -4,6 +4,7 @@
 #include "app/root_view.h"
 #include "app/theme_switch_timer.h"
 #include "design/ov_theme_mode.h"
+#include "design/qv_button.h"
 
 #include "category_log_capture.h"
 #include "tests/support/test_support.h"
@@ -11,7 +12,6 @@
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
 #include <QGuiApplication>
-#include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -101,7 +101,7 @@ TEST(DesktopApp, FailingAgendaShowsTheFailureViewAndRetryReachesReady)
     app.state().onResume();
     EXPECT_EQ(environment->count(QStringLiteral("resume")), 1);
 
-    auto* retry = app.currentHome()->findChild<QPushButton*>(QStringLiteral("startup-retry"));
+    auto* retry = app.currentHome()->findChild<QvButton*>(QStringLiteral("startup-retry"));
     ASSERT_NE(retry, nullptr);
     QTest::mouseClick(retry, Qt::LeftButton);
     EXPECT_EQ(app.state().status(), DesktopAppStatus::preparing);

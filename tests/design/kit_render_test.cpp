@@ -2,6 +2,9 @@
 // build/screenshots/kit/<control>-<theme>[@2x].png.
 #include "design/qv_button.h"
 #include "design/qv_checkbox.h"
+#include "design/qv_menu_bar.h"
+#include "design/qv_menu_surface.h"
+#include "design/qv_select.h"
 #include "design/qv_segmented_control.h"
 #include "design/qv_switch.h"
 #include "design/qv_tab.h"
@@ -125,6 +128,74 @@ TEST(KitRender, SegmentedControl)
     SheetRow row{"day / week / month", segmented};
     row.target = [](QWidget* w) { return static_cast<QWidget*>(static_cast<QvSegmentedControl*>(w)->segments()[0]); };
     writeSheets(QStringLiteral("segmented"), {row}, {200, 48});
+}
+
+TEST(KitRender, Select)
+{
+    auto select = [](QWidget* p, bool e, QVariant value, std::optional<double> width) {
+        auto* w = new QvSelect(value, {{1, QStringLiteral("Monday")}, {2, QStringLiteral("Sunday")}},
+                               e ? std::function<void(QVariant)>([](QVariant) {}) : std::function<void(QVariant)>(), p);
+        w->setFixedContentWidth(width);
+        w->resize(w->sizeHint());
+        return static_cast<QWidget*>(w);
+    };
+    writeSheets(QStringLiteral("select"),
+                {
+                    {"chosen", [=](QWidget* p, bool e) { return select(p, e, 1, std::nullopt); }},
+                    {"no match", [=](QWidget* p, bool e) { return select(p, e, 9, 140.0); }},
+                    {"width 150", [=](QWidget* p, bool e) { return select(p, e, 2, 150.0); }},
+                });
+}
+
+// An open menu bar menu with a check item, icons, a disabled item, a divider, a submenu and
+// shortcuts; and an open select menu. The window is captured whole.
+TEST(KitRender, Menus)
+{
+    setPlatformAnimationsDisabled(true);
+    for (const KitTheme& theme : kitThemes()) {
+        for (double dpr : {1.0, 2.0}) {
+            auto window = themedWindow(theme, {720, 420});
+            auto* bar = new QvMenuBar(window.get());
+            bar->setGeometry(window->rect());
+            MenuItemSpec sidebar{"Sidebar", [] {}, shortcutPair(Qt::Key_Backslash)};
+            sidebar.checked = true;
+            MenuItemSpec inspector{"Inspector", [] {}, ShortcutPair{{Qt::Key_Backslash, false, false, true, true},
+                                                                  {Qt::Key_Backslash, true, true, false, false}}};
+            inspector.checked = false;
+            MenuItemSpec sync{"Sync now", [] {}, shortcutPair(Qt::Key_R, true)};
+            sync.icon = OvIcons::reload;
+            MenuItemSpec later{"Print…"};
+            later.disabledReason = QStringLiteral("Coming in a future version");
+            bar->setSpec({{MenuSpec{"File", {MenuItemSpec{"New event", [] {}, shortcutPair(Qt::Key_N)}}},
+                           MenuSpec{"Edit", {}},
+                           MenuSpec{"View",
+                                    {sidebar, inspector, MenuDividerSpec{}, sync, later, MenuDividerSpec{},
+                                     MenuSpec{"Go to", {MenuItemSpec{"Today", [] {}, shortcutPair(Qt::Key_T)},
+                                                        MenuItemSpec{"Next week", [] {}}}}}},
+                           MenuSpec{"Help", {}}}});
+            auto* content = new QWidget;
+            auto* select = new QvSelect(2, {{1, QStringLiteral("Monday")}, {2, QStringLiteral("Sunday")}},
+                                        [](QVariant) {}, content);
+            select->setFixedContentWidth(160);
+            select->move(520, 40);
+            bar->setChild(content);
+            bar->show();
+            setKeyboardNavigation(true);
+            bar->openMenuAt(2, true);
+            QvMenuSurface* menu = bar->openMenu();
+            ASSERT_NE(menu, nullptr);
+            menu->openSubmenu(4, false);
+            select->toggleMenu();
+            menu->rows()[3]->reasonHint()->showNow(); // the disabled item's reason
+            QApplication::processEvents();
+            const QImage image = grabControl(window.get(), dpr);
+            const QString path = screenshotDir(QStringLiteral("kit")) +
+                QStringLiteral("/menus-%1%2.png").arg(QLatin1String(theme.name), dpr > 1 ? QStringLiteral("@2x") : QString());
+            EXPECT_TRUE(image.save(path));
+            setKeyboardNavigation(false);
+        }
+    }
+    setPlatformAnimationsDisabled(false);
 }
 
 } // namespace

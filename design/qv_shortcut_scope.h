@@ -1,0 +1,54 @@
+#pragma once
+// Binds key combinations to intents for a part of a window: each intent's ShortcutPair gives
+// the activator of the current platform; an intent without an action leaves its keys to the
+// parents. While a text field has the focus, the combinations text editing needs stay with it.
+#include "design/qv_shortcut_pair.h"
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <vector>
+
+class QShortcut;
+class QWidget;
+
+namespace orvanta {
+
+struct QvShortcutBinding {
+    QString intent;
+    ShortcutPair pair;
+};
+
+class QvShortcutScope : public QObject {
+    Q_OBJECT
+public:
+    // Covers `root` and its descendants (and is owned by `root`).
+    explicit QvShortcutScope(QWidget* root);
+    ~QvShortcutScope() override;
+
+    void setBindings(std::vector<QvShortcutBinding> bindings);
+    const std::vector<QvShortcutBinding>& bindings() const { return m_bindings; }
+    // Intent -> action; an intent missing here is disabled.
+    void setActions(QHash<QString, std::function<void()>> actions);
+    // The activator -> intent map in force for the current platform.
+    QHash<QvKeyActivator, QString> activatorMap() const;
+
+    // The scope covering `widget` (its own or the nearest ancestor's), if any: where the
+    // controls below read the bindings (the tooltips of the header's buttons).
+    static QvShortcutScope* of(const QWidget* widget);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void rebuild();
+    void invoke(const QString& intent);
+
+    QWidget* m_root;
+    std::vector<QvShortcutBinding> m_bindings;
+    QHash<QString, std::function<void()>> m_actions;
+    std::vector<QShortcut*> m_shortcuts;
+};
+
+} // namespace orvanta

@@ -1,0 +1,264 @@
+// Menus as widgets: surfaces opened in the window, keyboard and pointer use, the in-window menu
+// bar with the Edit menu acting on the text field the user came from, the select, and the
+// shortcut scope with text fields winning their editing keys.
+#include "design/qv_menu_bar.h"
+#include "design/qv_menu_surface.h"
+#include "design/qv_select.h"
+#include "design/qv_shortcut_hint.h"
+#include "design/qv_shortcut_scope.h"
+#include "tests/design/kit_test_support.h"
+#include "tests/support/test_support.h"
+
+#include <gtest/gtest.h>
+#include <QClipboard>
+#include <QLineEdit>
+
+namespace orvanta {
+namespace {
+
+using namespace orvanta::testing;
+
+class MenusTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setPlatformAnimationsDisabled(true);
+        window = themedWindow(kitThemes()[0], {700, 500});
+    }
+    void TearDown() override
+    {
+        window.reset();
+        setPlatformAnimationsDisabled(false);
+        setQvTargetPlatform(std::nullopt);
+        setKeyboardNavigation(false);
+    }
+
+    std::unique_ptr<QWidget> window;
+};
+
+TEST_F(MenusTest, SurfaceKeyboardChoiceClosesFirstAndGivesTheFocusBack)
+{
+    auto* field = new QLineEdit(window.get());
+    field->show();
+    field->setFocus();
+    std::vector<QString> chosen;
+    std::vector<MenuEntry> entries{
+        MenuItemSpec{"Open", [&] { chosen.push_back(QStringLiteral("open:") + (field->hasFocus() ? "field" : "?")); }},
+        MenuDividerSpec{},
+        MenuItemSpec{"Disabled", {}, std::nullopt, std::nullopt, std::nullopt, QStringLiteral("Coming in a future version")},
+        MenuItemSpec{"Delete…", [&] { chosen.push_back(QStringLiteral("delete")); }},
+    };
+    QvMenuSurface* menu = QvMenuSurface::open(field, entries, field->mapToGlobal(QPoint(10, 30)));
+    ASSERT_EQ(menu->rows().size(), 3);
+    EXPECT_TRUE(menu->hasFocus());
+    EXPECT_EQ(menu->parentWidget(), window.get()) << "inside the window";
+    QTest::keyClick(menu, Qt::Key_Down);
+    EXPECT_TRUE(menu->rows()[0]->hasFocus());
+    QTest::keyClick(menu->rows()[0], Qt::Key_Down);
+    EXPECT_TRUE(menu->rows()[1]->hasFocus()) << "a disabled item can be reached to read its reason";
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(menu->rows()[1])->text(QAccessible::Description),
+              QStringLiteral("Coming in a future version"));
+    QTest::keyClick(menu->rows()[1], Qt::Key_Return);
+    EXPECT_TRUE(chosen.empty());
+    QTest::keyClick(menu->rows()[1], Qt::Key_Up);
+    QTest::keyClick(menu->rows()[0], Qt::Key_Return);
+    EXPECT_EQ(chosen, std::vector<QString>{QStringLiteral("open:field")});
+    EXPECT_TRUE(QvMenuHost::of(window.get())->openSurfaces().isEmpty());
+
+    menu = QvMenuSurface::open(field, entries, field->mapToGlobal(QPoint(10, 30)));
+    QTest::keyClick(menu, Qt::Key_Escape);
+    EXPECT_TRUE(QvMenuHost::of(window.get())->openSurfaces().isEmpty());
+    EXPECT_TRUE(field->hasFocus());
+}
+
+TEST_F(MenusTest, PressOutsideClosesAndSubmenusOpen)
+{
+    int inner = 0;
+    std::vector<MenuEntry> entries{MenuItemSpec{"First", [] {}},
+                                   MenuSpec{"More", {MenuItemSpec{"Inner", [&] { ++inner; }}}}};
+    QvMenuSurface* menu = QvMenuSurface::open(window.get(), entries, window->mapToGlobal(QPoint(20, 20)));
+    QTest::keyClick(menu, Qt::Key_End);
+    EXPECT_TRUE(menu->rows()[1]->hasFocus());
+    QTest::keyClick(menu->rows()[1], Qt::Key_Right);
+    ASSERT_NE(menu->submenu(), nullptr);
+    QvMenuSurface* sub = menu->submenu();
+    EXPECT_GT(sub->x(), menu->x() + 100) << "beside its row";
+    EXPECT_TRUE(sub->rows()[0]->hasFocus());
+    QTest::keyClick(sub->rows()[0], Qt::Key_Left);
+    EXPECT_TRUE(menu->rows()[1]->hasFocus());
+    EXPECT_EQ(menu->submenu(), nullptr);
+
+    hoverOver(menu->rows()[1]);
+    ASSERT_NE(menu->submenu(), nullptr) << "pointing at a submenu opens it";
+    QTest::mouseClick(menu->submenu()->rows()[0], Qt::LeftButton);
+    EXPECT_EQ(inner, 1);
+    EXPECT_TRUE(QvMenuHost::of(window.get())->openSurfaces().isEmpty()) << "a choice closes every level";
+
+    menu = QvMenuSurface::open(window.get(), entries, window->mapToGlobal(QPoint(20, 20)));
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, QPoint(650, 450));
+    EXPECT_TRUE(QvMenuHost::of(window.get())->openSurfaces().isEmpty());
+}
+
+TEST_F(MenusTest, MenuBarEditActsOnTheFieldTheUserCameFrom)
+{
+    int appCopies = 0;
+    MenuItemSpec copy{"Copy", [&] { ++appCopies; }, shortcutPair(Qt::Key_C)};
+    copy.editRole = QvTextEditingRole::copy;
+    MenuItemSpec selectAll{"Select All", {}, shortcutPair(Qt::Key_A)};
+    selectAll.editRole = QvTextEditingRole::selectAll;
+    MenuItemSpec previous{"Previous", [] {}, shortcutPair(Qt::Key_Left)};
+    MenuItemSpec sidebar{"Sidebar", [] {}};
+    sidebar.checked = true;
+    MenuBarSpec spec{{MenuSpec{"File", {MenuItemSpec{"New event", [] {}, shortcutPair(Qt::Key_N)}, previous}},
+                      MenuSpec{"Edit", {copy, selectAll}}, MenuSpec{"View", {sidebar}}}};
+
+    auto* bar = new QvMenuBar(window.get());
+    bar->setGeometry(window->rect());
+    auto* content = new QWidget;
+    auto* field = new QLineEdit(QStringLiteral("hello world"), content);
+    auto* other = new QWidget(content);
+    other->setFocusPolicy(Qt::StrongFocus);
+    other->setGeometry(0, 40, 50, 20);
+    bar->setChild(content);
+    bar->setSpec(spec);
+    bar->show();
+    ASSERT_NE(bar->bar(), nullptr);
+    ASSERT_EQ(bar->buttons().size(), 3);
+    EXPECT_EQ(content->y(), bar->bar()->height());
+
+    // Focus on something else: Copy is the application's, Select All disabled.
+    other->setFocus();
+    EXPECT_FALSE(bar->textEditingFocused());
+    QTest::mouseClick(bar->buttons()[1], Qt::LeftButton);
+    ASSERT_NE(bar->openMenu(), nullptr);
+    EXPECT_FALSE(bar->openMenu()->rows()[1]->hasOnPressed());
+    QTest::mouseClick(bar->openMenu()->rows()[0], Qt::LeftButton);
+    EXPECT_EQ(appCopies, 1);
+
+    // From the text field: the menu takes the focus, Copy still copies the field's selection.
+    field->setFocus();
+    field->setSelection(6, 5);
+    EXPECT_TRUE(bar->textEditingFocused());
+    EXPECT_FALSE(bar->preparedMenus()[0].items[1].item()->shortcut) << "Ctrl+Left stays with the field";
+    EXPECT_TRUE(bar->preparedMenus()[0].items[0].item()->shortcut);
+    QTest::mouseClick(bar->buttons()[1], Qt::LeftButton);
+    ASSERT_NE(bar->openMenu(), nullptr);
+    QTest::keyClick(bar->openMenu(), Qt::Key_Down);
+    EXPECT_FALSE(field->hasFocus());
+    EXPECT_TRUE(bar->textEditingFocused()) << "focus inside the menu changes nothing";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("world"));
+    EXPECT_EQ(appCopies, 1);
+    EXPECT_TRUE(field->hasFocus());
+
+    // Pressing the open menu's button closes it and does not reopen it.
+    QTest::mouseClick(bar->buttons()[2], Qt::LeftButton);
+    ASSERT_EQ(bar->openIndex(), 2);
+    QTest::mouseClick(bar->buttons()[2], Qt::LeftButton);
+    EXPECT_EQ(bar->openMenu(), nullptr);
+    QTest::mouseClick(bar->buttons()[2], Qt::LeftButton);
+    EXPECT_EQ(bar->openIndex(), 2) << "the next press opens it again";
+    hoverOver(bar->buttons()[0]);
+    EXPECT_EQ(bar->openIndex(), 0) << "with a menu open, pointing at another button switches menus";
+    EXPECT_EQ(bar->openMenu()->rows()[0]->width(), 300);
+    bar->closeMenu();
+
+    // Apple platforms: no bar in the window, the native menus as data.
+    setQvTargetPlatform(QvTargetPlatform::macOS);
+    bar->setSpec(spec);
+    EXPECT_TRUE(bar->usesPlatformMenus());
+    EXPECT_EQ(bar->bar(), nullptr);
+    EXPECT_EQ(content->y(), 0);
+    EXPECT_EQ(bar->nativeMenus().size(), 3u);
+}
+
+TEST_F(MenusTest, SelectShowsTheChoiceAndOpensOnIt)
+{
+    std::vector<QVariant> changes;
+    auto* select = new QvSelect(QStringLiteral("week"),
+                                {{QStringLiteral("day"), QStringLiteral("Day")},
+                                 {QStringLiteral("week"), QStringLiteral("Week")},
+                                 {QStringLiteral("month"), QStringLiteral("Month")}},
+                                [&](QVariant v) { changes.push_back(v); }, window.get());
+    select->setLabel(QStringLiteral("View"));
+    select->move(40, 40);
+    select->resize(select->sizeHint());
+    select->show();
+    EXPECT_EQ(select->height(), 32);
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(select);
+    EXPECT_EQ(node->role(), QAccessible::ComboBox);
+    EXPECT_EQ(node->text(QAccessible::Name), QStringLiteral("View"));
+    EXPECT_EQ(node->text(QAccessible::Value), QStringLiteral("Week"));
+
+    QTest::mouseClick(select, Qt::LeftButton);
+    ASSERT_NE(select->menu(), nullptr);
+    EXPECT_TRUE(select->menu()->rows()[1]->hasFocus()) << "the chosen option has the focus";
+    EXPECT_GE(select->menu()->geometry().top() + 8, select->geometry().bottom() + 2);
+    QTest::keyClick(select->menu()->rows()[1], Qt::Key_Down);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(changes, std::vector<QVariant>{QStringLiteral("month")});
+    EXPECT_EQ(select->value(), QVariant(QStringLiteral("week"))) << "the owner sets the value";
+
+    select->setValue(QStringLiteral("year"));
+    EXPECT_TRUE(select->selectedLabel().isEmpty());
+    const QImage image = grabControl(select);
+    (void)image;
+    QTest::mouseClick(select, Qt::LeftButton);
+    ASSERT_NE(select->menu(), nullptr);
+    EXPECT_TRUE(select->menu()->rows()[0]->hasFocus()) << "no match: the first option";
+    QTest::mouseClick(select, Qt::LeftButton);
+    EXPECT_TRUE(QvMenuHost::of(window.get())->openSurfaces().isEmpty()) << "a press on the select closes its menu";
+    QTest::mouseClick(select, Qt::LeftButton);
+    EXPECT_FALSE(QvMenuHost::of(window.get())->openSurfaces().isEmpty()) << "and the next opens it";
+
+    select->setOnChanged({});
+    EXPECT_TRUE(node->state().disabled);
+}
+
+TEST_F(MenusTest, ShortcutScopeLeavesEditingKeysToTextFields)
+{
+    std::vector<QString> ran;
+    auto* root = new QWidget(window.get());
+    root->setGeometry(window->rect());
+    auto* field = new QLineEdit(root);
+    auto* plain = new QWidget(root);
+    plain->setFocusPolicy(Qt::StrongFocus);
+    plain->setGeometry(0, 40, 40, 20);
+    root->show();
+    auto* scope = new QvShortcutScope(root);
+    scope->setBindings({{"PreviousPeriodIntent", shortcutPair(Qt::Key_Left)},
+                        {"NewEventIntent", shortcutPair(Qt::Key_N)},
+                        {"GoToDateIntent", shortcutPair(Qt::Key_T, true)},
+                        {"DeleteEventIntent", {{Qt::Key_Backspace, false, false, false, true}, {Qt::Key_Delete}}},
+                        {"SyncNowIntent", shortcutPair(Qt::Key_R, true)}});
+    auto record = [&](const char* name) { return [&, name] { ran.push_back(QString::fromLatin1(name)); }; };
+    scope->setActions({{"PreviousPeriodIntent", record("previous")},
+                       {"NewEventIntent", record("new")},
+                       {"GoToDateIntent", record("goto")},
+                       {"DeleteEventIntent", record("delete")}});
+    EXPECT_EQ(QvShortcutScope::of(field), scope);
+
+    plain->setFocus();
+    QTest::keyClick(plain, Qt::Key_Left, Qt::ControlModifier);
+    QTest::keyClick(plain, Qt::Key_Delete);
+    QTest::keyClick(plain, Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(ran, (std::vector<QString>{"previous", "delete", "new"}));
+
+    ran.clear();
+    field->setText(QStringLiteral("abc"));
+    field->setFocus();
+    field->setCursorPosition(3);
+    QTest::keyClick(field, Qt::Key_Left, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_Delete);
+    QTest::keyClick(field, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(field, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier); // no action: nothing runs
+    EXPECT_EQ(ran, std::vector<QString>{"goto"}) << "the field keeps Ctrl+Left and Delete";
+    EXPECT_EQ(field->cursorPosition(), 0) << "Ctrl+Left moved the cursor";
+
+    setQvTargetPlatform(QvTargetPlatform::macOS);
+    scope->setBindings(scope->bindings());
+    EXPECT_EQ(scope->activatorMap().value({Qt::Key_Backspace, false, false, false, true}), QStringLiteral("DeleteEventIntent"));
+}
+
+} // namespace
+} // namespace orvanta
