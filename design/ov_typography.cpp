@@ -125,9 +125,22 @@ OvTextStyle fontTextStyle(OvFontFamily family, std::optional<int> weight)
     return style;
 }
 
-const OvTextStyle& cachedFontStyle(OvFontFamily family, int weight)
+namespace {
+std::map<std::pair<OvFontFamily, int>, OvTextStyle>& fontStyleCache()
 {
     static std::map<std::pair<OvFontFamily, int>, OvTextStyle> cache;
+    return cache;
+}
+} // namespace
+
+bool hasCachedFontStyle(OvFontFamily family, int weight)
+{
+    return fontStyleCache().contains(std::make_pair(family, weight));
+}
+
+const OvTextStyle& cachedFontStyle(OvFontFamily family, int weight)
+{
+    auto& cache = fontStyleCache();
     const auto key = std::make_pair(family, weight);
     auto it = cache.find(key);
     if (it == cache.end())

@@ -36,6 +36,8 @@ OvTextStyle fontTextStyle(OvFontFamily family, std::optional<int> weight = std::
 // same object comes back for the same key.
 const OvTextStyle& cachedFontStyle(OvFontFamily family, int weight);  // fontStyleCache
 const OvTextStyle& cachedFamilyStyle(OvFontFamily family);            // familyStyleCache
+// Whether the style of (family, weight) is in the cache already; never fills it.
+bool hasCachedFontStyle(OvFontFamily family, int weight);
 
 // Asks the family's styles at 400, 500, 600 and 700 so that the first frame finds them ready.
 void warmUpFont(OvFontFamily family);

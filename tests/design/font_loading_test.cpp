@@ -1,7 +1,9 @@
 // Warming up one family registers that family's files only.
 #include "design/ov_typography.h"
 
+#include <QFontDatabase>
 #include <QFontInfo>
+#include <QStringList>
 #include <gtest/gtest.h>
 
 namespace orvanta {
@@ -11,6 +13,10 @@ TEST(FontLoading, WarmingUpOneFamilyLeavesTheOthersUnloaded)
 {
     for (OvFontFamily family : allFontFamilies)
         ASSERT_FALSE(isBundledFamilyLoaded(family));
+    // The program sees no system fonts, so a family that resolves came from the bundle.
+    for (OvFontFamily family : allFontFamilies)
+        ASSERT_FALSE(QFontDatabase::families().contains(fontFamilyDisplayName(family)))
+            << fontFamilyDisplayName(family).toStdString();
 
     warmUpFont(OvFontFamily::ibmPlexSans);
 
@@ -22,6 +28,7 @@ TEST(FontLoading, WarmingUpOneFamilyLeavesTheOthersUnloaded)
     style.font.setPixelSize(14);
     EXPECT_EQ(QFontInfo(style.font).family(), QStringLiteral("IBM Plex Sans"));
     EXPECT_EQ(QFontInfo(style.font).weight(), 600);
+    EXPECT_FALSE(QFontDatabase::families().contains(QStringLiteral("Manrope")));
 }
 
 } // namespace

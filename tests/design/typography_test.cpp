@@ -160,9 +160,16 @@ TEST_F(TextStyleContext, ColourFollowsTheThemeAndFamilyFollowsTheScope)
 
 TEST(TextStyles, WarmUpFillsTheCacheForTheFourWeights)
 {
-    warmUpFont(OvFontFamily::ibmPlexSans);
+    // Nothing else in this program asks for IBM Plex Sans at these weights, so only the
+    // warm-up can have put them there.
     for (int w : {400, 500, 600, 700})
+        ASSERT_FALSE(hasCachedFontStyle(OvFontFamily::ibmPlexSans, w)) << w;
+    warmUpFont(OvFontFamily::ibmPlexSans);
+    for (int w : {400, 500, 600, 700}) {
+        EXPECT_TRUE(hasCachedFontStyle(OvFontFamily::ibmPlexSans, w)) << w;
         EXPECT_EQ(cachedFontStyle(OvFontFamily::ibmPlexSans, w).font.weight(), QFont::Weight(w));
+    }
+    EXPECT_FALSE(hasCachedFontStyle(OvFontFamily::ibmPlexSans, 300));
 }
 
 } // namespace
