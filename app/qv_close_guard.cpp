@@ -118,7 +118,9 @@ QCoro::Task<bool> QvCloseGuard::requestExit()
         pendingExit_ = decision;
         decideExit(decision); // may finish at once when nothing has to be asked
     }
-    const bool mayExit = co_await Decision::Awaiter{decision};
+    // A named awaiter: GCC 12 destroys a temporary holding a shared_ptr inside co_await twice.
+    Decision::Awaiter awaiter{decision};
+    const bool mayExit = co_await awaiter;
     co_return mayExit;
 }
 

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QMutex>
 #include <QTimeZone>
+#include <mutex>
 #include <stdexcept>
 #include <vector>
 
@@ -377,6 +378,17 @@ QString DateFormat::format(std::chrono::local_time<std::chrono::microseconds> ti
     // The wall-clock fields read as UTC, formatted in GMT: no zone can move them.
     const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
     return formatUtcMillis(static_cast<double>(millis), QByteArrayLiteral("Etc/GMT"));
+}
+
+void ensureDateFormatting()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (!initializeDateFormatting())
+            throw std::runtime_error("the date formatter's locale data is not usable");
+        if (!hasRegisteredDateLocale(QStringLiteral("eo")))
+            registerEsperantoDateSymbols();
+    });
 }
 
 QString formatClockTime(std::chrono::local_time<std::chrono::microseconds> time, const QString& localeName,

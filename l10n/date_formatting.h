@@ -50,6 +50,10 @@ void registerDateLocaleData(const QString& localeName, const QHash<QString, QStr
                             const DateSymbols& symbols);
 // Whether app-supplied data is registered for the locale.
 bool hasRegisteredDateLocale(const QString& localeName);
+// Once per process: prepares the formatter's data and adds the Esperanto data when it is not
+// registered yet. For code that formats dates outside the start-up's order (reminder texts).
+// Throws std::runtime_error when the formatter's data is not usable.
+void ensureDateFormatting();
 
 // A date format in one locale: a standard format named by a skeleton ("yMMMMd", "jm", "E") or a
 // literal pattern ("HH:mm", "hh:mm a"). Built once per shape and locale, cheap to copy, usable

@@ -16,6 +16,7 @@
 #include "app/prepare_time_zone_use_case.h"
 #include "app/qv_close_guard.h"
 #include "app/qv_window.h"
+#include "app/reminder_auto_replan.h"
 #include "app/window_layout_controller.h"
 #include "app/window_layout_store.h"
 #include "app/window_preferences.h"
@@ -116,8 +117,9 @@ void RegistryAppEnvironment::start()
         });
     const auto clock = registry_.get<ClockService>();
     clock->start(); // runs on; the clock's day and minute are there at once
-    // The notification handlers, the reminder auto re-plan and the due-timer listener join here
-    // once the reminders exist.
+    // Local data changes that bypass the use cases (received changes, a wipe) re-plan too.
+    registry_.get<ReminderAutoReplan>()->attach();
+    // The notification handlers and the due-timer listener join here once the back-end exists.
     const auto sink = registry_.get<DockIconSink>();
     sink->prepare();
     dockIcon_ = std::make_unique<DockIconUpdater>(*clock, *sink);
@@ -141,7 +143,9 @@ QCoro::Task<> RegistryAppEnvironment::prepareTimeZone()
         co_return;
     const auto prepare = registry_.get<PrepareTimeZoneUseCase>();
     const auto longTasks = registry_.get<LongTaskRunner>();
-    co_await longTasks->run([prepare]() -> QCoro::Task<> { co_await (*prepare)(); });
+    // Named first: GCC 12 destroys a lambda temporary inside a co_await expression twice.
+    QCoro::Task<> preparation = longTasks->run([prepare]() -> QCoro::Task<> { co_await (*prepare)(); });
+    co_await std::move(preparation);
 }
 
 namespace {
@@ -197,6 +201,8 @@ void RegistryAppEnvironment::stop()
     }
     if (registry_.isBuilt<ClockService>())
         registry_.get<ClockService>()->dispose();
+    if (registry_.isBuilt<ReminderAutoReplan>())
+        registry_.get<ReminderAutoReplan>()->stop();
     if (layoutSaveHandler_ && registry_.isBuilt<QvCloseGuard>())
         registry_.get<QvCloseGuard>()->removeSaveHandler(*layoutSaveHandler_);
     layoutSaveHandler_.reset();

@@ -13,7 +13,9 @@
 #include "app/launcher.h"
 #include "app/long_task.h"
 #include "app/qv_close_guard.h"
+#include "app/prepare_time_zone_use_case.h"
 #include "app/qv_window.h"
+#include "app/reminder_auto_replan.h"
 #include "app/service_registry.h"
 #include "app/time_zone_source.h"
 #include "app/unsaved_edit_guard.h"
@@ -33,6 +35,11 @@
 #include "events/usecases/event_change_watcher.h"
 #include "events/usecases/event_use_cases.h"
 #include "events/usecases/reminder_replan_trigger.h"
+#include "app/entry/startup_reminder_settings.h"
+#include "reminders/memory_notification_service.h"
+#include "reminders/planner_replan_trigger.h"
+#include "reminders/reminder_environment.h"
+#include "reminders/reminder_planner.h"
 #include "events/usecases/watch_event_tables.h"
 #include "sync/hlc/hlc_clock.h"
 #include "sync/hlc/hlc_persistence.h"
@@ -101,6 +108,8 @@ void registerServices(ServiceRegistry& registry)
     registry.registerLazySingleton<ClientIdentity>([](ServiceRegistry&) {
         return std::make_shared<ClientIdentity>(makeClientIdentity(processComputerName(), localHostName()));
     });
+    registry.registerLazySingleton<ReminderEnvironment>(
+        [](ServiceRegistry&) { return std::make_shared<ReminderEnvironment>(platformReminderSystem()); });
 #ifdef ORVANTA_TEST_DOUBLES
     registry.registerLazySingleton<FileDialogs>(
         [](ServiceRegistry&) -> std::shared_ptr<FileDialogs> { return std::make_shared<ScriptedFileDialogs>(); });
@@ -143,12 +152,25 @@ void registerServices(ServiceRegistry& registry)
         [](ServiceRegistry& r) { return std::make_shared<ClockSignalSource>(r.get<HostConnection>()->messenger()); });
     registry.registerLazySingleton<WindowLayoutStore>(
         [](ServiceRegistry& r) { return std::make_shared<WindowLayoutStore>(r.get<WindowPreferences>()); });
+    // Until the desktop notification back-end exists, scheduled reminders are only kept in memory.
+    registry.registerLazySingleton<NotificationService>([](ServiceRegistry& r) -> std::shared_ptr<NotificationService> {
+        return std::make_shared<MemoryNotificationService>(r.get<Clock>());
+    });
     registry.registerLazySingleton<TimeZoneSource>(
         [](ServiceRegistry&) -> std::shared_ptr<TimeZoneSource> { return std::make_shared<SystemTimeZoneSource>(); });
+    registry.registerSecondKey<NotificationScheduler, NotificationService>();
+    registry.registerLazySingleton<ReminderAutoReplan>([](ServiceRegistry& r) {
+        auto hub = r.get<DataChangeHub>();
+        auto planner = r.get<ReminderPlanner>();
+        auto longTasks = r.get<LongTaskRunner>();
+        return makeOwning<ReminderAutoReplan>(std::make_tuple(hub, planner, longTasks), *hub,
+                                              [planner] { return planner->requestReplan(); }, *longTasks);
+    });
     registry.registerLazySingleton<QvCloseGuard>(
         [](ServiceRegistry& r) { return std::make_shared<QvCloseGuard>(r.get<QvWindow>(), QvCloseAction::hide); });
-    registry.registerLazySingleton<ReminderReplanTrigger>(
-        [](ServiceRegistry&) { return std::make_shared<ReminderReplanTrigger>(); });
+    registry.registerLazySingleton<ReminderReplanTrigger>([](ServiceRegistry& r) -> std::shared_ptr<ReminderReplanTrigger> {
+        return std::make_shared<PlannerReplanTrigger>(r.get<ReminderPlanner>(), r.get<LongTaskRunner>());
+    });
     registry.registerFactory<EventChangeWatcher>([](ServiceRegistry& r) {
         auto store = r.get<EventStore>();
         return makeOwning<EventChangeWatcher>(std::make_tuple(store), *store);
@@ -167,9 +189,10 @@ void registerServices(ServiceRegistry& registry)
         auto clock = r.get<Clock>();
         auto zones = r.get<TimeZoneSource>();
         auto source = r.get<ClockSignalSource>();
-        // The reminder planner's re-plan joins once the reminders exist.
+        // The planner is looked up when the clock first asks, so building the clock opens no database.
+        ClockService::ReplanReminders replan = [&r] { r.get<ReminderPlanner>()->requestReplan(); };
         return makeOwning<ClockService>(std::make_tuple(clock, zones, source), *clock, *zones, *source,
-                                        ClockService::ReplanReminders{});
+                                        std::move(replan));
     });
 
     registerCoreServices(registry);
@@ -224,10 +247,26 @@ void registerCoreServices(ServiceRegistry& registry)
     registerStoreUseCaseWithTrigger<DeleteEventUseCase>(registry);
     registerStoreUseCaseWithTrigger<SaveEventUseCase>(registry);
     registerStoreUseCaseWithTrigger<SnoozeOccurrenceUseCase>(registry);
+    registry.registerLazySingleton<ReminderPlanner>([](ServiceRegistry& r) {
+        // The reminder settings come from the stored preferences' start-up reader until the
+        // preferences store exists.
+        auto settings = std::make_shared<StartupReminderSettings>(r.get<WindowPreferences>());
+        return ReminderPlanner::create(r.get<EventStore>(), settings, r.get<NotificationScheduler>(), r.get<Clock>(),
+                                       r.get<ReminderEnvironment>());
+    });
     registerStoreUseCase<GetEventUseCase>(registry);
     registerStoreUseCase<LoadOccurrencesUseCase>(registry);
     registerStoreUseCase<SearchEventsUseCase>(registry);
     registerStoreUseCase<WatchEventTablesUseCase>(registry);
+    registry.registerFactory<PrepareTimeZoneUseCase>([](ServiceRegistry& r) {
+        auto scheduler = r.get<NotificationScheduler>();
+        std::weak_ptr<ReminderPlanner> planner = r.get<ReminderPlanner>();
+        return std::make_shared<PrepareTimeZoneUseCase>([scheduler] { return scheduler->prepareTimeZone(); },
+                                                        [planner] {
+                                                            if (const auto p = planner.lock())
+                                                                p->requestReplan();
+                                                        });
+    });
 }
 
 void registerDatabaseEventSyncSource(ServiceRegistry& registry)

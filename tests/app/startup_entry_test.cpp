@@ -11,7 +11,9 @@
 #include "app/keep_awake.h"
 #include "app/launcher.h"
 #include "app/long_task.h"
+#include "app/prepare_time_zone_use_case.h"
 #include "app/qv_close_guard.h"
+#include "app/reminder_auto_replan.h"
 #include "app/time_zone_source.h"
 #include "app/window_layout_store.h"
 #include "app/window_preferences.h"
@@ -38,8 +40,13 @@
 #include "events/clock.h"
 #include "events/usecases/event_change_watcher.h"
 #include "events/usecases/event_use_cases.h"
+#include "events/event_draft.h"
 #include "events/usecases/reminder_replan_trigger.h"
 #include "l10n/app_languages.h"
+#include "reminders/notification_service.h"
+#include "reminders/planned_notification.h"
+#include "reminders/reminder_environment.h"
+#include "reminders/reminder_planner.h"
 #include "l10n/localization_scope.h"
 #include "database/sync_meta_hlc_store.h"
 #include "sync/hlc/hlc_clock.h"
@@ -140,8 +147,8 @@ TEST_F(ApplicationStartup, ShowsTheWindowAndReachesReady)
     const auto order = registry_.registrationOrder();
     ASSERT_GE(order.size(), 4u);
     EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + 4),
-              (std::vector<std::string>{"orvanta::HostConnection", "orvanta::ClientIdentity", "orvanta::FileDialogs",
-                                        "orvanta::Launcher"}));
+              (std::vector<std::string>{"orvanta::HostConnection", "orvanta::ClientIdentity",
+                                        "orvanta::ReminderEnvironment", "orvanta::FileDialogs"}));
     EXPECT_FALSE(registry_.isBuilt<UnsavedEditGuard>());
     // The root started the clock.
     EXPECT_TRUE(registry_.get<ClockService>()->isStarted());
@@ -169,6 +176,40 @@ TEST_F(ApplicationStartup, ShowsTheWindowAndReachesReady)
     steps().shutDown();
     EXPECT_FALSE(root()->state().mounted());
     EXPECT_FALSE(registry_.get<ClockService>()->isStarted());
+}
+
+TEST_F(ApplicationStartup, RemindersAreReplannedAtStartAndAfterEveryChange)
+{
+    EXPECT_EQ(QCoro::waitFor(runStartup(steps())), StartupOutcome::completed);
+    ASSERT_NE(root(), nullptr);
+    ASSERT_TRUE(orvanta::testing::waitUntil([&] { return root()->state().status() == DesktopAppStatus::ready; }));
+    const auto environment = registry_.get<ReminderEnvironment>();
+    EXPECT_EQ(environment->system(), DesktopReminderSystem::linux);
+    // The agenda's preparation asked for the first run.
+    ASSERT_TRUE(orvanta::testing::waitUntil([&] { return environment->outcome().has_value(); }));
+    EXPECT_EQ(environment->outcome()->planned, 0);
+    EXPECT_EQ(registry_.get<NotificationScheduler>().get(),
+              static_cast<NotificationScheduler*>(registry_.get<NotificationService>().get()));
+
+    // A saved event is planned through the real trigger.
+    const FloatingDateTime tomorrow = addDays(dateOnly(registry_.get<Clock>()->now()), 1);
+    EventDraft draft;
+    draft.title = QStringLiteral("Dentist");
+    draft.start = tomorrow + std::chrono::hours{9};
+    draft.end = tomorrow + std::chrono::hours{10};
+    draft.reminder = MinutesBeforeReminder{10};
+    const auto save = registry_.get<SaveEventUseCase>();
+    const SaveEventResult saved = QCoro::waitFor(save->call(SaveEventRequest{draft, std::nullopt}));
+    ASSERT_TRUE(saved.eventId.has_value());
+    ASSERT_TRUE(orvanta::testing::waitUntil([&] { return environment->outcome()->planned == 1; }));
+    const QSet<NotificationId> pending = QCoro::waitFor(registry_.get<NotificationService>()->pendingIds());
+    EXPECT_EQ(pending, QSet<NotificationId>{notificationId(*saved.eventId, 0)});
+
+    // A change that bypasses the use cases reaches the planner through the data-change hub.
+    QCoro::waitFor(registry_.get<DatabaseEventSyncSource>()->clearAll());
+    ASSERT_TRUE(orvanta::testing::waitUntil([&] { return environment->outcome()->planned == 0; }));
+    EXPECT_TRUE(QCoro::waitFor(registry_.get<NotificationService>()->pendingIds()).isEmpty());
+    steps().shutDown();
 }
 
 TEST_F(ApplicationStartup, StoredLanguageBecomesTheApplicationLocale)
@@ -213,6 +254,7 @@ TEST_F(ApplicationStartup, RegistryHoldsTheTableRowsInOrderWithTheirKinds)
     const std::vector<RegistryRow> rows = {
         row<HostConnection>("orvanta::HostConnection", Kind::lazy),
         row<ClientIdentity>("orvanta::ClientIdentity", Kind::lazy),         // 1
+        row<ReminderEnvironment>("orvanta::ReminderEnvironment", Kind::lazy), // 3
         row<FileDialogs>("orvanta::FileDialogs", Kind::lazy),               // 6
         row<Launcher>("orvanta::Launcher", Kind::lazy),                     // 7
         row<DockIconSink>("orvanta::DockIconSink", Kind::lazy),             // 8
@@ -224,7 +266,10 @@ TEST_F(ApplicationStartup, RegistryHoldsTheTableRowsInOrderWithTheirKinds)
         row<LongTaskRunner>("orvanta::LongTaskRunner", Kind::lazy),         // 21
         row<ClockSignalSource>("orvanta::ClockSignalSource", Kind::lazy),   // 22
         row<WindowLayoutStore>("orvanta::WindowLayoutStore", Kind::lazy),   // 25
+        row<NotificationService>("orvanta::NotificationService", Kind::lazy), // 27
         row<TimeZoneSource>("orvanta::TimeZoneSource", Kind::lazy),         // 28
+        row<NotificationScheduler>("orvanta::NotificationScheduler", Kind::lazy), // 30
+        row<ReminderAutoReplan>("orvanta::ReminderAutoReplan", Kind::lazy), // 31
         row<QvCloseGuard>("orvanta::QvCloseGuard", Kind::lazy),             // 32
         row<ReminderReplanTrigger>("orvanta::ReminderReplanTrigger", Kind::lazy), // 34
         row<EventChangeWatcher>("orvanta::EventChangeWatcher", Kind::factory), // 39 (WatchEventUseCase)
@@ -244,10 +289,12 @@ TEST_F(ApplicationStartup, RegistryHoldsTheTableRowsInOrderWithTheirKinds)
         row<DeleteEventUseCase>("orvanta::DeleteEventUseCase", Kind::factory), // core 29
         row<SaveEventUseCase>("orvanta::SaveEventUseCase", Kind::factory),  // core 30
         row<SnoozeOccurrenceUseCase>("orvanta::SnoozeOccurrenceUseCase", Kind::factory), // core 31
+        row<ReminderPlanner>("orvanta::ReminderPlanner", Kind::lazy),       // core 32
         row<GetEventUseCase>("orvanta::GetEventUseCase", Kind::factory),    // core 34
         row<LoadOccurrencesUseCase>("orvanta::LoadOccurrencesUseCase", Kind::factory), // core 35
         row<SearchEventsUseCase>("orvanta::SearchEventsUseCase", Kind::factory), // core 36
         row<WatchEventTablesUseCase>("orvanta::WatchEventTablesUseCase", Kind::factory), // core 37
+        row<PrepareTimeZoneUseCase>("orvanta::PrepareTimeZoneUseCase", Kind::factory), // core 40
         row<DatabaseEventSyncSource>("orvanta::DatabaseEventSyncSource", Kind::lazy),
     };
 
