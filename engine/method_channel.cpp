@@ -4,6 +4,22 @@
 
 namespace orvanta {
 
+namespace {
+
+// The text of a decoding failure, whatever was thrown.
+std::string decodingFailure(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "the message could not be decoded";
+    }
+}
+
+} // namespace
+
 MethodResult::MethodResult(BinaryReply reply) : reply_(std::move(reply))
 {
     if (!reply_)
@@ -88,8 +104,9 @@ void MethodChannel::setMethodCallHandler(MethodCallHandler handler)
         MethodCall call;
         try {
             call = StandardMethodCodec::decodeMethodCall(message);
-        } catch (const DecodeError& e) {
-            result.error("malformed-call", e.what());
+        } catch (...) {
+            // A lie in the bytes, or no memory left for what they claim: the caller hears the same.
+            result.error("malformed-call", decodingFailure(std::current_exception()));
             return;
         }
         handler(call, std::move(result));
@@ -124,11 +141,14 @@ void MethodChannel::invokeMethod(const std::string& method, const EncodableValue
                             onResponse(MethodResponse::missingHandler(channel));
                             return;
                         }
+                        MethodResponse response;
                         try {
-                            onResponse(StandardMethodCodec::decodeEnvelope(*answer));
-                        } catch (const DecodeError& e) {
-                            onResponse(MethodResponse::failure("malformed-answer", e.what()));
+                            response = StandardMethodCodec::decodeEnvelope(*answer);
+                        } catch (...) {
+                            response = MethodResponse::failure("malformed-answer",
+                                                               decodingFailure(std::current_exception()));
                         }
+                        onResponse(std::move(response));
                     });
 }
 

@@ -1,6 +1,7 @@
 #include "engine/standard_codec.h"
 
 #include <QtEndian>
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -96,6 +97,12 @@ private:
     const QByteArray& bytes_;
     qsizetype& pos_;
 };
+
+// Room reserved before a list's or map's first element is read. A count comes from the message
+// and costs nothing to write; an element costs at least a byte of it. So memory follows the
+// elements actually read (the vector grows as they come), and a lying count at every nesting
+// level reserves only this much each.
+constexpr std::size_t reserveAtMost = 64;
 
 bool isValidUtf8(const QByteArray& text)
 {
@@ -231,7 +238,7 @@ EncodableValue StandardMessageCodec::read(const QByteArray& bytes, qsizetype& po
         if (qsizetype(count) > in.remaining())
             throw DecodeError("list length " + std::to_string(count) + " exceeds the message");
         EncodableList list;
-        list.reserve(count);
+        list.reserve(std::min(count, reserveAtMost));
         for (std::size_t i = 0; i < count; ++i)
             list.push_back(read(bytes, position, depth + 1));
         return list;
@@ -241,7 +248,7 @@ EncodableValue StandardMessageCodec::read(const QByteArray& bytes, qsizetype& po
         if (qsizetype(count) > in.remaining() / 2)
             throw DecodeError("map length " + std::to_string(count) + " exceeds the message");
         EncodableMap map;
-        map.reserve(count);
+        map.reserve(std::min(count, reserveAtMost));
         for (std::size_t i = 0; i < count; ++i) {
             EncodableValue key = read(bytes, position, depth + 1);
             EncodableValue value = read(bytes, position, depth + 1);
