@@ -183,7 +183,7 @@ TEST_F(WindowLayoutControllerTest, TenMovesWriteOnceAfterTheLast)
     EXPECT_EQ(controller.layout().bounds, frame(10));
     ASSERT_TRUE(waitUntil([&] { return !preferences->writes.empty(); }, 3000));
     EXPECT_GE(sinceLast.elapsed(), 500);
-    QTest::qWait(100); // nothing else follows
+    orvanta::testing::waitPastTimers(WindowLayoutController::saveDelay); // nothing else follows
     ASSERT_EQ(preferences->writes.size(), 1u);
     EXPECT_EQ(preferences->writes[0].first, QStringLiteral("desktop_window_bounds"));
     EXPECT_EQ(preferences->writes[0].second, frame(10).toJson());
@@ -199,7 +199,7 @@ TEST_F(WindowLayoutControllerTest, FlushWritesThePendingFrameAtOnce)
     EXPECT_EQ(preferences->writes[0].second, frame(10).toJson());
     EXPECT_FALSE(controller.hasPendingFrame());
     controller.flush(); // nothing pending: nothing written
-    QTest::qWait(600);  // and the cancelled timer writes nothing either
+    orvanta::testing::waitPastTimers(WindowLayoutController::saveDelay); // nor the cancelled timer
     EXPECT_EQ(preferences->writes.size(), 1u);
 }
 
@@ -209,7 +209,7 @@ TEST_F(WindowLayoutControllerTest, DisposeDropsAPendingFrameAndStopsFollowing)
     emit window->states(frame(1));
     controller.dispose();
     emit window->states(frame(2));
-    QTest::qWait(600);
+    orvanta::testing::waitPastTimers(WindowLayoutController::saveDelay);
     EXPECT_TRUE(preferences->writes.empty());
     EXPECT_EQ(controller.layout().bounds, frame(1));
 }

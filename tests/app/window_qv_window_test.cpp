@@ -138,9 +138,15 @@ TEST_F(QvWindowTest, FullScreenTogglesWithoutPublishingTheScreenAsTheFrame)
     QCoreApplication::processEvents();
     std::vector<QvWindowBounds> states;
     QObject::connect(&service, &QvWindow::states, [&](const QvWindowBounds& b) { states.push_back(b); });
+    const QRect before = widget->geometry();
     service.toggleFullScreen();
     EXPECT_TRUE(service.isFullScreen());
-    QTest::qWait(50); // the platform resizes the window to its screen
+    // The platform resizes the window to its screen; the service publishes (or not) from the
+    // event loop after that, ahead of anything posted later.
+    ASSERT_TRUE(waitUntil([&] { return widget->geometry() != before; }));
+    bool delivered = false;
+    QMetaObject::invokeMethod(qApp, [&] { delivered = true; }, Qt::QueuedConnection);
+    ASSERT_TRUE(waitUntil([&] { return delivered; }));
     EXPECT_TRUE(states.empty());
     service.toggleFullScreen();
     EXPECT_FALSE(service.isFullScreen());

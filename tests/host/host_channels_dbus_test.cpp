@@ -10,7 +10,6 @@
 #include <QDBusMessage>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
 #include <gtest/gtest.h>
 
 using namespace orvanta;
@@ -99,8 +98,9 @@ TEST_F(BusTest, AccessibilityFlagsComeFromThePortalAndFollowItsChanges)
                {QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("enable-animations"),
                 QVariant::fromValue(QDBusVariant(false))});
     ASSERT_TRUE(waitUntil([&] { return !app.calls.empty(); }));
-    QThread::msleep(100);
-    QCoreApplication::processEvents();
+    // Every notice reads the portal before it is sent, in the order the notices came: an answer
+    // to a later read of our own arrives after any message the two signals could have caused.
+    EXPECT_EQ(app.call("accessibility"), MethodResponse::success(flagsMap(false, true)));
     ASSERT_EQ(app.calls.size(), 1u);
     EXPECT_EQ(app.calls[0], (MethodCall{"accessibilityChanged", flagsMap(false, true)}));
 
@@ -121,6 +121,7 @@ TEST_F(BusTest, NoPortalMeansNoFlags)
 TEST_F(BusTest, ZoneChangesFromTimedatedAndTheZoneFileSendOneMessageEach)
 {
     own(QStringLiteral("org.freedesktop.timedate1"));
+    own(QStringLiteral("org.freedesktop.login1"));
     QTemporaryDir dir;
     const QString zones = QStringLiteral("/usr/share/zoneinfo/");
     const QString localtime = dir.filePath(QStringLiteral("localtime"));
@@ -128,10 +129,18 @@ TEST_F(BusTest, ZoneChangesFromTimedatedAndTheZoneFileSendOneMessageEach)
 
     ClockChannel host(engine.host(), *code, localtime);
     AppEnd app(engine, "orvanta/clock");
-    const auto settle = [&] {
-        QThread::msleep(ClockChannel::zoneCoalesceMs + 150);
-        QCoreApplication::processEvents();
-        waitUntil([] { return false; }, 150);
+    // Past every zone message the notices so far could cause: they are sent when the coalescing
+    // timer started by the last of them fires.
+    const auto settle = [&] { waitPastTimers(std::chrono::milliseconds(ClockChannel::zoneCoalesceMs)); };
+    // Waking is told at once: once its message is here, the notices sent before it were handled.
+    const auto wakeAfterTheNotices = [&] {
+        const std::size_t before = app.calls.size();
+        emitSignal(QStringLiteral("/org/freedesktop/login1"), QStringLiteral("org.freedesktop.login1.Manager"),
+                   QStringLiteral("PrepareForSleep"), {false});
+        ASSERT_TRUE(waitUntil([&] {
+            return app.calls.size() > before && app.calls.back().method == "wake";
+        }));
+        app.calls.pop_back();
     };
     const auto propertiesChanged = [&](const QString& property) {
         emitSignal(QStringLiteral("/org/freedesktop/timedate1"), QStringLiteral("org.freedesktop.DBus.Properties"),
@@ -145,6 +154,7 @@ TEST_F(BusTest, ZoneChangesFromTimedatedAndTheZoneFileSendOneMessageEach)
     EXPECT_EQ(app.calls[0].method, "timeZoneChanged");
 
     propertiesChanged(QStringLiteral("NTP"));
+    wakeAfterTheNotices();
     settle();
     EXPECT_EQ(app.calls.size(), 1u);
 
@@ -159,6 +169,7 @@ TEST_F(BusTest, ZoneChangesFromTimedatedAndTheZoneFileSendOneMessageEach)
     ASSERT_TRUE(QFile::link(zones + QStringLiteral("Asia/Tokyo"), localtime));
     propertiesChanged(QStringLiteral("Timezone"));
     ASSERT_TRUE(waitUntil([&] { return app.calls.size() == 3; }));
+    wakeAfterTheNotices();
     settle();
     EXPECT_EQ(app.calls.size(), 3u);
 }
@@ -166,6 +177,7 @@ TEST_F(BusTest, ZoneChangesFromTimedatedAndTheZoneFileSendOneMessageEach)
 TEST_F(BusTest, WakingFromSleepSendsWake)
 {
     own(QStringLiteral("org.freedesktop.login1"));
+    own(QStringLiteral("org.freedesktop.timedate1"));
     QTemporaryDir dir;
     ClockChannel host(engine.host(), *code, dir.filePath(QStringLiteral("localtime")));
     AppEnd app(engine, "orvanta/clock");
@@ -175,8 +187,12 @@ TEST_F(BusTest, WakingFromSleepSendsWake)
     };
     prepareForSleep(true);
     prepareForSleep(false);
-    ASSERT_TRUE(waitUntil([&] { return !app.calls.empty(); }));
-    waitUntil([] { return false; }, 200);
-    ASSERT_EQ(app.calls.size(), 1u);
+    // A zone notice after them: its message comes later than anything the two could cause.
+    emitSignal(QStringLiteral("/org/freedesktop/timedate1"), QStringLiteral("org.freedesktop.DBus.Properties"),
+               QStringLiteral("PropertiesChanged"),
+               {QStringLiteral("org.freedesktop.timedate1"), QVariantMap{{QStringLiteral("Timezone"), QStringLiteral("UTC")}},
+                QStringList{}});
+    ASSERT_TRUE(waitUntil([&] { return !app.calls.empty() && app.calls.back().method == "timeZoneChanged"; }));
+    ASSERT_EQ(app.calls.size(), 2u);
     EXPECT_EQ(app.calls[0].method, "wake");
 }

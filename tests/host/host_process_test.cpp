@@ -146,7 +146,8 @@ TEST(HostQuitHandshake, SigtermAnsweredCancelKeepsTheApplicationRunning)
     };
     ASSERT_TRUE(askedAgainAfter(SIGINT, 2));
     ASSERT_TRUE(askedAgainAfter(SIGHUP, 3));
-    EXPECT_FALSE(app.waitForExit(500));
+    // Asked a fourth time: the host handled the third answer and is still there to ask.
+    ASSERT_TRUE(askedAgainAfter(SIGTERM, 4));
     EXPECT_TRUE(app.running());
 }
 
@@ -207,12 +208,16 @@ TEST_P(SecondLaunch, ReopensTheHiddenWindowOfTheFirstAndEnds)
     ASSERT_TRUE(first.waitForLine(QStringLiteral("reopen"))) << qPrintable(first.output());
     ASSERT_TRUE(first.waitForLine(QStringLiteral("visible true"))) << qPrintable(first.output());
 
-    // With the window visible, a third launch changes nothing in the first.
+    // With the window visible, a third launch changes nothing in the first. The first answered
+    // the third before it ended, so a reopen message would already wait in its queue, ahead of
+    // the quit that ends it now.
     Orvanta third(installation, installation.environment(address));
     ASSERT_TRUE(third.waitForExit());
     EXPECT_EQ(third.exitCode(), 0);
-    EXPECT_FALSE(waitUntil([&] { return first.count(QStringLiteral("reopen")) > 1; }, 500));
     EXPECT_TRUE(first.running());
+    first.signal(SIGTERM);
+    ASSERT_TRUE(first.waitForExit());
+    EXPECT_EQ(first.count(QStringLiteral("reopen")), 1) << qPrintable(first.output());
 }
 
 INSTANTIATE_TEST_SUITE_P(Channels, SecondLaunch, ::testing::Values(true, false),
@@ -240,7 +245,12 @@ TEST(HostWindowClose, ClosingHidesTheWindowAndTheProcessKeepsRunning)
                 with(installation.environment({}), QStringLiteral("ORVANTA_TEST_CLOSE_AFTER_MS"), QStringLiteral("50")));
     ASSERT_TRUE(app.waitForLine(QStringLiteral("ready"))) << qPrintable(app.errors());
     ASSERT_TRUE(app.waitForLine(QStringLiteral("visible false"))) << qPrintable(app.output());
-    EXPECT_FALSE(app.waitForExit(500));
+    // A second launch afterwards finds it running and brings the window back.
+    Orvanta second(installation, installation.environment({}));
+    ASSERT_TRUE(second.waitForExit());
+    EXPECT_EQ(second.count(QStringLiteral("ready")), 0);
+    ASSERT_TRUE(app.waitForLine(QStringLiteral("visible true"))) << qPrintable(app.output());
+    EXPECT_TRUE(app.running());
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
+#include <gtest/gtest.h>
 #include <cstdio>
 
 namespace orvanta::testing {
@@ -29,6 +31,22 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs)
         QThread::msleep(1);
     }
     return true;
+}
+
+void waitPastTimers(std::chrono::milliseconds interval)
+{
+    bool timerFired = false;
+    bool markerDelivered = false;
+    QObject context;
+    // Later than any coarse timer of this interval may fire.
+    const auto past = interval + interval / 20 + std::chrono::milliseconds(1);
+    QTimer::singleShot(past, Qt::PreciseTimer, &context, [&] {
+        timerFired = true;
+        // Posted after whatever the earlier timers posted: delivered after it.
+        QMetaObject::invokeMethod(&context, [&] { markerDelivered = true; }, Qt::QueuedConnection);
+    });
+    waitUntil([&] { return markerDelivered; }, int(past.count()) + 60000);
+    EXPECT_TRUE(timerFired && markerDelivered) << "the event loop did not get past the timers";
 }
 
 QString sourceDir()

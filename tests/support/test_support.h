@@ -6,12 +6,19 @@
 // README.md in this folder says how to use them.
 #include <QString>
 #include <QTemporaryDir>
+#include <chrono>
 #include <functional>
 
 namespace orvanta::testing {
 
 // Runs the Qt event loop until `done` returns true or `timeoutMs` passes; returns done().
 bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
+
+// The ordering event for "nothing else happens" checks driven by timers: runs the event loop until
+// every Qt timer of at most `interval` (coarse ones with their 5 % slack) started before this call
+// has fired and what it posted has been delivered. Qt fires expired timers in the order they
+// expire, so this holds however late the loop runs; a fixed sleep does not.
+void waitPastTimers(std::chrono::milliseconds interval);
 
 // The source tree (for fixtures and assets) and the build tree (for built binaries and
 // screenshots), both fixed when the build was configured.
