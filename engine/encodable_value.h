@@ -22,16 +22,17 @@ public:
     using Variant = std::variant<std::monostate, bool, std::int64_t, double, std::string, EncodableBytes,
                                  EncodableList, EncodableMap>;
 
+    // Defined below EncodableEntry: a constructor of the variant needs every alternative complete.
     EncodableValue() = default;
-    EncodableValue(std::nullptr_t) {}
-    EncodableValue(bool v) : value_(v) {}
-    EncodableValue(int v) : value_(std::int64_t(v)) {}
-    EncodableValue(std::int64_t v) : value_(v) {}
-    EncodableValue(double v) : value_(v) {}
-    EncodableValue(const char* v) : value_(std::string(v)) {}
-    EncodableValue(std::string v) : value_(std::move(v)) {}
-    EncodableValue(EncodableBytes v) : value_(std::move(v)) {}
-    EncodableValue(EncodableList v) : value_(std::move(v)) {}
+    EncodableValue(std::nullptr_t);
+    EncodableValue(bool v);
+    EncodableValue(int v);
+    EncodableValue(std::int64_t v);
+    EncodableValue(double v);
+    EncodableValue(const char* v);
+    EncodableValue(std::string v);
+    EncodableValue(EncodableBytes v);
+    EncodableValue(EncodableList v);
     EncodableValue(EncodableMap v);
 
     bool isNull() const { return std::holds_alternative<std::monostate>(value_); }
@@ -55,6 +56,15 @@ struct EncodableEntry {
     bool operator==(const EncodableEntry&) const = default;
 };
 
+inline EncodableValue::EncodableValue(std::nullptr_t) {}
+inline EncodableValue::EncodableValue(bool v) : value_(v) {}
+inline EncodableValue::EncodableValue(int v) : value_(std::int64_t(v)) {}
+inline EncodableValue::EncodableValue(std::int64_t v) : value_(v) {}
+inline EncodableValue::EncodableValue(double v) : value_(v) {}
+inline EncodableValue::EncodableValue(const char* v) : value_(std::string(v)) {}
+inline EncodableValue::EncodableValue(std::string v) : value_(std::move(v)) {}
+inline EncodableValue::EncodableValue(EncodableBytes v) : value_(std::move(v)) {}
+inline EncodableValue::EncodableValue(EncodableList v) : value_(std::move(v)) {}
 inline EncodableValue::EncodableValue(EncodableMap v) : value_(std::move(v)) {}
 
 // A short human-readable form for logs and test failures.

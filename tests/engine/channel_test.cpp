@@ -89,7 +89,8 @@ TEST(MethodChannel, MalformedCallBytesGetAnErrorAnswer)
     installEchoHandler(hostSide);
     std::optional<QByteArray> answer;
     bool replied = false;
-    engine.app().send("c", QByteArray("\x07\x05ab", 4), [&](std::optional<QByteArray> bytes) {
+    // A text of five bytes with two of them present: "\x05" "ab" keeps the hex escape to one byte.
+    engine.app().send("c", QByteArray("\x07\x05" "ab", 4), [&](std::optional<QByteArray> bytes) {
         answer = bytes;
         replied = true;
     });

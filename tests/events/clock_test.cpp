@@ -108,7 +108,11 @@ TEST(ClockTest, ConversionsAgreeWithThePlatformAllYearRound)
         for (FloatingDateTime t = span.from; t < span.to; t += 17min) {
             const FloatingFields f = fieldsOf(t);
             const QDateTime local(QDate(f.year, f.month, f.day), QTime(f.hour, f.minute), Qt::LocalTime);
-            ASSERT_EQ(localToInstant(t).time_since_epoch().count(), local.toMSecsSinceEpoch() * 1000)
+            // The platform's answer first: for a time that does not exist (Apia's lost day) the C
+            // library's answer depends on what it was asked before, so the order is fixed here
+            // rather than left to the compiler's order of evaluating the two arguments.
+            const qint64 platformMs = local.toMSecsSinceEpoch();
+            ASSERT_EQ(localToInstant(t).time_since_epoch().count(), platformMs * 1000)
                 << floatingIsoText(t).toStdString();
             const Instant i{milliseconds{local.toMSecsSinceEpoch() + 1}};
             const QDateTime back = QDateTime::fromMSecsSinceEpoch(local.toMSecsSinceEpoch() + 1, Qt::LocalTime);

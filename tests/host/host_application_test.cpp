@@ -70,7 +70,7 @@ TEST_F(HostApplicationTest, EveryAnswerThatIsNotCancelQuits)
         HostApplication app(other, engine.host(), [&] { ++ended; });
         app.setAppStarted(true);
         MethodChannel(engine.app(), "quorvel/window")
-            .setMethodCallHandler([answer](const MethodCall&, MethodResult result) { answer(result); });
+            .setMethodCallHandler([respond = answer](const MethodCall&, MethodResult result) { respond(result); });
         app.requestExit();
         ASSERT_TRUE(waitUntil([&] { return ended == 1; }));
     }
