@@ -2,6 +2,7 @@
 
 #include "app/qv_window.h"
 #include "design/ov_theme_tokens.h"
+#include "design/qv_overlay_layer.h"
 
 #include <QChildEvent>
 #include <QMouseEvent>
@@ -16,6 +17,8 @@ QvWindowCaption::QvWindowCaption(QvWindow& window, QWidget* host) : QWidget(host
     setObjectName(QStringLiteral("window-caption"));
     setMouseTracking(true);
     setAttribute(Qt::WA_NoSystemBackground);
+    // The window can still be moved, minimised and closed while a dialog covers its content.
+    setProperty(QvOverlayLayer::passThroughProperty, true);
     host->installEventFilter(this);
     follow();
     show();

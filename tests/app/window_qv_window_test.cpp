@@ -2,12 +2,14 @@
 // driven from the host's end of the engine's messenger.
 #include "app/qv_window.h"
 #include "app/qv_window_caption.h"
+#include "design/qv_overlay_layer.h"
 #include "engine/binary_messenger.h"
 #include "engine/method_channel.h"
 #include "tests/support/channel_call.h"
 #include "tests/support/test_support.h"
 #include "category_log_capture.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoro/QCoroSignal>
 #include <QTest>
@@ -266,6 +268,24 @@ TEST_F(QvWindowTest, TheCaptionButtonsMinimiseMaximiseAndClose)
     });
     click(QvWindowCaption::Button::close);
     ASSERT_TRUE(waitUntil([&] { return asked == 1; }));
+}
+
+TEST_F(QvWindowTest, TheCaptionStaysUsableWhileADialogCoversTheWindow)
+{
+    service.setUp(std::nullopt);
+    auto* caption = widget->findChild<QvWindowCaption*>(QStringLiteral("window-caption"));
+    ASSERT_NE(caption, nullptr);
+    auto* dialog = new QWidget;
+    QvOverlayOptions options;
+    options.modal = true;
+    options.place = [](QSize window, QWidget*) { return QRect(window.width() / 2 - 100, 10, 200, 100); };
+    QvOverlayLayer::of(widget.get())->open(widget.get(), dialog, options);
+    // The caption raises itself when the window gets a child; the dialog goes back on top.
+    EXPECT_TRUE(waitUntil([&] { return widget->childAt(widget->width() / 2, 20) == dialog; }))
+        << "the dialog lies over the caption strip";
+    const QPoint close = caption->buttonRect(QvWindowCaption::Button::close).center();
+    EXPECT_EQ(widget->childAt(close), caption) << "the close button still takes the pointer";
+    EXPECT_NE(widget->childAt(widget->width() / 2, 300), caption);
 }
 
 } // namespace
