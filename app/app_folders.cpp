@@ -1,7 +1,8 @@
 #include "app/app_folders.h"
 
+#include "platform/app_directories.h"
+
 #include <QDir>
-#include <QStandardPaths>
 #include <stdexcept>
 
 namespace orvanta {
@@ -18,7 +19,7 @@ QString ensureDirectory(const QString& path)
 } // namespace
 
 AppFolders::AppFolders()
-    : AppFolders([] { return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation); },
+    : AppFolders([] { return appDataDirectory(); },
                  [] { return QDir::tempPath(); })
 {
 }

@@ -9,7 +9,8 @@ class AppFolders {
 public:
     using DirectoryGetter = std::function<QString()>;
 
-    // The platform folders: the application's data location and the system temporary folder.
+    // The platform folders: the application's data folder (appDataDirectory) and the system
+    // temporary folder.
     AppFolders();
     AppFolders(DirectoryGetter applicationSupport, DirectoryGetter temporary);
 

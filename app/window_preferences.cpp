@@ -1,7 +1,8 @@
 #include "app/window_preferences.h"
 
+#include "platform/app_directories.h"
+
 #include <QSettings>
-#include <QStandardPaths>
 #include <QStringList>
 
 namespace orvanta {
@@ -15,8 +16,7 @@ QSettingsWindowPreferences::~QSettingsWindowPreferences() = default;
 
 QString QSettingsWindowPreferences::defaultFilePath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-        + QStringLiteral("/orvanta/preferences.ini");
+    return appConfigDirectory() + QStringLiteral("/preferences.ini");
 }
 
 std::optional<QString> QSettingsWindowPreferences::read(const QString& key)

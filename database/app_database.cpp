@@ -3,11 +3,11 @@
 #include "database/schema.h"
 #include "database/sql_connection.h"
 #include "engine/type_names.h"
+#include "platform/app_directories.h"
 
 #include <QDir>
 #include <QLoggingCategory>
 #include <QMetaObject>
-#include <QStandardPaths>
 #include <QThread>
 #include <atomic>
 #include <cxxabi.h>
@@ -19,7 +19,7 @@ Q_LOGGING_CATEGORY(lcDatabase, "orvanta.database")
 namespace orvanta {
 
 QString databaseDirectory() {
-    const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    const QString dir = appDataDirectory();
     if (dir.isEmpty()) throw std::runtime_error("no application-support directory");
     if (!QDir().mkpath(dir)) throw std::runtime_error("cannot create the application-support directory");
     return dir;

@@ -5,6 +5,7 @@
 #include "app/service_registry.h"
 #include "app/shell_log.h"
 #include "engine/engine_context.h"
+#include "platform/app_directories.h"
 
 #include <QCoreApplication>
 
@@ -21,6 +22,8 @@ extern "C" Q_DECL_EXPORT int orvanta_app_main(orvanta::EngineContext* context)
 {
     if (!context || !QCoreApplication::instance())
         return 1;
+    // Before any service opens a file in the data folder.
+    orvanta::adoptOlderDataFolder();
     auto& registry = orvanta::ServiceRegistry::instance();
     auto host = std::make_shared<orvanta::HostConnection>(*context);
     auto steps = std::make_shared<orvanta::ApplicationStartupSteps>(registry, host);

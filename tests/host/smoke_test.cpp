@@ -1,5 +1,7 @@
 // Runs the real orvanta executable under the offscreen platform.
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -14,20 +16,24 @@ struct ProcessRun {
     QString err;
 };
 
-ProcessRun runOrvanta(const QString& program, const QProcessEnvironment& extra = {})
+// Runs the program in `homePath` (a temporary home when empty), keeping the user's own settings and
+// data out of it.
+ProcessRun runOrvanta(const QString& program, const QProcessEnvironment& extra = {}, const QString& homePath = {})
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("ORVANTA_TEST_QUIT_AFTER_MS"), QStringLiteral("300"));
-    QTemporaryDir home; // keep the user's own settings and data out of it
+    QTemporaryDir temporaryHome;
+    const QDir home(homePath.isEmpty() ? temporaryHome.path() : homePath);
     env.insert(QStringLiteral("HOME"), home.path());
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
     // No session bus: the single-instance socket in the private runtime directory keeps
     // parallel runs apart.
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + home.filePath(QStringLiteral("no-bus")));
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+               QStringLiteral("unix:path=") + home.filePath(QStringLiteral("no-bus")));
     for (const QString& key : extra.keys())
         env.insert(key, extra.value(key));
     process.setProcessEnvironment(env);
@@ -77,4 +83,23 @@ TEST(OrvantaExecutable, MissingApplicationLibraryIsOneClearError)
     const QStringList ownLines = run.err.split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^orvanta: ")));
     ASSERT_EQ(ownLines.size(), 1) << qPrintable(run.err);
     EXPECT_TRUE(ownLines.first().startsWith(QStringLiteral("orvanta: application library not found"))) << qPrintable(run.err);
+}
+
+TEST(OrvantaExecutable, MovesTheDataFolderOfTheOlderSpellingBeforeOpeningTheDatabase)
+{
+    QTemporaryDir home;
+    const QDir data(home.filePath(QStringLiteral("data")));
+    ASSERT_TRUE(data.mkpath(QStringLiteral("Orvanta")));
+    QFile kept(data.filePath(QStringLiteral("Orvanta/kept.txt")));
+    ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+    kept.write("the user's file");
+    kept.close();
+
+    const ProcessRun run = runOrvanta(QStringLiteral(ORVANTA_EXECUTABLE), {}, home.path());
+    EXPECT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    EXPECT_FALSE(QFileInfo::exists(data.filePath(QStringLiteral("Orvanta"))));
+    QFile moved(data.filePath(QStringLiteral("orvanta/kept.txt")));
+    ASSERT_TRUE(moved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(moved.readAll(), "the user's file");
+    EXPECT_TRUE(QFileInfo::exists(data.filePath(QStringLiteral("orvanta/orvanta.sqlite"))));
 }
