@@ -1,6 +1,7 @@
 #pragma once
 // What day and minute it is, and noticing when the wall clock changes under the application:
 // a new day, a new time zone, a clock set by hand, or a wake from sleep.
+#include "engine/one_shot_timer.h"
 #include "events/floating_time.h"
 
 #include <QCoro/QCoroTask>
@@ -73,24 +74,6 @@ struct ClockDay {
     FloatingDateTime date;
     std::chrono::seconds utcOffset{0};
     bool operator==(const ClockDay&) const = default;
-};
-
-// One-shot timers; tests put a fake in place of the event-loop timers.
-class OneShotTimer {
-public:
-    virtual ~OneShotTimer() = default; // destroying a timer cancels it
-};
-
-class TimerFactory {
-public:
-    virtual ~TimerFactory() = default;
-    virtual std::unique_ptr<OneShotTimer> start(std::chrono::microseconds delay, std::function<void()> fire) = 0;
-};
-
-// Timers of the Qt event loop (precise, rounded up to the millisecond).
-class QtTimerFactory final : public TimerFactory {
-public:
-    std::unique_ptr<OneShotTimer> start(std::chrono::microseconds delay, std::function<void()> fire) override;
 };
 
 // A chain of asynchronous steps that run one after another, each after the previous completed.

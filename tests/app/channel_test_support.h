@@ -4,6 +4,7 @@
 #include "app/clock_service.h"
 #include "app/time_zone_source.h"
 #include "events/clock.h"
+#include "tests/support/fake_timers.h"
 #include "tests/support/test_support.h"
 
 #include <QCoro/QCoroTimer>
@@ -62,57 +63,6 @@ public:
 
 private:
     Zone zone_;
-};
-
-// Timers that fire only when the test says so.
-class FakeTimers final : public TimerFactory {
-public:
-    struct Armed {
-        std::chrono::microseconds delay;
-        std::function<void()> fire;
-        bool live = true;
-    };
-
-    std::unique_ptr<OneShotTimer> start(std::chrono::microseconds delay, std::function<void()> fire) override
-    {
-        auto armed = std::make_shared<Armed>(Armed{delay, std::move(fire)});
-        all_.push_back(armed);
-        return std::make_unique<Handle>(armed);
-    }
-
-    std::vector<std::shared_ptr<Armed>> live() const
-    {
-        std::vector<std::shared_ptr<Armed>> out;
-        for (const auto& a : all_)
-            if (a->live)
-                out.push_back(a);
-        return out;
-    }
-    // Fires the live timer armed with `delay`; false when there is none.
-    bool fire(std::chrono::microseconds delay)
-    {
-        for (const auto& a : all_) {
-            if (a->live && a->delay == delay) {
-                a->live = false;
-                auto fire = a->fire; // the callback may cancel and re-arm timers
-                fire();
-                return true;
-            }
-        }
-        return false;
-    }
-    std::size_t armedCount() const { return all_.size(); }
-
-private:
-    class Handle final : public OneShotTimer {
-    public:
-        explicit Handle(std::shared_ptr<Armed> armed) : armed_(std::move(armed)) {}
-        ~Handle() override { armed_->live = false; }
-
-    private:
-        std::shared_ptr<Armed> armed_;
-    };
-    std::vector<std::shared_ptr<Armed>> all_;
 };
 
 // Runs a task to its end on the event loop and gives its result or throws its failure
