@@ -137,10 +137,11 @@ QCoro::Task<> ReminderPlanner::replan()
             result = co_await std::move(computation);
         }
 
-        QHash<qint64, CalendarEvent> eventsById;
+        // Pointers into `events`, which stays unchanged until the run ends.
+        QHash<qint64, const CalendarEvent*> eventsById;
         eventsById.reserve(events.size());
-        for (const CalendarEvent& event : events)
-            eventsById.insert(event.id, event);
+        for (const CalendarEvent& event : std::as_const(events))
+            eventsById.insert(event.id, &event);
         QSet<NotificationId> plannedIds;
         plannedIds.reserve(result.plan.notifications.size());
         for (const PlannedNotification& planned : result.plan.notifications)
@@ -163,7 +164,7 @@ QCoro::Task<> ReminderPlanner::replan()
             const auto event = eventsById.constFind(planned.eventId);
             if (event == eventsById.constEnd())
                 continue;
-            QCoro::Task<> scheduling = notifications_->schedule(buildReminderRequest(texts, planned, *event));
+            QCoro::Task<> scheduling = notifications_->schedule(buildReminderRequest(texts, planned, **event));
             co_await std::move(scheduling);
         }
 
@@ -212,15 +213,16 @@ QCoro::Task<> ReminderPlanner::showTest()
                 + reminderErrorText(failure);
 }
 
-bool isObsoleteDelivered(const DeliveredNotification& delivered, const QHash<qint64, CalendarEvent>& eventsById,
-                         int allDayReminderMinute, FloatingDateTime now)
+bool isObsoleteDelivered(const DeliveredNotification& delivered,
+                         const QHash<qint64, const CalendarEvent*>& eventsById, int allDayReminderMinute,
+                         FloatingDateTime now)
 {
     const std::optional<NotificationPayload> payload = parseNotificationPayload(delivered.payload);
     const EventReminderPayload* reminder = payload ? std::get_if<EventReminderPayload>(&*payload) : nullptr;
     if (!reminder)
         return false;
-    const auto event = eventsById.constFind(reminder->eventId);
-    if (event == eventsById.constEnd())
+    const CalendarEvent* event = eventsById.value(reminder->eventId);
+    if (!event)
         return true;
     const std::optional<FloatingDateTime> occurrence =
         resolvePayloadOccurrence(*event, *reminder, allDayReminderMinute, now);

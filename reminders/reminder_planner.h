@@ -67,7 +67,8 @@ private:
 // Whether a notification still shown no longer belongs there: its event is gone, its
 // occurrence is gone, or it is a regular reminder of an occurrence that is now snoozed. Shown
 // notifications that carry no event payload (the test notification, unreadable ones) stay.
-bool isObsoleteDelivered(const DeliveredNotification& delivered, const QHash<qint64, CalendarEvent>& eventsById,
-                         int allDayReminderMinute, FloatingDateTime now);
+bool isObsoleteDelivered(const DeliveredNotification& delivered,
+                         const QHash<qint64, const CalendarEvent*>& eventsById, int allDayReminderMinute,
+                         FloatingDateTime now);
 
 } // namespace orvanta

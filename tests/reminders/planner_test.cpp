@@ -385,9 +385,10 @@ TEST(ObsoleteDelivered, OnlyEventRemindersThatLostTheirOccurrenceOrWereSnoozed)
     CalendarEvent weekly = testing::timedEvent(7, testing::dt(2024, 3, 4, 9), testing::dt(2024, 3, 4, 10),
                                                WeeklyRepeat({1}));
     weekly.reminder = MinutesBeforeReminder{10};
-    const QHash<qint64, CalendarEvent> events{{7, weekly}};
+    const QHash<qint64, const CalendarEvent*> events{{7, &weekly}};
     const FloatingDateTime now = testing::dt(2024, 3, 11, 8, 56);
-    const auto obsolete = [&](const QHash<qint64, CalendarEvent>& byId, NotificationId id, std::optional<QString> p) {
+    const auto obsolete = [&](const QHash<qint64, const CalendarEvent*>& byId, NotificationId id,
+                              std::optional<QString> p) {
         return isObsoleteDelivered(DeliveredNotification{id, p}, byId, 480, now);
     };
     const QString monday = reminderPayload({7, testing::dt(2024, 3, 11, 9), false});
@@ -401,11 +402,11 @@ TEST(ObsoleteDelivered, OnlyEventRemindersThatLostTheirOccurrenceOrWereSnoozed)
     CalendarEvent snoozedEvent = weekly;
     snoozedEvent.snoozedOccurrenceStart = testing::dt(2024, 3, 11, 9);
     snoozedEvent.snoozedUntil = testing::dt(2024, 3, 11, 9, 5);
-    const QHash<qint64, CalendarEvent> snoozed{{7, snoozedEvent}};
+    const QHash<qint64, const CalendarEvent*> snoozed{{7, &snoozedEvent}};
     EXPECT_TRUE(obsolete(snoozed, notificationId(7, 0), monday));
     EXPECT_FALSE(obsolete(snoozed, notificationId(7, kSnoozeSlot), monday));
     snoozedEvent.snoozedUntil = now; // ended
-    EXPECT_FALSE(obsolete({{7, snoozedEvent}}, notificationId(7, 0), monday));
+    EXPECT_FALSE(obsolete(snoozed, notificationId(7, 0), monday));
 }
 
 } // namespace
