@@ -130,9 +130,20 @@ std::chrono::milliseconds motionDuration(const QWidget* widget, std::chrono::mil
 
 QEasingCurve ovmotion::sidePanelCurve()
 {
+    return cubicCurve(0.645, 0.045, 0.355, 1.0);
+}
+
+QEasingCurve ovmotion::cubicCurve(double x1, double y1, double x2, double y2)
+{
     QEasingCurve curve(QEasingCurve::BezierSpline);
-    curve.addCubicBezierSegment(QPointF(0.645, 0.045), QPointF(0.355, 1.0), QPointF(1.0, 1.0));
+    curve.addCubicBezierSegment(QPointF(x1, y1), QPointF(x2, y2), QPointF(1.0, 1.0));
     return curve;
+}
+
+QEasingCurve ovmotion::flippedCurve(double x1, double y1, double x2, double y2)
+{
+    // Mirroring a cubic through (0.5, 0.5) mirrors its control points and swaps them.
+    return cubicCurve(1.0 - x2, 1.0 - y2, 1.0 - x1, 1.0 - y1);
 }
 
 } // namespace orvanta

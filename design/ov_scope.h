@@ -74,6 +74,10 @@ inline constexpr std::chrono::milliseconds tagSweep{360};
 inline constexpr std::chrono::milliseconds loopCycle{1500};
 // The curve of the side panel's opening and closing: cubic (0.645, 0.045) (0.355, 1.0).
 QEasingCurve sidePanelCurve();
+// The cubic Bézier curve from (0, 0) to (1, 1) with the control points (x1, y1) and (x2, y2).
+QEasingCurve cubicCurve(double x1, double y1, double x2, double y2);
+// The curve mirrored through its centre, t -> 1 - curve(1 - t): what a reversed transition runs.
+QEasingCurve flippedCurve(double x1, double y1, double x2, double y2);
 } // namespace ovmotion
 
 } // namespace orvanta
