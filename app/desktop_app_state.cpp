@@ -4,11 +4,29 @@
 #include "app/shell_log.h"
 #include "app/theme_switch_timer.h"
 #include "engine/type_names.h"
+#include "settings/settings_controller.h"
 
 #include <QGuiApplication>
 #include <typeinfo>
 
 namespace orvanta {
+
+bool settingsNeedReplan(const AppSettings& previous, const AppSettings& current)
+{
+    if (previous.status != AppStateStatus::loaded)
+        return false;
+    if (previous.language != current.language || previous.timeFormat != current.timeFormat)
+        return true;
+    return previous.timedReminder != current.timedReminder || previous.allDayReminder != current.allDayReminder
+        || previous.allDayReminderMinute != current.allDayReminderMinute;
+}
+
+bool settingsChangeApplication(const AppSettings& previous, const AppSettings& current)
+{
+    return previous.platformThemeMode != current.platformThemeMode || previous.language != current.language
+        || previous.lightVariant != current.lightVariant || previous.darkVariant != current.darkVariant
+        || previous.fontFamily != current.fontFamily;
+}
 
 DesktopAppState::DesktopAppState(std::shared_ptr<DesktopAppEnvironment> environment, std::function<QDateTime()> now,
                                  QObject* parent)
@@ -29,6 +47,10 @@ void DesktopAppState::initState()
     if (mounted_)
         return;
     mounted_ = true;
+    if (SettingsController* settings = environment_->settings()) {
+        lastSettings_ = settings->state();
+        settingsConnection_ = connect(settings, &SettingsController::changed, this, &DesktopAppState::onSettings);
+    }
     // A service that fails to start must not keep the application on its splash.
     try {
         environment_->start();
@@ -103,6 +125,19 @@ void DesktopAppState::onResume()
     environment_->resume(cloudServicesStarted_);
 }
 
+void DesktopAppState::onSettings(const AppSettings& current)
+{
+    const AppSettings previous = std::exchange(lastSettings_, current);
+    if (!mounted_)
+        return;
+    if (status_ == DesktopAppStatus::ready && settingsNeedReplan(previous, current))
+        environment_->requestReminderReplan();
+    if (previous.themeMode != current.themeMode)
+        onThemeModeChanged(current.themeMode == OvThemeMode::scheduled);
+    if (settingsChangeApplication(previous, current))
+        environment_->rebuildApplication();
+}
+
 void DesktopAppState::onThemeModeChanged(bool scheduled)
 {
     if (mounted_)
@@ -116,6 +151,7 @@ void DesktopAppState::dispose()
     mounted_ = false;
     *alive_ = false;
     disconnect(qGuiApp, nullptr, this, nullptr);
+    disconnect(settingsConnection_);
     themeSwitchTimer_->cancel();
     environment_->stop();
 }

@@ -27,6 +27,15 @@ QLabel* centredLabel(const QString& text, int pointDelta, bool bold, QWidget* pa
 
 } // namespace
 
+SettingsController* settingsControllerOf(const QWidget* widget)
+{
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        if (const auto* root = qobject_cast<const DesktopApp*>(w))
+            return const_cast<DesktopApp*>(root)->state().settings();
+    }
+    return nullptr;
+}
+
 QWidget* createSplashView(QWidget* parent)
 {
     auto* view = new QWidget(parent);

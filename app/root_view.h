@@ -13,6 +13,7 @@ namespace orvanta {
 
 class DesktopAppEnvironment;
 class DesktopAppState;
+class SettingsController;
 
 class DesktopApp : public QWidget {
     Q_OBJECT
@@ -47,6 +48,10 @@ private:
     QWidget* failure_ = nullptr;
     QWidget* home_ = nullptr;
 };
+
+// The settings state of the interface a widget belongs to: the one its DesktopApp root holds
+// (null outside one). Screens read AppSettings from it and follow SettingsController::changed.
+SettingsController* settingsControllerOf(const QWidget* widget);
 
 // The two start-up views until the calendar subsystem brings its own.
 QWidget* createSplashView(QWidget* parent);

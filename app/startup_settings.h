@@ -3,34 +3,39 @@
 #include "design/ov_font_family.h"
 #include "design/ov_theme_mode.h"
 #include "design/ov_theme_variant.h"
+#include "design/ov_week_first_day.h"
 #include "l10n/app_languages.h"
 
+#include <QCoro/QCoroTask>
 #include <QString>
 #include <QStringList>
-#include <functional>
-#include <optional>
+#include <memory>
 
 namespace orvanta {
+
+class PreferencesStore;
+struct SettingsStarted;
 
 struct StartupSettings {
     OvThemeMode themeMode = OvThemeMode::system;
     AppLanguages language = AppLanguages::english;
     OvThemeVariant lightVariant = OvThemeVariant::standard;
     OvThemeVariant darkVariant = OvThemeVariant::standard;
-    OvFontFamily font = OvFontFamily::notoSans;
+    OvFontFamily fontFamily = OvFontFamily::notoSans;
     TimeFormat timeFormat = TimeFormat::full;
+    OvWeekFirstDay weekFirstDay = OvWeekFirstDay::sunday;
     bool operator==(const StartupSettings&) const = default;
+
+    // The settings state's first input: these values.
+    SettingsStarted started() const;
 };
 
-// A stored preference as text, absent when the key has no value; failures throw.
-using PreferenceRead = std::function<std::optional<QString>(const QString& key)>;
-
-// Never fails: each group is read in its own guard, logs one line when its read fails and falls
-// back to its default; a stored name that names no value reads as that default. Without a
-// reader every stored value counts as missing. The language is the stored one, else the first
-// supported platform locale, else the platform locale name, else English; a failing read of the
-// stored language keeps the platform's.
-StartupSettings readStartupSettings(const PreferenceRead& read, const QStringList& preferredLocales,
-                                    const QString& localeName);
+// Never fails: five groups (theme mode; variants; font; language; time format and first
+// weekday) are each read in their own guard, log one line when a read fails and keep their
+// defaults for what was not read. The language is the stored one, else the first supported
+// preferred locale (tags such as "pt-BR"), else the locale name, else English; a failing read of
+// the stored language keeps the platform's.
+QCoro::Task<StartupSettings> readStartupSettings(std::shared_ptr<PreferencesStore> store,
+                                                 QStringList preferredLocales, QString localeName);
 
 } // namespace orvanta

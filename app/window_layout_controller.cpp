@@ -12,7 +12,7 @@ WindowLayoutController::WindowLayoutController(std::shared_ptr<WindowLayoutStore
     timer_.setSingleShot(true);
     timer_.setTimerType(Qt::PreciseTimer);
     timer_.setInterval(saveDelay);
-    connect(&timer_, &QTimer::timeout, this, &WindowLayoutController::flush);
+    connect(&timer_, &QTimer::timeout, this, [this] { flush(); });
     if (window_)
         subscription_ = connect(window_.get(), &QvWindow::states, this, &WindowLayoutController::onState);
 }
@@ -29,12 +29,14 @@ void WindowLayoutController::onState(const QvWindowBounds& bounds)
     timer_.start(); // restarts: only the last of a burst is written
 }
 
-void WindowLayoutController::flush()
+QCoro::Task<> WindowLayoutController::flush()
 {
     timer_.stop();
     const std::optional<QvWindowBounds> frame = std::exchange(pendingFrame_, std::nullopt);
-    if (frame && store_)
-        store_->saveBounds(*frame);
+    if (!frame || !store_)
+        co_return;
+    QCoro::Task<> save = store_->saveBounds(*frame);
+    co_await save;
 }
 
 void WindowLayoutController::setSidebarVisible(bool visible)

@@ -3,6 +3,7 @@
 // 500 ms after the last move or resize, sidebar changes at once.
 #include "app/window_layout.h"
 
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QTimer>
 #include <chrono>
@@ -30,8 +31,8 @@ public:
     void setSidebarVisible(bool visible);
     void setSidebarWidth(double width);
 
-    // Writes the pending frame, if any, at once.
-    void flush();
+    // Writes the pending frame, if any, at once; completes when it is written.
+    QCoro::Task<> flush();
     // Stops following the window; a frame not yet flushed is not written.
     void dispose();
 

@@ -1,7 +1,8 @@
 #include "app/window_layout_store.h"
 
 #include "app/window_errors.h"
-#include "app/window_preferences.h"
+#include "settings/preference_keys.h"
+#include "settings/preferences_backend.h"
 
 #include <QLocale>
 #include <algorithm>
@@ -36,20 +37,54 @@ bool parseStoredVisibility(const std::optional<QString>& text)
     return !(text && *text == QStringLiteral("false"));
 }
 
-WindowLayoutStore::WindowLayoutStore(std::shared_ptr<WindowPreferences> preferences, ErrorReporter reporter)
+WindowLayoutStore::WindowLayoutStore(std::shared_ptr<PreferencesBackend> preferences, ErrorReporter reporter)
     : preferences_(std::move(preferences)), reporter_(reporter ? std::move(reporter) : ErrorReporter(logLayoutError))
 {
 }
 
-QvWindowLayout WindowLayoutStore::load()
+QString WindowLayoutStore::keyPrefix()
+{
+    return QString::fromLatin1(preference_keys::desktopPrefix);
+}
+
+namespace {
+
+QCoro::Task<std::optional<QString>> readKey(std::shared_ptr<PreferencesBackend> preferences, QString name)
+{
+    QCoro::Task<std::optional<QString>> read = preferences->read(WindowLayoutStore::keyPrefix() + name);
+    co_return co_await read;
+}
+
+QCoro::Task<> writeKey(std::shared_ptr<PreferencesBackend> preferences, WindowLayoutStore::ErrorReporter reporter,
+                       QString name, QString text)
 {
     try {
-        const QString prefix = keyPrefix();
-        const auto bounds = preferences_->read(prefix + QStringLiteral("window_bounds"));
-        const auto sidebarWidth = preferences_->read(prefix + QStringLiteral("sidebar_width"));
-        const auto inspectorWidth = preferences_->read(prefix + QStringLiteral("inspector_width"));
-        const auto sidebarVisible = preferences_->read(prefix + QStringLiteral("sidebar_visible"));
-        const auto inspectorVisible = preferences_->read(prefix + QStringLiteral("inspector_visible"));
+        QCoro::Task<> write = preferences->write(WindowLayoutStore::keyPrefix() + name, std::move(text));
+        co_await write;
+    } catch (...) {
+        reporter(std::current_exception());
+    }
+}
+
+} // namespace
+
+// Both coroutines keep what they use, so a store dropped while they wait does no harm.
+QCoro::Task<QvWindowLayout> WindowLayoutStore::load()
+{
+    const auto preferences = preferences_;
+    const auto reporter = reporter_;
+    try {
+        QCoro::Task<std::optional<QString>> boundsRead = readKey(preferences, QStringLiteral("window_bounds"));
+        const auto bounds = co_await boundsRead;
+        QCoro::Task<std::optional<QString>> sidebarWidthRead = readKey(preferences, QStringLiteral("sidebar_width"));
+        const auto sidebarWidth = co_await sidebarWidthRead;
+        QCoro::Task<std::optional<QString>> inspectorWidthRead = readKey(preferences, QStringLiteral("inspector_width"));
+        const auto inspectorWidth = co_await inspectorWidthRead;
+        QCoro::Task<std::optional<QString>> sidebarVisibleRead = readKey(preferences, QStringLiteral("sidebar_visible"));
+        const auto sidebarVisible = co_await sidebarVisibleRead;
+        QCoro::Task<std::optional<QString>> inspectorVisibleRead =
+            readKey(preferences, QStringLiteral("inspector_visible"));
+        const auto inspectorVisible = co_await inspectorVisibleRead;
         const QvWindowLayout defaults = defaultLayout();
         QvWindowLayout layout;
         layout.bounds = parseWindowBounds(bounds);
@@ -58,35 +93,36 @@ QvWindowLayout WindowLayoutStore::load()
         layout.inspectorWidth =
             parseStoredWidth(inspectorWidth, defaults.inspectorWidth, inspectorMinWidth, inspectorMaxWidth);
         layout.inspectorVisible = parseStoredVisibility(inspectorVisible);
-        return layout;
+        co_return layout;
     } catch (...) {
-        reporter_(std::current_exception());
-        return defaultLayout();
+        reporter(std::current_exception());
     }
+    co_return defaultLayout();
 }
 
-void WindowLayoutStore::saveBounds(const QvWindowBounds& bounds)
+QCoro::Task<> WindowLayoutStore::saveBounds(QvWindowBounds bounds)
 {
-    saveString(QStringLiteral("window_bounds"), bounds.toJson());
+    QCoro::Task<> task = writeKey(preferences_, reporter_, QStringLiteral("window_bounds"), bounds.toJson());
+    co_await task;
 }
 
-void WindowLayoutStore::saveSidebarVisible(bool visible)
+QCoro::Task<> WindowLayoutStore::saveSidebarVisible(bool visible)
 {
-    saveString(QStringLiteral("sidebar_visible"), visible ? QStringLiteral("true") : QStringLiteral("false"));
+    QCoro::Task<> task = writeKey(preferences_, reporter_, QStringLiteral("sidebar_visible"),
+                                  visible ? QStringLiteral("true") : QStringLiteral("false"));
+    co_await task;
 }
 
-void WindowLayoutStore::saveSidebarWidth(double width)
+QCoro::Task<> WindowLayoutStore::saveSidebarWidth(double width)
 {
-    saveString(QStringLiteral("sidebar_width"), doubleText(width));
+    QCoro::Task<> task = writeKey(preferences_, reporter_, QStringLiteral("sidebar_width"), doubleText(width));
+    co_await task;
 }
 
-void WindowLayoutStore::saveString(const QString& key, const QString& text)
+QCoro::Task<> WindowLayoutStore::saveString(QString key, QString text)
 {
-    try {
-        preferences_->write(keyPrefix() + key, text);
-    } catch (...) {
-        reporter_(std::current_exception());
-    }
+    QCoro::Task<> task = writeKey(preferences_, reporter_, std::move(key), std::move(text));
+    co_await task;
 }
 
 } // namespace orvanta

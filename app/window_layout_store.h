@@ -1,14 +1,16 @@
 #pragma once
-// Reads the window layout once at start-up and writes its keys one at a time.
+// Reads the window layout once at start-up and writes its keys one at a time, straight through
+// the preferences backend under the prefix "desktop_".
 #include "app/window_layout.h"
 
+#include <QCoro/QCoroTask>
 #include <exception>
 #include <functional>
 #include <memory>
 
 namespace orvanta {
 
-class WindowPreferences;
+class PreferencesBackend;
 
 class WindowLayoutStore {
 public:
@@ -20,22 +22,24 @@ public:
     static constexpr double inspectorMaxWidth = 480;
 
     // Without a reporter, failures are logged "janela: falha nas preferências do leiaute: <type>".
-    explicit WindowLayoutStore(std::shared_ptr<WindowPreferences> preferences, ErrorReporter reporter = {});
+    explicit WindowLayoutStore(std::shared_ptr<PreferencesBackend> preferences, ErrorReporter reporter = {});
 
-    static QString keyPrefix() { return QStringLiteral("desktop_"); }
+    static QString keyPrefix();
     static QvWindowLayout defaultLayout() { return {}; }
 
     // Never fails: a failure is reported and gives the default layout.
-    QvWindowLayout load();
+    QCoro::Task<QvWindowLayout> load();
 
-    void saveBounds(const QvWindowBounds& bounds);
-    void saveSidebarVisible(bool visible);
-    void saveSidebarWidth(double width);
-    // Writes prefix + key; a failure is reported, never passed on.
-    void saveString(const QString& key, const QString& text);
+    // Each completes once the key is written; none fails (a failure is reported). Callers that
+    // do not wait may drop the task: the write goes on.
+    QCoro::Task<> saveBounds(QvWindowBounds bounds);
+    QCoro::Task<> saveSidebarVisible(bool visible);
+    QCoro::Task<> saveSidebarWidth(double width);
+    // Writes prefix + key.
+    QCoro::Task<> saveString(QString key, QString text);
 
 private:
-    std::shared_ptr<WindowPreferences> preferences_;
+    std::shared_ptr<PreferencesBackend> preferences_;
     ErrorReporter reporter_;
 };
 

@@ -1,7 +1,7 @@
 #include "calendar/calendar_controller.h"
 
 #include "app/clock_service.h"
-#include "app/window_preferences.h"
+#include "settings/preferences_backend.h"
 #include "calendar/calendar_log.h"
 #include "calendar/calendar_sources.h"
 #include "database/event_store.h"
@@ -41,13 +41,16 @@ QCoro::Task<bool> StoreCalendarEventSource::hasAnyEvent()
 
 QCoro::Task<std::optional<QString>> WindowCalendarPreferences::read(QString key)
 {
-    co_return preferences_->read(key);
+    const std::shared_ptr<PreferencesBackend> preferences = preferences_;
+    QCoro::Task<std::optional<QString>> task = preferences->read(std::move(key));
+    co_return co_await task;
 }
 
 QCoro::Task<> WindowCalendarPreferences::write(QString key, QString value)
 {
-    preferences_->write(key, value);
-    co_return;
+    const std::shared_ptr<PreferencesBackend> preferences = preferences_;
+    QCoro::Task<> task = preferences->write(std::move(key), std::move(value));
+    co_await task;
 }
 
 CalendarController::CalendarController(const Clock& clock, std::shared_ptr<CalendarEventSource> events,

@@ -43,18 +43,18 @@ public:
     virtual QCoro::Task<> write(QString key, QString value) = 0;
 };
 
-class WindowPreferences;
+class PreferencesBackend;
 
-// The plain preferences file of the window's own keys.
+// The user's preferences (the application's preferences backend).
 class WindowCalendarPreferences final : public CalendarPreferences {
 public:
-    explicit WindowCalendarPreferences(std::shared_ptr<WindowPreferences> preferences)
+    explicit WindowCalendarPreferences(std::shared_ptr<PreferencesBackend> preferences)
         : preferences_(std::move(preferences)) {}
     QCoro::Task<std::optional<QString>> read(QString key) override;
     QCoro::Task<> write(QString key, QString value) override;
 
 private:
-    std::shared_ptr<WindowPreferences> preferences_;
+    std::shared_ptr<PreferencesBackend> preferences_;
 };
 
 // The key of the saved view: "day", "week" or "month".

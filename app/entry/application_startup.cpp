@@ -19,7 +19,6 @@
 #include "app/reminder_auto_replan.h"
 #include "app/window_layout_controller.h"
 #include "app/window_layout_store.h"
-#include "app/window_preferences.h"
 #include "calendar/calendar_controller.h"
 #include "calendar/calendar_sources.h"
 #include "database/event_store.h"
@@ -29,9 +28,12 @@
 #include "events/clock.h"
 #include "events/floating_time.h"
 #include "events/usecases/event_use_cases.h"
-#include "sync/hlc/hlc_persistence.h"
+#include "events/usecases/reminder_replan_trigger.h"
 #include "l10n/date_formatting.h"
 #include "l10n/localization_scope.h"
+#include "settings/preferences_store.h"
+#include "settings/settings_controller.h"
+#include "sync/hlc/hlc_persistence.h"
 
 #include <QApplication>
 #include <QCoro/QCoroSignal>
@@ -84,11 +86,14 @@ void showMainWindowWithDefaults(QWidget* window)
 RegistryAppEnvironment::RegistryAppEnvironment(ServiceRegistry& registry, QvWindowLayout layout,
                                                std::optional<NotificationResponse> launchResponse,
                                                std::shared_ptr<AccessibilityNotifier> accessibility,
+                                               std::shared_ptr<SettingsController> settings, StartupSettings startup,
                                                std::function<void()> rebuild)
     : registry_(registry),
       layout_(std::move(layout)),
       launchResponse_(std::move(launchResponse)),
       accessibility_(std::move(accessibility)),
+      settings_(std::move(settings)),
+      startup_(startup),
       rebuild_(std::move(rebuild))
 {
 }
@@ -104,12 +109,16 @@ void RegistryAppEnvironment::start()
     guard->attach();
     std::weak_ptr<WindowLayoutController> controller = layoutController_;
     layoutSaveHandler_ = guard->addSaveHandler([controller]() -> QCoro::Task<bool> {
-        if (const auto layout = controller.lock())
-            layout->flush();
+        if (const auto layout = controller.lock()) {
+            QCoro::Task<> flush = layout->flush();
+            co_await flush;
+        }
         co_return true;
     });
-    // The settings controller's start-up settings and synced-settings subscription join here
-    // once the settings exist.
+    // The settings sync's announcements of changed keys post SettingsReloadRequested here once
+    // the sync exists.
+    if (settings_)
+        settings_->post(startup_.started()); // reads on in the background
     if (accessibility_)
         accessibilityListener_ = accessibility_->addListener([this] {
             if (rebuild_)
@@ -179,9 +188,19 @@ void RegistryAppEnvironment::handleLaunchResponse()
 
 void RegistryAppEnvironment::reloadSettings()
 {
-    // Until the settings controller exists, the start-up settings are worked out anew.
+    if (settings_)
+        settings_->post(SettingsReloadRequested{});
+}
+
+void RegistryAppEnvironment::rebuildApplication()
+{
     if (rebuild_)
         rebuild_();
+}
+
+void RegistryAppEnvironment::requestReminderReplan()
+{
+    registry_.get<ReminderReplanTrigger>()->request(); // runs on as its own task
 }
 
 void RegistryAppEnvironment::resume(bool cloudServicesStarted)
@@ -264,17 +283,16 @@ QCoro::Task<> ApplicationStartupSteps::initializeDateFormatting()
 
 QCoro::Task<> ApplicationStartupSteps::readStartupSettings()
 {
-    const auto preferences = registry_.get<WindowPreferences>();
     const QLocale system = QLocale::system();
-    settings_ = orvanta::readStartupSettings([preferences](const QString& key) { return preferences->read(key); },
-                                             system.uiLanguages(), system.name());
-    co_return;
+    QCoro::Task<StartupSettings> read =
+        orvanta::readStartupSettings(registry_.get<PreferencesStore>(), system.uiLanguages(), system.name());
+    settings_ = co_await read;
 }
 
 QCoro::Task<> ApplicationStartupSteps::warmUpFont()
 {
     DesignFontLoader loader;
-    co_await warmUpStartupFont(loader, settings_.font);
+    co_await warmUpStartupFont(loader, settings_.fontFamily);
 }
 
 QCoro::Task<std::optional<NotificationResponse>> ApplicationStartupSteps::startNotifications()
@@ -285,8 +303,8 @@ QCoro::Task<std::optional<NotificationResponse>> ApplicationStartupSteps::startN
 
 QCoro::Task<> ApplicationStartupSteps::loadWindowLayout()
 {
-    layout_ = registry_.get<WindowLayoutStore>()->load();
-    co_return;
+    QCoro::Task<QvWindowLayout> load = registry_.get<WindowLayoutStore>()->load();
+    layout_ = co_await load;
 }
 
 QCoro::Task<> ApplicationStartupSteps::setUpWindow()
@@ -328,29 +346,31 @@ QCoro::Task<> ApplicationStartupSteps::watchAccessibility()
 
 void ApplicationStartupSteps::runRootView(const std::optional<NotificationResponse>& launchResponse)
 {
+    settingsController_ = registry_.get<SettingsController>();
     auto environment = std::make_shared<RegistryAppEnvironment>(registry_, layout_, launchResponse, accessibility_,
-                                                                [this] { applyTheme(); });
+                                                                settingsController_, settings_, [this] { applyTheme(); });
     auto* root = new DesktopApp(environment);
     root_ = root;
     theme_ = std::make_unique<OvApplicationTheme>(colorScheme_.get());
     host_->setRootView(root);
     applyTheme();
     root->run();
-    root->state().onThemeModeChanged(settings_.themeMode == OvThemeMode::scheduled);
 }
 
 void ApplicationStartupSteps::applyTheme()
 {
     if (!root_ || !theme_)
         return;
+    // What the settings state holds wins; until it has loaded a value, the start-up one governs.
+    const AppSettings current = settingsController_ ? settingsController_->state() : AppSettings{};
     // The interface language's locale is the application's, also for texts built outside the
     // widget tree.
-    setCurrentAppLanguage(settings_.language);
+    setCurrentAppLanguage(current.language.value_or(settings_.language));
     OvAppearanceInput input;
-    input.themeMode = themeModeBrightness(settings_.themeMode);
-    input.lightVariant = settings_.lightVariant;
-    input.darkVariant = settings_.darkVariant;
-    input.font = settings_.font;
+    input.themeMode = current.platformThemeMode.value_or(themeModeBrightness(settings_.themeMode));
+    input.lightVariant = current.lightVariant.value_or(settings_.lightVariant);
+    input.darkVariant = current.darkVariant.value_or(settings_.darkVariant);
+    input.font = current.fontFamily.value_or(settings_.fontFamily);
     if (accessibility_) {
         input.increaseContrast = accessibility_->value().increaseContrast;
         input.reduceMotion = accessibility_->value().reduceMotion;

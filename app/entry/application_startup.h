@@ -19,6 +19,7 @@ class HostConnection;
 class OvApplicationTheme;
 class OvSystemColorScheme;
 class ServiceRegistry;
+class SettingsController;
 class WindowLayoutController;
 
 // Shows the main window with its defaults: title "Orvanta", minimum 960 x 640, 1280 x 820
@@ -28,19 +29,25 @@ void showMainWindowWithDefaults(QWidget* window);
 // The root's services, looked up in the registry where they are registered.
 class RegistryAppEnvironment final : public DesktopAppEnvironment {
 public:
+    // `settings` is the root's settings state, seeded with `startup` when the root starts;
     // `rebuild` re-applies what the accessibility flags and the settings decide.
     RegistryAppEnvironment(ServiceRegistry& registry, QvWindowLayout layout,
                            std::optional<NotificationResponse> launchResponse,
-                           std::shared_ptr<AccessibilityNotifier> accessibility, std::function<void()> rebuild);
+                           std::shared_ptr<AccessibilityNotifier> accessibility,
+                           std::shared_ptr<SettingsController> settings, StartupSettings startup,
+                           std::function<void()> rebuild);
     ~RegistryAppEnvironment() override;
 
     void start() override;
+    SettingsController* settings() override { return settings_.get(); }
     QCoro::Task<> loadTodayOccurrences() override;
     QCoro::Task<> prepareTimeZone() override;
     void startCloudServices() override;
     bool hasLaunchResponse() const override { return launchResponse_.has_value(); }
     void handleLaunchResponse() override;
     void reloadSettings() override;
+    void rebuildApplication() override;
+    void requestReminderReplan() override;
     void resume(bool cloudServicesStarted) override;
     void stop() override;
 
@@ -49,6 +56,8 @@ private:
     QvWindowLayout layout_;
     std::optional<NotificationResponse> launchResponse_;
     std::shared_ptr<AccessibilityNotifier> accessibility_;
+    std::shared_ptr<SettingsController> settings_;
+    StartupSettings startup_;
     std::function<void()> rebuild_;
     std::shared_ptr<WindowLayoutController> layoutController_;
     std::optional<int> layoutSaveHandler_;
@@ -85,6 +94,8 @@ public:
     const StartupSettings& settings() const { return settings_; }
     // The application's theme once the root runs (null before).
     const OvApplicationTheme* theme() const { return theme_.get(); }
+    // The root's settings state (null before the root runs).
+    SettingsController* settingsController() const { return settingsController_.get(); }
 
 private:
     void applyTheme();
@@ -92,6 +103,7 @@ private:
     ServiceRegistry& registry_;
     std::shared_ptr<HostConnection> host_;
     StartupSettings settings_;
+    std::shared_ptr<SettingsController> settingsController_;
     QvWindowLayout layout_;
     std::shared_ptr<AccessibilityNotifier> accessibility_;
     DesktopApp* root_ = nullptr;

@@ -20,7 +20,6 @@
 #include "app/time_zone_source.h"
 #include "app/unsaved_edit_guard.h"
 #include "app/window_layout_store.h"
-#include "app/window_preferences.h"
 #include "calendar/calendar_controller.h"
 #include "calendar/calendar_sources.h"
 #include "database/app_database.h"
@@ -35,12 +34,19 @@
 #include "events/usecases/event_change_watcher.h"
 #include "events/usecases/event_use_cases.h"
 #include "events/usecases/reminder_replan_trigger.h"
-#include "app/entry/startup_reminder_settings.h"
+#include "app/entry/preferences_reminder_settings.h"
 #include "reminders/memory_notification_service.h"
 #include "reminders/planner_replan_trigger.h"
 #include "reminders/reminder_environment.h"
 #include "reminders/reminder_planner.h"
 #include "events/usecases/watch_event_tables.h"
+#include "settings/file_keychain_backend.h"
+#include "settings/preferences_file.h"
+#include "settings/preferences_store.h"
+#include "settings/qt_keychain_backend.h"
+#include "settings/secret_vault.h"
+#include "settings/settings_controller.h"
+#include "settings/synced_setting_sink.h"
 #include "sync/hlc/hlc_clock.h"
 #include "sync/hlc/hlc_persistence.h"
 
@@ -111,6 +117,10 @@ void registerServices(ServiceRegistry& registry)
     registry.registerLazySingleton<ReminderEnvironment>(
         [](ServiceRegistry&) { return std::make_shared<ReminderEnvironment>(platformReminderSystem()); });
 #ifdef ORVANTA_TEST_DOUBLES
+    registry.registerLazySingleton<SecretVault>([](ServiceRegistry& r) {
+        return std::make_shared<SecretVault>(std::make_shared<FileKeychainBackend>(
+            QDir(testDoublesFolder(r)).filePath(QStringLiteral("secrets.json"))));
+    });
     registry.registerLazySingleton<FileDialogs>(
         [](ServiceRegistry&) -> std::shared_ptr<FileDialogs> { return std::make_shared<ScriptedFileDialogs>(); });
     registry.registerLazySingleton<Launcher>([](ServiceRegistry& r) -> std::shared_ptr<Launcher> {
@@ -123,6 +133,8 @@ void registerServices(ServiceRegistry& registry)
         return std::make_shared<FileClipboardService>(QDir(testDoublesFolder(r)).filePath(QStringLiteral("clipboard.txt")));
     });
 #else
+    registry.registerLazySingleton<SecretVault>(
+        [](ServiceRegistry&) { return std::make_shared<SecretVault>(std::make_shared<QtKeychainBackend>()); });
     registry.registerLazySingleton<FileDialogs>([](ServiceRegistry& r) -> std::shared_ptr<FileDialogs> {
         std::weak_ptr<QvWindow> window = r.get<QvWindow>();
         return std::make_shared<SystemFileDialogs>([window]() -> QWidget* {
@@ -144,6 +156,8 @@ void registerServices(ServiceRegistry& registry)
     registry.registerLazySingleton<AppFolders>([](ServiceRegistry&) { return std::make_shared<AppFolders>(); });
     registry.registerLazySingleton<KeepAwakeService>(
         [](ServiceRegistry& r) { return std::make_shared<KeepAwakeService>(r.get<HostConnection>()->messenger()); });
+    // The preferences store's narrow view of the vault: the same instance.
+    registry.registerSecondKey<SecretStore, SecretVault>();
     registry.registerLazySingleton<LongTaskRunner>([](ServiceRegistry& r) {
         auto keepAwake = r.get<KeepAwakeService>();
         return makeOwning<LongTaskRunner>(std::make_tuple(keepAwake), *keepAwake);
@@ -151,7 +165,7 @@ void registerServices(ServiceRegistry& registry)
     registry.registerLazySingleton<ClockSignalSource>(
         [](ServiceRegistry& r) { return std::make_shared<ClockSignalSource>(r.get<HostConnection>()->messenger()); });
     registry.registerLazySingleton<WindowLayoutStore>(
-        [](ServiceRegistry& r) { return std::make_shared<WindowLayoutStore>(r.get<WindowPreferences>()); });
+        [](ServiceRegistry& r) { return std::make_shared<WindowLayoutStore>(r.get<PreferencesBackend>()); });
     // Until the desktop notification back-end exists, scheduled reminders are only kept in memory.
     registry.registerLazySingleton<NotificationService>([](ServiceRegistry& r) -> std::shared_ptr<NotificationService> {
         return std::make_shared<MemoryNotificationService>(r.get<Clock>());
@@ -180,7 +194,7 @@ void registerServices(ServiceRegistry& registry)
         auto loader = r.get<LoadOccurrencesUseCase>();
         auto store = r.get<EventStore>();
         auto source = makeOwning<StoreCalendarEventSource>(std::make_tuple(loader, store), *loader, *store);
-        auto preferences = std::make_shared<WindowCalendarPreferences>(r.get<WindowPreferences>());
+        auto preferences = std::make_shared<WindowCalendarPreferences>(r.get<PreferencesBackend>());
         auto clock = r.get<Clock>();
         return makeOwning<CalendarController>(std::make_tuple(clock), *clock, source, preferences,
                                               r.get<WatchEventTablesUseCase>());
@@ -204,11 +218,14 @@ void registerCoreServices(ServiceRegistry& registry)
     registry.registerLazySingleton<Clock>([](ServiceRegistry&) -> std::shared_ptr<Clock> {
         return std::make_shared<SystemClock>();
     });
-    // The plain preferences store of the platform; the window layout and the start-up settings
-    // read their keys from it.
-    registry.registerLazySingleton<WindowPreferences>([](ServiceRegistry&) -> std::shared_ptr<WindowPreferences> {
-        return std::make_shared<QSettingsWindowPreferences>();
-    });
+    // The user's preferences file: one per process, opened on the first lookup and read on the
+    // first use; every backend made here shares it.
+    registry.registerFactory<PreferencesBackend>(
+        [file = std::make_shared<std::shared_ptr<PreferencesFile>>()](ServiceRegistry&) -> std::shared_ptr<PreferencesBackend> {
+            if (!*file)
+                *file = std::make_shared<PreferencesFile>();
+            return std::make_shared<IniPreferencesBackend>(*file);
+        });
     registry.registerLazySingleton<AppDatabase>([](ServiceRegistry&) { return std::make_shared<AppDatabase>(); });
     registry.registerFactory<TransactionRunner>([](ServiceRegistry& r) {
         auto database = r.get<AppDatabase>();
@@ -217,6 +234,13 @@ void registerCoreServices(ServiceRegistry& registry)
     registry.registerLazySingleton<EventsDao>([](ServiceRegistry& r) {
         auto database = r.get<AppDatabase>();
         return makeOwning<EventsDao>(std::make_tuple(database), *database);
+    });
+    // Nothing listens to locally changed synced settings until the settings sync registers its sink.
+    registry.registerFactory<PreferencesStore>([](ServiceRegistry& r) {
+        std::shared_ptr<SyncedSettingSink> sink;
+        if (r.isRegistered<SyncedSettingSink>())
+            sink = r.get<SyncedSettingSink>();
+        return std::make_shared<PreferencesStore>(r.get<SecretStore>(), r.get<PreferencesBackend>(), sink);
     });
     // The sync engine's clock and change recorder, until the sync engine itself is registered.
     registry.registerLazySingleton<HlcClock>([](ServiceRegistry&) { return std::make_shared<HlcClock>(); });
@@ -232,6 +256,8 @@ void registerCoreServices(ServiceRegistry& registry)
         auto database = r.get<AppDatabase>();
         return makeOwning<ChangeRecorder>(std::make_tuple(database), *database);
     });
+    registry.registerFactory<SettingsController>(
+        [](ServiceRegistry& r) { return std::make_shared<SettingsController>(r.get<PreferencesStore>()); });
     registry.registerLazySingleton<LocalChangeTracker>([](ServiceRegistry& r) {
         auto clock = r.get<HlcClock>();
         // Every value the tracker takes is kept by the clock's persistence.
@@ -248,9 +274,7 @@ void registerCoreServices(ServiceRegistry& registry)
     registerStoreUseCaseWithTrigger<SaveEventUseCase>(registry);
     registerStoreUseCaseWithTrigger<SnoozeOccurrenceUseCase>(registry);
     registry.registerLazySingleton<ReminderPlanner>([](ServiceRegistry& r) {
-        // The reminder settings come from the stored preferences' start-up reader until the
-        // preferences store exists.
-        auto settings = std::make_shared<StartupReminderSettings>(r.get<WindowPreferences>());
+        auto settings = std::make_shared<PreferencesReminderSettings>(r.get<PreferencesStore>());
         return ReminderPlanner::create(r.get<EventStore>(), settings, r.get<NotificationScheduler>(), r.get<Clock>(),
                                        r.get<ReminderEnvironment>());
     });

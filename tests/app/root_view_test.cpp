@@ -7,6 +7,9 @@
 #include "design/qv_button.h"
 
 #include "category_log_capture.h"
+#include "settings/settings_controller.h"
+#include "tests/support/preferences_fakes.h"
+#include "tests/support/task_wait.h"
 #include "tests/support/test_support.h"
 
 #include <QCoro/QCoroSignal>
@@ -70,7 +73,11 @@ public:
         calls << (cloudServicesStarted ? QStringLiteral("resume+sync") : QStringLiteral("resume"));
     }
     void stop() override { calls << QStringLiteral("stop"); }
+    SettingsController* settings() override { return settingsController; }
+    void rebuildApplication() override { calls << QStringLiteral("rebuildApplication"); }
+    void requestReminderReplan() override { calls << QStringLiteral("requestReminderReplan"); }
 
+    SettingsController* settingsController = nullptr;
     int count(const QString& call) const { return calls.count(call); }
 };
 
@@ -310,6 +317,104 @@ TEST(ThemeSwitch, FiringReloadsTheSettingsAndArmsAgain)
     state.dispose();
     EXPECT_FALSE(state.themeSwitchTimer().isArmed());
     EXPECT_EQ(environment->count(QStringLiteral("reloadSettings")), 1);
+}
+
+// The root follows a real settings state over preferences in memory.
+class RootSettings : public ::testing::Test {
+protected:
+    RootSettings()
+    {
+        environment->settingsController = &controller;
+    }
+    void set(const char* key, const char* value)
+    {
+        prefs.backend->values.insert(QString::fromLatin1(key), QString::fromLatin1(value));
+    }
+    void reload() { testing::waitForTask(controller.post(SettingsReloadRequested{})); }
+
+    QTime time{12, 0};
+    testing::PreferencesFixture prefs;
+    SettingsController controller{prefs.store, [this] { return time; }};
+    std::shared_ptr<FakeEnvironment> environment = std::make_shared<FakeEnvironment>();
+};
+
+TEST_F(RootSettings, ReminderSettingsReplanOnlyOnceLoadedAndReady)
+{
+    DesktopAppState state(environment);
+    state.initState();
+    testing::waitForTask(controller.post(SettingsStarted{})); // the first load: no re-plan
+    ASSERT_TRUE(orvanta::testing::waitUntil([&] { return state.status() == DesktopAppStatus::ready; }));
+    EXPECT_EQ(environment->count(QStringLiteral("requestReminderReplan")), 0);
+
+    struct Change {
+        const char* key;
+        const char* value;
+        bool replans;
+    };
+    const Change changes[] = {
+        {"default_reminder_minutes", "30", true},
+        {"default_all_day_reminder_days", "none", true},
+        {"all_day_reminder_time", "600", true},
+        {"time_format", "half", true},
+        {"app_language", "french", true},
+        {"week_first_day", "monday", false},
+        {"recent_colors", "[\"#112233\"]", false},
+        {"font_family", "manrope", false},
+    };
+    for (const Change& c : changes) {
+        const int before = environment->count(QStringLiteral("requestReminderReplan"));
+        set(c.key, c.value);
+        reload();
+        EXPECT_EQ(environment->count(QStringLiteral("requestReminderReplan")) - before, c.replans ? 1 : 0) << c.key;
+    }
+}
+
+TEST_F(RootSettings, TheApplicationIsRebuiltOnlyForWhatItShows)
+{
+    set("theme_mode", "light");
+    DesktopAppState state(environment);
+    state.initState();
+    testing::waitForTask(controller.post(SettingsStarted{}));
+    const int afterLoad = environment->count(QStringLiteral("rebuildApplication"));
+    EXPECT_EQ(afterLoad, 1);
+
+    struct Change {
+        const char* key;
+        const char* value;
+        bool rebuilds;
+    };
+    const Change changes[] = {
+        {"week_first_day", "monday", false},
+        {"default_reminder_minutes", "30", false},
+        {"theme_mode", "scheduled", false}, // still light at noon
+        {"dark_theme_variant", "wine", true},
+        {"light_theme_variant", "sage", true},
+        {"font_family", "manrope", true},
+        {"app_language", "japanese", true},
+        {"theme_mode", "dark", true},
+    };
+    for (const Change& c : changes) {
+        const int before = environment->count(QStringLiteral("rebuildApplication"));
+        set(c.key, c.value);
+        reload();
+        EXPECT_EQ(environment->count(QStringLiteral("rebuildApplication")) - before, c.rebuilds ? 1 : 0) << c.key;
+    }
+}
+
+TEST_F(RootSettings, TheScheduledThemeModeArmsTheSwitchTimer)
+{
+    DesktopAppState state(environment);
+    state.initState();
+    set("theme_mode", "scheduled");
+    testing::waitForTask(controller.post(SettingsStarted{}));
+    EXPECT_TRUE(state.themeSwitchTimer().isArmed());
+    set("theme_mode", "dark");
+    reload();
+    EXPECT_FALSE(state.themeSwitchTimer().isArmed());
+    state.dispose();
+    set("theme_mode", "scheduled");
+    reload(); // no longer followed once disposed
+    EXPECT_FALSE(state.themeSwitchTimer().isArmed());
 }
 
 } // namespace

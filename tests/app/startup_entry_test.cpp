@@ -16,7 +16,6 @@
 #include "app/reminder_auto_replan.h"
 #include "app/time_zone_source.h"
 #include "app/window_layout_store.h"
-#include "app/window_preferences.h"
 #include "app/desktop_app_state.h"
 #include "app/entry/application_startup.h"
 #include "app/entry/configure_services.h"
@@ -49,6 +48,10 @@
 #include "reminders/reminder_planner.h"
 #include "l10n/localization_scope.h"
 #include "database/sync_meta_hlc_store.h"
+#include "settings/preferences_backend.h"
+#include "settings/preferences_store.h"
+#include "settings/secret_vault.h"
+#include "settings/settings_controller.h"
 #include "sync/hlc/hlc_clock.h"
 #include "sync/hlc/hlc_persistence.h"
 #include "sync/hlc/hlc_timestamp.h"
@@ -132,6 +135,7 @@ protected:
 
 TEST_F(ApplicationStartup, ShowsTheWindowAndReachesReady)
 {
+    const int keychainCallsBefore = SecretVault::keychainCallCount();
     EXPECT_EQ(QCoro::waitFor(runStartup(steps())), StartupOutcome::completed);
     QWidget* window = engine_.mainWindow();
     EXPECT_TRUE(window->isVisible());
@@ -145,10 +149,11 @@ TEST_F(ApplicationStartup, ShowsTheWindowAndReachesReady)
 
     // Registered in their fixed order, nothing built that the start-up did not need.
     const auto order = registry_.registrationOrder();
-    ASSERT_GE(order.size(), 4u);
-    EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + 4),
+    ASSERT_GE(order.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + 5),
               (std::vector<std::string>{"orvanta::HostConnection", "orvanta::ClientIdentity",
-                                        "orvanta::ReminderEnvironment", "orvanta::FileDialogs"}));
+                                        "orvanta::ReminderEnvironment", "orvanta::SecretVault", "orvanta::FileDialogs"}));
+    EXPECT_EQ(SecretVault::keychainCallCount(), keychainCallsBefore); // the keyring is not touched at start-up
     EXPECT_FALSE(registry_.isBuilt<UnsavedEditGuard>());
     // The root started the clock.
     EXPECT_TRUE(registry_.get<ClockService>()->isStarted());
@@ -224,10 +229,45 @@ TEST_F(ApplicationStartup, StoredLanguageBecomesTheApplicationLocale)
     setCurrentAppLanguage(AppLanguages::english);
     EXPECT_EQ(QCoro::waitFor(runStartup(steps())), StartupOutcome::completed);
     EXPECT_EQ(steps().settings().language, AppLanguages::esperanto);
-    EXPECT_EQ(steps().settings().font, OvFontFamily::manrope);
+    EXPECT_EQ(steps().settings().fontFamily, OvFontFamily::manrope);
     EXPECT_EQ(currentAppLocale(), appLanguageLocale(AppLanguages::esperanto));
+    // The root's settings state has read the same file.
+    SettingsController* settings = settingsControllerOf(root()->currentHome());
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings, steps().settingsController());
+    ASSERT_TRUE(orvanta::testing::waitUntil([&] { return settings->state().status == AppStateStatus::loaded; }));
+    EXPECT_EQ(settings->state().language, AppLanguages::esperanto);
+    EXPECT_EQ(settings->state().fontFamily, OvFontFamily::manrope);
     steps().shutDown();
     setCurrentAppLanguage(AppLanguages::english);
+}
+
+TEST_F(ApplicationStartup, SettingsWrittenThroughTheStoreReachTheRootOnReloadAndTheFile)
+{
+    EXPECT_EQ(QCoro::waitFor(runStartup(steps())), StartupOutcome::completed);
+    ASSERT_TRUE(orvanta::testing::waitUntil([&] { return root()->state().status() == DesktopAppStatus::ready; }));
+    SettingsController* settings = steps().settingsController();
+    ASSERT_NE(settings, nullptr);
+    ASSERT_TRUE(orvanta::testing::waitUntil([&] { return settings->state().status == AppStateStatus::loaded; }));
+    EXPECT_EQ(settings->state().weekFirstDay, OvWeekFirstDay::sunday);
+
+    auto store = registry_.get<PreferencesStore>();
+    QCoro::waitFor(store->writeWeekFirstDay(OvWeekFirstDay::monday));
+    QCoro::waitFor(store->writeThemeMode(OvThemeMode::dark));
+    root()->state().onResume(); // a resume reads the settings again
+    ASSERT_TRUE(orvanta::testing::waitUntil([&] { return settings->state().weekFirstDay == OvWeekFirstDay::monday; }));
+    EXPECT_EQ(settings->state().platformThemeMode, OvPlatformThemeMode::dark);
+
+    // One file for everything: the window layout, the start-up settings and the store.
+    QSettings file(home_.filePath(QStringLiteral("config/orvanta/preferences.ini")), QSettings::IniFormat);
+    EXPECT_EQ(file.value(QStringLiteral("week_first_day")).toString(), QStringLiteral("monday"));
+    EXPECT_EQ(file.value(QStringLiteral("theme_mode")).toString(), QStringLiteral("dark"));
+    // The vault answers under its second key with the same object; stores are fresh products.
+    EXPECT_EQ(static_cast<SecretStore*>(registry_.get<SecretVault>().get()), registry_.get<SecretStore>().get());
+    EXPECT_NE(registry_.get<PreferencesStore>().get(), registry_.get<PreferencesStore>().get());
+    EXPECT_NE(registry_.get<SettingsController>().get(), registry_.get<SettingsController>().get());
+    EXPECT_NE(registry_.get<PreferencesBackend>().get(), registry_.get<PreferencesBackend>().get());
+    steps().shutDown();
 }
 
 enum class Kind { lazy, factory };
@@ -255,6 +295,7 @@ TEST_F(ApplicationStartup, RegistryHoldsTheTableRowsInOrderWithTheirKinds)
         row<HostConnection>("orvanta::HostConnection", Kind::lazy),
         row<ClientIdentity>("orvanta::ClientIdentity", Kind::lazy),         // 1
         row<ReminderEnvironment>("orvanta::ReminderEnvironment", Kind::lazy), // 3
+        row<SecretVault>("orvanta::SecretVault", Kind::lazy),               // 4
         row<FileDialogs>("orvanta::FileDialogs", Kind::lazy),               // 6
         row<Launcher>("orvanta::Launcher", Kind::lazy),                     // 7
         row<DockIconSink>("orvanta::DockIconSink", Kind::lazy),             // 8
@@ -263,6 +304,7 @@ TEST_F(ApplicationStartup, RegistryHoldsTheTableRowsInOrderWithTheirKinds)
         row<QvWindow>("orvanta::QvWindow", Kind::lazy),                     // 11
         row<AppFolders>("orvanta::AppFolders", Kind::lazy),                 // 13
         row<KeepAwakeService>("orvanta::KeepAwakeService", Kind::lazy),     // 15
+        row<SecretStore>("orvanta::SecretStore", Kind::lazy),               // 19, second key of 4
         row<LongTaskRunner>("orvanta::LongTaskRunner", Kind::lazy),         // 21
         row<ClockSignalSource>("orvanta::ClockSignalSource", Kind::lazy),   // 22
         row<WindowLayoutStore>("orvanta::WindowLayoutStore", Kind::lazy),   // 25
@@ -277,13 +319,15 @@ TEST_F(ApplicationStartup, RegistryHoldsTheTableRowsInOrderWithTheirKinds)
         row<ClockService>("orvanta::ClockService", Kind::lazy),             // 41
         row<DataChangeHub>("orvanta::DataChangeHub", Kind::lazy),           // core 3
         row<Clock>("orvanta::Clock", Kind::lazy),                           // core 4
-        row<WindowPreferences>("orvanta::WindowPreferences", Kind::lazy),   // core 6
+        row<PreferencesBackend>("orvanta::PreferencesBackend", Kind::factory), // core 6
         row<AppDatabase>("orvanta::AppDatabase", Kind::lazy),               // core 7
         row<TransactionRunner>("orvanta::TransactionRunner", Kind::factory), // core 11
         row<EventsDao>("orvanta::EventsDao", Kind::lazy),                   // core 13
+        row<PreferencesStore>("orvanta::PreferencesStore", Kind::factory),  // core 15
         row<HlcClock>("orvanta::HlcClock", Kind::lazy),
         row<HlcPersistence>("orvanta::HlcPersistence", Kind::lazy),
         row<ChangeRecorder>("orvanta::ChangeRecorder", Kind::lazy),
+        row<SettingsController>("orvanta::SettingsController", Kind::factory), // core 20
         row<LocalChangeTracker>("orvanta::LocalChangeTracker", Kind::lazy), // core 25
         row<EventStore>("orvanta::EventStore", Kind::factory),              // core 28
         row<DeleteEventUseCase>("orvanta::DeleteEventUseCase", Kind::factory), // core 29

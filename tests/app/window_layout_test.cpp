@@ -2,7 +2,8 @@
 #include "app/qv_window.h"
 #include "app/window_layout_controller.h"
 #include "app/window_layout_store.h"
-#include "app/window_preferences.h"
+#include "settings/preferences_file.h"
+#include "tests/support/task_wait.h"
 #include "tests/support/test_support.h"
 #include "category_log_capture.h"
 
@@ -17,38 +18,48 @@ namespace {
 using namespace orvanta;
 using orvanta::testing::waitUntil;
 
+std::shared_ptr<PreferencesBackend> fileBackend(const QString& path)
+{
+    return std::make_shared<IniPreferencesBackend>(std::make_shared<PreferencesFile>(path));
+}
+
 // The real file-backed preferences, counting the writes that reach them.
-class CountingPreferences : public WindowPreferences {
+class CountingPreferences : public PreferencesBackend {
 public:
-    explicit CountingPreferences(const QString& path) : file_(path) {}
-    std::optional<QString> read(const QString& key) override { return file_.read(key); }
-    void write(const QString& key, const QString& value) override
+    explicit CountingPreferences(const QString& path) : file_(fileBackend(path)) {}
+    QCoro::Task<std::optional<QString>> read(QString key) override { return file_->read(std::move(key)); }
+    QCoro::Task<> write(QString key, QString value) override
     {
         writes.emplace_back(key, value);
-        file_.write(key, value);
+        return file_->write(std::move(key), std::move(value));
     }
+    QCoro::Task<> remove(QString key) override { return file_->remove(std::move(key)); }
     std::vector<std::pair<QString, QString>> writes;
 
 private:
-    QSettingsWindowPreferences file_;
+    std::shared_ptr<PreferencesBackend> file_;
 };
 
 // The machine's edge failing: every read and write throws.
-class BrokenPreferences : public WindowPreferences {
+class BrokenPreferences : public PreferencesBackend {
 public:
-    std::optional<QString> read(const QString&) override { throw WindowPreferencesError("disk gone"); }
-    void write(const QString&, const QString&) override { throw WindowPreferencesError("disk gone"); }
+    QCoro::Task<std::optional<QString>> read(QString) override { throw PreferencesError("disk gone"); }
+    QCoro::Task<> write(QString, QString) override { throw PreferencesError("disk gone"); }
+    QCoro::Task<> remove(QString) override { throw PreferencesError("disk gone"); }
 };
 
 class WindowLayoutStoreTest : public ::testing::Test {
 protected:
     QString path() const { return dir.filePath(QStringLiteral("preferences.ini")); }
-    void store(const QString& key, const QString& value) { QSettingsWindowPreferences(path()).write(key, value); }
+    void store(const QString& key, const QString& value)
+    {
+        QSettings file(path(), QSettings::IniFormat);
+        file.setValue(key, value);
+    }
     QvWindowLayout load()
     {
-        return WindowLayoutStore(std::make_shared<QSettingsWindowPreferences>(path()), [this](std::exception_ptr) {
-                   ++reported;
-               }).load();
+        return orvanta::testing::waitForTask(
+            WindowLayoutStore(fileBackend(path()), [this](std::exception_ptr) { ++reported; }).load());
     }
 
     QTemporaryDir dir;
@@ -104,11 +115,11 @@ TEST_F(WindowLayoutStoreTest, VisibilityTable)
 
 TEST_F(WindowLayoutStoreTest, SavedKeysReadBackThroughTheFile)
 {
-    WindowLayoutStore writer(std::make_shared<QSettingsWindowPreferences>(path()));
+    WindowLayoutStore writer(fileBackend(path()));
     const QvWindowBounds bounds{WindowRect::fromXywh(40, 30, 1000, 700), true};
-    writer.saveBounds(bounds);
-    writer.saveSidebarWidth(300);
-    writer.saveSidebarVisible(false);
+    orvanta::testing::waitForTask(writer.saveBounds(bounds));
+    orvanta::testing::waitForTask(writer.saveSidebarWidth(300));
+    orvanta::testing::waitForTask(writer.saveSidebarVisible(false));
 
     QSettings raw(path(), QSettings::IniFormat);
     EXPECT_EQ(raw.value(QStringLiteral("desktop_window_bounds")).toString(), bounds.toJson());
@@ -137,9 +148,9 @@ TEST(WindowLayoutStoreFailure, ReadingFailsToTheDefaultAndWritingNeverFailsItsCa
             reported.push_back(QString::fromUtf8(e.what()));
         }
     });
-    EXPECT_EQ(store.load(), QvWindowLayout{});
-    EXPECT_NO_THROW(store.saveSidebarWidth(300));
-    EXPECT_NO_THROW(store.saveBounds({}));
+    EXPECT_EQ(orvanta::testing::waitForTask(store.load()), QvWindowLayout{});
+    EXPECT_NO_THROW(orvanta::testing::waitForTask(store.saveSidebarWidth(300)));
+    EXPECT_NO_THROW(orvanta::testing::waitForTask(store.saveBounds({})));
     EXPECT_EQ(reported, (std::vector<QString>{"disk gone", "disk gone", "disk gone"}));
 }
 
@@ -147,9 +158,9 @@ TEST(WindowLayoutStoreFailure, WithoutAReporterFailuresAreLoggedByTheirTypeName)
 {
     orvanta::testing::WindowLogCapture log;
     WindowLayoutStore store(std::make_shared<BrokenPreferences>());
-    EXPECT_EQ(store.load(), QvWindowLayout{});
-    store.saveSidebarVisible(false);
-    const QString line = QStringLiteral("janela: falha nas preferências do leiaute: WindowPreferencesError");
+    EXPECT_EQ(orvanta::testing::waitForTask(store.load()), QvWindowLayout{});
+    orvanta::testing::waitForTask(store.saveSidebarVisible(false));
+    const QString line = QStringLiteral("janela: falha nas preferências do leiaute: PreferencesError");
     EXPECT_EQ(log.taken(), (QStringList{line, line}));
 }
 
@@ -194,11 +205,11 @@ TEST_F(WindowLayoutControllerTest, FlushWritesThePendingFrameAtOnce)
     WindowLayoutController controller(store, {}, window);
     for (int i = 1; i <= 10; ++i)
         emit window->states(frame(i));
-    controller.flush();
+    orvanta::testing::waitForTask(controller.flush());
     ASSERT_EQ(preferences->writes.size(), 1u);
     EXPECT_EQ(preferences->writes[0].second, frame(10).toJson());
     EXPECT_FALSE(controller.hasPendingFrame());
-    controller.flush(); // nothing pending: nothing written
+    orvanta::testing::waitForTask(controller.flush()); // nothing pending: nothing written
     orvanta::testing::waitPastTimers(WindowLayoutController::saveDelay); // nor the cancelled timer
     EXPECT_EQ(preferences->writes.size(), 1u);
 }
@@ -240,7 +251,7 @@ TEST_F(WindowLayoutControllerTest, FrameChangesAreSavedWithoutNotifying)
     int notified = 0;
     QObject::connect(&controller, &WindowLayoutController::changed, [&] { ++notified; });
     emit window->states(frame(3));
-    controller.flush();
+    orvanta::testing::waitForTask(controller.flush());
     EXPECT_EQ(notified, 0);
 }
 

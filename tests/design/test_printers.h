@@ -1,16 +1,13 @@
 #pragma once
 // Readable gtest output for the Qt and design types the design tests compare.
 #include "design/ov_color.h"
+#include "tests/support/qt_printers.h"
 
 #include <QRect>
 #include <QString>
 #include <ostream>
 
 QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 inline void PrintTo(const QRect& r, std::ostream* os)
 {
     *os << "QRect(" << r.x() << ", " << r.y() << ", " << r.width() << " x " << r.height() << ")";

@@ -4,6 +4,7 @@
 #include "events/event_draft.h"
 #include "events/floating_time.h"
 #include "events/occurrences.h"
+#include "tests/support/qt_printers.h"
 
 #include <QString>
 #include <ostream>
@@ -54,13 +55,6 @@ inline void PrintTo(const orvanta::FloatingDateTime& t, std::ostream* os)
     *os << orvanta::floatingIsoText(t).toStdString();
 }
 } // namespace std::chrono
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-QT_END_NAMESPACE
 
 namespace orvanta {
 inline void PrintTo(const EventDraft& d, std::ostream* os) { *os << d.toString().toStdString(); }

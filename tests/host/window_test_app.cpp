@@ -10,8 +10,8 @@
 #include "app/qv_window.h"
 #include "app/window_layout_controller.h"
 #include "app/window_layout_store.h"
-#include "app/window_preferences.h"
 #include "engine/engine_context.h"
+#include "settings/preferences_file.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -48,8 +48,9 @@ int startWindowShell(orvanta::EngineContext* context)
     // Torn down while the engine and the window still exist, not at static destruction.
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { shell() = WindowShell{}; });
     s.connection = std::make_unique<HostConnection>(*context);
-    s.store = std::make_shared<WindowLayoutStore>(std::make_shared<QSettingsWindowPreferences>());
-    const QvWindowLayout layout = s.store->load();
+    s.store = std::make_shared<WindowLayoutStore>(
+        std::make_shared<IniPreferencesBackend>(std::make_shared<PreferencesFile>()));
+    const QvWindowLayout layout = QCoro::waitFor(s.store->load());
     s.window = std::make_shared<QvWindow>(*s.connection);
     auto* content = new QLabel(QStringLiteral("Orvanta"));
     content->setAlignment(Qt::AlignCenter);
@@ -60,7 +61,8 @@ int startWindowShell(orvanta::EngineContext* context)
     s.controller = std::make_unique<WindowLayoutController>(s.store, layout, s.window);
     WindowLayoutController* controller = s.controller.get();
     s.guard->addSaveHandler([controller]() -> QCoro::Task<bool> {
-        controller->flush();
+        QCoro::Task<> flush = controller->flush();
+        co_await flush;
         co_return true;
     });
     if (qgetenv("ORVANTA_TEST_CANCEL_QUIT") == "1") {
