@@ -7,6 +7,7 @@
 #include "design/ov_scope.h"
 #include "design/qv_interactive.h"
 #include "l10n/localizations.h"
+#include "tests/design/kit_pictures.h"
 #include "tests/design/kit_test_support.h"
 #include "tests/design/test_printers.h"
 #include "tests/support/test_support.h"
@@ -403,7 +404,6 @@ TEST_F(MonthCalendarTest, KeyboardReachesTheSelectedDayAndArrowsMoveBetweenDays)
 
 TEST(MonthCalendarPictures, EveryThemeAtBothRatios)
 {
-    setPlatformAnimationsDisabled(true);
     OvMonthCalendarData data;
     data.displayedMonth = 2026y / March;
     data.today = local_days{2026y / March / 9};
@@ -416,20 +416,11 @@ TEST(MonthCalendarPictures, EveryThemeAtBothRatios)
     data.dotColors[local_days{2026y / March / 11}] = {};
     data.dotColors[local_days{2026y / April / 3}] = {palette[1]};
     data.dotColors[local_days{2026y / March / 20}] = {palette[2]};
-    for (const KitTheme& theme : kitThemes()) {
-        for (double dpr : {1.0, 2.0}) {
-            auto window = themedWindow(theme, {340, 400});
-            auto* calendar = new OvMonthCalendar(data, window.get());
-            calendar->setGeometry(10, 10, 320, calendar->sizeHint().height());
-            calendar->show();
-            QApplication::processEvents();
-            const QImage image = grabControl(window.get(), dpr);
-            const QString path = screenshotDir(QStringLiteral("kit")) +
-                QStringLiteral("/month-calendar-%1%2.png").arg(QLatin1String(theme.name), dpr > 1 ? QStringLiteral("@2x") : QString());
-            EXPECT_TRUE(image.save(path)) << path.toStdString();
-        }
-    }
-    setPlatformAnimationsDisabled(false);
+    writeScenes(QStringLiteral("month-calendar"), {340, 400}, [&](QWidget* window) {
+        auto* calendar = new OvMonthCalendar(data, window);
+        calendar->setGeometry(10, 10, 320, calendar->sizeHint().height());
+        calendar->show();
+    });
 }
 
 } // namespace
