@@ -20,6 +20,7 @@
 #include "app/window_layout_controller.h"
 #include "app/window_layout_store.h"
 #include "calendar/calendar_controller.h"
+#include "calendar/calendar_home.h"
 #include "calendar/calendar_sources.h"
 #include "database/event_store.h"
 #include "design/ov_application_theme.h"
@@ -349,7 +350,15 @@ void ApplicationStartupSteps::runRootView(const std::optional<NotificationRespon
     settingsController_ = registry_.get<SettingsController>();
     auto environment = std::make_shared<RegistryAppEnvironment>(registry_, layout_, launchResponse, accessibility_,
                                                                 settingsController_, settings_, [this] { applyTheme(); });
-    auto* root = new DesktopApp(environment);
+    // The calendar fills the home until the main window's scaffold takes its place.
+    const DesktopApp::HomeBuilder home = [this](QWidget* parent) -> QWidget* {
+        // The clock format and first weekday as stored at start-up.
+        auto* calendar = new CalendarHome(registry_.get<CalendarController>(), registry_.get<ClockService>(),
+                                          CalendarHomeSettings{settings_.timeFormat, settings_.weekFirstDay}, parent);
+        calendar->start();
+        return calendar;
+    };
+    auto* root = new DesktopApp(environment, home);
     root_ = root;
     theme_ = std::make_unique<OvApplicationTheme>(colorScheme_.get());
     host_->setRootView(root);
