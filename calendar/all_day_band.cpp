@@ -120,6 +120,8 @@ void AllDayBandRow::setData(AllDayBandData data)
         setFixedHeight(int(m_layout.height));
         updateGeometry();
     }
+    // A hidden row hears of its size only when shown: the area follows it here as well.
+    m_area->setGeometry(int(gridmetrics::rulerWidth), 0, std::max(0, width() - int(gridmetrics::rulerWidth)), height());
     m_area->rebuild();
 }
 

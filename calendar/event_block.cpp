@@ -209,6 +209,31 @@ void EventBlock::applyContent(const EventBlockContent& previous)
     invalidate();
 }
 
+void EventBlock::setResizeStrip(bool shown, bool draggable)
+{
+    if (!shown) {
+        delete std::exchange(m_strip, nullptr);
+        return;
+    }
+    if (!m_strip) {
+        m_strip = new QWidget(this);
+        m_strip->setObjectName(QStringLiteral("time-grid-resize"));
+        m_strip->setGeometry(0, height() - 6, width(), 6);
+        m_strip->show();
+    }
+    if (draggable)
+        m_strip->setCursor(Qt::SizeVerCursor);
+    else
+        m_strip->unsetCursor();
+}
+
+void EventBlock::resizeEvent(QResizeEvent* event)
+{
+    QvInteractive::resizeEvent(event);
+    if (m_strip)
+        m_strip->setGeometry(0, height() - 6, width(), 6);
+}
+
 void EventBlock::setDimmed(bool dimmed)
 {
     if (m_dimmed == dimmed)
@@ -299,7 +324,8 @@ const QStringList& EventBlock::titleLines(double width, double height, const QFo
     const QString& title = m_content.occurrence.event().title;
     QTextLayout layout(title, font);
     QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    // Words are never cut in the middle: a word wider than the block ends its line in an ellipsis.
+    option.setWrapMode(QTextOption::WordWrap);
     layout.setTextOption(option);
     layout.beginLayout();
     const QFontMetricsF metrics(font);
@@ -313,7 +339,8 @@ const QStringList& EventBlock::titleLines(double width, double height, const QFo
             m_lines << metrics.elidedText(title.mid(line.textStart()).simplified(), Qt::ElideRight, width);
             break;
         }
-        m_lines << title.mid(line.textStart(), line.textLength()).trimmed();
+        const QString text = title.mid(line.textStart(), line.textLength()).trimmed();
+        m_lines << (line.naturalTextWidth() > width ? metrics.elidedText(text, Qt::ElideRight, width) : text);
     }
     layout.endLayout();
     return m_lines;
@@ -332,8 +359,12 @@ void EventBlock::paintEvent(QPaintEvent*)
     if (!m_cacheValid || m_cacheTokens != tokens || m_cache.size() != pixels || m_cache.devicePixelRatio() != dpr) {
         ++m_renderCount;
         ++g_totalRenders;
-        m_cache = QPixmap(pixels);
-        m_cache.setDevicePixelRatio(dpr);
+        if (m_cache.size() != pixels) {
+            m_cache = QPixmap(pixels);
+            m_cache.setDevicePixelRatio(dpr);
+        } else if (m_cache.devicePixelRatio() != dpr) {
+            m_cache.setDevicePixelRatio(dpr);
+        }
         m_cache.fill(Qt::transparent);
         QPainter p(&m_cache);
         render(p, *tokens);
@@ -365,9 +396,16 @@ void EventBlock::render(QPainter& p, const OvThemeTokens& theme)
     shape.quadTo(box.left(), box.bottom(), box.left(), box.bottom() - rl);
     shape.lineTo(box.left(), box.top() + rl);
     shape.quadTo(box.left(), box.top(), box.left() + rl, box.top());
-    p.setClipPath(shape);
-    p.fillRect(box, colors.fill.toQColor());
-    p.fillRect(QRectF(box.left(), box.top(), s.stripeWidth, box.height()), colors.accent.toQColor());
+    // The shape filled twice under rectangular clips (cheap, unlike a path clip): the stripe in
+    // the accent, the rest in the fill. The texts are elided to the box, so nothing else spills.
+    p.setPen(Qt::NoPen);
+    p.setClipRect(QRectF(box.left(), box.top(), s.stripeWidth, box.height()));
+    p.setBrush(colors.accent.toQColor());
+    p.drawPath(shape);
+    p.setClipRect(QRectF(box.left() + s.stripeWidth, box.top(), box.width() - s.stripeWidth, box.height()));
+    p.setBrush(colors.fill.toQColor());
+    p.drawPath(shape);
+    p.setClipping(false);
 
     // Texts: 12 px in the primary text colour, the title semibold, the time regular. A block too
     // low for a 12-px line (a 15-minute event is 10 px) writes its one line smaller instead of
@@ -380,6 +418,8 @@ void EventBlock::render(QPainter& p, const OvThemeTokens& theme)
     const OvTextStyle timeStyle = textStyle(this, fontSize, tokens->textPrimary, 400);
     const double left = box.left() + s.stripeWidth + s.paddingX;
     const double width = std::max(0.0, box.right() - s.paddingX - left);
+    if (width < 6)
+        return drawBorder(p, box, colors, rl, rr); // no room for a letter
     p.setPen(tokens->textPrimary.toQColor());
     const QString& title = m_content.occurrence.event().title;
     if (oneLine) {
@@ -420,6 +460,12 @@ void EventBlock::render(QPainter& p, const OvThemeTokens& theme)
         }
     }
 
+    drawBorder(p, box, colors, rl, rr);
+}
+
+void EventBlock::drawBorder(QPainter& p, const QRectF& box, const Colors& colors, double rl, double rr) const
+{
+    const EventBlockStyle& s = style();
     if (colors.border) {
         p.setClipping(false);
         QPainterPath inner;

@@ -93,6 +93,11 @@ public:
     void setHooks(std::shared_ptr<const GridHooks> hooks);
     void setTexts(std::shared_ptr<const GridTexts> texts);
 
+    // The 6-px strip over the bottom of a timed block whose piece ends in its column; it shows
+    // the resize cursor while the block can be dragged. Null when absent.
+    void setResizeStrip(bool shown, bool draggable);
+    QWidget* resizeStrip() const { return m_strip; }
+
     // Drawn at 0.35 while a drag moves this occurrence (the preview shows where it goes).
     void setDimmed(bool dimmed);
     bool isDimmed() const { return m_dimmed; }
@@ -118,12 +123,14 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void interactionStateChanged(QvInteractionStates previous) override;
 
 private:
     void applyContent(const EventBlockContent& previous);
     void invalidate();
     void render(QPainter& p, const OvThemeTokens& tokens);
+    void drawBorder(QPainter& p, const QRectF& box, const Colors& colors, double rl, double rr) const;
     const QStringList& titleLines(double width, double height, const QFont& font);
 
     std::shared_ptr<const GridHooks> m_hooks;
@@ -138,6 +145,7 @@ private:
     OvThemeTokensPtr m_cacheTokens;
     bool m_cacheValid = false;
     QvShortcutHint* m_hint = nullptr;
+    QWidget* m_strip = nullptr;
     // The wrapped title for the last width and height it was laid out for.
     QStringList m_lines;
     QSizeF m_linesSize{-1, -1};

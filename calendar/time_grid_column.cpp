@@ -163,9 +163,6 @@ void TimeGridDayColumn::setData(TimeGridColumnData data)
 void TimeGridDayColumn::layoutBlocks()
 {
     const double w = width();
-    for (const QPointer<QWidget>& strip : std::as_const(m_strips))
-        delete strip.data();
-    m_strips.clear();
     const bool hasMove = m_hooks && bool(m_hooks->move);
     for (int i = 0; i < m_blocks.size(); ++i) {
         const TimedSlot& slot = m_data.timedSlots[i];
@@ -184,16 +181,7 @@ void TimeGridDayColumn::layoutBlocks()
         block->setContent(std::move(content));
         block->setGeometry(snappedRect(placement.rect));
         block->show();
-        QWidget* strip = nullptr;
-        if (placement.resizeStrip) {
-            strip = new QWidget(block);
-            strip->setObjectName(QStringLiteral("time-grid-resize"));
-            strip->setGeometry(0, block->height() - int(resizeStripHeight), block->width(), int(resizeStripHeight));
-            if (draggable)
-                strip->setCursor(Qt::SizeVerCursor);
-            strip->show();
-        }
-        m_strips << strip;
+        block->setResizeStrip(placement.resizeStrip, draggable);
     }
     m_preview->raise();
     m_nowLine->raise();
@@ -232,7 +220,7 @@ GridHit TimeGridDayColumn::hitTest(QPoint local) const
         if (!block->isVisible() || !block->geometry().contains(local))
             continue;
         hit.occurrence = block->occurrence();
-        const QWidget* strip = m_strips.value(i).data();
+        const QWidget* strip = block->resizeStrip();
         hit.kind = strip && strip->geometry().translated(block->pos()).contains(local) ? GridHitKind::resizeStrip
                                                                                         : GridHitKind::block;
         return hit;

@@ -100,9 +100,6 @@ private:
     int m_dragListener = 0;
     TimeGridColumnData m_data;
     QList<EventBlock*> m_blocks;
-    // Resize strips, one per block (null where none); children of their blocks, so a deleted
-    // block takes its strip with it.
-    QList<QPointer<QWidget>> m_strips;
     GridDragPreview* m_preview;
     NowLine* m_nowLine;
     std::optional<QPoint> m_doubleClickAt;

@@ -49,7 +49,8 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const OvTextStyle weekdayStyle = textStyle(this, 12, tokens->textSecondary);
         const QFontMetricsF weekdayMetrics(weekdayStyle.font);
-        const double weekdayHeight = std::ceil(weekdayMetrics.height());
+        // 12 px at line height 1.2; with the gap and the 26-px box the column fills the 44-px row.
+        const double weekdayHeight = 14;
         const double boxHeight = 26;
         const double top = std::max(0.0, (height() - weekdayHeight - 4 - boxHeight) / 2);
         p.setFont(weekdayStyle.font);

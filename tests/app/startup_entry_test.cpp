@@ -143,7 +143,12 @@ TEST_F(ApplicationStartup, ShowsTheWindowAndReachesReady)
     EXPECT_EQ(window->minimumSize(), QSize(960, 640));
     ASSERT_NE(root(), nullptr);
     ASSERT_TRUE(orvanta::testing::waitUntil([&] { return root()->state().status() == DesktopAppStatus::ready; }));
-    EXPECT_EQ(root()->currentHome()->objectName(), QStringLiteral("desktop-home"));
+    // The ready home is the calendar; it loads and shows the week.
+    EXPECT_EQ(root()->currentHome()->objectName(), QStringLiteral("calendar-home"));
+    EXPECT_TRUE(orvanta::testing::waitUntil([&] {
+        const QWidget* grid = root()->currentHome()->findChild<QWidget*>(QStringLiteral("time-grid"));
+        return grid && grid->isVisible();
+    }));
     EXPECT_TRUE(databaseFile().startsWith(home_.filePath(QStringLiteral("data")))) << databaseFile().toStdString();
     EXPECT_TRUE(QFile::exists(databaseFile()));
 
