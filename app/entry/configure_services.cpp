@@ -30,10 +30,13 @@
 #include "database/local_change_tracker.h"
 #include "database/sync_meta_hlc_store.h"
 #include "database/transaction_runner.h"
+#include "editor/ai_interpretation.h"
+#include "editor/event_panel_controller.h"
 #include "events/clock.h"
 #include "events/usecases/event_change_watcher.h"
 #include "events/usecases/event_use_cases.h"
 #include "events/usecases/reminder_replan_trigger.h"
+#include "app/entry/preferences_panel_settings.h"
 #include "app/entry/preferences_reminder_settings.h"
 #include "reminders/memory_notification_service.h"
 #include "reminders/planner_replan_trigger.h"
@@ -207,6 +210,18 @@ void registerServices(ServiceRegistry& registry)
         ClockService::ReplanReminders replan = [&r] { r.get<ReminderPlanner>()->requestReplan(); };
         return makeOwning<ClockService>(std::make_tuple(clock, zones, source), *clock, *zones, *source,
                                         std::move(replan));
+    });
+    // One event panel controller per main window; interpretation joins with the AI assistance.
+    registry.registerFactory<EventPanelController>([](ServiceRegistry& r) {
+        EventPanelServices services{r.get<GetEventUseCase>(),
+                                    r.get<SaveEventUseCase>(),
+                                    r.get<DeleteEventUseCase>(),
+                                    r.get<EventChangeWatcher>(),
+                                    std::make_shared<PreferencesPanelSettings>(r.get<PreferencesStore>()),
+                                    r.get<Clock>(),
+                                    r.isRegistered<InterpretEventTextUseCase>() ? r.get<InterpretEventTextUseCase>()
+                                                                                : nullptr};
+        return std::make_shared<EventPanelController>(std::move(services));
     });
 
     registerCoreServices(registry);

@@ -37,6 +37,7 @@
 #include "engine/engine_context.h"
 #include "engine/plugin_registry.h"
 #include "events/clock.h"
+#include "editor/event_panel_controller.h"
 #include "events/usecases/event_change_watcher.h"
 #include "events/usecases/event_use_cases.h"
 #include "events/event_draft.h"
@@ -290,6 +291,31 @@ template <typename T> RegistryRow row(const char* key, Kind kind)
                        [](ServiceRegistry& r) { return r.get<T>().get() == r.get<T>().get(); }};
 }
 
+TEST_F(ApplicationStartup, TheEventPanelTakesItsRemindersFromThePreferences)
+{
+    steps().configureServices();
+    auto preferences = registry_.get<PreferencesStore>();
+    QCoro::waitFor(preferences->writeDefaultReminderMinutes(30));
+    QCoro::waitFor(preferences->writeDefaultAllDayReminderDays(std::nullopt));
+    QCoro::waitFor(preferences->writeAllDayReminderTime(1200));
+
+    const auto panel = registry_.get<EventPanelController>();
+    EXPECT_NE(panel, registry_.get<EventPanelController>());
+    panel->add(PanelNewEventRequested{floatingDateTime(2030, 1, 7)});
+    ASSERT_TRUE(orvanta::testing::waitUntil([&] { return panel->state().status == PanelStatus::ready; }));
+    EXPECT_EQ(panel->state().draft.reminder, EventReminder(MinutesBeforeReminder{30}));
+    EXPECT_EQ(panel->state().allDayReminderTime, 1200);
+    panel->add(PanelAllDayChanged{true});
+    EXPECT_TRUE(panel->state().draft.reminder.isNone());
+
+    // Without the AI assistance an interpretation reports that no provider can be used.
+    panel->add(PanelTitleChanged{QStringLiteral("dentista amanhã")});
+    panel->add(PanelInterpretRequested{});
+    ASSERT_TRUE(orvanta::testing::waitUntil([&] { return panel->state().aiFailureSerial == 1; }));
+    EXPECT_EQ(panel->state().aiFailure, AiClientErrorKind::noApiKey);
+    panel->close();
+}
+
 TEST_F(ApplicationStartup, RegistryHoldsTheTableRowsInOrderWithTheirKinds)
 {
     // The rows of the application table (numbered as there), then the core table, then the
@@ -322,6 +348,7 @@ TEST_F(ApplicationStartup, RegistryHoldsTheTableRowsInOrderWithTheirKinds)
         row<EventChangeWatcher>("orvanta::EventChangeWatcher", Kind::factory), // 39 (WatchEventUseCase)
         row<CalendarController>("orvanta::CalendarController", Kind::factory), // 40
         row<ClockService>("orvanta::ClockService", Kind::lazy),             // 41
+        row<EventPanelController>("orvanta::EventPanelController", Kind::factory), // 43
         row<DataChangeHub>("orvanta::DataChangeHub", Kind::lazy),           // core 3
         row<Clock>("orvanta::Clock", Kind::lazy),                           // core 4
         row<PreferencesBackend>("orvanta::PreferencesBackend", Kind::factory), // core 6
