@@ -4,6 +4,7 @@
 #include "app/qv_window_caption.h"
 #include "calendar/calendar_controller.h"
 #include "calendar/event_block.h"
+#include "calendar/event_menu.h"
 #include "calendar/month_grid_view.h"
 #include "calendar/time_grid_view.h"
 #include "design/ov_typography.h"
@@ -101,6 +102,15 @@ CalendarHome::CalendarHome(std::shared_ptr<CalendarController> calendar, std::sh
     hooks->select = [weak](const EventOccurrence& occurrence) {
         if (auto calendar = weak.lock())
             calendar->add(CalendarSelectionChanged{OccurrenceKey{occurrence.event().id, occurrence.start}, false});
+    };
+    // The event menu with the operations that exist so far; the others show disabled.
+    hooks->contextMenu = [this](const EventOccurrence& occurrence) {
+        EventMenuActions actions;
+        actions.open = m_hooks->open;
+        const auto clock = m_clock.lock();
+        const FloatingDateTime now = clock ? clock->minuteNotifier().value() : m_minute->value();
+        return eventContextMenuEntries(*m_texts->texts, *m_texts->formats.core, occurrence, now,
+                                       m_settings.allDayReminderMinute, actions);
     };
     m_hooks = hooks;
     refreshTexts();

@@ -24,6 +24,7 @@ struct GridTexts;
 struct CalendarHomeSettings {
     TimeFormat clockFormat = TimeFormat::full;
     OvWeekFirstDay weekStart = OvWeekFirstDay::sunday;
+    int allDayReminderMinute = 8 * 60; // when the reminders of all-day events fire
 };
 
 class CalendarHome : public QWidget {

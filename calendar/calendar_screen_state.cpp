@@ -210,6 +210,11 @@ void CalendarScreenState::goToToday()
     services_.calendar->add(CalendarTodayRequested{});
 }
 
+void CalendarScreenState::selectOccurrence(const EventOccurrence& occurrence)
+{
+    services_.calendar->add(CalendarSelectionChanged{OccurrenceKey{occurrence.event().id, occurrence.start}, false});
+}
+
 void CalendarScreenState::showEventUnavailable()
 {
     goToToday();

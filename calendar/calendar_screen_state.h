@@ -98,6 +98,8 @@ public:
     void clearSearch();
     void search(const QString& query);
     void goToToday();
+    // Selects the occurrence without opening the inspector (a block that takes the focus).
+    void selectOccurrence(const EventOccurrence& occurrence);
     void showEventUnavailable();
     void showSidebarMonth(FloatingDateTime month);
     void setToastInsets(int right, int bottom);

@@ -353,8 +353,11 @@ void ApplicationStartupSteps::runRootView(const std::optional<NotificationRespon
     // The calendar fills the home until the main window's scaffold takes its place.
     const DesktopApp::HomeBuilder home = [this](QWidget* parent) -> QWidget* {
         // The clock format and first weekday as stored at start-up.
+        CalendarHomeSettings calendarSettings{settings_.timeFormat, settings_.weekFirstDay};
+        if (settingsController_)
+            calendarSettings.allDayReminderMinute = settingsController_->state().allDayReminderMinute;
         auto* calendar = new CalendarHome(registry_.get<CalendarController>(), registry_.get<ClockService>(),
-                                          CalendarHomeSettings{settings_.timeFormat, settings_.weekFirstDay}, parent);
+                                          calendarSettings, parent);
         calendar->start();
         return calendar;
     };

@@ -6,6 +6,7 @@
 #include "app/clock_service.h"
 #include "calendar/all_day_band.h"
 #include "calendar/calendar_header_bar.h"
+#include "calendar/event_menu.h"
 #include "calendar/month_grid_view.h"
 #include "calendar/time_grid_view.h"
 #include "calendar/visible_range.h"
@@ -591,6 +592,41 @@ TEST(TimeGridView, KeysBandAndClicksThroughTheHooks)
     EXPECT_EQ(calls, std::vector<QString>{QStringLiteral("create 2026-03-14 all-day")});
     const GridHit hit = grid->hitTest(conference->mapToGlobal(QPoint(5, 5)));
     EXPECT_EQ(hit.kind, GridHitKind::bandBar);
+}
+
+TEST(EventMenu, ItemsInOrderAndPostponeOnlyWhileItHelps)
+{
+    const auto texts = englishTexts();
+    auto e = std::make_shared<CalendarEvent>(*timedEvent(4, QStringLiteral("Call"), at(2026, 3, 9, 10), at(2026, 3, 9, 11)));
+    e->reminder = MinutesBeforeReminder{10};
+    const EventOccurrence o(CalendarEventPtr(e), e->start, e->end);
+    std::vector<QString> calls;
+    EventMenuActions actions;
+    actions.open = [&](const EventOccurrence& x) { calls.push_back(QStringLiteral("open ") + x.event().title); };
+    actions.deleteEvent = [&](const EventOccurrence& x) { calls.push_back(QStringLiteral("delete ") + x.event().title); };
+    const auto labels = [](const std::vector<MenuEntry>& entries) {
+        QStringList out;
+        for (const MenuEntry& entry : entries)
+            out << (std::holds_alternative<MenuItemSpec>(entry.value) ? std::get<MenuItemSpec>(entry.value).label
+                                                                       : QStringLiteral("—"));
+        return out;
+    };
+    const auto entries = eventContextMenuEntries(*texts->texts, *texts->formats.core, o, at(2026, 3, 9, 9, 55), 540, actions);
+    EXPECT_EQ(labels(entries), (QStringList{texts->texts->eventMenuOpen(), texts->texts->duplicate(),
+                                            texts->texts->copyAsText(), texts->formats.core->snoozeTenMinutes(),
+                                            QStringLiteral("—"), texts->texts->deleteEllipsis()}));
+    std::get<MenuItemSpec>(entries[0].value).onSelected();
+    std::get<MenuItemSpec>(entries[5].value).onSelected();
+    EXPECT_EQ(calls, (std::vector<QString>{QStringLiteral("open Call"), QStringLiteral("delete Call")}));
+    EXPECT_FALSE(std::get<MenuItemSpec>(entries[1].value).onSelected) << "no duplicate action: disabled";
+
+    EXPECT_TRUE(canPostponeOccurrence(o, at(2026, 3, 9, 9, 50), 540)) << "the reminder fires at 09:50";
+    EXPECT_FALSE(canPostponeOccurrence(o, at(2026, 3, 9, 9, 49), 540)) << "its reminder lies ahead";
+    EXPECT_TRUE(canPostponeOccurrence(o, at(2026, 3, 9, 10, 59), 540));
+    EXPECT_FALSE(canPostponeOccurrence(o, at(2026, 3, 9, 11), 540)) << "already over";
+    const auto plain = timedEvent(5, QStringLiteral("Plain"), at(2026, 3, 9, 10), at(2026, 3, 9, 11));
+    EXPECT_FALSE(canPostponeOccurrence(EventOccurrence(plain, plain->start, plain->end), at(2026, 3, 9, 10, 30), 540))
+        << "no reminder";
 }
 
 } // namespace
