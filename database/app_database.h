@@ -32,7 +32,7 @@ QString databaseFile();
 class AppDatabase : public QObject {
     Q_OBJECT
 public:
-    static constexpr int schemaVersion = 3;
+    static constexpr int schemaVersion = kSchemaVersion;
 
     // Opens the file in the application-support directory.
     AppDatabase();
@@ -41,7 +41,7 @@ public:
     explicit AppDatabase(const QString& filePath, QObject* parent = nullptr);
     ~AppDatabase() override;
 
-    // The five tables, then the four indexes, in creation order.
+    // The five tables, then the five indexes, in creation order.
     static const std::vector<SchemaEntity>& allSchemaEntities() { return orvanta::allSchemaEntities(); }
 
     const QString& filePath() const { return filePath_; }

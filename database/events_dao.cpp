@@ -1,9 +1,11 @@
 #include "database/events_dao.h"
 
 #include "database/event_mapping.h"
+#include "database/schema.h"
 #include "database/sql_connection.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <algorithm>
 
 namespace orvanta {
 
@@ -227,15 +229,35 @@ QCoro::Task<std::optional<EventModelData>> EventsDao::findByUid(QString uid) {
     co_return co_await task;
 }
 
+const std::string& EventsDao::rangeSql() {
+    // What may meet [from, to): a day of slack on each side for the day arithmetic of the
+    // occurrence test that follows, two for a series' occurrences. The unary + keeps SQLite from
+    // answering the long part through the start index.
+    static const std::string candidate =
+        "(+\"start_at\" < ?1 AND ((\"repeat\" = 'none' AND \"end_at\" >= ?2) OR (NOT (\"repeat\" = 'none') "
+        "AND (\"repeat_until\" IS NULL OR \"repeat_until\" + \"end_at\" - \"start_at\" >= ?3))))";
+    // Short one-off events through their start (they began at most the long span before the slack),
+    // long ones and series through the index of where they end: never every earlier row. No ORDER
+    // BY: without statistics SQLite would rather walk the start index in order than sort.
+    static const std::string sql =
+        selectColumns + "WHERE \"deleted_at\" IS NULL AND \"repeat\" = 'none' AND \"start_at\" >= ?4 AND " +
+        "\"start_at\" < ?1 AND \"end_at\" - \"start_at\" <= " + std::to_string(kLongEventSpanSeconds) + " AND " +
+        candidate + " UNION ALL " + selectColumns + "WHERE \"deleted_at\" IS NULL AND " + longEventCondition() +
+        " AND " + eventReachExpression() + " >= ?3 AND " + candidate;
+    return sql;
+}
+
 QCoro::Task<QList<EventModelData>> EventsDao::inRange(FloatingDateTime from, FloatingDateTime to) {
     const std::int64_t f = floatingSeconds(from);
     const std::int64_t t = floatingSeconds(to);
     std::function<QList<EventModelData>(SqlConnection&)> job = [f, t](SqlConnection& c) {
-        SqlParams params{t, f - 86400, f - 172800};
-        return selectLive(c,
-                          "\"start_at\" < ?1 AND ((\"repeat\" = 'none' AND \"end_at\" >= ?2) OR (NOT (\"repeat\" = 'none') "
-                          "AND (\"repeat_until\" IS NULL OR \"repeat_until\" + \"end_at\" - \"start_at\" >= ?3)))",
-                          params);
+        const SqlParams params{t, f - 86400, f - 172800, f - 86400 - kLongEventSpanSeconds};
+        QList<EventModelData> rows;
+        c.forEachRow(rangeSql(), params, [&rows](SQLite::Statement& st) { rows.append(readRow(st)); });
+        std::sort(rows.begin(), rows.end(), [](const EventModelData& a, const EventModelData& b) {
+            return a.startAt != b.startAt ? a.startAt < b.startAt : a.id < b.id;
+        });
+        return rows;
     };
     auto task = runJob(database_, std::move(job));
     co_return co_await task;

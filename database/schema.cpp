@@ -27,6 +27,30 @@ const ColumnDef& eventColumn(const QString& name) {
 
 } // namespace
 
+const std::string& longEventCondition() {
+    static const std::string condition =
+        "(\"repeat\" <> 'none' OR \"end_at\" - \"start_at\" > " + std::to_string(kLongEventSpanSeconds) + ")";
+    return condition;
+}
+
+const std::string& eventReachExpression() {
+    static const std::string expression =
+        "CASE WHEN \"repeat\" = 'none' THEN \"end_at\" "
+        "ELSE COALESCE(\"repeat_until\" + \"end_at\" - \"start_at\", 9223372036854775807) END";
+    return expression;
+}
+
+namespace {
+
+// Live long rows by the end of their last occurrence: a month's load skips the series and the
+// long events that ended before it instead of walking every row that started earlier.
+std::string longReachIndexStatement() {
+    return "CREATE INDEX event_model_long_reach ON event_model (" + eventReachExpression() +
+           ") WHERE \"deleted_at\" IS NULL AND " + longEventCondition();
+}
+
+} // namespace
+
 const TableDef& eventModelTable() {
     static const TableDef table{
         QStringLiteral("event_model"),
@@ -153,6 +177,7 @@ const std::vector<SchemaEntity>& allSchemaEntities() {
                  "CREATE UNIQUE INDEX event_completion_model_occurrence ON event_completion_model (event_id, occurrence_start_at)");
         addIndex("event_completion_model_occurrence_start_at",
                  "CREATE INDEX event_completion_model_occurrence_start_at ON event_completion_model (occurrence_start_at)");
+        addIndex("event_model_long_reach", longReachIndexStatement().c_str());
         return list;
     }();
     return entities;
@@ -200,6 +225,7 @@ void upgradeSchema(SqlConnection& connection, int from, int /*to*/) {
         connection.executeScript(tableStatement(syncOutboxTable()));
         connection.executeScript(tableStatement(syncMetaTable()));
     }
+    if (from < 4) connection.executeScript(longReachIndexStatement());
 }
 
 void migrateConnection(SqlConnection& connection) {

@@ -1,5 +1,5 @@
 #pragma once
-// The schema of the local database: five tables and four indexes at version 3, the statements
+// The schema of the local database: five tables and five indexes at version 4, the statements
 // run on every new connection, the create step and the upgrades from versions 1 and 2.
 // All of this runs on the database worker's thread while the connection opens.
 #include <QString>
@@ -11,7 +11,16 @@ namespace orvanta {
 
 class SqlConnection;
 
-inline constexpr int kSchemaVersion = 3;
+inline constexpr int kSchemaVersion = 4;
+
+// An event spanning more than this (or repeating) is "long": the range query finds it through the
+// index of where its occurrences end, every other one through its start.
+inline constexpr long long kLongEventSpanSeconds = 172800;
+// The SQL condition that makes an "event_model" row long, and the end of its last possible
+// occurrence (the largest integer when a series has no last date): the index over long rows and
+// the range query must use these very texts for SQLite to match them.
+const std::string& longEventCondition();
+const std::string& eventReachExpression();
 
 struct ColumnDef {
     QString name;
@@ -44,7 +53,7 @@ const TableDef& syncMetaTable();
 std::string columnDefinition(const ColumnDef& column);
 // "CREATE TABLE IF NOT EXISTS \"name\" (...);"
 std::string tableStatement(const TableDef& table);
-// The five tables, then the four indexes, in order.
+// The five tables, then the five indexes, in order.
 const std::vector<SchemaEntity>& allSchemaEntities();
 
 // "PRAGMA busy_timeout = 5000;" then "PRAGMA journal_mode = WAL;".

@@ -3,6 +3,7 @@
 #include "events/text_fold.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace orvanta {
 
@@ -61,7 +62,11 @@ QString enumText(EventDaySpan span)
     return QStringLiteral("EventDaySpan.") + enumName(span);
 }
 
-int compareOccurrences(const EventOccurrence& a, const EventOccurrence& b)
+namespace {
+
+// The day order with the titles compared by `titles`.
+template <typename TitleOrder>
+int compareInDayOrder(const EventOccurrence& a, const EventOccurrence& b, TitleOrder titles)
 {
     const CalendarEvent& x = a.event();
     const CalendarEvent& y = b.event();
@@ -69,11 +74,18 @@ int compareOccurrences(const EventOccurrence& a, const EventOccurrence& b)
         return x.allDay ? -1 : 1;
     if (a.start != b.start)
         return a.start < b.start ? -1 : 1;
-    if (const int titles = compareTitles(x.title, y.title))
-        return titles;
+    if (const int order = titles(x, y))
+        return order;
     if (x.id != y.id)
         return x.id < y.id ? -1 : 1;
     return 0;
+}
+
+} // namespace
+
+int compareOccurrences(const EventOccurrence& a, const EventOccurrence& b)
+{
+    return compareInDayOrder(a, b, [](const CalendarEvent& x, const CalendarEvent& y) { return compareTitles(x.title, y.title); });
 }
 
 size_t qHash(const DayItem& item, size_t seed)
@@ -122,28 +134,70 @@ QList<DayItems> dayItemsAmong(const QList<FloatingDateTime>& days, const QList<E
         if (slot < 0)
             slot = int(i);
     }
-    std::vector<QList<DayItem>> items(size_t(days.size()));
+    // Each event's place in the title order (ties by id), found once: sorting a day then compares
+    // numbers, however often the same titles meet.
+    std::unordered_map<const CalendarEvent*, int> rankOf;
+    {
+        std::vector<std::pair<TitleKey, const CalendarEvent*>> titled;
+        for (const EventOccurrence& o : occurrences) {
+            if (rankOf.try_emplace(o.eventPtr.get(), 0).second)
+                titled.emplace_back(TitleKey(o.event().title), o.eventPtr.get());
+        }
+        std::sort(titled.begin(), titled.end(), [](const auto& a, const auto& b) {
+            if (const int order = compareTitleKeys(a.first, b.first))
+                return order < 0;
+            return a.second->id < b.second->id;
+        });
+        for (size_t r = 0; r < titled.size(); ++r)
+            rankOf[titled[r].second] = int(r);
+    }
+    // The day order (compareOccurrences) as plain numbers: all-day first, then start, then the
+    // title rank; sorting these and gathering the items after moves no shared event around.
+    struct SortKey {
+        bool timed;
+        long long start;
+        int rank;
+        int position;
+        bool operator<(const SortKey& o) const
+        {
+            if (timed != o.timed)
+                return !timed;
+            if (start != o.start)
+                return start < o.start;
+            return rank < o.rank;
+        }
+    };
+    std::vector<std::vector<DayItem>> items(size_t(days.size()));
+    std::vector<std::vector<SortKey>> keys(size_t(days.size()));
     for (const EventOccurrence& o : occurrences) {
         // An occurrence can only meet the days from its start day to its last day.
         const long long from = std::max(first, dayNumberOf(o.start));
         const long long to = std::min(last, dayNumberOf(o.lastDay()));
+        const int rank = rankOf.at(o.eventPtr.get());
         for (long long d = from; d <= to; ++d) {
             const int slot = slotOfDay[size_t(d - first)];
             if (slot < 0)
                 continue;
             const FloatingDateTime d0 = dateOnly(days[slot]);
-            if (occurrenceMeets(o, d0, addDays(d0, 1)))
-                items[size_t(slot)].append(dayItemOf(o, d0));
+            if (occurrenceMeets(o, d0, addDays(d0, 1))) {
+                std::vector<DayItem>& list = items[size_t(slot)];
+                keys[size_t(slot)].push_back(
+                    {!o.event().allDay, o.start.time_since_epoch().count(), rank, int(list.size())});
+                list.push_back(dayItemOf(o, d0));
+            }
         }
     }
     result.reserve(days.size());
     for (qsizetype i = 0; i < days.size(); ++i) {
         const int slot = slotOfDay[size_t(index[size_t(i)] - first)];
-        QList<DayItem> list = std::move(items[size_t(slot)]);
         if (slot == int(i)) {
-            std::stable_sort(list.begin(), list.end(), [](const DayItem& a, const DayItem& b) {
-                return compareOccurrences(a.occurrence, b.occurrence) < 0;
-            });
+            std::vector<SortKey>& order = keys[size_t(slot)];
+            std::vector<DayItem>& unsorted = items[size_t(slot)];
+            std::sort(order.begin(), order.end());
+            QList<DayItem> list;
+            list.reserve(qsizetype(order.size()));
+            for (const SortKey& key : order)
+                list.append(std::move(unsorted[size_t(key.position)]));
             result.append(DayItems(dateOnly(days[i]), std::move(list)));
         } else {
             result.append(result[slot]); // the same day listed twice

@@ -256,11 +256,14 @@ bool occurrenceMeets(const EventOccurrence& o, FloatingDateTime from, FloatingDa
     return endExclusive > o.start ? endExclusive > from : !(o.start < from);
 }
 
-QList<EventOccurrence> occurrencesInRange(const CalendarEventPtr& event, FloatingDateTime from, FloatingDateTime to)
+namespace {
+
+// Hands the occurrences of `event` that meet [from, to) to `take`, in order, until it answers false.
+template <typename Take>
+void walkOccurrencesInRange(const CalendarEventPtr& event, FloatingDateTime from, FloatingDateTime to, Take take)
 {
-    QList<EventOccurrence> result;
     if (!(from < to))
-        return result;
+        return;
     // Start early enough to find an occurrence that began before `from` and still runs.
     const FloatingDateTime walkFrom = addFloating(dateOnly(from), -event->duration());
     OccurrenceStarts starts(*event, walkFrom);
@@ -268,12 +271,33 @@ QList<EventOccurrence> occurrencesInRange(const CalendarEventPtr& event, Floatin
         if (!(*s < to))
             break;
         EventOccurrence o = EventOccurrence::fromStart(event, *s);
-        if (occurrenceMeets(o, from, to))
-            result.append(std::move(o));
-        if (result.size() >= kMaxOccurrencesInRange)
+        if (occurrenceMeets(o, from, to) && !take(std::move(o)))
             break;
     }
+}
+
+} // namespace
+
+QList<EventOccurrence> occurrencesInRange(const CalendarEventPtr& event, FloatingDateTime from, FloatingDateTime to)
+{
+    QList<EventOccurrence> result;
+    walkOccurrencesInRange(event, from, to, [&result](EventOccurrence&& o) {
+        result.append(std::move(o));
+        return result.size() < kMaxOccurrencesInRange;
+    });
     return result;
+}
+
+bool occursInRange(const CalendarEvent& event, FloatingDateTime from, FloatingDateTime to)
+{
+    // The occurrences only borrow the event while they are tested: no copy, no count.
+    const CalendarEventPtr borrowed(CalendarEventPtr(), &event);
+    bool found = false;
+    walkOccurrencesInRange(borrowed, from, to, [&found](EventOccurrence&&) {
+        found = true;
+        return false;
+    });
+    return found;
 }
 
 QList<EventOccurrence> occurrencesInRange(const CalendarEvent& event, FloatingDateTime from, FloatingDateTime to)

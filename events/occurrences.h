@@ -72,6 +72,8 @@ bool occurrenceMeets(const EventOccurrence& occurrence, FloatingDateTime from, F
 // The occurrences that meet [from, to), in order, at most kMaxOccurrencesInRange.
 QList<EventOccurrence> occurrencesInRange(const CalendarEventPtr& event, FloatingDateTime from, FloatingDateTime to);
 QList<EventOccurrence> occurrencesInRange(const CalendarEvent& event, FloatingDateTime from, FloatingDateTime to);
+// Whether occurrencesInRange would give any occurrence; stops at the first.
+bool occursInRange(const CalendarEvent& event, FloatingDateTime from, FloatingDateTime to);
 
 // The first occurrence whose start is strictly after t, or absent.
 std::optional<EventOccurrence> nextOccurrenceAfter(const CalendarEvent& event, FloatingDateTime t);

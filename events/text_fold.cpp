@@ -105,20 +105,36 @@ QString foldText(const QString& text)
     return result;
 }
 
-int compareTitles(const QString& x, const QString& y)
+TitleKey::TitleKey(const QString& title) : title_(&title), ascii_(isAscii(title))
 {
+    if (!ascii_) {
+        folded_ = foldText(title);
+        lowered_ = title.toLower();
+    }
+}
+
+int compareTitleKeys(const TitleKey& a, const TitleKey& b)
+{
+    const QString& x = *a.title_;
+    const QString& y = *b.title_;
     if (x == y)
         return 0;
-    if (isAscii(x) && isAscii(y)) {
+    if (a.ascii_ && b.ascii_) {
         if (const int lowered = compareAsciiLowered(x, y))
             return lowered;
         return compareUnits(x, y);
     }
-    if (const int folded = compareUnits(foldText(x), foldText(y)))
+    // Folding an ASCII text is lower-casing it.
+    if (const int folded = compareUnits(a.ascii_ ? x.toLower() : a.folded_, b.ascii_ ? y.toLower() : b.folded_))
         return folded;
-    if (const int lower = compareUnits(x.toLower(), y.toLower()))
+    if (const int lower = compareUnits(a.ascii_ ? x.toLower() : a.lowered_, b.ascii_ ? y.toLower() : b.lowered_))
         return lower;
     return compareUnits(x, y);
+}
+
+int compareTitles(const QString& x, const QString& y)
+{
+    return compareTitleKeys(TitleKey(x), TitleKey(y));
 }
 
 } // namespace orvanta

@@ -10,4 +10,20 @@ QString foldText(const QString& text);
 // Negative, zero or positive: folded texts, then lower-cased texts, then the texts as they are.
 int compareTitles(const QString& x, const QString& y);
 
+// A title prepared once for many comparisons in the same order as compareTitles (sorting a day's
+// items compares each title many times; folding it anew for every comparison would dominate).
+// The title must outlive the key.
+class TitleKey {
+public:
+    explicit TitleKey(const QString& title);
+    friend int compareTitleKeys(const TitleKey& a, const TitleKey& b);
+
+private:
+    const QString* title_;
+    bool ascii_;
+    QString folded_;   // empty for an ASCII title
+    QString lowered_;  // empty for an ASCII title
+};
+int compareTitleKeys(const TitleKey& a, const TitleKey& b);
+
 } // namespace orvanta

@@ -68,7 +68,7 @@ QCoro::Task<LoadOccurrencesResult> LoadOccurrencesUseCase::call(DateRange range)
     const QList<CalendarEvent> candidates = co_await task;
     LoadOccurrencesResult result;
     for (const CalendarEvent& event : candidates) {
-        if (!occurrencesInRange(event, range.from, range.to).isEmpty()) result.events.append(event);
+        if (occursInRange(event, range.from, range.to)) result.events.append(event);
     }
     co_return result;
 }

@@ -70,13 +70,13 @@ std::string columnNames(RawFile& raw) {
 
 } // namespace
 
-TEST_F(DatabaseFileTest, NewFileGetsEveryEntityInOrderAtVersion3) {
+TEST_F(DatabaseFileTest, NewFileGetsEveryEntityInOrderAtTheCurrentVersion) {
     {
         AppDatabase db(path());
         awaitTask(db.select(QStringLiteral("SELECT 1")));
     }
     RawFile raw(path());
-    EXPECT_EQ(raw.userVersion(), 3);
+    EXPECT_EQ(raw.userVersion(), 4);
     const auto names = raw.column("SELECT name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY rowid");
     const std::vector<std::string> expected{"event_model",
                                             "event_completion_model",
@@ -86,7 +86,8 @@ TEST_F(DatabaseFileTest, NewFileGetsEveryEntityInOrderAtVersion3) {
                                             "event_model_start_at",
                                             "event_model_repeat_start_at",
                                             "event_completion_model_occurrence",
-                                            "event_completion_model_occurrence_start_at"};
+                                            "event_completion_model_occurrence_start_at",
+                                            "event_model_long_reach"};
     EXPECT_EQ(names, expected);
     ASSERT_EQ(AppDatabase::allSchemaEntities().size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(AppDatabase::allSchemaEntities()[i].name.toStdString(), expected[i]);
@@ -95,7 +96,10 @@ TEST_F(DatabaseFileTest, NewFileGetsEveryEntityInOrderAtVersion3) {
         "CREATE INDEX event_model_start_at ON event_model (start_at)",
         "CREATE INDEX event_model_repeat_start_at ON event_model (repeat, start_at)",
         "CREATE UNIQUE INDEX event_completion_model_occurrence ON event_completion_model (event_id, occurrence_start_at)",
-        "CREATE INDEX event_completion_model_occurrence_start_at ON event_completion_model (occurrence_start_at)"};
+        "CREATE INDEX event_completion_model_occurrence_start_at ON event_completion_model (occurrence_start_at)",
+        "CREATE INDEX event_model_long_reach ON event_model (CASE WHEN \"repeat\" = 'none' THEN \"end_at\" ELSE "
+        "COALESCE(\"repeat_until\" + \"end_at\" - \"start_at\", 9223372036854775807) END) WHERE \"deleted_at\" IS NULL "
+        "AND (\"repeat\" <> 'none' OR \"end_at\" - \"start_at\" > 172800)"};
     EXPECT_EQ(indexSql, expectedIndexes);
 }
 
@@ -185,7 +189,7 @@ TEST_P(UpgradeTest, UpgradesWithExactBackFill) {
         awaitTask(db.select(QStringLiteral("SELECT 1")));
     }
     RawFile raw(path());
-    EXPECT_EQ(raw.userVersion(), 3);
+    EXPECT_EQ(raw.userVersion(), 4);
     const auto tables = raw.column("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY rowid");
     const std::vector<std::string> expected{"event_model", "event_completion_model", "veradyne_executed_request_model",
                                             "sync_outbox", "sync_meta"};
@@ -194,9 +198,9 @@ TEST_P(UpgradeTest, UpgradesWithExactBackFill) {
               (std::vector<std::string>{"1700000000000-0000-00000000000000000000000000000000",
                                         "0000000007000-0000-00000000000000000000000000000000"}));
     EXPECT_EQ(raw.column("SELECT deleted_at FROM event_model ORDER BY id"), (std::vector<std::string>{"<null>", "<null>"}));
-    // The upgrade creates no index.
-    EXPECT_EQ(raw.column("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"),
-              std::vector<std::string>{"2"});
+    // The upgrade adds only the index of long events to the two the file had.
+    EXPECT_EQ(raw.column("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY rowid"),
+              (std::vector<std::string>{"event_model_start_at", "event_model_repeat_start_at", "event_model_long_reach"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, UpgradeTest,
@@ -218,7 +222,7 @@ TEST_F(DatabaseFileTest, PresentColumnsAreNotAddedAgainAndStampedRowsKeepTheirCl
         awaitTask(db.select(QStringLiteral("SELECT 1")));
     }
     RawFile raw(path());
-    EXPECT_EQ(raw.userVersion(), 3);
+    EXPECT_EQ(raw.userVersion(), 4);
     EXPECT_EQ(columnNames(raw),
               "id,uid,title,notes,location,search_text,color,all_day,start_at,end_at,repeat,weekdays,repeat_until,"
               "reminder_minutes,reminder_days_before,snoozed_until,snoozed_occurrence_start_at,created_at,updated_at,hlc,"
@@ -232,14 +236,14 @@ TEST_F(DatabaseFileTest, NewerFileIsLeftAsItIs) {
     {
         RawFile raw(path());
         raw.exec("CREATE TABLE future (x INTEGER)");
-        raw.exec("PRAGMA user_version = 4");
+        raw.exec("PRAGMA user_version = 5");
     }
     {
         AppDatabase db(path());
         awaitTask(db.select(QStringLiteral("SELECT 1")));
     }
     RawFile raw(path());
-    EXPECT_EQ(raw.userVersion(), 4);
+    EXPECT_EQ(raw.userVersion(), 5);
     EXPECT_EQ(raw.column("SELECT name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%'"), std::vector<std::string>{"future"});
 }
 
@@ -262,9 +266,39 @@ TEST_F(DatabaseFileTest, FailureHalfWayThroughCreateLeavesAFileThatOpensLater) {
     }
     AppDatabase db(path());
     const auto rows = awaitTask(db.select(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL")));
-    EXPECT_EQ(std::get<std::int64_t>(rows[0][0]), 4);
+    EXPECT_EQ(std::get<std::int64_t>(rows[0][0]), 5);
     RawFile raw(path());
-    EXPECT_EQ(raw.userVersion(), 3);
+    EXPECT_EQ(raw.userVersion(), 4);
+}
+
+TEST_F(DatabaseFileTest, AVersion3FileGainsTheIndexOfLongEventsAndKeepsItsRows) {
+    {
+        AppDatabase db(path());
+        awaitTask(db.select(QStringLiteral("SELECT 1")));
+    }
+    {
+        // The file as version 3 wrote it: the same tables, four indexes.
+        RawFile raw(path());
+        raw.exec("DROP INDEX event_model_long_reach; PRAGMA user_version = 3;");
+        raw.exec("INSERT INTO event_model (uid, title, search_text, start_at, end_at, repeat, created_at, updated_at, hlc) "
+                 "VALUES ('a', 'Weekly', 'weekly', 0, 3600, 'weekly', 1, 1, 'h1'), "
+                 "('b', 'Trip', 'trip', 86400, 864000, 'none', 1, 1, 'h2'), "
+                 "('c', 'Call', 'call', 7200, 9000, 'none', 1, 1, 'h3')");
+    }
+    {
+        AppDatabase db(path());
+        const auto rows = awaitTask(db.select(QStringLiteral("SELECT uid FROM event_model ORDER BY id")));
+        EXPECT_EQ(rows.size(), 3u);
+    }
+    RawFile raw(path());
+    EXPECT_EQ(raw.userVersion(), 4);
+    // Only the two long rows are in the partial index.
+    EXPECT_EQ(raw.column("SELECT count(*) FROM event_model INDEXED BY event_model_long_reach WHERE \"deleted_at\" IS NULL "
+                         "AND (\"repeat\" <> 'none' OR \"end_at\" - \"start_at\" > 172800) AND (CASE WHEN \"repeat\" = "
+                         "'none' THEN \"end_at\" ELSE COALESCE(\"repeat_until\" + \"end_at\" - \"start_at\", "
+                         "9223372036854775807) END) >= 0"),
+              std::vector<std::string>{"2"});
+    EXPECT_EQ(raw.column("SELECT title FROM event_model ORDER BY id"), (std::vector<std::string>{"Weekly", "Trip", "Call"}));
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <random>
 #include <sqlite3.h>
 
 using namespace orvanta;
@@ -108,6 +109,68 @@ TEST_F(EventsDaoTest, RangeQueryUsesTheStartIndexes) {
     // Searched through the start index by the start bound, not a scan of the table in its order.
     EXPECT_TRUE(detail.contains(QStringLiteral("SEARCH event_model USING INDEX event_model_start_at (start_at<?)")))
         << detail.toStdString();
+TEST_F(EventsDaoTest, LongEventsAndTheShortSpanBoundaryMeetTheRange) {
+    const FloatingDateTime d = at(2024, 5, 10);
+    const auto span = std::chrono::seconds(kLongEventSpanSeconds);
+    // Exactly the longest short event, starting as early as one can still reach the range.
+    insert(QStringLiteral("shortAtTheBound"), addDays(d, -1) - span, addDays(d, -1));
+    insert(QStringLiteral("shortBeforeTheBound"), addDays(d, -1) - span - std::chrono::seconds(1),
+           addDays(d, -1) - std::chrono::seconds(1));
+    // One second longer: a long event, found through where it ends.
+    insert(QStringLiteral("longJustOver"), addDays(d, -1) - span - std::chrono::seconds(1), addDays(d, -1));
+    insert(QStringLiteral("conference"), addDays(d, -20), d + std::chrono::hours(2));
+    insert(QStringLiteral("conferenceOver"), addDays(d, -20), addDays(d, -3));
+    insert(QStringLiteral("yearlyOld"), at(1990, 5, 10, 9), at(1990, 5, 10, 10), YearlyRepeat{});
+    insert(QStringLiteral("monthlyEnded"), at(2000, 1, 10, 9), at(2000, 1, 10, 10), MonthlyRepeat{at(2024, 4, 10)});
+    const int deleted = insert(QStringLiteral("deletedSeries"), at(2020, 1, 1, 8), at(2020, 1, 1, 9), DailyRepeat{});
+    awaitTask(dao.softDeleteById(deleted, instantAt(5000), QStringLiteral("hlc-x")));
+
+    const auto rows = awaitTask(dao.inRange(d, addDays(d, 1)));
+    EXPECT_EQ(titles(rows), (QStringList{QStringLiteral("yearlyOld"), QStringLiteral("conference"),
+                                         QStringLiteral("longJustOver"), QStringLiteral("shortAtTheBound")}));
+}
+
+TEST_F(EventsDaoTest, TheRangeQueryFindsWhatTheWholeTableWouldGive) {
+    // The candidates of a plain walk over every live row, against the two indexed parts.
+    std::mt19937 rng(11);
+    const FloatingDateTime base = at(2024, 1, 1);
+    for (int i = 0; i < 600; ++i) {
+        const FloatingDateTime start = base + std::chrono::hours(std::int64_t(rng() % (24 * 400)));
+        const auto length = std::chrono::minutes(i % 7 == 0 ? std::int64_t(rng() % (60 * 24 * 20)) : std::int64_t(rng() % 300));
+        RepeatRule repeat;
+        const OptionalDate until = rng() % 2 ? OptionalDate(addDays(dateOnly(start), std::int64_t(rng() % 200))) : std::nullopt;
+        switch (rng() % 6) {
+        case 0: repeat = DailyRepeat{until}; break;
+        case 1: repeat = WeeklyRepeat({1 + int(rng() % 7)}, until); break;
+        case 2: repeat = MonthlyRepeat{until}; break;
+        default: break;
+        }
+        insert(QStringLiteral("e%1").arg(i), start, start + length, repeat);
+    }
+    for (int k = 0; k < 40; ++k) {
+        const FloatingDateTime from = base + std::chrono::hours(std::int64_t(rng() % (24 * 420)));
+        const FloatingDateTime to = addDays(from, 1 + std::int64_t(rng() % 42));
+        const std::int64_t f = floatingSeconds(from);
+        const auto expected = rows(QStringLiteral(
+            "SELECT title FROM event_model WHERE deleted_at IS NULL AND (start_at < ?1 AND ((repeat = 'none' AND "
+            "end_at >= ?2) OR (NOT (repeat = 'none') AND (repeat_until IS NULL OR repeat_until + end_at - start_at >= ?3)))) "
+            "ORDER BY start_at, id"), {floatingSeconds(to), f - 86400, f - 172800});
+        QStringList want;
+        for (const auto& row : expected) want << std::get<QString>(row[0]);
+        EXPECT_EQ(titles(awaitTask(dao.inRange(from, to))), want) << floatingIsoText(from).toStdString();
+    }
+}
+
+TEST_F(EventsDaoTest, TheRangeQueryWalksNeitherEveryEarlierRowNorEverySeries) {
+    std::string sql = EventsDao::rangeSql();
+    const auto plan = rows(QStringLiteral("EXPLAIN QUERY PLAN ") + QString::fromStdString(sql), {10, 1, 2, 0});
+    QString detail;
+    for (const auto& row : plan) detail += std::get<QString>(row.back()) + u'\n';
+    EXPECT_TRUE(detail.contains(QStringLiteral("event_model_repeat_start_at (repeat=? AND start_at>? AND start_at<?)")))
+        << detail.toStdString();
+    EXPECT_TRUE(detail.contains(QStringLiteral("event_model_long_reach"))) << detail.toStdString();
+    EXPECT_FALSE(detail.contains(QStringLiteral("SCAN"))) << detail.toStdString();
+    EXPECT_FALSE(detail.contains(QStringLiteral("event_model_start_at "))) << detail.toStdString();
 }
 
 TEST_F(EventsDaoTest, SearchMatchesEveryTermLiterally) {

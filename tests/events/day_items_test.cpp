@@ -189,5 +189,37 @@ TEST(DayItemsTest, ByDayKeepsEveryOccurrenceOfYearsLongItems)
     }
 }
 
+TEST(DayItemsTest, EveryDayIsInTheDayOrderEvenWithManyTies)
+{
+    // Few titles, few start times, accents and cases mixed: most comparisons are ties.
+    const QString titles[] = {QStringLiteral("Yoga"), QString::fromUtf8("Écrire"), QStringLiteral("ecrire"),
+                              QStringLiteral("Ecrire"), QStringLiteral("yoga"), QString::fromUtf8("Reunião")};
+    std::vector<CalendarEvent> made;
+    for (int id = 1; id <= 120; ++id) {
+        const QString& title = titles[(id * 7) % 6];
+        const FloatingDateTime day = dt(2025, 5, 1 + id % 9);
+        if (id % 4 == 0)
+            made.push_back(allDayEvent(id, day, addDays(day, id % 3), id % 8 == 0 ? RepeatRule(DailyRepeat{}) : RepeatRule(), title));
+        else
+            made.push_back(timedEvent(id, day + std::chrono::hours(9 + id % 2), day + std::chrono::hours(11),
+                                      id % 5 == 0 ? RepeatRule(WeeklyRepeat({1, 4})) : RepeatRule(), title));
+    }
+    std::vector<CalendarEventPtr> events;
+    for (const CalendarEvent& e : made)
+        events.push_back(std::make_shared<const CalendarEvent>(e));
+    QList<FloatingDateTime> days;
+    for (int i = 0; i < 21; ++i)
+        days << addDays(dt(2025, 5, 1), i);
+    int checked = 0;
+    for (const auto& [day, items] : dayItemsByDay(days, events)) {
+        const QList<DayItem>& list = items.items();
+        for (qsizetype i = 1; i < list.size(); ++i) {
+            EXPECT_LT(compareOccurrences(list[i - 1].occurrence, list[i].occurrence), 0) << floatingIsoText(day).toStdString();
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 300);
+}
+
 } // namespace
 } // namespace orvanta

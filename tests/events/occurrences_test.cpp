@@ -295,5 +295,29 @@ TEST(ReminderFireTimesTest, StepsAreCapped)
     EXPECT_EQ(reminderFireTimes(e, 480, 1, dt(2025, 5, 10, 12), skip).size(), 1);
 }
 
+TEST(OccurrencesInRangeTest, OccursInRangeAnswersWhetherAnyOccurrenceMeetsTheRange)
+{
+    const CalendarEvent events[] = {
+        timedEvent(1, dt(2025, 5, 9, 23), dt(2025, 5, 10, 0)),            // ends where the range begins
+        timedEvent(2, dt(2025, 5, 9, 23), dt(2025, 5, 10, 0, 1)),         // runs into it
+        timedEvent(3, dt(2025, 5, 11, 0), dt(2025, 5, 11, 1)),            // starts at its end
+        timedEvent(4, dt(2025, 1, 6, 8), dt(2025, 1, 6, 9), WeeklyRepeat({6})),  // Saturdays: the 10th
+        timedEvent(5, dt(2025, 1, 6, 8), dt(2025, 1, 6, 9), WeeklyRepeat({7})),  // Sundays only
+        allDayEvent(6, dt(2025, 5, 8), dt(2025, 5, 10)),
+        timedEvent(7, dt(2025, 1, 1, 8), dt(2025, 1, 1, 9), DailyRepeat{dt(2025, 5, 9)}),
+        timedEvent(8, dt(2025, 5, 10, 12), dt(2025, 5, 10, 12)),          // zero length inside
+    };
+    for (const CalendarEvent& e : events) {
+        const bool expected = !occurrencesInRange(e, dt(2025, 5, 10), dt(2025, 5, 11)).isEmpty();
+        EXPECT_EQ(occursInRange(e, dt(2025, 5, 10), dt(2025, 5, 11)), expected) << e.id;
+    }
+    EXPECT_FALSE(occursInRange(events[0], dt(2025, 5, 10), dt(2025, 5, 11)));
+    EXPECT_TRUE(occursInRange(events[1], dt(2025, 5, 10), dt(2025, 5, 11)));
+    EXPECT_TRUE(occursInRange(events[3], dt(2025, 5, 10), dt(2025, 5, 11)));
+    EXPECT_FALSE(occursInRange(events[4], dt(2025, 5, 10), dt(2025, 5, 11)));
+    EXPECT_FALSE(occursInRange(events[6], dt(2025, 5, 10), dt(2025, 5, 11)));
+    EXPECT_FALSE(occursInRange(events[1], dt(2025, 5, 11), dt(2025, 5, 10))); // an empty range
+}
+
 } // namespace
 } // namespace orvanta
