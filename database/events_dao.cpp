@@ -229,7 +229,11 @@ QCoro::Task<std::optional<EventModelData>> EventsDao::findByUid(QString uid) {
     co_return co_await task;
 }
 
-const std::string& EventsDao::rangeSql() {
+namespace {
+
+// The statement of inRange; parameters ?1 = to, ?2 = from - 1 day, ?3 = from - 2 days,
+// ?4 = from - 1 day - kLongEventSpanSeconds (in floating seconds).
+const std::string& rangeSql() {
     // What may meet [from, to): a day of slack on each side for the day arithmetic of the
     // occurrence test that follows, two for a series' occurrences. The unary + keeps SQLite from
     // answering the long part through the start index.
@@ -246,6 +250,8 @@ const std::string& EventsDao::rangeSql() {
         " AND " + eventReachExpression() + " >= ?3 AND " + candidate;
     return sql;
 }
+
+} // namespace
 
 QCoro::Task<QList<EventModelData>> EventsDao::inRange(FloatingDateTime from, FloatingDateTime to) {
     const std::int64_t f = floatingSeconds(from);

@@ -30,9 +30,6 @@ public:
     QCoro::Task<std::optional<EventModelData>> findByUid(QString uid);
     // Live rows that may have an occurrence in [from, to): a pre-filter on the indexed columns.
     QCoro::Task<QList<EventModelData>> inRange(FloatingDateTime from, FloatingDateTime to);
-    // The statement of inRange; parameters ?1 = to, ?2 = from - 1 day, ?3 = from - 2 days,
-    // ?4 = from - 1 day - kLongEventSpanSeconds (in floating seconds).
-    static const std::string& rangeSql();
     // Live rows whose search text contains every term literally; no query for no terms.
     QCoro::Task<QList<EventModelData>> search(QStringList terms);
     // Every uid, tombstones included, in id order.

@@ -90,8 +90,8 @@ void traceStatements(AppDatabase& db, bool on) {
 
 } // namespace
 
-TEST_F(EventsDaoTest, RangeQueryUsesTheStartIndexes) {
-    // The plan of the statement the range query really runs.
+TEST_F(EventsDaoTest, TheRangeQueryWalksNeitherEveryEarlierRowNorEverySeries) {
+    // The plan of the statement the range query really runs, on a file without statistics.
     insert(QStringLiteral("inside"), at(2024, 5, 10, 9), at(2024, 5, 10, 10));
     traced.clear();
     traceStatements(db, true);
@@ -106,9 +106,14 @@ TEST_F(EventsDaoTest, RangeQueryUsesTheStartIndexes) {
     const auto plan = rows(QStringLiteral("EXPLAIN QUERY PLAN ") + QString::fromStdString(statements.front()));
     QString detail;
     for (const auto& row : plan) detail += std::get<QString>(row.back()) + u'\n';
-    // Searched through the start index by the start bound, not a scan of the table in its order.
-    EXPECT_TRUE(detail.contains(QStringLiteral("SEARCH event_model USING INDEX event_model_start_at (start_at<?)")))
+    // Short one-off events by a bounded stretch of their starts, the rest by where they end.
+    EXPECT_TRUE(detail.contains(QStringLiteral("event_model_repeat_start_at (repeat=? AND start_at>? AND start_at<?)")))
         << detail.toStdString();
+    EXPECT_TRUE(detail.contains(QStringLiteral("event_model_long_reach"))) << detail.toStdString();
+    EXPECT_FALSE(detail.contains(QStringLiteral("SCAN"))) << detail.toStdString();
+    EXPECT_FALSE(detail.contains(QStringLiteral("event_model_start_at "))) << detail.toStdString();
+}
+
 TEST_F(EventsDaoTest, LongEventsAndTheShortSpanBoundaryMeetTheRange) {
     const FloatingDateTime d = at(2024, 5, 10);
     const auto span = std::chrono::seconds(kLongEventSpanSeconds);
@@ -159,18 +164,6 @@ TEST_F(EventsDaoTest, TheRangeQueryFindsWhatTheWholeTableWouldGive) {
         for (const auto& row : expected) want << std::get<QString>(row[0]);
         EXPECT_EQ(titles(awaitTask(dao.inRange(from, to))), want) << floatingIsoText(from).toStdString();
     }
-}
-
-TEST_F(EventsDaoTest, TheRangeQueryWalksNeitherEveryEarlierRowNorEverySeries) {
-    std::string sql = EventsDao::rangeSql();
-    const auto plan = rows(QStringLiteral("EXPLAIN QUERY PLAN ") + QString::fromStdString(sql), {10, 1, 2, 0});
-    QString detail;
-    for (const auto& row : plan) detail += std::get<QString>(row.back()) + u'\n';
-    EXPECT_TRUE(detail.contains(QStringLiteral("event_model_repeat_start_at (repeat=? AND start_at>? AND start_at<?)")))
-        << detail.toStdString();
-    EXPECT_TRUE(detail.contains(QStringLiteral("event_model_long_reach"))) << detail.toStdString();
-    EXPECT_FALSE(detail.contains(QStringLiteral("SCAN"))) << detail.toStdString();
-    EXPECT_FALSE(detail.contains(QStringLiteral("event_model_start_at "))) << detail.toStdString();
 }
 
 TEST_F(EventsDaoTest, SearchMatchesEveryTermLiterally) {
