@@ -1,6 +1,6 @@
 #include "calendar/calendar_controller.h"
 
-#include "app/clock_service.h"
+#include "engine/one_shot_timer.h"
 #include "settings/preferences_backend.h"
 #include "calendar/calendar_log.h"
 #include "calendar/calendar_sources.h"

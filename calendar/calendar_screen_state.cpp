@@ -1,6 +1,7 @@
 #include "calendar/calendar_screen_state.h"
 
 #include "app/clock_service.h"
+#include "engine/one_shot_timer.h"
 #include "app/unsaved_edit_guard.h"
 #include "l10n/app_localizations.h"
 

@@ -1,5 +1,5 @@
 // The drag-move undo record: the last move stays undoable for a few seconds.
-#include "app/clock_service.h"
+#include "engine/one_shot_timer.h"
 #include "calendar/calendar_screen_state.h"
 
 namespace orvanta {

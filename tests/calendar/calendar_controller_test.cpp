@@ -2,6 +2,7 @@
 #include "calendar/calendar_controller.h"
 #include "tests/app/category_log_capture.h"
 #include "tests/app/channel_test_support.h"
+#include "tests/support/fake_timers.h"
 #include "tests/calendar/calendar_fakes.h"
 #include "tests/database/db_test_support.h"
 

@@ -6,6 +6,7 @@
 #include "app/unsaved_edit_guard.h"
 #include "calendar/calendar_screen_state.h"
 #include "tests/app/channel_test_support.h"
+#include "tests/support/fake_timers.h"
 #include "tests/calendar/calendar_fakes.h"
 #include "tests/calendar/screen_fakes.h"
 #include "tests/database/db_test_support.h"

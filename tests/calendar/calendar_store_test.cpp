@@ -3,6 +3,7 @@
 #include "calendar/calendar_controller.h"
 #include "calendar/calendar_sources.h"
 #include "tests/app/channel_test_support.h"
+#include "tests/support/fake_timers.h"
 #include "tests/calendar/calendar_fakes.h"
 #include "tests/database/store_fixture.h"
 #include "tests/support/test_support.h"
