@@ -5,6 +5,9 @@
 #include "app/qv_window.h"
 #include "app/unsaved_edit_guard.h"
 #include "calendar/calendar_screen_state.h"
+#include "calendar/settings_screen_settings.h"
+#include "settings/settings_controller.h"
+#include "tests/support/preferences_fakes.h"
 #include "tests/app/channel_test_support.h"
 #include "tests/support/fake_timers.h"
 #include "tests/calendar/calendar_fakes.h"
@@ -103,6 +106,7 @@ protected:
     std::shared_ptr<FakeAiGate> aiGate = std::make_shared<FakeAiGate>();
     std::shared_ptr<ManualFrames> frames = std::make_shared<ManualFrames>();
     std::unique_ptr<CalendarScreenState> screen;
+    OvWeekFirstDay lastWeekStartAfterDispose() const { return screen->lastWeekStart(); }
     int questions = 0;
     std::vector<std::shared_ptr<Deferred<bool>>> pendingAnswers;
     std::vector<NotificationTarget> opened;
@@ -308,6 +312,34 @@ TEST_F(CalendarScreenStateTest, TheFirstWeekdayReachesCalendarAndSidebarOnce)
     EXPECT_EQ(sidebar->calls[0].weekStart, OvWeekFirstDay::sunday);
     settings->publish(OvWeekFirstDay::sunday);
     EXPECT_EQ(sidebar->calls.size(), 1u);
+}
+
+TEST_F(CalendarScreenStateTest, TheSettingsStatesFirstWeekdayReachesTheCalendar)
+{
+    PreferencesFixture prefs;
+    awaitTask(prefs.backend->write(QStringLiteral("week_first_day"), QStringLiteral("monday")));
+    auto controller = std::make_shared<SettingsController>(prefs.store);
+    awaitTask(controller->post(SettingsStarted{}));
+    ASSERT_EQ(controller->state().weekFirstDay, OvWeekFirstDay::monday);
+    settings.reset();
+    CalendarScreenServices s = services();
+    s.settings = std::make_shared<SettingsScreenSettings>(controller);
+    screen = std::make_unique<CalendarScreenState>(s);
+    screen->create();
+    EXPECT_EQ(calendar->state().weekStart, OvWeekFirstDay::monday);
+    const int refreshes = aiGate->refreshes;
+
+    // The user picks Sunday: the stored setting is read back on the next reload.
+    awaitTask(prefs.backend->write(QStringLiteral("week_first_day"), QStringLiteral("sunday")));
+    awaitTask(controller->post(SettingsReloadRequested{}));
+    EXPECT_EQ(calendar->state().weekStart, OvWeekFirstDay::sunday);
+    EXPECT_EQ(sidebar->calls.back().weekStart, OvWeekFirstDay::sunday);
+    EXPECT_GT(aiGate->refreshes, refreshes);
+    screen->dispose();
+    // After disposal the settings no longer reach the window.
+    awaitTask(prefs.backend->write(QStringLiteral("week_first_day"), QStringLiteral("monday")));
+    awaitTask(controller->post(SettingsReloadRequested{}));
+    EXPECT_EQ(lastWeekStartAfterDispose(), OvWeekFirstDay::sunday);
 }
 
 TEST_F(CalendarScreenStateTest, TheClockDrivesTodayTheSidebarAndThePanelsNow)
