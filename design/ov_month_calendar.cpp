@@ -128,14 +128,6 @@ public:
     // Only the selected day is reached with Tab; the arrows move between the days.
     void setTabStop(bool stop) { setFocusPolicy(stop ? Qt::TabFocus : Qt::ClickFocus); }
 
-    // Ends a press without a tap (the pointer turned into a swipe).
-    void cancelPress()
-    {
-        QMouseEvent away(QEvent::MouseMove, QPointF(-1e6, -1e6), QPointF(-1e6, -1e6), Qt::NoButton, Qt::LeftButton,
-                         Qt::NoModifier);
-        QvInteractive::mouseMoveEvent(&away);
-    }
-
 protected:
     void paintEvent(QPaintEvent*) override
     {

@@ -180,6 +180,12 @@ void QvInteractive::activate()
     }
 }
 
+void QvInteractive::cancelPress()
+{
+    m_swallowNextTap = false;
+    setPressedFlag(false);
+}
+
 QString QvInteractive::accessibleText() const
 {
     if (m_semanticLabel)

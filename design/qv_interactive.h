@@ -46,6 +46,8 @@ public:
 
     // Runs onPressed as a click or a key would (nothing when disabled).
     void activate();
+    // Ends a pointer press without activating (the gesture turned into a drag or a long press).
+    void cancelPress();
 
     // The accessibility texts and role of the control (label, value, role, extra states).
     virtual QString accessibleText() const;
