@@ -19,16 +19,6 @@ namespace orvanta {
 
 namespace {
 
-double channelLuminance(double c)
-{
-    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-}
-
-double relativeLuminance(const OvColor& c)
-{
-    return 0.2126 * channelLuminance(c.r) + 0.7152 * channelLuminance(c.g) + 0.0722 * channelLuminance(c.b);
-}
-
 OvColor toOvColor(const ColorArgb& c)
 {
     return OvColor::fromArgb32(c.argb);
@@ -44,13 +34,6 @@ long long g_totalPaints = 0;
 long long g_totalRenders = 0;
 
 } // namespace
-
-double contrastRatio(const OvColor& a, const OvColor& b)
-{
-    const double la = relativeLuminance(a);
-    const double lb = relativeLuminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
 
 OvColor eventAccentColor(const EventColor& color, const OvThemeTokens& tokens)
 {

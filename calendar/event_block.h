@@ -6,6 +6,7 @@
 // of events, the blocks' accessible label with its bounded cache, and the time texts of blocks.
 #include "calendar/event_date_texts.h"
 #include "calendar/grid_types.h"
+#include "design/ov_color_math.h" // contrastRatio, read by the fill rule and its tests
 #include "design/ov_theme_tokens.h"
 #include "design/qv_interactive.h"
 
@@ -26,8 +27,6 @@ OvColor eventAccentColor(const EventColor& color, const OvThemeTokens& tokens);
 // The strongest tint of the accent over the background whose stressed form (hovered or selected:
 // the accent at 0.18 over it) keeps the primary text at a 4.5 contrast; the background when none.
 OvColor eventBlockFill(const EventColor& color, const OvThemeTokens& tokens);
-// (L1 + 0.05) / (L2 + 0.05) of the relative luminances of two opaque colours.
-double contrastRatio(const OvColor& a, const OvColor& b);
 // The colour of focus marks drawn in the grids: the focus colour, the primary text in dark themes.
 OvColor gridFocusColor(const OvThemeTokens& tokens);
 // The grid lines: the divider colour, its stronger role in dark themes and in high contrast.
