@@ -1,5 +1,7 @@
 #include "host/host_window.h"
 
+#include "host/linux/x11_desktop.h"
+
 #include <QCloseEvent>
 #include <QVBoxLayout>
 
@@ -26,6 +28,7 @@ HostWindow::HostWindow(bool backgroundOnly, QWidget* parent)
     if (backgroundOnly_) {
         setWindowFlag(Qt::Tool, true);
         setWindowFlag(Qt::WindowTransparentForInput, true);
+        setWindowFlag(Qt::WindowDoesNotAcceptFocus, true); // never takes the keyboard from the user
         setWindowFlag(Qt::NoDropShadowWindowHint, true);
         setWindowOpacity(0.0);
     }
@@ -42,6 +45,16 @@ void HostWindow::setRootView(QWidget* view)
     rootView_ = view;
     if (view)
         layout_->addWidget(view);
+}
+
+void HostWindow::setVisible(bool visible)
+{
+    if (visible && backgroundOnly_ && !isVisible()) {
+        // The window manager forgets a withdrawn window's states: ask again before every show.
+        winId();
+        x11::skipTaskbar(windowHandle());
+    }
+    QWidget::setVisible(visible);
 }
 
 void HostWindow::showEvent(QShowEvent* event)

@@ -13,11 +13,13 @@ bool backgroundOnlyFromEnvironment();
 class HostWindow : public QWidget {
     Q_OBJECT
 public:
-    // Background-only: no taskbar entry, fully transparent, no shadow, never takes the pointer;
-    // the window exists and works for automated runs but nobody sees or clicks it.
+    // Background-only: no taskbar or pager entry, fully transparent, no shadow, never takes the
+    // pointer nor the keyboard focus; the window exists and works for automated runs but nobody
+    // sees, clicks or types into it.
     explicit HostWindow(bool backgroundOnly = backgroundOnlyFromEnvironment(), QWidget* parent = nullptr);
 
     void setRootView(QWidget* view);
+    void setVisible(bool visible) override;
     bool backgroundOnly() const { return backgroundOnly_; }
     // True once the window really closed (a close that was not refused).
     bool closedForReal() const { return closed_; }

@@ -8,6 +8,8 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QLineEdit>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace {
@@ -217,6 +219,26 @@ TEST(HostBackgroundMode, TheWindowIsInvisibleClickThroughAndOffTheTaskbar)
     EXPECT_EQ(normal.windowFlags() & Qt::WindowType_Mask, Qt::Window);
     EXPECT_FALSE(normal.windowFlags().testFlag(Qt::WindowTransparentForInput));
     EXPECT_DOUBLE_EQ(normal.windowOpacity(), 1.0);
+}
+
+TEST(HostBackgroundMode, TheWindowNeverTakesTheKeyboardFocus)
+{
+    HostWindow background(true);
+    auto* field = new QLineEdit;
+    background.setRootView(field);
+    background.show();
+    ASSERT_TRUE(waitUntil([&] { return background.isVisible(); }));
+    EXPECT_TRUE(background.windowHandle()->flags().testFlag(Qt::WindowDoesNotAcceptFocus));
+    background.activateWindow(); // refused for such a window
+
+    // A normal window asked afterwards does get the focus: by then the first request was settled.
+    HostWindow normal(false);
+    normal.show();
+    normal.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return QGuiApplication::focusWindow() == normal.windowHandle(); }));
+    EXPECT_FALSE(background.isActiveWindow());
+    EXPECT_FALSE(field->hasFocus());
+    EXPECT_FALSE(normal.windowHandle()->flags().testFlag(Qt::WindowDoesNotAcceptFocus));
 }
 
 } // namespace
