@@ -3,6 +3,7 @@
 #include "app/clock_service.h"
 #include "app/host_channel_clients.h"
 #include "engine/method_channel.h"
+#include "l10n/localizations.h"
 
 #include <QBuffer>
 #include <QColor>
@@ -394,7 +395,30 @@ ChannelDockIconSink::ChannelDockIconSink(BinaryMessenger& messenger)
 {
 }
 
-ChannelDockIconSink::~ChannelDockIconSink() = default;
+ChannelDockIconSink::~ChannelDockIconSink()
+{
+    QObject::disconnect(languageFollower_);
+}
+
+void ChannelDockIconSink::prepare()
+{
+    sendTrayMenuTexts();
+    if (!languageFollower_)
+        languageFollower_ = QObject::connect(&LocalizationScope::application(), &LocalizationScope::localeChanged,
+                                             [this] { sendTrayMenuTexts(); });
+}
+
+void ChannelDockIconSink::sendTrayMenuTexts()
+{
+    const auto texts = LocalizationScope::application().catalogue<AppLocalizations>();
+    if (!texts)
+        return;
+    EncodableMap menu;
+    menu.push_back({std::string("show"), texts->menuShowOrvanta().toStdString()});
+    menu.push_back({std::string("quit"), texts->menuQuit().toStdString()});
+    // Nothing to wait for: a host without a tray menu has nothing to do with the texts.
+    channel_->invokeMethod("setTrayMenu", EncodableValue(std::move(menu)));
+}
 
 QCoro::Task<bool> ChannelDockIconSink::setIcon(QByteArray png, int)
 {

@@ -3,6 +3,7 @@
 // description, its rendering to PNG, the sink that hands it to the host, and the updater that
 // redraws it when the day of the month changes.
 #include <QByteArray>
+#include <QMetaObject>
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <array>
@@ -53,15 +54,20 @@ public:
     virtual void prepare() {}
 };
 
-// Sends the icon to the host on "orvanta/dock".
+// Sends the icon to the host on "orvanta/dock". Prepared, it also gives the host's tray menu its
+// texts ("setTrayMenu": "show" and "quit" in the application's language) and follows the language.
 class ChannelDockIconSink final : public DockIconSink {
 public:
     explicit ChannelDockIconSink(BinaryMessenger& messenger);
     ~ChannelDockIconSink() override;
     QCoro::Task<bool> setIcon(QByteArray png, int dayOfMonth) override;
+    void prepare() override;
 
 private:
+    void sendTrayMenuTexts();
+
     std::unique_ptr<MethodChannel> channel_;
+    QMetaObject::Connection languageFollower_;
 };
 
 // Test builds: writes the icon to "<folder>/dock.png" and "<folder>/dock-DD.png".

@@ -24,4 +24,9 @@ void HostConnection::setRootView(QWidget* view)
     context_.setRootView(view);
 }
 
+bool HostConnection::hostShowsTrayIcon() const
+{
+    return context_.hostShowsTrayIcon();
+}
+
 } // namespace orvanta

@@ -17,6 +17,8 @@ public:
     PluginRegistry& plugins();
     QWidget* mainWindow();
     void setRootView(QWidget* view);
+    // The host shows a tray icon that brings a hidden main window back.
+    bool hostShowsTrayIcon() const;
 
 private:
     EngineContext& context_;

@@ -104,7 +104,7 @@ QCoro::Task<bool> QvCloseGuard::requestClose()
         co_return allowed;
     }
     co_await runSaveHandlers(); // a failed save does not keep the window from hiding
-    window_->hide();
+    window_->putAway();
     co_return false;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Decides whether the main window may close and whether the application may quit: confirmers
-// may veto, save handlers write what must not be lost. Closing the window only hides it.
+// may veto, save handlers write what must not be lost. Closing the window only hides it (or,
+// without a tray to bring it back from, minimises it).
 #include <QCoro/QCoroTask>
 #include <QMetaObject>
 #include <exception>

@@ -30,13 +30,17 @@ int pixels(double value)
 
 } // namespace
 
-QvWindow::QvWindow(std::function<QWidget*()> findMainWindow, BinaryMessenger* messenger, QObject* parent)
-    : QObject(parent), findMainWindow_(std::move(findMainWindow)), messenger_(messenger)
+QvWindow::QvWindow(std::function<QWidget*()> findMainWindow, BinaryMessenger* messenger, QObject* parent,
+                   TrayPresence trayPresence)
+    : QObject(parent), findMainWindow_(std::move(findMainWindow)),
+      trayPresence_(trayPresence ? std::move(trayPresence) : TrayPresence([] { return true; })),
+      messenger_(messenger)
 {
 }
 
 QvWindow::QvWindow(HostConnection& connection, QObject* parent)
-    : QvWindow([&connection] { return connection.mainWindow(); }, &connection.messenger(), parent)
+    : QvWindow([&connection] { return connection.mainWindow(); }, &connection.messenger(), parent,
+               [&connection] { return connection.hostShowsTrayIcon(); })
 {
 }
 
@@ -180,6 +184,14 @@ void QvWindow::hide()
         return;
     window_->hide();
     publishVisibility(false);
+}
+
+void QvWindow::putAway()
+{
+    if (trayPresence_())
+        hide();
+    else
+        minimize();
 }
 
 void QvWindow::close()

@@ -31,11 +31,15 @@ public:
     // request (true lets the application end).
     using Hook = std::function<QCoro::Task<bool>()>;
     using ScreenSource = std::function<std::vector<WindowRect>()>;
+    // Whether a hidden window can be brought back from a tray icon.
+    using TrayPresence = std::function<bool()>;
 
     static constexpr const char* channelName = "quorvel/window";
 
-    // `findMainWindow` is asked once, at set-up; `messenger` carries the window channel (may be null).
-    QvWindow(std::function<QWidget*()> findMainWindow, BinaryMessenger* messenger, QObject* parent = nullptr);
+    // `findMainWindow` is asked once, at set-up; `messenger` carries the window channel (may be null);
+    // without `trayPresence` a tray is taken to be there.
+    QvWindow(std::function<QWidget*()> findMainWindow, BinaryMessenger* messenger, QObject* parent = nullptr,
+             TrayPresence trayPresence = {});
     explicit QvWindow(HostConnection& connection, QObject* parent = nullptr);
     ~QvWindow() override;
 
@@ -55,6 +59,10 @@ public:
     bool isVisible() const;
     void show();
     void hide();
+    // Takes the window off the screen where the user can get it back: hidden while a tray icon
+    // can bring it back, else minimised (it stays in the task bar, and the application keeps
+    // running and ringing reminders either way).
+    void putAway();
     void close();
     bool isFullScreen() const;
     void setFullScreen(bool fullScreen);
@@ -91,6 +99,7 @@ private:
     void centre(QSizeF size);
 
     std::function<QWidget*()> findMainWindow_;
+    TrayPresence trayPresence_;
     BinaryMessenger* messenger_ = nullptr;
     QPointer<QWidget> window_;
     bool listening_ = false;

@@ -21,6 +21,9 @@ public:
     // Puts the application's root view into the main window's content slot.
     virtual void setRootView(QWidget* view) = 0;
     virtual QStringList arguments() const = 0;
+    // Whether the host shows a tray icon now, from which a hidden main window can be brought
+    // back. Without one, closing the window only minimises it, so it stays in the task bar.
+    virtual bool hostShowsTrayIcon() const { return false; }
 };
 
 // The one exported entry of the application library: returns 0 when the application started.

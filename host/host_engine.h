@@ -4,6 +4,8 @@
 #include "engine/engine_context.h"
 #include "engine/plugin_registry.h"
 
+#include <functional>
+
 namespace orvanta {
 
 class HostWindow;
@@ -19,12 +21,17 @@ public:
     QWidget* mainWindow() override;
     void setRootView(QWidget* view) override;
     QStringList arguments() const override { return arguments_; }
+    bool hostShowsTrayIcon() const override { return trayShown_ && trayShown_(); }
+
+    // Tells where the tray's presence is learnt (the dock channel's tray, once it exists).
+    void setTrayShown(std::function<bool()> shown) { trayShown_ = std::move(shown); }
 
 private:
     HostWindow& window_;
     EngineMessenger messenger_;
     PluginRegistry plugins_;
     QStringList arguments_;
+    std::function<bool()> trayShown_;
 };
 
 } // namespace orvanta

@@ -4,7 +4,9 @@
 #include "host/host_application.h"
 #include "host/host_engine.h"
 #include "host/host_window.h"
+#include "host/linux/channel_dock.h"
 #include "host/linux/host_channels.h"
+#include "host/linux/tray_icon.h"
 #include "host/linux/quit_signals.h"
 #include "host/linux/single_instance.h"
 #include "platform/generated_plugins.h"
@@ -51,6 +53,7 @@ int main(int argc, char** argv)
     orvanta::RegisterGeneratedPlugins(engine.plugins());
     orvanta::HostApplication host(window, engine.hostMessenger());
     const auto channels = orvanta::openHostChannels(engine.hostMessenger(), window, host);
+    engine.setTrayShown([&channels] { return channels->dock().tray().isShown(); });
     QObject::connect(&quitSignals, &orvanta::QuitSignals::quitRequested, &host, &orvanta::HostApplication::requestExit);
     QObject::connect(&instance, &orvanta::SingleInstance::reopenRequested, &host, &orvanta::HostApplication::reopen);
     host.installQuitInterception();

@@ -1,9 +1,11 @@
 #pragma once
 // "orvanta/dock": the application icon with today's date. On Linux it becomes the window icon
-// (and the application's default icon) and is shown in the tray.
+// (and the application's default icon) at the sizes a desktop uses, and is shown in the tray.
+// Linux's own method "setTrayMenu" gives the tray menu its texts in the application's language.
 #include <QIcon>
-#include <functional>
+#include <QImage>
 #include <memory>
+#include <vector>
 
 namespace orvanta {
 
@@ -11,12 +13,18 @@ class BinaryMessenger;
 class HostLifecycle;
 class HostWindow;
 class MethodChannel;
+class TrayAvailability;
 class TrayIcon;
+
+// The sizes of window and tray icons a desktop asks for.
+const std::vector<int>& desktopIconSizes();
+// `image` scaled smoothly to each of those sizes.
+QIcon iconAtDesktopSizes(const QImage& image);
 
 class DockChannel {
 public:
     DockChannel(BinaryMessenger& messenger, HostWindow& window, HostLifecycle& lifecycle,
-                std::function<bool()> trayAvailable = {});
+                TrayAvailability& trayAvailability);
     ~DockChannel();
 
     // The icon the application set, or null after "reset" / before the first "setIcon".

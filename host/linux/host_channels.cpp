@@ -6,15 +6,21 @@
 #include "host/linux/channel_dev.h"
 #include "host/linux/channel_dock.h"
 #include "host/linux/channel_microphone.h"
+#include "host/linux/tray_availability.h"
 
 namespace orvanta {
 
 HostChannels::HostChannels(BinaryMessenger& messenger, HostWindow& window, HostLifecycle& lifecycle,
                            const HostChannelOptions& options)
-    : appearance_(std::make_unique<AppearanceChannel>(messenger, options.sessionBus)),
+    : ownTrayAvailability_(options.trayAvailability
+                               ? nullptr
+                               : std::make_unique<DesktopTrayAvailability>(options.sessionBus)),
+      appearance_(std::make_unique<AppearanceChannel>(messenger, options.sessionBus)),
       activity_(std::make_unique<ActivityChannel>(messenger)),
       clock_(std::make_unique<ClockChannel>(messenger, options.systemBus, options.localtimePath)),
-      dock_(std::make_unique<DockChannel>(messenger, window, lifecycle)),
+      dock_(std::make_unique<DockChannel>(
+          messenger, window, lifecycle,
+          options.trayAvailability ? *options.trayAvailability : *ownTrayAvailability_)),
       microphone_(std::make_unique<MicrophoneChannel>(messenger)),
       dev_(std::make_unique<DevChannel>(messenger, window, lifecycle))
 {

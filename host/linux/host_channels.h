@@ -17,6 +17,7 @@ class DockChannel;
 class HostLifecycle;
 class HostWindow;
 class MicrophoneChannel;
+class TrayAvailability;
 
 // Where the channels find the system: the buses of the desktop portal (session) and of
 // timedated and logind (system), and the file that names the local zone. Tests put a private
@@ -25,6 +26,8 @@ struct HostChannelOptions {
     QDBusConnection sessionBus = QDBusConnection::sessionBus();
     QDBusConnection systemBus = QDBusConnection::systemBus();
     QString localtimePath = QStringLiteral("/etc/localtime");
+    // Where the tray's presence is learnt; null: the desktop's own (on sessionBus).
+    TrayAvailability* trayAvailability = nullptr;
 };
 
 class HostChannels {
@@ -39,6 +42,7 @@ public:
     DockChannel& dock() { return *dock_; }
 
 private:
+    std::unique_ptr<TrayAvailability> ownTrayAvailability_;
     std::unique_ptr<AppearanceChannel> appearance_;
     std::unique_ptr<ActivityChannel> activity_;
     std::unique_ptr<ClockChannel> clock_;

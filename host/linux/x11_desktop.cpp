@@ -141,6 +141,36 @@ bool hasXEmbedTray(xcb_connection_t* connection, int screen)
     return owned;
 }
 
+void watchForTrayManagers()
+{
+    xcb_connection_t* connection = qtConnection();
+    xcb_screen_t* screen = connection ? screenNumber(connection, defaultScreen()) : nullptr;
+    if (!screen)
+        return;
+    // Keep what Qt already selected on the root window and add structure notices.
+    xcb_get_window_attributes_reply_t* attributes =
+        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, screen->root), nullptr);
+    const std::uint32_t mask = (attributes ? attributes->your_event_mask : 0) | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    std::free(attributes);
+    xcb_change_window_attributes(connection, screen->root, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(connection);
+}
+
+bool isTrayManagerAnnouncement(const void* xcbEvent)
+{
+    const auto* event = static_cast<const xcb_generic_event_t*>(xcbEvent);
+    if (!event || (event->response_type & 0x7f) != XCB_CLIENT_MESSAGE)
+        return false;
+    xcb_connection_t* connection = qtConnection();
+    if (!connection)
+        return false;
+    const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(event);
+    static const xcb_atom_t manager = atom(connection, "MANAGER");
+    const QByteArray name = "_NET_SYSTEM_TRAY_S" + QByteArray::number(defaultScreen());
+    static const xcb_atom_t selection = atom(connection, name.constData());
+    return message->type == manager && message->data.data32[1] == selection;
+}
+
 bool hasXEmbedTray()
 {
     xcb_connection_t* connection = qtConnection();

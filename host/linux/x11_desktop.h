@@ -26,6 +26,11 @@ bool hasXEmbedTray(xcb_connection_t* connection, int screen);
 // The same on Qt's X11 connection; false elsewhere.
 bool hasXEmbedTray();
 
+// Lets Qt's connection receive the announcement of a tray manager that starts later (a MANAGER
+// message on the root window), and recognises that message among Qt's native events.
+void watchForTrayManagers();
+bool isTrayManagerAnnouncement(const void* xcbEvent);
+
 // Qt runs on X11 (the xcb platform).
 bool isX11();
 

@@ -1,8 +1,10 @@
 #include "app/clock_service.h"
 #include "app/dock_icon.h"
+#include "l10n/localization_scope.h"
 #include "app/host_channel_clients.h"
 #include "engine/method_channel.h"
 #include "tests/app/channel_test_support.h"
+#include "tests/support/channel_call.h"
 #include "tests/support/test_support.h"
 
 #include <QCoro/QCoroTask>
@@ -357,6 +359,38 @@ TEST(ChannelDockIconSink, TurnsTheHostsAnswersIntoTakenOrNot)
     refuse.reset();
     answer = std::string("yes");
     EXPECT_THROW(sendIcon(sink), HostChannelError);
+}
+
+TEST(ChannelDockIconSink, GivesTheTrayMenuItsTextsInTheApplicationsLanguage)
+{
+    setCurrentAppLanguage(AppLanguages::english);
+    EngineMessenger engine;
+    MethodChannel host(engine.host(), "orvanta/dock");
+    std::vector<MethodCall> calls;
+    host.setMethodCallHandler([&](const MethodCall& call, MethodResult result) {
+        calls.push_back(call);
+        result.success(true);
+    });
+    const auto menu = [](const char* show, const char* quit) {
+        EncodableMap texts;
+        texts.push_back({std::string("show"), std::string(show)});
+        texts.push_back({std::string("quit"), std::string(quit)});
+        return MethodCall{"setTrayMenu", EncodableValue(texts)};
+    };
+    {
+        ChannelDockIconSink sink(engine.app());
+        sink.prepare();
+        ASSERT_TRUE(waitUntil([&] { return calls.size() == 1; }));
+        EXPECT_EQ(calls[0], menu("Show Orvanta", "Quit Orvanta"));
+
+        setCurrentAppLanguage(AppLanguages::deutsch); // the menu follows the language
+        ASSERT_TRUE(waitUntil([&] { return calls.size() == 2; }));
+        EXPECT_EQ(calls[1], menu("Orvanta anzeigen", "Orvanta beenden"));
+    }
+    setCurrentAppLanguage(AppLanguages::english); // the sink is gone: nothing more is sent
+    EXPECT_EQ(callAndWait(engine.app(), "orvanta/dock", "ping"), MethodResponse::success(true));
+    EXPECT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls.back().method, "ping");
 }
 
 TEST(FileDockIconSink, WritesTheLatestAndTheDaysIcon)

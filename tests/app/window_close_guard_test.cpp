@@ -92,6 +92,43 @@ TEST_F(QvCloseGuardTest, ClosingTheWindowRunsTheSaveHandlersAndHidesIt)
     EXPECT_FALSE(guard.confirmed());
 }
 
+TEST(QvCloseGuardWithoutATray, ClosingMinimisesTheWindowSoItStaysInTheTaskBar)
+{
+    EngineMessenger messenger;
+    QWidget widget;
+    bool trayShown = false;
+    auto window = std::make_shared<QvWindow>([&] { return &widget; }, &messenger.app(), nullptr,
+                                             [&] { return trayShown; });
+    window->setUp(std::nullopt);
+    QvCloseGuard guard(window, QvCloseAction::hide);
+    guard.attach();
+    int saved = 0;
+    guard.addSaveHandler([&]() -> QCoro::Task<bool> {
+        ++saved;
+        co_return true;
+    });
+    std::vector<bool> visibility;
+    QObject::connect(window.get(), &QvWindow::visibilityChanges, [&](bool v) { visibility.push_back(v); });
+
+    widget.close();
+    ASSERT_TRUE(waitUntil([&] { return widget.isMinimized(); }));
+    EXPECT_EQ(saved, 1);
+    EXPECT_TRUE(widget.isVisible()) << "a minimised window keeps its task-bar entry";
+    EXPECT_FALSE(guard.confirmed());
+
+    // Brought back (task bar, second launch): shown again, not minimised.
+    guard.showWindow();
+    ASSERT_TRUE(waitUntil([&] { return !widget.isMinimized(); }));
+
+    // With a tray icon on the desktop the same close hides the window to it.
+    trayShown = true;
+    widget.close();
+    ASSERT_TRUE(waitUntil([&] { return !widget.isVisible(); }));
+    EXPECT_FALSE(widget.isMinimized());
+    EXPECT_EQ(saved, 2);
+    EXPECT_EQ(visibility, std::vector<bool>{false});
+}
+
 TEST_F(QvCloseGuardTest, TwoQuitsWhileTheUserIsAskedShareOneQuestion)
 {
     Answerer user;

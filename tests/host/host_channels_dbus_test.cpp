@@ -2,6 +2,7 @@
 #include "engine/method_channel.h"
 #include "host/linux/channel_appearance.h"
 #include "host/linux/channel_clock.h"
+#include "host/linux/tray_availability.h"
 #include "tests/host/host_dbus_fakes.h"
 #include "tests/support/channel_call.h"
 #include "tests/support/private_bus.h"
@@ -195,4 +196,29 @@ TEST_F(BusTest, WakingFromSleepSendsWake)
     ASSERT_TRUE(waitUntil([&] { return !app.calls.empty() && app.calls.back().method == "timeZoneChanged"; }));
     ASSERT_EQ(app.calls.size(), 2u);
     EXPECT_EQ(app.calls[0].method, "wake");
+}
+
+TEST_F(BusTest, ATrayIsThereOnceAStatusNotifierHostIsAndNoticedWhenItStartsLater)
+{
+    DesktopTrayAvailability tray(*code);
+    int changes = 0;
+    QObject::connect(&tray, &TrayAvailability::changed, [&] { ++changes; });
+    EXPECT_FALSE(tray.available());
+
+    // A watcher without a host to show the items is no tray.
+    FakeStatusNotifierWatcher watcher;
+    ASSERT_TRUE(fake->registerObject(QStringLiteral("/StatusNotifierWatcher"), &watcher,
+                                     QDBusConnection::ExportAllProperties | QDBusConnection::ExportAllSignals));
+    own(QStringLiteral("org.kde.StatusNotifierWatcher"));
+    // The panel's host registers: the tray is there at once.
+    watcher.host = true;
+    emitSignal(QStringLiteral("/StatusNotifierWatcher"), QStringLiteral("org.kde.StatusNotifierWatcher"),
+               QStringLiteral("StatusNotifierHostRegistered"), {});
+    ASSERT_TRUE(waitUntil([&] { return tray.available(); }));
+    EXPECT_EQ(changes, 1);
+
+    // The panel quits.
+    fake->unregisterService(QStringLiteral("org.kde.StatusNotifierWatcher"));
+    ASSERT_TRUE(waitUntil([&] { return !tray.available(); }));
+    EXPECT_EQ(changes, 2);
 }

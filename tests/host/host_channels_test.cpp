@@ -7,12 +7,15 @@
 #include "host/linux/channel_dock.h"
 #include "host/linux/clock_signals.h"
 #include "host/linux/host_channels.h"
+#include "host/linux/tray_availability.h"
 #include "host/linux/tray_icon.h"
 #include "tests/support/channel_call.h"
 #include "tests/support/test_support.h"
 
 #include <QApplication>
 #include <QBuffer>
+#include <QMenu>
+#include <QPainter>
 #include <QImage>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
@@ -41,10 +44,14 @@ EncodableValue map(std::initializer_list<std::pair<const char*, EncodableValue>>
     return m;
 }
 
-EncodableBytes pngOf(QColor colour)
+EncodableBytes pngOf(QColor colour, QColor right = {}, int size = 64)
 {
-    QImage image(64, 64, QImage::Format_ARGB32);
+    QImage image(size, size, QImage::Format_ARGB32);
     image.fill(colour);
+    if (right.isValid()) { // the right half in another colour
+        QPainter painter(&image);
+        painter.fillRect(size / 2, 0, size - size / 2, size, right);
+    }
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
@@ -52,12 +59,25 @@ EncodableBytes pngOf(QColor colour)
     return EncodableBytes(png.begin(), png.end());
 }
 
+// A tray that the test switches on and off.
+class ManualTray final : public TrayAvailability {
+public:
+    bool available() const override { return on; }
+    void set(bool value)
+    {
+        on = value;
+        emit changed();
+    }
+    bool on = false;
+};
+
 // The host's channels on an engine, and the application's end of each.
 class HostChannelsTest : public ::testing::Test {
 protected:
     HostChannelsTest()
     {
         HostChannelOptions options;
+        options.trayAvailability = &tray;
         // Not connected: these tests do not reach any bus.
         options.sessionBus = QDBusConnection(QStringLiteral("orvanta-test-no-bus"));
         options.systemBus = QDBusConnection(QStringLiteral("orvanta-test-no-bus"));
@@ -74,6 +94,7 @@ protected:
     EngineMessenger engine;
     HostWindow window;
     CountingLifecycle lifecycle;
+    ManualTray tray;
     std::unique_ptr<HostChannels> channels;
 };
 
@@ -167,7 +188,7 @@ TEST_F(HostChannelsTest, DockSetIconShowsAnImageAndRefusesAnythingElse)
     const QImage shown = window.windowIcon().pixmap(64, 64).toImage();
     EXPECT_EQ(shown.pixelColor(32, 32), QColor(Qt::red));
     EXPECT_EQ(QApplication::windowIcon().pixmap(64, 64).toImage().pixelColor(32, 32), QColor(Qt::red));
-    // Offscreen there is no tray: nothing is shown, and nothing fails.
+    // Without a tray nothing is shown, and nothing fails.
     EXPECT_FALSE(channels->dock().tray().isShown());
 
     const EncodableValue refused[] = {EncodableValue(), EncodableValue("png"), EncodableValue(EncodableBytes{}),
@@ -182,26 +203,74 @@ TEST_F(HostChannelsTest, DockSetIconShowsAnImageAndRefusesAnythingElse)
     EXPECT_TRUE(window.windowIcon().isNull());
 }
 
-TEST(TrayIcon, ShowsOnlyWhereThereIsATrayAndActivationReopens)
+TEST_F(HostChannelsTest, TheWindowIconComesAtTheSizesADesktopUsesFromTheSameDrawing)
 {
-    CountingLifecycle lifecycle;
-    TrayIcon none(lifecycle, [] { return false; });
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::green);
-    none.show(QIcon(pixmap));
-    EXPECT_EQ(none.trayIcon(), nullptr);
+    EXPECT_EQ(call("orvanta/dock", "setIcon", pngOf(Qt::red, Qt::blue, 1024)), MethodResponse::success(true));
+    const QList<QSize> sizes = window.windowIcon().availableSizes();
+    QList<QSize> expected;
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        expected << QSize(size, size);
+    EXPECT_EQ(sizes, expected);
+    EXPECT_EQ(QApplication::windowIcon().availableSizes(), expected);
+    for (const int size : {16, 256}) { // the drawing scaled, not cut: red on the left, blue on the right
+        const QImage shown = window.windowIcon().pixmap(size, size).toImage();
+        ASSERT_EQ(shown.size(), QSize(size, size));
+        EXPECT_EQ(shown.pixelColor(1, size / 2), QColor(Qt::red)) << size;
+        EXPECT_EQ(shown.pixelColor(size - 2, size / 2), QColor(Qt::blue)) << size;
+    }
+}
 
-    bool available = false;
-    TrayIcon later(lifecycle, [&] { return available; });
-    later.show(QIcon(pixmap));
-    EXPECT_EQ(later.trayIcon(), nullptr);
-    available = true; // a tray host appeared
-    later.show(QIcon(pixmap));
-    ASSERT_NE(later.trayIcon(), nullptr);
-    emit later.trayIcon()->activated(QSystemTrayIcon::Context);
-    EXPECT_EQ(lifecycle.reopens, 0);
-    emit later.trayIcon()->activated(QSystemTrayIcon::Trigger);
+TEST_F(HostChannelsTest, TheTrayShowsTodaysIconAsSoonAsATrayAppears)
+{
+    EXPECT_EQ(call("orvanta/dock", "setIcon", pngOf(Qt::green)), MethodResponse::success(true));
+    EXPECT_FALSE(channels->dock().tray().isShown());
+    EXPECT_EQ(channels->dock().tray().trayIcon(), nullptr);
+
+    tray.set(true); // a tray host started after the application: no new day is needed
+    ASSERT_TRUE(channels->dock().tray().isShown());
+    EXPECT_EQ(channels->dock().tray().trayIcon()->icon().pixmap(16, 16).toImage().pixelColor(8, 8), QColor(Qt::green));
+
+    // The next day's icon replaces it there too.
+    EXPECT_EQ(call("orvanta/dock", "setIcon", pngOf(Qt::yellow)), MethodResponse::success(true));
+    EXPECT_EQ(channels->dock().tray().trayIcon()->icon().pixmap(16, 16).toImage().pixelColor(8, 8), QColor(Qt::yellow));
+
+    tray.set(false); // the panel went away: a closed window can no longer come back from there
+    EXPECT_FALSE(channels->dock().tray().isShown());
+}
+
+TEST_F(HostChannelsTest, TheTrayMenuShowsOrQuitsThroughTheHostsOneRoad)
+{
+    tray.set(true);
+    EXPECT_EQ(call("orvanta/dock", "setIcon", pngOf(Qt::green)), MethodResponse::success(true));
+    TrayIcon& icon = channels->dock().tray();
+    ASSERT_NE(icon.trayIcon(), nullptr);
+    EXPECT_EQ(icon.trayIcon()->contextMenu(), icon.menu());
+    const QList<QAction*> actions = icon.menu()->actions();
+    ASSERT_EQ(actions.size(), 2);
+    EXPECT_EQ(actions[0]->text(), QStringLiteral("Show Orvanta"));
+    EXPECT_EQ(actions[1]->text(), QStringLiteral("Quit Orvanta"));
+
+    // The application gives the texts of its language.
+    EXPECT_EQ(call("orvanta/dock", "setTrayMenu", map({{"show", "Orvanta anzeigen"}, {"quit", "Orvanta beenden"}})),
+              MethodResponse::success(true));
+    EXPECT_EQ(actions[0]->text(), QStringLiteral("Orvanta anzeigen"));
+    EXPECT_EQ(actions[1]->text(), QStringLiteral("Orvanta beenden"));
+    for (const EncodableValue& bad : {EncodableValue(), EncodableValue(map({{"show", "Zeigen"}})),
+                                      EncodableValue(map({{"show", ""}, {"quit", "Beenden"}})),
+                                      EncodableValue(map({{"show", 1}, {"quit", "Beenden"}}))})
+        EXPECT_EQ(call("orvanta/dock", "setTrayMenu", bad), MethodResponse::success(false)) << describe(bad);
+    EXPECT_EQ(actions[0]->text(), QStringLiteral("Orvanta anzeigen"));
+
+    actions[0]->trigger();
     EXPECT_EQ(lifecycle.reopens, 1);
+    EXPECT_EQ(lifecycle.exits, 0);
+    actions[1]->trigger(); // a quit request like any other: the application's close guard decides
+    EXPECT_EQ(lifecycle.exits, 1);
+
+    emit icon.trayIcon()->activated(QSystemTrayIcon::Context);
+    EXPECT_EQ(lifecycle.reopens, 1);
+    emit icon.trayIcon()->activated(QSystemTrayIcon::Trigger);
+    EXPECT_EQ(lifecycle.reopens, 2);
 }
 
 TEST_F(HostChannelsTest, MicrophoneStatusIsUnknown)

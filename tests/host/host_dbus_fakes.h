@@ -24,4 +24,17 @@ public slots:
     QDBusVariant Read(const QString& group, const QString& key);
 };
 
+// A status-notifier watcher as a panel runs it: whether a host shows the items.
+class FakeStatusNotifierWatcher : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
+    Q_PROPERTY(bool IsStatusNotifierHostRegistered READ hostRegistered)
+public:
+    bool host = false;
+    bool hostRegistered() const { return host; }
+
+signals:
+    void StatusNotifierHostRegistered();
+};
+
 } // namespace orvanta::testing

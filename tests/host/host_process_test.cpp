@@ -238,18 +238,21 @@ TEST(SingleInstanceSocket, ASocketLeftByACrashedInstanceDoesNotBlockTheNextLaunc
     EXPECT_TRUE(next.running());
 }
 
-TEST(HostWindowClose, ClosingHidesTheWindowAndTheProcessKeepsRunning)
+TEST(HostWindowClose, WithoutATrayClosingMinimisesTheWindowAndTheProcessKeepsRunning)
 {
+    // No tray on this desktop (offscreen): a hidden window could not be found again, so closing
+    // leaves it in the task bar, minimised.
     Installation installation;
     Orvanta app(installation,
                 with(installation.environment({}), QStringLiteral("ORVANTA_TEST_CLOSE_AFTER_MS"), QStringLiteral("50")));
     ASSERT_TRUE(app.waitForLine(QStringLiteral("ready"))) << qPrintable(app.errors());
-    ASSERT_TRUE(app.waitForLine(QStringLiteral("visible false"))) << qPrintable(app.output());
+    ASSERT_TRUE(app.waitForLine(QStringLiteral("minimized true"))) << qPrintable(app.output());
+    EXPECT_EQ(app.count(QStringLiteral("visible false")), 0) << qPrintable(app.output());
     // A second launch afterwards finds it running and brings the window back.
     Orvanta second(installation, installation.environment({}));
     ASSERT_TRUE(second.waitForExit());
     EXPECT_EQ(second.count(QStringLiteral("ready")), 0);
-    ASSERT_TRUE(app.waitForLine(QStringLiteral("visible true"))) << qPrintable(app.output());
+    ASSERT_TRUE(app.waitForLine(QStringLiteral("minimized false"))) << qPrintable(app.output());
     EXPECT_TRUE(app.running());
 }
 

@@ -14,6 +14,7 @@
 #include "settings/preferences_file.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QTimer>
 #include <QWidget>
@@ -27,12 +28,32 @@ void say(const QString& line)
     std::fflush(stdout);
 }
 
+// Reports the window being minimised or restored.
+class MinimizedReporter : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::WindowStateChange) {
+            const bool minimized = static_cast<QWidget*>(watched)->isMinimized();
+            if (minimized != reported_) {
+                reported_ = minimized;
+                say(QStringLiteral("minimized %1").arg(minimized ? "true" : "false"));
+            }
+        }
+        return false;
+    }
+
+private:
+    bool reported_ = false;
+};
+
 struct WindowShell {
     std::unique_ptr<orvanta::HostConnection> connection;
     std::shared_ptr<orvanta::WindowLayoutStore> store;
     std::shared_ptr<orvanta::QvWindow> window;
     std::shared_ptr<orvanta::QvCloseGuard> guard;
     std::unique_ptr<orvanta::WindowLayoutController> controller;
+    std::unique_ptr<MinimizedReporter> minimized;
 };
 
 WindowShell& shell()
@@ -74,6 +95,8 @@ int startWindowShell(orvanta::EngineContext* context)
     QObject::connect(s.window.get(), &QvWindow::visibilityChanges,
                      [](bool visible) { say(QStringLiteral("visible %1").arg(visible ? "true" : "false")); });
     QObject::connect(s.window.get(), &QvWindow::reopenRequests, [] { say(QStringLiteral("reopen")); });
+    s.minimized = std::make_unique<MinimizedReporter>();
+    s.window->nativeWindow()->installEventFilter(s.minimized.get());
 
     if (qgetenv("ORVANTA_TEST_START_HIDDEN") == "1")
         s.window->hide();
