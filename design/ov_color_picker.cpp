@@ -122,6 +122,8 @@ OvColorPicker::OvColorPicker(const OvColor& initialColor, QList<OvColor> favorit
     hex.elementKey = QStringLiteral("ov-color-picker-hex");
     m_hexField = new OvTextField(hex, m_fields);
     m_hexField->lineEdit()->setAccessibleName(texts->hexCode());
+    // No suggestions or corrections for a colour code.
+    m_hexField->lineEdit()->setInputMethodHints(Qt::ImhNoPredictiveText | Qt::ImhPreferUppercase);
     m_fields->addWidget(m_hexField);
 
     auto* channels = new QWidget(m_fields);
