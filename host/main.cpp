@@ -19,6 +19,8 @@ namespace {
 
 // Exit status when the application library cannot be loaded or started (EX_SOFTWARE).
 constexpr int exitAppLibraryFailed = 70;
+// Exit status when a running instance holds the session but does not answer (EX_TEMPFAIL).
+constexpr int exitInstanceNotAnswering = 75;
 
 // Test-only: quit this many milliseconds after the window was first shown.
 void armTestQuit(orvanta::HostWindow& window)
@@ -40,12 +42,23 @@ int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvanta"));
-    QApplication::setDesktopFileName(QStringLiteral("orvanta"));
+    // The application id: the desktop entry, the D-Bus name and the Wayland app id are one name.
+    QApplication::setDesktopFileName(QString::fromLatin1(orvanta::SingleInstance::serviceName));
 
     // A second launch brings the running instance's window back and ends.
     orvanta::SingleInstance instance;
-    if (instance.claim() == orvanta::SingleInstance::Claim::alreadyRunning)
+    switch (instance.claim()) {
+    case orvanta::SingleInstance::Claim::first:
+        break;
+    case orvanta::SingleInstance::Claim::alreadyRunning:
         return 0;
+    case orvanta::SingleInstance::Claim::notAnswering:
+        std::fprintf(stderr,
+                     "orvanta: Orvanta is already running but did not answer within %d s; "
+                     "it may be busy or stuck (end it to start again)\n",
+                     orvanta::SingleInstance::replyTimeoutMs / 1000);
+        return exitInstanceNotAnswering;
+    }
 
     orvanta::QuitSignals quitSignals;
     orvanta::HostWindow window;
@@ -55,7 +68,11 @@ int main(int argc, char** argv)
     const auto channels = orvanta::openHostChannels(engine.hostMessenger(), window, host);
     engine.setTrayShown([&channels] { return channels->dock().tray().isShown(); });
     QObject::connect(&quitSignals, &orvanta::QuitSignals::quitRequested, &host, &orvanta::HostApplication::requestExit);
-    QObject::connect(&instance, &orvanta::SingleInstance::reopenRequested, &host, &orvanta::HostApplication::reopen);
+    QObject::connect(&instance, &orvanta::SingleInstance::reopenRequested, &host,
+                     [&](const orvanta::ActivationToken& token) {
+                         orvanta::handOnActivationToken(window.windowHandle(), token);
+                         host.reopen();
+                     });
     host.installQuitInterception();
     armTestQuit(window);
 

@@ -23,6 +23,8 @@ public:
     {
         QDir(dir_.path()).mkpath(QStringLiteral("home/config"));
         QDir(dir_.path()).mkpath(QStringLiteral("runtime"));
+        QFile::setPermissions(dir_.filePath(QStringLiteral("runtime")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         program_ = dir_.filePath(QStringLiteral("orvanta"));
         QFile::copy(QStringLiteral(ORVANTA_EXECUTABLE), program_);
         QFile::copy(QStringLiteral(WINDOW_TEST_APP), dir_.filePath(QStringLiteral("libApp.so")));
@@ -199,13 +201,16 @@ TEST_P(SecondLaunch, ReopensTheHiddenWindowOfTheFirstAndEnds)
     ASSERT_TRUE(first.waitForLine(QStringLiteral("ready"))) << qPrintable(first.errors());
     EXPECT_TRUE(first.line(QStringLiteral("ready")).endsWith(QStringLiteral("hidden true")));
 
-    Orvanta second(installation, installation.environment(address));
+    // Launched from a desktop menu: the launcher's token reaches the first instance's window.
+    QProcessEnvironment launched = installation.environment(address);
+    launched.insert(QStringLiteral("XDG_ACTIVATION_TOKEN"), QStringLiteral("launcher-token-7"));
+    Orvanta second(installation, launched);
     ASSERT_TRUE(second.waitForExit()) << qPrintable(second.errors());
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_EQ(second.count(QStringLiteral("ready")), 0) << "the second launch started its own application";
 
-    ASSERT_TRUE(first.waitForLine(QStringLiteral("reopen"))) << qPrintable(first.output());
+    ASSERT_TRUE(first.waitForLine(QStringLiteral("reopen token launcher-token-7"))) << qPrintable(first.output());
     ASSERT_TRUE(first.waitForLine(QStringLiteral("visible true"))) << qPrintable(first.output());
 
     // With the window visible, a third launch changes nothing in the first. The first answered
@@ -218,6 +223,33 @@ TEST_P(SecondLaunch, ReopensTheHiddenWindowOfTheFirstAndEnds)
     first.signal(SIGTERM);
     ASSERT_TRUE(first.waitForExit());
     EXPECT_EQ(first.count(QStringLiteral("reopen")), 1) << qPrintable(first.output());
+}
+
+TEST_P(SecondLaunch, WhenTheFirstHangsSaysSoInOneLineAndEnds)
+{
+    const bool overBus = GetParam();
+    std::unique_ptr<PrivateBus> bus;
+    if (overBus) {
+        bus = std::make_unique<PrivateBus>();
+        SKIP_UNLESS_BUS_STARTED(*bus);
+    }
+    const QString address = bus ? bus->address() : QString();
+    Installation installation;
+    Orvanta first(installation, installation.environment(address));
+    ASSERT_TRUE(first.waitForLine(QStringLiteral("ready"))) << qPrintable(first.errors());
+    first.signal(SIGSTOP); // hangs
+
+    Orvanta second(installation, installation.environment(address));
+    const bool ended = second.waitForExit(20000);
+    first.signal(SIGCONT);
+    ASSERT_TRUE(ended);
+    EXPECT_NE(second.exitCode(), 0);
+    EXPECT_EQ(second.count(QStringLiteral("ready")), 0);
+    const QString errors = second.errors();
+    const QStringList lines = errors.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 1) << qPrintable(errors);
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("already running but did not answer"))) << qPrintable(lines[0]);
+    EXPECT_TRUE(first.running());
 }
 
 INSTANTIATE_TEST_SUITE_P(Channels, SecondLaunch, ::testing::Values(true, false),

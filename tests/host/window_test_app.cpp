@@ -94,7 +94,11 @@ int startWindowShell(orvanta::EngineContext* context)
     }
     QObject::connect(s.window.get(), &QvWindow::visibilityChanges,
                      [](bool visible) { say(QStringLiteral("visible %1").arg(visible ? "true" : "false")); });
-    QObject::connect(s.window.get(), &QvWindow::reopenRequests, [] { say(QStringLiteral("reopen")); });
+    QObject::connect(s.window.get(), &QvWindow::reopenRequests, [] {
+        // The launcher's token handed on by the host, for the window's activation.
+        const QByteArray token = qgetenv("XDG_ACTIVATION_TOKEN");
+        say(token.isEmpty() ? QStringLiteral("reopen") : QStringLiteral("reopen token ") + QString::fromUtf8(token));
+    });
     s.minimized = std::make_unique<MinimizedReporter>();
     s.window->nativeWindow()->installEventFilter(s.minimized.get());
 
