@@ -348,9 +348,11 @@ QString dockIconGlyphPath(int day)
         + fitDigitToPanels(shiftDigitRight(digits[day % 10]));
 }
 
-QString buildDockIconSvg(int day)
+namespace {
+
+// The six-line document around a foreground path.
+QString dockIconSvgWith(const QString& glyph)
 {
-    const QString glyph = dockIconGlyphPath(day);
     QString svg;
     svg += QStringLiteral("<svg width=\"1024\" height=\"1024\" viewBox=\"0 0 1024 1024\" fill=\"none\" "
                           "xmlns=\"http://www.w3.org/2000/svg\">\n");
@@ -360,6 +362,18 @@ QString buildDockIconSvg(int day)
     svg += QStringLiteral("</g>\n");
     svg += QStringLiteral("</svg>\n");
     return svg;
+}
+
+} // namespace
+
+QString buildDockIconSvg(int day)
+{
+    return dockIconSvgWith(dockIconGlyphPath(day));
+}
+
+QString buildAppIconSvg()
+{
+    return dockIconSvgWith(dockCalendarFramePath());
 }
 
 QByteArray renderDockIcon(int day)

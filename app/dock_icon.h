@@ -42,6 +42,8 @@ QString fitDigitToPanels(const QString& outline);
 QString dockIconGlyphPath(int day);
 // The six-line SVG document of the icon.
 QString buildDockIconSvg(int day);
+// The application's installed icon (menus, launchers): the same drawing, the sheet without a day.
+QString buildAppIconSvg();
 // The icon drawn at 1024 x 1024 and encoded as PNG.
 QByteArray renderDockIcon(int day);
 
