@@ -2,6 +2,7 @@
 // The application's side of the one main window: set-up before the first frame, the frame and
 // visibility streams, close and exit hooks, and the answers on the window channel.
 #include "app/window_bounds.h"
+#include "design/qv_title_bar.h"
 #include "engine/standard_codec.h"
 
 #include <QObject>
@@ -24,7 +25,7 @@ class WindowEdgeResizer;
 
 enum class QvTitleBarStyle { normal, hidden };
 
-class QvWindow : public QObject {
+class QvWindow : public QObject, public QvWindowHandle {
     Q_OBJECT
 public:
     // Asked by the native close request (true lets the window close) and by the host's quit
@@ -52,7 +53,7 @@ public:
 
     bool hasWindow() const { return !window_.isNull(); }
     QWidget* nativeWindow() const;
-    bool titleBarHidden() const { return titleBarHidden_; }
+    bool titleBarHidden() const override { return titleBarHidden_; }
 
     std::optional<QvWindowBounds> currentState() const;
     std::vector<WindowRect> screenFrames() const;
@@ -70,9 +71,9 @@ public:
     void toggleMaximized();
     void minimize();
     // Moves the window with the pointer until the button is released (the caption's drag).
-    bool startMove();
+    bool startMove() override;
     // The title bar's double click: maximise or restore.
-    bool performTitleBarDoubleClick();
+    bool performTitleBarDoubleClick() override;
 
     void setCloseHandler(Hook handler) { closeHandler_ = std::move(handler); }
     void setExitHandler(Hook handler) { exitHandler_ = std::move(handler); }
