@@ -20,7 +20,7 @@ QString ensureDirectory(const QString& path)
 
 AppFolders::AppFolders()
     : AppFolders([] { return appDataDirectory(); },
-                 [] { return QDir::tempPath(); })
+                 [] { return appTemporaryDirectory(); })
 {
 }
 
@@ -36,7 +36,9 @@ QString AppFolders::applicationSupport() const
 
 QString AppFolders::temporary() const
 {
-    return ensureDirectory(temporary_());
+    const QString path = temporary_();
+    ensurePrivateFolder(path);
+    return path;
 }
 
 } // namespace orvanta

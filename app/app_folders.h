@@ -9,13 +9,14 @@ class AppFolders {
 public:
     using DirectoryGetter = std::function<QString()>;
 
-    // The platform folders: the application's data folder (appDataDirectory) and the system
-    // temporary folder.
+    // The platform folders: the application's data folder (appDataDirectory) and its own private
+    // temporary folder (appTemporaryDirectory), never the shared /tmp.
     AppFolders();
     AppFolders(DirectoryGetter applicationSupport, DirectoryGetter temporary);
 
     // Each created with its missing parents when absent; a folder that cannot be created
-    // throws std::runtime_error naming the path.
+    // throws std::runtime_error naming the path. The temporary folder is made private (0700, the
+    // user's own) and refused when it cannot be.
     QString applicationSupport() const;
     QString temporary() const;
 

@@ -1,11 +1,14 @@
 #include "platform/app_directories.h"
 
 #include <QDir>
+#include <cerrno>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QStandardPaths>
 #include <sys/stat.h>
+#include <stdexcept>
+#include <unistd.h>
 
 namespace orvanta {
 
@@ -45,6 +48,35 @@ QString appDataDirectory()
 QString appConfigDirectory()
 {
     return under(QStandardPaths::GenericConfigLocation, appFolderName);
+}
+
+QString appTemporaryDirectory()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (QDir::isAbsolutePath(runtime) && QFileInfo(runtime).isDir())
+        return QDir::cleanPath(runtime) + QLatin1Char('/') + QLatin1String(appFolderName);
+    return under(QStandardPaths::GenericCacheLocation, appFolderName);
+}
+
+void ensurePrivateFolder(const QString& path)
+{
+    auto refuse = [&path](const char* why) {
+        throw std::runtime_error("the folder " + path.toStdString() + " " + why);
+    };
+    if (path.isEmpty() || !QDir().mkpath(QFileInfo(path).absolutePath()))
+        refuse("cannot be created");
+    const QByteArray native = QFile::encodeName(path);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+        refuse("cannot be created");
+    struct stat info {};
+    if (::lstat(native.constData(), &info) != 0)
+        refuse("cannot be read");
+    if (!S_ISDIR(info.st_mode))
+        refuse("is not a folder");
+    if (info.st_uid != ::geteuid())
+        refuse("belongs to another user");
+    if ((info.st_mode & 077) != 0 && ::chmod(native.constData(), 0700) != 0)
+        refuse("cannot be made private");
 }
 
 DataFolderMove adoptOlderDataFolder()

@@ -11,6 +11,14 @@ inline constexpr const char* appFolderName = "orvanta";
 QString appDataDirectory();
 // $XDG_CONFIG_HOME/orvanta (~/.config/orvanta); not created here.
 QString appConfigDirectory();
+// The application's own temporary folder (backup staging, recordings), never the shared /tmp:
+// $XDG_RUNTIME_DIR/orvanta when the session has a runtime folder, else $XDG_CACHE_HOME/orvanta.
+// Not created here: see ensurePrivateFolder.
+QString appTemporaryDirectory();
+// Creates the folder with its missing parents and makes sure it is this user's own: a real folder
+// (not a link), owned by the user, with mode 0700 (a wider mode of the user's own folder is
+// narrowed). Throws std::runtime_error naming the path when it cannot be so.
+void ensurePrivateFolder(const QString& path);
 
 enum class DataFolderMove {
     nothingToMove, // no data folder of the older spelling

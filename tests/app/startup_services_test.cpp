@@ -134,6 +134,9 @@ TEST(AppFolders, CreatesMissingFoldersWithTheirParents)
     EXPECT_TRUE(QFileInfo(support).isDir());
     EXPECT_EQ(folders.temporary(), temporary);
     EXPECT_TRUE(QFileInfo(temporary).isDir());
+    EXPECT_EQ(QFileInfo(temporary).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+    // By default the temporary folder is the application's own, not the shared /tmp.
+    EXPECT_EQ(AppFolders().temporary(), qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/orvanta"));
 
     // A folder that cannot exist (a file is in the way) is an error, not a silent path.
     QFile blocker(root.filePath(QStringLiteral("file")));

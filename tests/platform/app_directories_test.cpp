@@ -7,6 +7,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace orvanta {
 namespace {
@@ -35,6 +38,49 @@ TEST(AppDirectories, DataAndSettingsUseOneSpelling)
     EXPECT_EQ(appDataDirectory(), dataHome() + QStringLiteral("/orvanta"));
     EXPECT_EQ(appConfigDirectory(), qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/orvanta"));
     EXPECT_EQ(QFileInfo(appDataDirectory()).fileName(), QFileInfo(appConfigDirectory()).fileName());
+}
+
+mode_t modeOf(const QString& path)
+{
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+TEST(AppDirectories, TemporaryFolderIsTheSessionsRuntimeFolderElseTheCache)
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    EXPECT_EQ(appTemporaryDirectory(), runtime + QStringLiteral("/orvanta"));
+    qunsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(appTemporaryDirectory(), qEnvironmentVariable("XDG_CACHE_HOME") + QStringLiteral("/orvanta"));
+    qputenv("XDG_RUNTIME_DIR", "relative/run");
+    EXPECT_EQ(appTemporaryDirectory(), qEnvironmentVariable("XDG_CACHE_HOME") + QStringLiteral("/orvanta"));
+}
+
+TEST(AppDirectories, PrivateFolderIsCreatedOwnedAndClosedToOthers)
+{
+    const QString base = dataHome() + QStringLiteral("/private-test");
+    const QString folder = base + QStringLiteral("/a/orvanta");
+    ensurePrivateFolder(folder);
+    EXPECT_EQ(modeOf(folder), 0700u);
+
+    // A folder of the user's that others may read is narrowed.
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+    ensurePrivateFolder(folder);
+    EXPECT_EQ(modeOf(folder), 0700u);
+
+    // A link (even to a folder of the user's) or a file in its place is refused.
+    const QString link = base + QStringLiteral("/link");
+    ASSERT_TRUE(QFile::link(folder, link));
+    EXPECT_THROW(ensurePrivateFolder(link), std::runtime_error);
+    write(base + QStringLiteral("/file"), "x");
+    EXPECT_THROW(ensurePrivateFolder(base + QStringLiteral("/file")), std::runtime_error);
+    EXPECT_THROW(ensurePrivateFolder(QString()), std::runtime_error);
+
+    // Someone else's folder is refused (only a privileged test run can make one).
+    const QString foreign = base + QStringLiteral("/foreign");
+    ensurePrivateFolder(foreign);
+    if (::chown(QFile::encodeName(foreign).constData(), 65534, 65534) == 0)
+        EXPECT_THROW(ensurePrivateFolder(foreign), std::runtime_error);
 }
 
 TEST(AppDirectories, AnOlderDataFolderMovesWithEverythingInIt)
