@@ -208,6 +208,14 @@ FloatingDateTime floatingOf(const DateTimeFields& f)
     return floatingDateTime(f.year, f.month, f.day, f.hour, f.minute, f.second, f.micros);
 }
 
+// Only years the file's four-digit texts can hold are read, so whatever is read can be written
+// back into a file that reads again.
+bool hasFourDigitYear(FloatingDateTime t)
+{
+    const int year = fieldsOf(t).year;
+    return year >= 0 && year <= 9999;
+}
+
 // Z, or + or - followed by two digits and optionally (":" and) two more. The offset in minutes.
 std::optional<int> zoneDesignator(Scanner& s, bool basicOffsetColon)
 {
@@ -390,8 +398,10 @@ std::optional<Instant> tryParseDateTime(const QString& text)
     if (!s.atEnd() || !fieldsInRange(f))
         return std::nullopt;
     // The fields name a moment at the given offset from UTC (none: UTC itself).
-    const auto utcFields = floatingOf(f).time_since_epoch() - minutes{offsetMinutes};
-    return Instant{utcFields};
+    const FloatingDateTime utcFields = floatingOf(f) - minutes{offsetMinutes};
+    if (!hasFourDigitYear(utcFields))
+        return std::nullopt;
+    return Instant{utcFields.time_since_epoch()};
 }
 
 // ---- Clean-up of imported drafts ---------------------------------------------------------------
@@ -551,6 +561,9 @@ BackupEntry parseBackupEntry(const Json& object, std::optional<Instant> fallback
     draft.start = *start;
     draft.end = *end;
     draft = normaliseImportedDraft(draft.normalized());
+    // An end repaired past the last day of year 9999 could never be written back.
+    if (!hasFourDigitYear(draft.end))
+        refuseInvalid(quoted("endAt") + QStringLiteral(" não é uma data"));
     if (draft.title.isEmpty())
         refuseInvalid(QStringLiteral("sem ") + quoted("title"));
 

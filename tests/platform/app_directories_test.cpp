@@ -79,8 +79,9 @@ TEST(AppDirectories, PrivateFolderIsCreatedOwnedAndClosedToOthers)
     // Someone else's folder is refused (only a privileged test run can make one).
     const QString foreign = base + QStringLiteral("/foreign");
     ensurePrivateFolder(foreign);
-    if (::chown(QFile::encodeName(foreign).constData(), 65534, 65534) == 0)
+    if (::chown(QFile::encodeName(foreign).constData(), 65534, 65534) == 0) {
         EXPECT_THROW(ensurePrivateFolder(foreign), std::runtime_error);
+    }
 }
 
 TEST(AppDirectories, AnOlderDataFolderMovesWithEverythingInIt)

@@ -24,6 +24,7 @@ public:
     {
         faults_.push_back(Fault{std::move(operation), std::move(matches), code, times});
     }
+    void clearFaults() { faults_.clear(); }
     // Calls `hook` (a cancel button pressed, say) right after a file was flushed to disk.
     void afterCommit(std::function<void(const QString& path)> hook) { afterCommit_ = std::move(hook); }
 
