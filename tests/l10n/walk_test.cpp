@@ -16,7 +16,7 @@ using namespace orvanta::testing;
 // Languages whose translation is finished: every member of the five catalogues has a text of the
 // language's own, and no text reads as the English one unless the list below allows it. A
 // translator adds the language here once the generator's report shows it with 0 missing.
-const QStringList kCompleteLanguages = {QStringLiteral("de")};
+const QStringList kCompleteLanguages = {QStringLiteral("de"), QStringLiteral("fr")};
 
 // Members whose text is, on purpose, the same as the English one in a complete language, as
 // "catalogue.member" (texts made only of names, numbers and signs need no entry). Each entry is
@@ -30,6 +30,11 @@ const QHash<QString, QStringList> kSameAsEnglish = {
       QStringLiteral("app.themeVariantRose"), QStringLiteral("app.themeVariantMint"),
       QStringLiteral("app.themeVariantSand"), QStringLiteral("app.themeVariantAmethyst"),
       QStringLiteral("app.themeVariantPetrol")}},
+    {QStringLiteral("fr"),
+     {QStringLiteral("quorvel.ok"), QStringLiteral("quorvel.timeFieldMinutes"), QStringLiteral("draskel.colorSaturation"),
+      QStringLiteral("app.aiPrompt"), QStringLiteral("app.creditsIconLicense"), QStringLiteral("app.panelNotes"),
+      QStringLiteral("app.settingsSectionFormats"), QStringLiteral("app.settingsSectionNotifications"),
+      QStringLiteral("app.releaseNotesVersion"), QStringLiteral("app.aboutVersion"), QStringLiteral("app.themeVariantRose")}},
 };
 
 // The quotation marks each language uses (typographic apostrophes are not quotation marks).
@@ -57,6 +62,7 @@ const QString kAllQuotationMarks = QStringLiteral("\"“”„‟«»‹›「�
 // "50 %"). Checked for complete languages: a plain space before one of them is a slip.
 const QHash<QString, QStringList> kNoBreakBefore = {
     {QStringLiteral("de"), {QStringLiteral("Min."), QStringLiteral("Std."), QStringLiteral("%")}},
+    {QStringLiteral("fr"), {QStringLiteral("min"), QStringLiteral("%")}},
 };
 
 const int kCounts[] = {0, 1, 2, 5, 21, 22, 101};
