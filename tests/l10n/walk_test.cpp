@@ -16,7 +16,8 @@ using namespace orvanta::testing;
 // Languages whose translation is finished: every member of the five catalogues has a text of the
 // language's own, and no text reads as the English one unless the list below allows it. A
 // translator adds the language here once the generator's report shows it with 0 missing.
-const QStringList kCompleteLanguages = {QStringLiteral("de"), QStringLiteral("es"), QStringLiteral("fr")};
+const QStringList kCompleteLanguages = {QStringLiteral("de"), QStringLiteral("es"), QStringLiteral("fr"),
+                                         QStringLiteral("it")};
 
 // Members whose text is, on purpose, the same as the English one in a complete language, as
 // "catalogue.member" (texts made only of names, numbers and signs need no entry). Each entry is
@@ -39,6 +40,10 @@ const QHash<QString, QStringList> kSameAsEnglish = {
      {QStringLiteral("orvanta_core.languageEsperanto"), QStringLiteral("app.aiPrompt"),
       QStringLiteral("app.creditsIconLicense"), QStringLiteral("app.eventColorLabel"),
       QStringLiteral("app.themeVariantChocolate")}},
+    {QStringLiteral("it"),
+     {QStringLiteral("quorvel.ok"), QStringLiteral("quorvel.menuFile"), QStringLiteral("orvanta_core.languageEsperanto"),
+      QStringLiteral("app.aiPrompt"), QStringLiteral("app.creditsIconLicense"), QStringLiteral("app.account"),
+      QStringLiteral("app.settingsSectionAccount"), QStringLiteral("app.themeVariantTerracotta")}},
 };
 
 // The quotation marks each language uses (typographic apostrophes are not quotation marks).
@@ -68,6 +73,7 @@ const QHash<QString, QStringList> kNoBreakBefore = {
     {QStringLiteral("de"), {QStringLiteral("Min."), QStringLiteral("Std."), QStringLiteral("%")}},
     {QStringLiteral("fr"), {QStringLiteral("min"), QStringLiteral("%")}},
     {QStringLiteral("es"), {QStringLiteral("min"), QStringLiteral("%")}},
+    {QStringLiteral("it"), {QStringLiteral("min")}},
 };
 
 const int kCounts[] = {0, 1, 2, 5, 21, 22, 101};
