@@ -3,6 +3,7 @@
 #include <QAccessibleWidget>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QTextLayout>
 
 namespace orvanta {
 
@@ -12,6 +13,7 @@ class OvTextAccessible : public QAccessibleWidget {
 public:
     explicit OvTextAccessible(OvText* text) : QAccessibleWidget(text, QAccessible::StaticText) {}
     OvText* label() const { return static_cast<OvText*>(widget()); }
+    QAccessible::Role role() const override { return label()->accessibleRole(); }
     QString text(QAccessible::Text t) const override
     {
         if (t == QAccessible::Name)
@@ -88,11 +90,54 @@ QSize OvText::minimumSizeHint() const
     return sizeHint().boundedTo(QSize(1, sizeHint().height())).expandedTo(QSize(0, qCeil(metrics.height())));
 }
 
+void OvText::setMaxLines(int lines)
+{
+    if (m_maxLines == lines)
+        return;
+    m_maxLines = lines;
+    updateGeometry();
+    update();
+}
+
+namespace {
+
+// The lines of `text` wrapped at `width`, at most `maxLines` of them, the last one elided when
+// text is left over.
+QStringList limitedLines(const QString& text, const QFont& font, double width, int maxLines)
+{
+    QStringList lines;
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        if (int(lines.size()) == maxLines - 1) {
+            const QString rest = text.mid(line.textStart());
+            lines.append(QFontMetricsF(font).elidedText(rest.simplified(), Qt::ElideRight, width));
+            break;
+        }
+        lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
+    }
+    layout.endLayout();
+    return lines;
+}
+
+} // namespace
+
 int OvText::heightForWidth(int width) const
 {
     const QFontMetricsF metrics(textStyle().font);
     if (m_overflow != OvTextOverflow::wrap)
         return qCeil(metrics.height());
+    if (m_maxLines > 0) {
+        const auto lines = limitedLines(m_text, textStyle().font, qMax(1, width), m_maxLines);
+        return qCeil(metrics.height() * qMax<qsizetype>(1, lines.size()));
+    }
     const QRectF bounds = metrics.boundingRect(QRectF(0, 0, qMax(1, width), 1e6), Qt::TextWordWrap | int(m_alignment), m_text);
     return qMax(qCeil(bounds.height()), qCeil(metrics.height()));
 }
@@ -114,6 +159,14 @@ void OvText::paintEvent(QPaintEvent*)
         p.drawText(box, int(m_alignment) | Qt::TextSingleLine | Qt::TextDontClip, m_text);
         break;
     case OvTextOverflow::wrap:
+        if (m_maxLines > 0) {
+            const QFontMetricsF metrics(style.font);
+            const auto lines = limitedLines(m_text, style.font, box.width(), m_maxLines);
+            for (qsizetype i = 0; i < lines.size(); ++i)
+                p.drawText(QRectF(box.left(), box.top() + i * metrics.height(), box.width(), metrics.height()),
+                           int(m_alignment & Qt::AlignHorizontal_Mask) | Qt::AlignTop | Qt::TextSingleLine, lines[i]);
+            break;
+        }
         p.drawText(box, int(m_alignment) | Qt::TextWordWrap | Qt::TextDontClip, m_text);
         break;
     }

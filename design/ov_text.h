@@ -4,6 +4,7 @@
 // wrapped over several lines (its height follows its width).
 #include "design/ov_typography.h"
 
+#include <QAccessible>
 #include <QWidget>
 #include <functional>
 
@@ -26,6 +27,12 @@ public:
     // Hidden from assistive technology (its text is said by something else).
     void setAccessibleHidden(bool hidden) { m_accessibleHidden = hidden; }
     bool isAccessibleHidden() const { return m_accessibleHidden; }
+    // The role assistive technology hears (static text unless a heading, for example).
+    void setAccessibleRole(QAccessible::Role role) { m_accessibleRole = role; }
+    QAccessible::Role accessibleRole() const { return m_accessibleRole; }
+    // Wrapped text: at most this many lines, the last one ending in an ellipsis (0: no limit).
+    void setMaxLines(int lines);
+    int maxLines() const { return m_maxLines; }
     OvTextStyle textStyle() const { return m_style(this); }
 
     QSize sizeHint() const override;
@@ -42,6 +49,8 @@ private:
     OvTextOverflow m_overflow;
     Qt::Alignment m_alignment = Qt::AlignLeading | Qt::AlignVCenter;
     bool m_accessibleHidden = false;
+    QAccessible::Role m_accessibleRole = QAccessible::StaticText;
+    int m_maxLines = 0;
 };
 
 } // namespace orvanta

@@ -1,6 +1,7 @@
 #include "design/ov_wrap_layout.h"
 
 #include <QWidget>
+#include <vector>
 
 namespace orvanta {
 
@@ -65,34 +66,61 @@ void OvWrapLayout::setGeometry(const QRect& rect)
     arrange(rect, true);
 }
 
+void OvWrapLayout::setAlignEnd(bool alignEnd)
+{
+    m_alignEnd = alignEnd;
+    invalidate();
+}
+
 int OvWrapLayout::arrange(const QRect& rect, bool apply) const
 {
     const QRect area = rect.marginsRemoved(contentsMargins());
     const bool rtl = parentWidget() && parentWidget()->layoutDirection() == Qt::RightToLeft;
-    int x = 0;
-    int y = area.y();
-    int runHeight = 0;
+    struct Placed {
+        QLayoutItem* item;
+        QSize hint;
+        int x;
+    };
+    // Runs first, then their place: an end-aligned run is shifted by the room it leaves.
+    std::vector<std::vector<Placed>> runs(1);
+    std::vector<int> runWidths(1, 0);
     for (QLayoutItem* item : m_items) {
         if (item->isEmpty())
             continue;
         const QSize hint = item->sizeHint();
+        int& x = runWidths.back();
         if (x > 0 && x + m_spacing + hint.width() > area.width()) {
-            // The next run.
-            x = 0;
-            y += runHeight + m_runSpacing;
-            runHeight = 0;
+            runs.emplace_back();
+            runWidths.push_back(0);
         }
-        if (x > 0)
-            x += m_spacing;
-        if (apply) {
-            const int left = rtl ? area.right() + 1 - x - hint.width() : area.x() + x;
-            item->setGeometry(QRect(QPoint(left, y), hint));
+        int& runX = runWidths.back();
+        if (runX > 0)
+            runX += m_spacing;
+        runs.back().push_back({item, hint, runX});
+        runX += hint.width();
+    }
+    int y = area.y();
+    int height = 0;
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        if (runs[r].empty())
+            continue;
+        if (height > 0)
+            y += m_runSpacing;
+        const int shift = m_alignEnd ? qMax(0, area.width() - runWidths[r]) : 0;
+        int runHeight = 0;
+        for (const Placed& placed : runs[r]) {
+            const int x = placed.x + shift;
+            if (apply) {
+                const int left = rtl ? area.right() + 1 - x - placed.hint.width() : area.x() + x;
+                placed.item->setGeometry(QRect(QPoint(left, y), placed.hint));
+            }
+            runHeight = qMax(runHeight, placed.hint.height());
         }
-        x += hint.width();
-        runHeight = qMax(runHeight, hint.height());
+        y += runHeight;
+        height = y - area.y();
     }
     const QMargins m = contentsMargins();
-    return y + runHeight - rect.y() + m.bottom();
+    return y - rect.y() + m.bottom();
 }
 
 } // namespace orvanta

@@ -1,6 +1,7 @@
 #pragma once
 // A layout that flows its items left to right (right to left in such a context) and starts a new
-// run when the next item does not fit; items and runs aligned to the start.
+// run when the next item does not fit; items and runs aligned to the start, or to the end
+// (dialog action rows).
 #include <QLayout>
 #include <QList>
 
@@ -19,6 +20,8 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
+    // Each run ends at the end edge (right in left-to-right text) instead of starting at the start.
+    void setAlignEnd(bool alignEnd);
     QSize minimumSize() const override;
     void setGeometry(const QRect& rect) override;
 
@@ -28,6 +31,7 @@ private:
     QList<QLayoutItem*> m_items;
     int m_spacing;
     int m_runSpacing;
+    bool m_alignEnd = false;
 };
 
 } // namespace orvanta

@@ -23,6 +23,7 @@
 #include "calendar/calendar_controller.h"
 #include "calendar/calendar_sources.h"
 #include "database/app_database.h"
+#include "design/toast_center.h"
 #include "database/change_recorder.h"
 #include "database/event_store.h"
 #include "database/event_sync_source.h"
@@ -156,6 +157,7 @@ void registerServices(ServiceRegistry& registry)
     registry.registerLazySingleton<UnsavedEditGuard>([](ServiceRegistry&) { return std::make_shared<UnsavedEditGuard>(); });
     registry.registerLazySingleton<QvWindow>(
         [](ServiceRegistry& r) { return std::make_shared<QvWindow>(*r.get<HostConnection>()); });
+    registry.registerLazySingleton<ToastCenter>([](ServiceRegistry&) { return std::make_shared<ToastCenter>(); });
     registry.registerLazySingleton<AppFolders>([](ServiceRegistry&) { return std::make_shared<AppFolders>(); });
     registry.registerLazySingleton<KeepAwakeService>(
         [](ServiceRegistry& r) { return std::make_shared<KeepAwakeService>(r.get<HostConnection>()->messenger()); });

@@ -60,6 +60,7 @@
 #include "category_log_capture.h"
 #include "design/ov_application_theme.h"
 #include "design/ov_theme_tokens.h"
+#include "design/toast_center.h"
 #include "tests/design/fake_portal.h"
 #include "tests/support/private_bus.h"
 #include "tests/support/test_support.h"
@@ -333,6 +334,7 @@ TEST_F(ApplicationStartup, RegistryHoldsTheTableRowsInOrderWithTheirKinds)
         row<ClipboardService>("orvanta::ClipboardService", Kind::lazy),     // 9
         row<UnsavedEditGuard>("orvanta::UnsavedEditGuard", Kind::lazy),     // 10
         row<QvWindow>("orvanta::QvWindow", Kind::lazy),                     // 11
+        row<ToastCenter>("orvanta::ToastCenter", Kind::lazy),               // 12
         row<AppFolders>("orvanta::AppFolders", Kind::lazy),                 // 13
         row<KeepAwakeService>("orvanta::KeepAwakeService", Kind::lazy),     // 15
         row<SecretStore>("orvanta::SecretStore", Kind::lazy),               // 19, second key of 4

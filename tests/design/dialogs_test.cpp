@@ -1,0 +1,557 @@
+// Dialogs: sizes in wide and narrow windows, the Enter and Escape rules, the focus, and the
+// results of the confirm, discard-changes and progress dialogs through their awaitable API, also
+// when the window goes away while they are open.
+#include "design/ov_progress_bar.h"
+#include "design/ov_text.h"
+#include "design/qv_confirm_dialog.h"
+#include "design/qv_dialog.h"
+#include "design/qv_icon_button.h"
+#include "design/qv_overlay_layer.h"
+#include "design/qv_progress_dialog.h"
+#include "tests/design/kit_pictures.h"
+#include "tests/design/kit_test_support.h"
+#include "tests/design/test_printers.h"
+#include "tests/support/test_support.h"
+
+#include <QAccessible>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+namespace orvanta {
+namespace {
+
+using testing::themedWindow;
+
+void settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// Runs `task` to its end in the background, leaving its value in `out`.
+template <class T>
+QCoro::Task<> into(QCoro::Task<T> task, std::optional<T>* out)
+{
+    const T value = co_await task;
+    *out = value;
+}
+
+struct Window {
+    std::unique_ptr<QWidget> window;
+    QLineEdit* behind;
+
+    explicit Window(QSize size = {1000, 700}, int theme = 0)
+        : window(themedWindow(testing::kitThemes()[theme], size)), behind(new QLineEdit(window.get()))
+    {
+        behind->setGeometry(10, 10, 200, 30);
+        behind->show();
+        behind->setFocus();
+        settle();
+    }
+    // The dialog of the topmost open entry (closing ones may still be fading out).
+    QvDialog* dialog() const
+    {
+        const QList<QvOverlayEntry*> open = entries();
+        return open.isEmpty() ? nullptr : open.last()->findChild<QvDialog*>();
+    }
+    QList<QvOverlayEntry*> entries() const
+    {
+        QvOverlayLayer* layer = QvOverlayLayer::existing(window.get());
+        return layer ? layer->entries() : QList<QvOverlayEntry*>{};
+    }
+};
+
+void press(QWidget* w, int key)
+{
+    QTest::keyClick(w, Qt::Key(key));
+    settle();
+}
+
+void pressOnFocus(int key)
+{
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    press(QApplication::focusWidget(), key);
+}
+
+QvDialogParams longParams(int lines)
+{
+    QvDialogParams p;
+    p.title = QStringLiteral("Title");
+    QStringList text;
+    for (int i = 0; i < lines; ++i)
+        text << QStringLiteral("A line of the message that wraps when the dialog is narrow enough.");
+    p.message = text.join(QLatin1Char(' '));
+    p.actions = {{QStringLiteral("OK"), [] {}, QvButtonKind::primary, true}};
+    return p;
+}
+
+TEST(QvDialog, WidthFollowsTheSizeAndTheWindow)
+{
+    struct Case {
+        QvDialogSize size;
+        QSize window;
+        int width;
+    } const cases[] = {
+        {QvDialogSize::small, {1000, 700}, 400},  {QvDialogSize::medium, {1000, 700}, 560},
+        {QvDialogSize::large, {1000, 700}, 880},  {QvDialogSize::small, {400, 700}, 352},
+        {QvDialogSize::small, {448, 700}, 400},   {QvDialogSize::small, {447, 700}, 399},
+        {QvDialogSize::large, {700, 700}, 652},   {QvDialogSize::medium, {30, 700}, 0},
+    };
+    for (const Case& c : cases) {
+        QvDialogParams p = longParams(1);
+        p.size = c.size;
+        QvDialog dialog(std::move(p));
+        const QRect at = dialog.placement(c.window);
+        EXPECT_EQ(at.width(), c.width) << int(c.size) << " in " << c.window.width();
+        EXPECT_EQ(at.x(), (c.window.width() - c.width) / 2) << "centred";
+    }
+}
+
+TEST(QvDialog, OpensCentredWithItsContentHeightAndScrollsAtTheWindowLimit)
+{
+    Window w({1000, 700});
+    QvRoute<int> route;
+    auto task = showQvDialog(w.window.get(), route, longParams(1));
+    settle();
+    QvDialog* dialog = w.dialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->width(), 400);
+    EXPECT_EQ(dialog->height(), dialog->heightForWidth(400));
+    EXPECT_LT(dialog->height(), 300);
+    EXPECT_EQ(dialog->geometry().center(), QRect(0, 0, 1000, 700).center());
+    // The message sits 24 px in from the sides, the actions end 24 px from the right.
+    const QRect message(dialog->findChild<OvText*>(QStringLiteral("qv-dialog-message"))->mapTo(dialog, QPoint()),
+                        dialog->findChild<OvText*>(QStringLiteral("qv-dialog-message"))->size());
+    EXPECT_EQ(message.left(), 24);
+    EXPECT_EQ(message.right(), 400 - 24 - 1);
+    QvButton* ok = dialog->actionButtons().value(0);
+    ASSERT_NE(ok, nullptr);
+    EXPECT_EQ(ok->mapTo(dialog, QPoint(ok->width(), ok->height())), QPoint(400 - 24, dialog->height() - 16));
+    route.pop(1);
+    settle();
+
+    // A message far taller than the window: 24 px free above and below, the body scrolls.
+    QvRoute<int> tall;
+    auto tallTask = showQvDialog(w.window.get(), tall, longParams(200));
+    settle();
+    dialog = w.dialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->geometry(), QRect(300, 24, 400, 700 - 48));
+    EXPECT_GT(dialog->body()->verticalScrollBar()->maximum(), 0);
+    EXPECT_TRUE(dialog->actionButtons().value(0)->isVisible()) << "the actions stay below the scrolling body";
+    tall.pop(0);
+    settle();
+}
+
+TEST(QvDialog, WithoutActionsItEndsSixteenPixelsBelowItsBody)
+{
+    QvDialogParams p = longParams(1);
+    p.actions.clear();
+    QvDialog with(longParams(1));
+    QvDialog without(std::move(p));
+    without.resize(400, without.heightForWidth(400));
+    with.resize(400, with.heightForWidth(400));
+    EXPECT_TRUE(without.actionRow()->isHidden());
+    const int messageHeight = without.findChild<OvText*>(QStringLiteral("qv-dialog-message"))->heightForWidth(352);
+    const int header = without.height() - messageHeight - 16;
+    EXPECT_EQ(header, with.height() - messageHeight - 16 - (8 + 32 + 16)) << "the action row is 8 + 32 + 16 px";
+    EXPECT_GT(header, 0);
+}
+
+// Enter: the default action unless a multi-line field or a focused control keeps the key.
+TEST(QvDialog, EnterRules)
+{
+    enum class Focus { dialog, lineEdit, multiLine, button };
+    struct Case {
+        const char* name;
+        Focus focus;
+        bool hasDefault;
+        bool defaultEnabled;
+        int defaultRuns;
+        int otherRuns;
+    } const cases[] = {
+        {"on the dialog", Focus::dialog, true, true, 1, 0},
+        {"in a single-line field", Focus::lineEdit, true, true, 1, 0},
+        {"in a multi-line field", Focus::multiLine, true, true, 0, 0},
+        {"on another button", Focus::button, true, true, 0, 1},
+        {"default disabled", Focus::dialog, true, false, 0, 0},
+        {"no default", Focus::dialog, false, true, 0, 0},
+    };
+    for (const Case& c : cases) {
+        Window w;
+        int defaultRuns = 0;
+        int otherRuns = 0;
+        auto* content = new QWidget;
+        auto* column = new QVBoxLayout(content);
+        auto* line = new QLineEdit(content);
+        auto* multi = new QPlainTextEdit(content);
+        column->addWidget(line);
+        column->addWidget(multi);
+        QvDialogParams p;
+        p.title = QStringLiteral("Enter");
+        p.content = content;
+        p.actions = {{QStringLiteral("Other"), [&] { ++otherRuns; }, QvButtonKind::secondary, false},
+                     {QStringLiteral("Default"), c.defaultEnabled ? std::function<void()>([&] { ++defaultRuns; }) : nullptr,
+                      QvButtonKind::primary, c.hasDefault}};
+        QvRoute<int> route;
+        auto task = showQvDialog(w.window.get(), route, std::move(p));
+        settle();
+        QvDialog* dialog = w.dialog();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(QApplication::focusWidget(), dialog) << c.name << ": the dialog node has the focus after opening";
+        switch (c.focus) {
+        case Focus::dialog:
+            break;
+        case Focus::lineEdit:
+            line->setFocus();
+            break;
+        case Focus::multiLine:
+            multi->setFocus();
+            break;
+        case Focus::button:
+            testing::setKeyboardNavigation(true);
+            dialog->actionButtons().value(0)->setFocus(Qt::TabFocusReason);
+            break;
+        }
+        settle();
+        pressOnFocus(Qt::Key_Return);
+        pressOnFocus(Qt::Key_Enter);
+        EXPECT_EQ(defaultRuns, 2 * c.defaultRuns) << c.name;
+        EXPECT_EQ(otherRuns, 2 * c.otherRuns) << c.name;
+        if (c.focus == Focus::multiLine)
+            EXPECT_EQ(multi->toPlainText(), QStringLiteral("\n\n")) << "the field took its line breaks";
+        testing::setKeyboardNavigation(false);
+        EXPECT_FALSE(route.isCompleted()) << c.name;
+        route.pop();
+        settle();
+    }
+}
+
+TEST(QvDialog, EscapeAndTheCloseButtonCloseWithoutAValueAndTheFocusGoesBack)
+{
+    Window w;
+    for (bool escape : {true, false}) {
+        QvRoute<int> route;
+        std::optional<std::optional<int>> result;
+        auto task = into(showQvDialog(w.window.get(), route, longParams(1)), &result);
+        settle();
+        ASSERT_NE(w.dialog(), nullptr);
+        EXPECT_TRUE(w.dialog()->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == w.dialog());
+        EXPECT_EQ(w.dialog()->closeButton()->tooltip(), QStringLiteral("Close"));
+        if (escape)
+            pressOnFocus(Qt::Key_Escape);
+        else
+            w.dialog()->closeButton()->activate();
+        settle();
+        ASSERT_TRUE(result.has_value()) << (escape ? "Escape" : "close button");
+        EXPECT_FALSE(result->has_value()) << "closed without a value";
+        EXPECT_TRUE(w.entries().isEmpty());
+        EXPECT_EQ(QApplication::focusWidget(), w.behind) << "the focus is back where it was";
+    }
+}
+
+// An element around the dialog that handles Escape itself gets the key (the settings frame).
+TEST(QvDialog, EscapeGoesToAnEnclosingElementThatHandlesIt)
+{
+    class Frame : public QWidget {
+    public:
+        int escapes = 0;
+
+    protected:
+        void keyPressEvent(QKeyEvent* e) override
+        {
+            if (e->key() == Qt::Key_Escape) {
+                ++escapes;
+                e->accept();
+                return;
+            }
+            QWidget::keyPressEvent(e);
+        }
+    };
+    Window w;
+    auto* frame = new Frame;
+    auto* column = new QVBoxLayout(frame);
+    auto* dialog = new QvDialog(longParams(1), frame);
+    column->addWidget(dialog);
+    QvOverlayOptions o;
+    o.modal = true;
+    QvOverlayEntry* entry = QvOverlayLayer::of(w.window.get())->open(w.window.get(), frame, o);
+    dialog->setFocus();
+    settle();
+    pressOnFocus(Qt::Key_Escape);
+    EXPECT_EQ(frame->escapes, 1);
+    EXPECT_FALSE(entry->isClosing()) << "the frame decided; the dialog stayed";
+    entry->pop();
+    settle();
+}
+
+TEST(QvDialog, TheDialogIsADialogToAssistiveTechnologyWithAHeading)
+{
+    Window w;
+    QvRoute<int> route;
+    auto task = showQvDialog(w.window.get(), route, longParams(1));
+    settle();
+    QAccessibleInterface* dialog = QAccessible::queryAccessibleInterface(w.dialog());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->role(), QAccessible::Dialog);
+    EXPECT_EQ(dialog->text(QAccessible::Name), QStringLiteral("Title"));
+    QAccessibleInterface* title = QAccessible::queryAccessibleInterface(w.dialog()->findChild<OvText*>(QStringLiteral("qv-dialog-title")));
+    EXPECT_EQ(title->role(), QAccessible::Heading);
+    route.pop();
+    settle();
+}
+
+// ---- confirm and discard ------------------------------------------------------------------
+
+TEST(ConfirmDialog, ActionsInOrderAndEveryWayOfClosingGivesABool)
+{
+    enum class Close { confirm, cancel, enter, escape, closeButton, barrier };
+    struct Case {
+        const char* name;
+        Close how;
+        bool expected;
+    } const cases[] = {
+        {"confirm", Close::confirm, true},       {"cancel", Close::cancel, false},
+        {"Enter runs the default", Close::enter, true}, {"Escape", Close::escape, false},
+        {"close button", Close::closeButton, false}, {"barrier press does nothing", Close::barrier, false},
+    };
+    for (const Case& c : cases) {
+        Window w;
+        std::optional<bool> result;
+        auto task = into(showConfirmDialog(w.window.get(), QStringLiteral("Delete?"), QStringLiteral("It goes."),
+                                           QStringLiteral("Delete")),
+                         &result);
+        settle();
+        QvDialog* dialog = w.dialog();
+        ASSERT_NE(dialog, nullptr);
+        const QList<QvButton*> buttons = dialog->actionButtons();
+        ASSERT_EQ(buttons.size(), 2);
+        EXPECT_EQ(buttons[0]->label(), QStringLiteral("Cancel"));
+        EXPECT_EQ(buttons[0]->kind(), QvButtonKind::secondary);
+        EXPECT_FALSE(buttons[0]->isDefault());
+        EXPECT_EQ(buttons[1]->label(), QStringLiteral("Delete"));
+        EXPECT_TRUE(buttons[1]->isDefault());
+        EXPECT_EQ(dialog->width(), 400);
+        switch (c.how) {
+        case Close::confirm:
+            buttons[1]->activate();
+            break;
+        case Close::cancel:
+            buttons[0]->activate();
+            break;
+        case Close::enter:
+            pressOnFocus(Qt::Key_Return);
+            break;
+        case Close::escape:
+            pressOnFocus(Qt::Key_Escape);
+            break;
+        case Close::closeButton:
+            dialog->closeButton()->activate();
+            break;
+        case Close::barrier:
+            QTest::mouseClick(w.window->windowHandle(), Qt::LeftButton, {}, QPoint(5, 5));
+            settle();
+            EXPECT_FALSE(result.has_value()) << "a press outside does not close a confirm dialog";
+            pressOnFocus(Qt::Key_Escape);
+            break;
+        }
+        settle();
+        ASSERT_TRUE(result.has_value()) << c.name;
+        EXPECT_EQ(*result, c.expected) << c.name;
+        EXPECT_TRUE(w.entries().isEmpty()) << c.name;
+    }
+}
+
+TEST(ConfirmDialog, AGivenCancelLabelReplacesTheCatalogueText)
+{
+    Window w;
+    std::optional<bool> result;
+    auto task = into(showConfirmDialog(w.window.get(), QStringLiteral("Sign out?"), QStringLiteral("m"),
+                                       QStringLiteral("Sign Out"), QStringLiteral("Stay")),
+                     &result);
+    settle();
+    EXPECT_EQ(w.dialog()->actionButtons()[0]->label(), QStringLiteral("Stay"));
+    w.dialog()->actionButtons()[0]->activate();
+    settle();
+    EXPECT_EQ(result, false);
+}
+
+TEST(DiscardChangesDialog, OnlyLeaveWithoutSavingGivesTrue)
+{
+    struct Case {
+        const char* name;
+        int button; // -1: Enter, -2: Escape
+        bool expected;
+    } const cases[] = {{"leave", 0, true}, {"keep editing", 1, false}, {"Enter keeps editing", -1, false}, {"Escape", -2, false}};
+    for (const Case& c : cases) {
+        Window w;
+        std::optional<bool> result;
+        auto task = into(showDiscardChangesDialog(w.window.get()), &result);
+        settle();
+        QvDialog* dialog = w.dialog();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->title(), QStringLiteral("Leave without saving?"));
+        EXPECT_EQ(dialog->message(), QStringLiteral("Your changes haven’t been saved yet. To save them, click Update."));
+        const QList<QvButton*> buttons = dialog->actionButtons();
+        ASSERT_EQ(buttons.size(), 2);
+        EXPECT_EQ(buttons[0]->label(), QStringLiteral("Leave Without Saving"));
+        EXPECT_EQ(buttons[1]->label(), QStringLiteral("Keep Editing"));
+        EXPECT_TRUE(buttons[1]->isDefault()) << "the highlighted button keeps editing";
+        if (c.button >= 0)
+            buttons[c.button]->activate();
+        else
+            pressOnFocus(c.button == -1 ? Qt::Key_Return : Qt::Key_Escape);
+        settle();
+        EXPECT_EQ(result, c.expected) << c.name;
+    }
+}
+
+// The caller resumes after the window went away and can tell; nothing touches the gone window.
+TEST(ConfirmDialog, AWindowThatClosesMeanwhileGivesFalseToACallerThatChecksItsWindow)
+{
+    auto window = themedWindow(testing::kitThemes()[1], {800, 600});
+    std::vector<std::string> log;
+    auto caller = [](QWidget* w, std::vector<std::string>* log) -> QCoro::Task<> {
+        QPointer<QWidget> self(w);
+        auto task = showConfirmDialog(w, QStringLiteral("Replace?"), QStringLiteral("m"), QStringLiteral("Replace"));
+        const bool answer = co_await task;
+        log->push_back(answer ? "true" : "false");
+        log->push_back(self ? "window alive" : "window gone");
+    };
+    auto task = caller(window.get(), &log);
+    settle();
+    ASSERT_NE(window->findChild<QvDialog*>(), nullptr);
+    window.reset();
+    settle();
+    EXPECT_EQ(log, (std::vector<std::string>{"false", "window gone"}));
+}
+
+// ---- progress -------------------------------------------------------------------------------
+
+TEST(ProgressDialog, CancelOnceByButtonOrEscapeAndOnlyTheOwnerCloses)
+{
+    Window w;
+    auto model = std::make_shared<ProgressDialogModel>(QStringLiteral("Preparing the backup…"));
+    int cancels = 0;
+    QvOverlayEntry* entry = showQvProgressDialog(w.window.get(), model, QStringLiteral("Exporting"), [&] { ++cancels; });
+    settle();
+    ASSERT_NE(entry, nullptr);
+    EXPECT_TRUE(model->isOpen());
+    auto* dialog = w.window->findChild<QvProgressDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->closeButton(), nullptr) << "no close button";
+    EXPECT_EQ(dialog->message(), QStringLiteral("Preparing the backup…"));
+    EXPECT_EQ(dialog->progressBar()->label(), QStringLiteral("Exporting"));
+    EXPECT_FALSE(dialog->progressBar()->isDeterminate());
+    ASSERT_EQ(dialog->actionButtons().size(), 1);
+    EXPECT_EQ(dialog->actionButtons()[0]->label(), QStringLiteral("Cancel"));
+    EXPECT_FALSE(dialog->actionButtons()[0]->isDefault());
+
+    // A new message shows at once.
+    model->setMessage(QStringLiteral("Writing the file…"));
+    EXPECT_EQ(dialog->message(), QStringLiteral("Writing the file…"));
+
+    pressOnFocus(Qt::Key_Escape);
+    pressOnFocus(Qt::Key_Escape);
+    EXPECT_EQ(cancels, 1);
+    EXPECT_TRUE(model->isCancelled());
+    EXPECT_TRUE(model->isOpen()) << "cancelling does not close";
+    ASSERT_EQ(dialog->actionButtons().size(), 1);
+    EXPECT_EQ(dialog->actionButtons()[0]->label(), QStringLiteral("Cancelling…"));
+    EXPECT_FALSE(dialog->actionButtons()[0]->hasOnPressed()) << "disabled";
+    dialog->cancel();
+    EXPECT_EQ(cancels, 1);
+
+    // Neither the barrier nor a pop request closes it.
+    QTest::mouseClick(w.window->windowHandle(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_FALSE(entry->maybePop());
+    settle();
+    EXPECT_TRUE(model->isOpen());
+
+    int changes = 0;
+    QObject::connect(model.get(), &ProgressDialogModel::changed, [&] { ++changes; });
+    model->close();
+    settle();
+    EXPECT_FALSE(model->isOpen());
+    EXPECT_EQ(changes, 1);
+    EXPECT_TRUE(w.entries().isEmpty());
+    EXPECT_EQ(QApplication::focusWidget(), w.behind);
+}
+
+TEST(ProgressDialog, WithoutCancelThereIsNoButtonAndEscapeDoesNothing)
+{
+    Window w;
+    auto model = std::make_shared<ProgressDialogModel>(QStringLiteral("Importing…"));
+    showQvProgressDialog(w.window.get(), model, QStringLiteral("Import"));
+    settle();
+    auto* dialog = w.window->findChild<QvProgressDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->actionButtons().isEmpty());
+    EXPECT_TRUE(dialog->actionRow()->isHidden());
+    pressOnFocus(Qt::Key_Escape);
+    pressOnFocus(Qt::Key_Return);
+    EXPECT_TRUE(model->isOpen());
+    EXPECT_FALSE(model->isCancelled());
+    model->close();
+    settle();
+    EXPECT_FALSE(model->isOpen());
+}
+
+TEST(ProgressDialog, TheModelTurnsCancelledOnceAndHearsTheWindowGoing)
+{
+    ProgressDialogModel bare;
+    int changes = 0;
+    QObject::connect(&bare, &ProgressDialogModel::changed, [&] { ++changes; });
+    bare.markCancelled();
+    bare.markCancelled();
+    bare.setMessage(QStringLiteral("x"));
+    bare.setMessage(QStringLiteral("x"));
+    EXPECT_EQ(changes, 2);
+    bare.close(); // nothing open: nothing happens
+
+    auto window = themedWindow(testing::kitThemes()[2], {600, 400});
+    auto model = std::make_shared<ProgressDialogModel>(QStringLiteral("m"));
+    showQvProgressDialog(window.get(), model, QStringLiteral("t"));
+    EXPECT_TRUE(model->isOpen());
+    window.reset();
+    EXPECT_FALSE(model->isOpen());
+    model->close();
+}
+
+} // namespace
+} // namespace orvanta
+
+namespace orvanta {
+namespace {
+
+// Pictures of a confirm dialog and a progress dialog over a window, in the three themes.
+TEST(DialogPictures, ConfirmAndProgress)
+{
+    testing::writeScenes(QStringLiteral("dialog-confirm"), {720, 420}, [](QWidget* window) {
+        auto task = showConfirmDialog(window, QStringLiteral("Replace the calendar’s events?"),
+                                      QStringLiteral("12 events of the backup are newer than yours and will replace them. "
+                                                     "Nothing is deleted."),
+                                      QStringLiteral("Replace"));
+        Q_UNUSED(task);
+        QApplication::processEvents();
+    });
+    testing::writeScenes(QStringLiteral("dialog-progress"), {720, 420}, [](QWidget* window) {
+        auto model = std::make_shared<ProgressDialogModel>(QStringLiteral("Writing 1,204 events to the file…"));
+        showQvProgressDialog(window, model, QStringLiteral("Exporting the backup"), [] {});
+        QApplication::processEvents();
+    });
+    testing::writeScenes(QStringLiteral("dialog-discard"), {520, 360}, [](QWidget* window) {
+        auto task = showDiscardChangesDialog(window);
+        Q_UNUSED(task);
+        QApplication::processEvents();
+    });
+}
+
+} // namespace
+} // namespace orvanta
