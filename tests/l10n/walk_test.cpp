@@ -17,7 +17,7 @@ using namespace orvanta::testing;
 // language's own, and no text reads as the English one unless the list below allows it. A
 // translator adds the language here once the generator's report shows it with 0 missing.
 const QStringList kCompleteLanguages = {QStringLiteral("de"), QStringLiteral("es"), QStringLiteral("fr"),
-                                         QStringLiteral("it"), QStringLiteral("ru")};
+                                         QStringLiteral("it"), QStringLiteral("ru"), QStringLiteral("uk")};
 
 // Members whose text is, on purpose, the same as the English one in a complete language, as
 // "catalogue.member" (texts made only of names, numbers and signs need no entry). Each entry is
@@ -75,6 +75,7 @@ const QHash<QString, QStringList> kNoBreakBefore = {
     {QStringLiteral("es"), {QStringLiteral("min"), QStringLiteral("%")}},
     {QStringLiteral("it"), {QStringLiteral("min")}},
     {QStringLiteral("ru"), {QStringLiteral("%")}},
+    {QStringLiteral("uk"), {QStringLiteral("%")}},
 };
 
 const int kCounts[] = {0, 1, 2, 5, 21, 22, 101};
