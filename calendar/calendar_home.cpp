@@ -148,11 +148,15 @@ CalendarHome::CalendarHome(std::shared_ptr<CalendarController> calendar, std::sh
     toolbarRow->addWidget(m_title, 1);
     toolbarRow->addWidget(m_header, 0, Qt::AlignVCenter);
     column->addWidget(toolbar);
-    auto* stack = new QStackedLayout;
-    stack->addWidget(m_status);
-    stack->addWidget(m_timeGrid);
-    stack->addWidget(m_monthGrid);
-    column->addLayout(stack, 1);
+    m_stack = new QStackedLayout;
+    m_stack->addWidget(m_status);
+    m_stack->addWidget(m_timeGrid);
+    m_stack->addWidget(m_monthGrid);
+    m_body = new QHBoxLayout;
+    m_body->setContentsMargins(0, 0, 0, 0);
+    m_body->setSpacing(0);
+    m_body->addLayout(m_stack, 1);
+    column->addLayout(m_body, 1);
 
 
     connect(m_calendar.get(), &CalendarController::stateChanged, this, [this](const CalendarState& state) {
@@ -197,6 +201,37 @@ void CalendarHome::setHooks(std::shared_ptr<const GridHooks> hooks)
     m_monthGrid->setHooks(m_hooks);
 }
 
+void CalendarHome::setInspector(QWidget* inspector)
+{
+    if (m_inspector == inspector)
+        return;
+    if (m_inspector)
+        m_body->removeWidget(m_inspector);
+    m_inspector = inspector;
+    if (!inspector)
+        return;
+    inspector->setParent(this);
+    inspector->setFixedWidth(inspectorWidth);
+    // A 1-px divider to its left is drawn by the home.
+    m_body->addSpacing(1);
+    m_body->addWidget(inspector);
+    inspector->setVisible(false);
+}
+
+void CalendarHome::setNewEventAction(std::function<void()> newEvent)
+{
+    m_newEvent = std::move(newEvent);
+    render(m_calendar->state());
+}
+
+void CalendarHome::setInspectorOpen(bool open)
+{
+    if (!m_inspector || m_inspector->isVisible() == open)
+        return;
+    m_inspector->setVisible(open);
+    update();
+}
+
 void CalendarHome::refreshTexts()
 {
     auto texts = std::make_shared<GridTexts>();
@@ -229,6 +264,7 @@ void CalendarHome::render(const CalendarState& state)
         if (auto calendar = weak.lock())
             calendar->add(CalendarViewChanged{view, std::nullopt});
     };
+    actions.newEvent = m_newEvent;
     m_header->setActions(actions);
 
     const QString title = DateFormat::fromSkeleton(QStringLiteral("yMMMM"), m_texts->formats.localeName)
@@ -236,7 +272,7 @@ void CalendarHome::render(const CalendarState& state)
                                                                                   : state.anchor));
     static_cast<PeriodTitle*>(m_title)->setText(capitalizeFirst(title));
 
-    auto* stack = static_cast<QStackedLayout*>(static_cast<QVBoxLayout*>(layout())->itemAt(1)->layout());
+    QStackedLayout* stack = m_stack;
     if (state.status == CalendarStatus::failed) {
         static_cast<StatusText*>(m_status)->setText(m_texts->texts->calendarLoadFailed());
         stack->setCurrentWidget(m_status);
@@ -272,6 +308,9 @@ void CalendarHome::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.fillRect(rect(), tokens->background.toQColor());
     p.fillRect(QRect(0, kCaptionHeight + kToolbarHeight - 1, width(), 1), gridDividerColor(*tokens).toQColor());
+    if (m_inspector && m_inspector->isVisible())
+        p.fillRect(QRect(m_inspector->x() - 1, m_inspector->y(), 1, m_inspector->height()),
+                   gridDividerColor(*tokens).toQColor());
 }
 
 void CalendarHome::resizeEvent(QResizeEvent* event)

@@ -9,7 +9,11 @@
 #include "l10n/app_languages.h"
 
 #include <QWidget>
+#include <functional>
 #include <memory>
+
+class QHBoxLayout;
+class QStackedLayout;
 
 namespace orvanta {
 
@@ -47,6 +51,13 @@ public:
     // replace them.
     void setHooks(std::shared_ptr<const GridHooks> hooks);
     std::shared_ptr<const GridHooks> hooks() const { return m_hooks; }
+    // The inspector at the right of the calendar (the event panel), shown while open.
+    void setInspector(QWidget* inspector);
+    QWidget* inspector() const { return m_inspector; }
+    void setInspectorOpen(bool open);
+    // The header bar's new-event button (absent: the button is disabled).
+    void setNewEventAction(std::function<void()> newEvent);
+    static constexpr int inspectorWidth = 340;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -67,6 +78,10 @@ private:
     QWidget* m_title;
     CalendarHeaderBar* m_header;
     QWidget* m_status;
+    QStackedLayout* m_stack = nullptr;
+    QHBoxLayout* m_body = nullptr;
+    QWidget* m_inspector = nullptr;
+    std::function<void()> m_newEvent;
     TimeGridView* m_timeGrid;
     MonthGridView* m_monthGrid;
     int m_dayListener = 0;

@@ -1,6 +1,7 @@
 #include "app/entry/application_startup.h"
 
 #include "app/accessibility.h"
+#include "app/clipboard_service.h"
 #include "app/clock_service.h"
 #include "app/computer_name.h"
 #include "app/dock_icon.h"
@@ -24,6 +25,9 @@
 #include "calendar/calendar_sources.h"
 #include "database/event_store.h"
 #include "design/ov_application_theme.h"
+#include "editor/event_panel.h"
+#include "editor/event_panel_controller.h"
+#include "editor/event_panel_host.h"
 #include "design/ov_system_color_scheme.h"
 #include "design/ov_typography.h"
 #include "events/clock.h"
@@ -41,6 +45,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QLocale>
+#include <QPointer>
 #include <QScreen>
 #include <QWidget>
 #include <stdexcept>
@@ -358,6 +363,7 @@ void ApplicationStartupSteps::runRootView(const std::optional<NotificationRespon
             calendarSettings.allDayReminderMinute = settingsController_->state().allDayReminderMinute;
         auto* calendar = new CalendarHome(registry_.get<CalendarController>(), registry_.get<ClockService>(),
                                           calendarSettings, parent);
+        attachEventPanel(calendar);
         calendar->start();
         return calendar;
     };
@@ -367,6 +373,43 @@ void ApplicationStartupSteps::runRootView(const std::optional<NotificationRespon
     host_->setRootView(root);
     applyTheme();
     root->run();
+}
+
+void ApplicationStartupSteps::attachEventPanel(CalendarHome* calendar)
+{
+    // The event panel in the home's inspector: clicking an event opens it, a double click or the
+    // Enter key on an empty slot starts a new event there.
+    EventPanelHostServices services;
+    services.controller = registry_.get<EventPanelController>();
+    services.settings = settingsController_.get();
+    services.clipboard = registry_.get<ClipboardService>();
+    services.clock = registry_.get<ClockService>();
+    const std::shared_ptr<SnoozeOccurrenceUseCase> snooze = registry_.get<SnoozeOccurrenceUseCase>();
+    services.postpone = [snooze](EventOccurrence occurrence) -> QCoro::Task<> {
+        QCoro::Task<std::optional<FloatingDateTime>> snoozing =
+            snooze->call(SnoozeRequest{occurrence.event().id, occurrence.start});
+        co_await snoozing;
+    };
+    const QPointer<CalendarHome> home = calendar;
+    services.openChanged = [home](bool open) {
+        if (home)
+            home->setInspectorOpen(open);
+    };
+    auto* host = new EventPanelHost(std::move(services), calendar);
+    calendar->setInspector(host->panel());
+    auto hooks = std::make_shared<GridHooks>(*calendar->hooks());
+    const auto select = hooks->open;
+    hooks->open = [host, select](const EventOccurrence& occurrence) {
+        if (select)
+            select(occurrence);
+        host->openOccurrence(occurrence);
+    };
+    hooks->create = [host](TimeRange range, bool allDay) { host->newEvent(range, allDay); };
+    calendar->setHooks(hooks);
+    calendar->setNewEventAction([host, home] {
+        if (home)
+            host->newEventOnDay(home->calendar().state().anchor);
+    });
 }
 
 void ApplicationStartupSteps::applyTheme()

@@ -13,6 +13,7 @@ class QWidget;
 namespace orvanta {
 
 class AccessibilityNotifier;
+class CalendarHome;
 class DesktopApp;
 class DockIconUpdater;
 class HostConnection;
@@ -99,6 +100,7 @@ public:
 
 private:
     void applyTheme();
+    void attachEventPanel(CalendarHome* calendar);
 
     ServiceRegistry& registry_;
     std::shared_ptr<HostConnection> host_;

@@ -1,0 +1,623 @@
+#include "editor/event_panel.h"
+
+#include "calendar/calendar_screen_ports.h"
+#include "calendar/event_date_texts.h"
+#include "design/ov_skeleton.h"
+#include "design/ov_text.h"
+#include "design/ov_theme.h"
+#include "design/ov_typography.h"
+#include "design/qv_button.h"
+#include "design/qv_icon_button.h"
+#include "design/qv_menu_surface.h"
+#include "design/qv_scrollbar.h"
+#include "editor/event_panel_controller.h"
+#include "editor/event_panel_fields.h"
+#include "editor/event_panel_pieces.h"
+#include "editor/event_panel_readings.h"
+#include "l10n/app_localizations.h"
+#include "l10n/orvanta_core_localizations.h"
+#include "l10n/quorvel_localizations.h"
+#include "settings/settings_controller.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace orvanta {
+
+namespace {
+
+constexpr int kHeaderHeight = 44;
+constexpr int kFooterHeight = 44;
+constexpr int kFormPadding = 16;
+constexpr int kTitleFocusAttempts = 20;
+constexpr int kTitleFocusRetryMs = 50;
+
+// The footer's top divider.
+class PanelFooter : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(QRectF(0, 0, width(), 1), OvThemeTokens::of(this)->divider.toQColor());
+    }
+};
+
+// The loading placeholder: six rows of 28 px.
+QWidget* makeLoadingPlaceholder(QWidget* parent)
+{
+    auto* area = new OvSkeletonArea({}, parent);
+    area->setObjectName(QStringLiteral("event-panel-loading"));
+    auto* column = new QVBoxLayout(area);
+    column->setContentsMargins(kFormPadding, kFormPadding, kFormPadding, kFormPadding);
+    column->setSpacing(12);
+    for (int i = 0; i < 6; ++i)
+        column->addWidget(new OvSkeleton(std::nullopt, 28, area));
+    column->addStretch(1);
+    return area;
+}
+
+bool isSaveKey(const QKeyEvent* key)
+{
+    if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+        return false;
+    // Exactly the save binding's modifier: Control alone (the keypad flag does not count).
+    return (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
+}
+
+} // namespace
+
+EventPanel::EventPanel(std::shared_ptr<EventPanelController> controller, EventPanelActions actions,
+                       EventPanelEnvironment environment, QWidget* parent)
+    : QWidget(parent), m_controller(std::move(controller)), m_actions(std::move(actions)),
+      m_environment(std::move(environment))
+{
+    setObjectName(QStringLiteral("event-panel"));
+    setAutoFillBackground(false);
+    if (m_environment.settings) {
+        m_settings = m_environment.settings->state();
+        m_settingsConnection = connect(m_environment.settings, &SettingsController::changed, this,
+                                       [this](const AppSettings& settings) { applySettings(settings); });
+    }
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    // Header.
+    auto* header = new QWidget(this);
+    header->setObjectName(QStringLiteral("event-panel-header"));
+    header->setFixedHeight(kHeaderHeight);
+    auto* headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(16, 0, 4, 0);
+    headerRow->setSpacing(4);
+    m_headerTitle = new OvText({}, textStyle14Semibold, OvTextOverflow::ellipsis, header);
+    m_headerTitle->setObjectName(QStringLiteral("event-panel-heading"));
+    m_close = new QvIconButton(OvIcons::close, {}, [this] {
+        if (m_actions.close)
+            m_actions.close();
+    }, header);
+    m_close->setObjectName(QStringLiteral("event-panel-close"));
+    headerRow->addWidget(m_headerTitle, 1);
+    headerRow->addWidget(m_close, 0, Qt::AlignVCenter);
+    column->addWidget(header);
+
+    // Body.
+    m_body = new QStackedWidget(this);
+    m_empty = new PanelEmptyView([this] {
+        if (m_actions.newEvent)
+            m_actions.newEvent();
+    }, m_body);
+    m_loading = makeLoadingPlaceholder(m_body);
+    m_scroll = new QScrollArea(m_body);
+    m_scroll->setObjectName(QStringLiteral("event-panel-form"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    auto* form = new QWidget;
+    form->setAutoFillBackground(false);
+    auto* fields = new QVBoxLayout(form);
+    fields->setContentsMargins(kFormPadding, 4, kFormPadding, kFormPadding);
+    fields->setSpacing(0);
+
+    m_notice = new PanelBanner(OvIcons::warning, QStringLiteral("event-panel-notice"), form);
+    fields->addWidget(m_notice);
+    fields->addSpacing(12);
+    m_notice->setProperty("spacingAfter", 12);
+
+    // Title row with its AI controls.
+    auto* titleRow = new QWidget(form);
+    auto* titleColumn = new QVBoxLayout(titleRow);
+    titleColumn->setContentsMargins(0, 0, 0, 0);
+    titleColumn->setSpacing(0);
+    m_titleLabel = new OvText({}, textStyle12Muted, OvTextOverflow::wrap, titleRow);
+    m_titleLabel->setAccessibleHidden(true);
+    titleColumn->addWidget(m_titleLabel);
+    titleColumn->addSpacing(2);
+    auto* titleLine = new QHBoxLayout;
+    titleLine->setSpacing(4);
+    m_title = new PanelTextField({QString(), QString(), kTitleMaxLength}, [this](const QString& text) {
+        send(PanelTitleChanged{text});
+    }, titleRow);
+    m_title->setObjectName(QStringLiteral("event-panel-title"));
+    titleLine->addWidget(m_title, 1);
+    m_dictate = new QvIconButton(OvIcons::microphone, {}, [this] {
+        if (m_ai.toggleDictation)
+            m_ai.toggleDictation();
+    }, titleRow);
+    m_dictate->setObjectName(QStringLiteral("event-panel-dictate"));
+    m_dictate->setShortcut(shortcutPair(Qt::Key_D, true));
+    titleLine->addWidget(m_dictate, 0, Qt::AlignVCenter);
+    titleColumn->addLayout(titleLine);
+    m_titleError = new PanelFieldError({}, QStringLiteral("event-panel-title-error"), titleRow);
+    titleColumn->addWidget(m_titleError);
+    m_aiRow = new QWidget(titleRow);
+    auto* aiColumn = new QVBoxLayout(m_aiRow);
+    aiColumn->setContentsMargins(0, 4, 0, 0);
+    aiColumn->setSpacing(4);
+    m_interpret = new QvButton({}, [this] { interpretTitle(); }, QvButtonKind::text, m_aiRow);
+    m_interpret->setIcon(OvIcons::magicWand);
+    m_interpret->setObjectName(QStringLiteral("event-panel-interpret"));
+    aiColumn->addWidget(m_interpret, 0, Qt::AlignLeft);
+    m_interpreting = new OvText({}, textStyle12Muted, OvTextOverflow::wrap, m_aiRow);
+    m_interpreting->setObjectName(QStringLiteral("event-panel-interpreting"));
+    m_interpreting->setContentsMargins(0, 4, 0, 4);
+    aiColumn->addWidget(m_interpreting);
+    m_aiResult = new QWidget(m_aiRow);
+    auto* aiResultRow = new QHBoxLayout(m_aiResult);
+    aiResultRow->setContentsMargins(0, 0, 0, 0);
+    aiResultRow->setSpacing(8);
+    m_understood = new OvText({}, textStyle14, OvTextOverflow::wrap, m_aiResult);
+    m_understood->setObjectName(QStringLiteral("event-panel-ai-understood"));
+    m_noDate = new PanelFieldError({}, QStringLiteral("event-panel-ai-no-date"), m_aiResult);
+    m_aiUndo = new QvButton({}, [this] { send(PanelInterpretationUndone{}); }, QvButtonKind::secondary, m_aiResult);
+    m_aiUndo->setIcon(OvIcons::reset);
+    m_aiUndo->setObjectName(QStringLiteral("event-panel-ai-undo"));
+    aiResultRow->addWidget(m_understood, 1, Qt::AlignTop);
+    aiResultRow->addWidget(m_noDate, 1, Qt::AlignTop);
+    aiResultRow->addWidget(m_aiUndo, 0, Qt::AlignTop);
+    aiColumn->addWidget(m_aiResult);
+    titleColumn->addWidget(m_aiRow);
+    fields->addWidget(titleRow);
+    fields->addSpacing(12);
+
+    m_dates = new EventPanelDateFields(this, form);
+    fields->addWidget(m_dates);
+    fields->addSpacing(16);
+    m_repeat = new EventPanelRepeatFields(this, form);
+    fields->addWidget(m_repeat);
+    m_details = new EventPanelDetailFields(this, form);
+    fields->addWidget(m_details);
+
+    m_saveFailed = new PanelBanner(OvIcons::warning, QStringLiteral("event-panel-save-failed"), form);
+    fields->addSpacing(12);
+    fields->addWidget(m_saveFailed);
+    fields->addStretch(1);
+    m_scroll->setWidget(form);
+    // The scroll area would fill the form with the window colour; the panel paints its own.
+    form->setAutoFillBackground(false);
+    QvScrollbar::attach(m_scroll);
+
+    m_body->addWidget(m_empty);
+    m_body->addWidget(m_loading);
+    m_body->addWidget(m_scroll);
+    column->addWidget(m_body, 1);
+
+    // Footer.
+    m_footer = new PanelFooter(this);
+    m_footer->setObjectName(QStringLiteral("event-panel-footer"));
+    m_footer->setFixedHeight(kFooterHeight);
+    auto* footerRow = new QHBoxLayout(m_footer);
+    footerRow->setContentsMargins(12, 1, 12, 0);
+    footerRow->setSpacing(0);
+    m_more = new QvIconButton(OvIcons::verticalEllipses, {}, [this] { openMoreMenu(); }, m_footer);
+    m_more->setObjectName(QStringLiteral("event-panel-more"));
+    m_cancel = new QvButton({}, [this] {
+        if (m_actions.close)
+            m_actions.close();
+    }, QvButtonKind::secondary, m_footer);
+    m_cancel->setObjectName(QStringLiteral("event-panel-cancel"));
+    m_save = new QvButton({}, [this] { runSave(); }, QvButtonKind::primary, m_footer);
+    m_save->setObjectName(QStringLiteral("event-panel-save"));
+    footerRow->addWidget(m_more, 0, Qt::AlignVCenter);
+    footerRow->addStretch(1);
+    footerRow->addWidget(m_cancel, 0, Qt::AlignVCenter);
+    footerRow->addSpacing(8);
+    footerRow->addWidget(m_save, 0, Qt::AlignVCenter);
+    column->addWidget(m_footer);
+
+    qApp->installEventFilter(this);
+    connect(m_controller.get(), &EventPanelController::stateChanged, this,
+            [this](const EventPanelState& state) { onState(state); });
+
+    // A view made on an already open event neither focuses nor toasts for what happened before.
+    const EventPanelState& first = m_controller->state();
+    m_handledOpenSerial = first.openSerial;
+    m_handledAiFailureSerial = first.aiFailureSerial;
+    refreshTexts();
+    syncTextFields(std::nullopt);
+    m_previous = first;
+    render();
+}
+
+EventPanel::~EventPanel()
+{
+    *m_alive = false;
+    qApp->removeEventFilter(this);
+}
+
+void EventPanel::send(EventPanelEvent input)
+{
+    m_controller->add(std::move(input));
+}
+
+const EventPanelState& EventPanel::state() const
+{
+    return m_controller->state();
+}
+
+EventTextFormats EventPanel::formats() const
+{
+    return EventTextFormats::of(this, m_settings.timeFormat, m_settings.weekFirstDay);
+}
+
+bool EventPanel::isDarkTheme() const
+{
+    return OvTheme::of(this).brightness == OvBrightness::dark;
+}
+
+void EventPanel::setActions(EventPanelActions actions)
+{
+    m_actions = std::move(actions);
+    render();
+}
+
+void EventPanel::setAiOffer(EventPanelAiOffer offer)
+{
+    m_ai = std::move(offer);
+    render();
+}
+
+void EventPanel::toast(const QString& message, bool error)
+{
+    if (m_environment.toasts)
+        m_environment.toasts->show(message, error ? ScreenToastKind::error : ScreenToastKind::info);
+}
+
+void EventPanel::applySettings(const AppSettings& settings)
+{
+    if (settings == m_settings)
+        return;
+    m_settings = settings;
+    render();
+}
+
+void EventPanel::storeRecentColors(const QStringList& colors)
+{
+    AppSettings next = m_settings;
+    next.recentColors = colors;
+    applySettings(next);
+    if (m_environment.recentColorsChanged)
+        m_environment.recentColorsChanged(colors);
+    else if (m_environment.settings)
+        m_environment.settings->post(RecentColorsChanged{colors});
+}
+
+void EventPanel::storeSavedColors(const QStringList& colors)
+{
+    AppSettings next = m_settings;
+    next.savedColors = colors;
+    applySettings(next);
+    if (m_environment.savedColorsChanged)
+        m_environment.savedColorsChanged(colors);
+    else if (m_environment.settings)
+        m_environment.settings->post(SavedColorsChanged{colors});
+}
+
+void EventPanel::runSave()
+{
+    if (state().notice == PanelNotice::deletedElsewhere) {
+        if (m_actions.saveAsNew)
+            m_actions.saveAsNew();
+        else if (m_actions.save)
+            m_actions.save();
+        return;
+    }
+    if (m_actions.save)
+        m_actions.save();
+}
+
+void EventPanel::onState(const EventPanelState& state)
+{
+    const std::optional<EventPanelState> previous = m_previous;
+    m_previous = state;
+    if (!previous || previous->fieldsRevision != state.fieldsRevision)
+        syncTextFields(previous);
+    if (state.aiFailure && state.aiFailureSerial != m_handledAiFailureSerial) {
+        m_handledAiFailureSerial = state.aiFailureSerial;
+        showInterpretationFailure();
+    }
+    if (state.openSerial != m_handledOpenSerial) {
+        m_handledOpenSerial = state.openSerial;
+        const int serial = state.openSerial;
+        // After the next frame, when the form is laid out and visible.
+        QTimer::singleShot(0, this, [this, serial] { focusTitle(serial); });
+    }
+    render();
+}
+
+void EventPanel::syncTextFields(const std::optional<EventPanelState>& previous)
+{
+    const EventPanelState& now = state();
+    if (now.fieldsRevision == m_appliedFieldsRevision)
+        return;
+    m_appliedFieldsRevision = now.fieldsRevision;
+    const auto apply = [](PanelTextField* field, const QString& value, const std::optional<QString>& before) {
+        const QString current = field->text();
+        if (current == value)
+            return;
+        // The user typed something the controller has not seen yet: it stays.
+        if (before && current != *before)
+            return;
+        field->setText(value, field->caretPosition());
+    };
+    const auto before = [&previous](auto read) -> std::optional<QString> {
+        if (!previous)
+            return std::nullopt;
+        return read(*previous);
+    };
+    apply(m_title, now.draft.title, before([](const EventPanelState& s) { return s.draft.title; }));
+    apply(m_details->locationField(), now.draft.location.value_or(QString()),
+          before([](const EventPanelState& s) { return s.draft.location.value_or(QString()); }));
+    apply(m_details->notesField(), now.draft.notes.value_or(QString()),
+          before([](const EventPanelState& s) { return s.draft.notes.value_or(QString()); }));
+}
+
+void EventPanel::focusTitle(int openSerial, int attempt)
+{
+    if (openSerial != m_handledOpenSerial)
+        return;
+    QWidget* editor = m_title->editor();
+    if (!editor->hasFocus() && isVisible())
+        editor->setFocus(Qt::OtherFocusReason);
+    if (editor->hasFocus()) {
+        m_title->selectAll();
+        return;
+    }
+    if (attempt + 1 >= kTitleFocusAttempts)
+        return;
+    QTimer::singleShot(kTitleFocusRetryMs, this, [this, openSerial, attempt] { focusTitle(openSerial, attempt + 1); });
+}
+
+void EventPanel::showInterpretationFailure()
+{
+    const std::optional<AiClientErrorKind> kind = state().aiFailure;
+    if (!kind)
+        return;
+    const auto core = OrvantaCoreLocalizations::of(this);
+    const auto texts = AppLocalizations::of(this);
+    QString message;
+    switch (*kind) {
+    case AiClientErrorKind::noConnection:
+        message = core->aiNoConnectionTitle() + QStringLiteral(". ") + core->aiNoInternet();
+        break;
+    case AiClientErrorKind::timedOut:
+        message = core->aiTimedOutTitle() + QStringLiteral(". ") + core->aiTimedOut();
+        break;
+    case AiClientErrorKind::noApiKey:
+        message = core->aiNoProviderTitle();
+        break;
+    case AiClientErrorKind::providerKeyRejected:
+        message = core->aiKeyRejectedTitle();
+        break;
+    case AiClientErrorKind::providerLimitReached:
+        message = core->aiLimitReachedTitle();
+        break;
+    default:
+        message = texts->aiNoResponse();
+        break;
+    }
+    toast(message, true);
+}
+
+void EventPanel::interpretTitle()
+{
+    if (state().status != PanelStatus::ready || !m_ai.interpret)
+        return;
+    if (state().draft.title.trimmed().isEmpty()) {
+        m_title->editor()->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    send(PanelInterpretRequested{});
+}
+
+void EventPanel::openMoreMenu()
+{
+    const auto texts = AppLocalizations::of(this);
+    const auto core = OrvantaCoreLocalizations::of(this);
+    std::vector<MenuEntry> entries;
+    const auto item = [](QString label, std::function<void()> run, std::optional<ShortcutPair> shortcut = {}) {
+        MenuItemSpec spec;
+        spec.label = std::move(label);
+        spec.onSelected = std::move(run);
+        spec.shortcut = shortcut;
+        return MenuEntry{spec};
+    };
+    entries.push_back(item(texts->duplicate(), m_actions.duplicate, shortcutPair(Qt::Key_D)));
+    entries.push_back(item(texts->copyAsText(), m_actions.copyAsText));
+    if (canPostponeReminder(state()))
+        entries.push_back(item(core->snoozeTenMinutes(), m_actions.postpone));
+    entries.push_back(MenuEntry{MenuDividerSpec{}});
+    ShortcutPair remove;
+    remove.macActivator = QvKeyActivator{Qt::Key_Backspace, false, false, false, true};
+    remove.otherActivator = QvKeyActivator{Qt::Key_Delete};
+    entries.push_back(item(texts->deleteEllipsis(), m_actions.deleteEvent, remove));
+    QvMenuOptions options;
+    options.anchor = m_more;
+    QvMenuSurface::open(this, entries, m_more->mapToGlobal(QPoint(0, m_more->height())), options);
+}
+
+void EventPanel::refreshTexts()
+{
+    const auto texts = AppLocalizations::of(this);
+    const auto desktop = QuorvelLocalizations::ofOrEnglish(this);
+    setAccessibleName(texts->eventPanelLabel());
+    m_close->setTooltip(texts->eventPanelClose());
+    m_empty->setTexts(texts->eventPanelEmptyTitle(), texts->eventPanelEmptyHint(), texts->newEvent());
+    m_titleLabel->setText(texts->panelTitle());
+    m_title->lineEdit()->setPlaceholderText(texts->eventTitleHint());
+    m_title->lineEdit()->setAccessibleName(texts->panelTitle());
+    m_titleError->setText(texts->eventTitleRequired());
+    m_dictate->setTooltip(texts->panelDictateTitle());
+    m_interpret->setLabel(texts->interpretWithAi());
+    m_interpreting->setText(texts->interpreting());
+    m_noDate->setText(texts->interpretNoDate());
+    m_aiUndo->setLabel(texts->undoInterpretation());
+    m_more->setTooltip(texts->panelMoreActions());
+    m_cancel->setLabel(desktop->cancel());
+    m_save->setLabel(texts->panelSave());
+    m_saveFailed->setText(texts->panelSaveFailed());
+    m_saveFailed->setActions({{texts->panelRetry(), QStringLiteral("event-panel-retry"), [this] { runSave(); }}});
+    m_dates->refreshTexts();
+    m_repeat->refreshTexts();
+    m_details->refreshTexts();
+}
+
+void EventPanel::render()
+{
+    const EventPanelState& s = state();
+    const auto texts = AppLocalizations::of(this);
+    const bool closed = s.status == PanelStatus::closed;
+    const bool loading = s.status == PanelStatus::loading;
+    const bool deletedElsewhere = s.notice == PanelNotice::deletedElsewhere;
+
+    if (closed)
+        m_headerTitle->setText({});
+    else
+        m_headerTitle->setText(!s.event || deletedElsewhere ? texts->eventPanelNewTitle() : texts->eventPanelEditTitle());
+
+    QWidget* body = closed ? static_cast<QWidget*>(m_empty) : loading ? m_loading : m_scroll;
+    if (m_body->currentWidget() != body)
+        m_body->setCurrentWidget(body);
+    m_footer->setVisible(!closed && !loading);
+    m_more->setVisible(s.event.has_value() && !deletedElsewhere);
+    m_save->setOnPressed(s.status == PanelStatus::ready && s.notice != PanelNotice::changedElsewhere
+                             ? std::function<void()>([this] { runSave(); })
+                             : std::function<void()>());
+    if (closed || loading)
+        return;
+
+    // Notice banner.
+    m_notice->setVisible(s.notice.has_value());
+    if (s.notice == PanelNotice::changedElsewhere) {
+        m_notice->setText(texts->conflictChangedElsewhere());
+        if (!m_notice->button(QStringLiteral("event-panel-see-theirs")))
+            m_notice->setActions({{texts->conflictSeeTheirs(), QStringLiteral("event-panel-see-theirs"),
+                                   [this] { send(PanelSeeTheirsRequested{}); }},
+                                  {texts->conflictKeepMine(), QStringLiteral("event-panel-keep-mine"),
+                                   [this] { send(PanelKeepMineRequested{}); }}});
+    } else if (deletedElsewhere) {
+        m_notice->setText(texts->conflictDeletedElsewhere());
+        if (!m_notice->button(QStringLiteral("event-panel-save-as-new")))
+            m_notice->setActions({{texts->conflictSaveAsNew(), QStringLiteral("event-panel-save-as-new"),
+                                   [this] {
+                                       if (m_actions.saveAsNew)
+                                           m_actions.saveAsNew();
+                                   }},
+                                  {QuorvelLocalizations::ofOrEnglish(this)->close(),
+                                   QStringLiteral("event-panel-close-deleted"), [this] {
+                                       if (m_actions.closeDeleted)
+                                           m_actions.closeDeleted();
+                                   }}});
+    }
+
+    // Title row.
+    m_titleError->setVisible(s.showProblems && s.draft.title.trimmed().isEmpty());
+    m_dictate->setVisible(m_ai.dictate);
+    m_dictate->setSelected(m_ai.dictating);
+    const bool understood = s.aiStatus == PanelAiStatus::understood;
+    const bool noDate = s.aiStatus == PanelAiStatus::noDate;
+    m_aiRow->setVisible(m_ai.interpret || understood || noDate);
+    m_interpret->setVisible(m_ai.interpret && s.aiStatus != PanelAiStatus::parsing);
+    m_interpret->setOnPressed(s.draft.title.trimmed().isEmpty() ? std::function<void()>()
+                                                                : std::function<void()>([this] { interpretTitle(); }));
+    m_interpreting->setVisible(m_ai.interpret && s.aiStatus == PanelAiStatus::parsing);
+    m_aiResult->setVisible(understood || noDate);
+    m_understood->setVisible(understood);
+    m_noDate->setVisible(noDate);
+    if (understood) {
+        QString summary;
+        if (const std::optional<EventOccurrence> occurrence = interpretedOccurrence(s)) {
+            const EventTextFormats f = formats();
+            summary = occurrenceWhenText(f, *occurrence);
+            const QString repeat = repeatSummaryText(f, occurrence->event());
+            if (!repeat.isEmpty())
+                summary += QStringLiteral(" · ") + repeat;
+        }
+        m_understood->setText(texts->interpretUnderstood(summary));
+    }
+
+    m_dates->apply(s);
+    m_repeat->apply(s);
+    m_details->apply(s);
+    m_saveFailed->setVisible(s.saveFailed);
+}
+
+bool EventPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((widget == this || isAncestorOf(widget)) && !key->isAutoRepeat() && isSaveKey(key)) {
+            if (state().status != PanelStatus::closed)
+                runSave();
+            // Handled in every status: the key goes no further.
+            key->accept();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void EventPanel::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), OvThemeTokens::of(this)->panelBackground.toQColor());
+}
+
+void EventPanel::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        refreshTexts();
+        render();
+    }
+    QWidget::changeEvent(event);
+}
+
+bool EventPanel::event(QEvent* event)
+{
+    // Another language scope brings other texts; another theme other swatches for the colours.
+    if (event->type() == OvTreeChangeEvent::eventType()) {
+        if (static_cast<OvTreeChangeEvent*>(event)->what() == OvTreeChangeEvent::What::scope)
+            refreshTexts();
+        render();
+    }
+    return QWidget::event(event);
+}
+
+QSize EventPanel::sizeHint() const
+{
+    return {340, 640};
+}
+
+} // namespace orvanta

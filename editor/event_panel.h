@@ -1,0 +1,168 @@
+#pragma once
+// The event panel: the right-hand inspector in which the user creates and edits one event. It
+// draws whatever the controller's EventPanelState says (header, the empty panel, the loading
+// placeholder or the form, the footer) and turns every user action into one controller input or
+// one of the window's actions. It keeps only the text editors, the title's focus and the serial
+// numbers that make its one-shot reactions (text refresh, title focus, failure toast) happen once.
+#include "editor/event_panel_events.h"
+#include "editor/event_panel_state.h"
+#include "settings/app_settings.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class QScrollArea;
+class QStackedWidget;
+
+namespace orvanta {
+
+class EventPanelController;
+class EventPanelDateFields;
+class EventPanelDetailFields;
+class EventPanelRepeatFields;
+class OvText;
+class PanelBanner;
+class PanelEmptyView;
+class PanelFieldError;
+class PanelTextField;
+class QvButton;
+class QvIconButton;
+class ScreenToasts;
+class SettingsController;
+struct EventTextFormats;
+
+// The window's side of the panel's buttons; an absent action leaves its control out (duplicate,
+// copy as text, postpone and delete exist only while the panel has a current occurrence).
+struct EventPanelActions {
+    std::function<void()> close;
+    std::function<void()> newEvent;
+    std::function<void()> save;
+    std::function<void()> saveAsNew;
+    std::function<void()> closeDeleted;
+    std::function<void()> openAiSettings;
+    std::function<void()> duplicate;
+    std::function<void()> copyAsText;
+    std::function<void()> postpone;
+    std::function<void()> deleteEvent;
+};
+
+// What the AI assistance offers the title row now (nothing until it exists in the application).
+struct EventPanelAiOffer {
+    bool interpret = false;
+    bool dictate = false;
+    bool dictating = false;
+    std::function<void()> toggleDictation;
+    bool operator==(const EventPanelAiOffer& other) const
+    {
+        return interpret == other.interpret && dictate == other.dictate && dictating == other.dictating;
+    }
+};
+
+struct EventPanelEnvironment {
+    // The settings the fields follow (clock format, first weekday, recent and saved colours);
+    // without it the defaults hold and colour lists are not stored.
+    SettingsController* settings = nullptr;
+    std::shared_ptr<ScreenToasts> toasts;
+    // Where chosen and saved colours go; the settings controller's inputs when absent.
+    std::function<void(const QStringList&)> recentColorsChanged;
+    std::function<void(const QStringList&)> savedColorsChanged;
+};
+
+class EventPanel : public QWidget {
+    Q_OBJECT
+public:
+    EventPanel(std::shared_ptr<EventPanelController> controller, EventPanelActions actions,
+               EventPanelEnvironment environment = {}, QWidget* parent = nullptr);
+    ~EventPanel() override;
+
+    // Sends one input to the controller.
+    void send(EventPanelEvent input);
+    const EventPanelState& state() const;
+    const AppSettings& settings() const { return m_settings; }
+    EventTextFormats formats() const;
+    bool isDarkTheme() const;
+    EventPanelController& controller() const { return *m_controller; }
+    const EventPanelActions& actions() const { return m_actions; }
+    void setActions(EventPanelActions actions);
+    void setAiOffer(EventPanelAiOffer offer);
+    // The settings the fields follow (the settings controller's changes come here too).
+    void applySettings(const AppSettings& settings);
+    // Shows a toast through the window (nothing without one).
+    void toast(const QString& message, bool error);
+    // Stores the recent or saved colours through the settings.
+    void storeRecentColors(const QStringList& colors);
+    void storeSavedColors(const QStringList& colors);
+
+    // Runs the save action, as new when the event was deleted elsewhere.
+    void runSave();
+    // Moves the focus to the title and selects its text; retried while the field cannot take it.
+    void focusTitle(int openSerial, int attempt = 0);
+    // The more menu at the more button (what its press opens).
+    void openMoreMenu();
+
+    PanelTextField* titleField() const { return m_title; }
+    EventPanelDateFields* dateFields() const { return m_dates; }
+    EventPanelRepeatFields* repeatFields() const { return m_repeat; }
+    EventPanelDetailFields* detailFields() const { return m_details; }
+
+    QSize sizeHint() const override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void onState(const EventPanelState& state);
+    void render();
+    void syncTextFields(const std::optional<EventPanelState>& previous);
+    void showInterpretationFailure();
+    void refreshTexts();
+    void interpretTitle();
+
+    std::shared_ptr<EventPanelController> m_controller;
+    EventPanelActions m_actions;
+    EventPanelEnvironment m_environment;
+    AppSettings m_settings;
+    EventPanelAiOffer m_ai;
+    std::optional<EventPanelState> m_previous;
+    int m_appliedFieldsRevision = -1;
+    int m_handledOpenSerial = 0;
+    int m_handledAiFailureSerial = 0;
+
+    OvText* m_headerTitle;
+    QvIconButton* m_close;
+    QStackedWidget* m_body;
+    PanelEmptyView* m_empty;
+    QWidget* m_loading;
+    QScrollArea* m_scroll;
+    QWidget* m_footer;
+    QvIconButton* m_more;
+    QvButton* m_cancel;
+    QvButton* m_save;
+
+    PanelBanner* m_notice;
+    PanelTextField* m_title;
+    OvText* m_titleLabel;
+    PanelFieldError* m_titleError;
+    QWidget* m_aiRow;
+    QvIconButton* m_dictate;
+    QvButton* m_interpret;
+    OvText* m_interpreting;
+    QWidget* m_aiResult;
+    OvText* m_understood;
+    PanelFieldError* m_noDate;
+    QvButton* m_aiUndo;
+    EventPanelDateFields* m_dates;
+    EventPanelRepeatFields* m_repeat;
+    EventPanelDetailFields* m_details;
+    PanelBanner* m_saveFailed;
+
+    QMetaObject::Connection m_settingsConnection;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+} // namespace orvanta

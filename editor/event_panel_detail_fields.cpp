@@ -1,0 +1,201 @@
+#include "design/ov_color_chooser.h"
+#include "design/ov_color_picker.h"
+#include "design/ov_shadow.h"
+#include "design/ov_text.h"
+#include "design/ov_theme.h"
+#include "design/ov_typography.h"
+#include "design/qv_button.h"
+#include "design/qv_overlay_layer.h"
+#include "design/qv_route.h"
+#include "editor/event_panel.h"
+#include "editor/event_panel_fields.h"
+#include "editor/event_panel_pieces.h"
+#include "editor/event_panel_readings.h"
+#include "l10n/app_localizations.h"
+#include "l10n/draskel_localizations.h"
+#include "l10n/quorvel_localizations.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace orvanta {
+
+namespace {
+
+OvColor ovColorOf(ColorArgb color)
+{
+    return OvColor::fromArgb32(color.argb);
+}
+
+QList<OvColor> ovColorsOf(const QList<ColorArgb>& colors)
+{
+    QList<OvColor> result;
+    for (const ColorArgb& color : colors)
+        result << ovColorOf(color);
+    return result;
+}
+
+QStringList hexTexts(const QList<OvColor>& colors)
+{
+    QStringList texts;
+    for (const OvColor& color : colors)
+        texts << colorHexText(ColorArgb::fromRgb(color.toArgb32()));
+    return texts;
+}
+
+// The custom colour dialog's card: title, the picker, cancel and "use this colour".
+class ColorDialogCard : public QWidget {
+public:
+    ColorDialogCard(const QString& title, OvColorPicker* picker, QvButton* cancel, QvButton* use)
+    {
+        setObjectName(QStringLiteral("event-panel-color-dialog"));
+        setAccessibleName(title);
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(20, 18, 20, 16);
+        column->setSpacing(12);
+        column->addWidget(new OvText(title, textStyle16Semibold, OvTextOverflow::wrap, this));
+        picker->setParent(this);
+        column->addWidget(picker);
+        auto* buttons = new QHBoxLayout;
+        buttons->addStretch(1);
+        buttons->setSpacing(8);
+        cancel->setParent(this);
+        use->setParent(this);
+        buttons->addWidget(cancel);
+        buttons->addWidget(use);
+        column->addLayout(buttons);
+        setFixedWidth(420);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const auto tokens = OvThemeTokens::of(this);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(tokens->menuBorder.toQColor(), 1));
+        p.setBrush(tokens->sheetBackground.toQColor());
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    }
+};
+
+} // namespace
+
+EventPanelDetailFields::EventPanelDetailFields(EventPanel* panel, QWidget* parent) : QWidget(parent), m_panel(panel)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    m_color = new OvColorChooser(OvColorChooserData{});
+    m_color->setObjectName(QStringLiteral("event-panel-color"));
+    m_color->onSelected = [this](OvColor color) { chooseColor(ColorArgb::fromRgb(color.toArgb32())); };
+    m_color->onMore = [this] { pickCustomColor(); };
+    m_color->onNone = [this] { m_panel->send(PanelColorChosen{EventColor()}); };
+    m_colorRow = new PanelFieldRow({}, m_color, this);
+    column->addWidget(m_colorRow);
+    column->addSpacing(16);
+
+    m_location = new PanelTextField({QString(), QString(), kLocationMaxLength},
+                                    [this](const QString& text) { m_panel->send(PanelLocationChanged{text}); });
+    m_location->setObjectName(QStringLiteral("event-panel-location"));
+    m_locationRow = new PanelFieldRow({}, m_location, this);
+    m_locationRow->layout()->setAlignment(m_location, Qt::Alignment());
+    column->addWidget(m_locationRow);
+    column->addSpacing(12);
+
+    m_notes = new PanelTextField({QString(), QString(), kNotesMaxLength, true, 8, 12},
+                                 [this](const QString& text) { m_panel->send(PanelNotesChanged{text}); });
+    m_notes->setObjectName(QStringLiteral("event-panel-notes"));
+    m_notesRow = new PanelFieldRow({}, m_notes, this);
+    m_notesRow->layout()->setAlignment(m_notes, Qt::Alignment());
+    column->addWidget(m_notesRow);
+}
+
+void EventPanelDetailFields::refreshTexts()
+{
+    const auto texts = AppLocalizations::of(this);
+    m_colorRow->setLabel(texts->eventColorLabel());
+    m_color->setAccessibleName(texts->eventColorLabel());
+    m_locationRow->setLabel(texts->panelLocation());
+    m_location->lineEdit()->setPlaceholderText(texts->panelLocationHint());
+    m_location->lineEdit()->setAccessibleName(texts->panelLocation());
+    m_notesRow->setLabel(texts->panelNotes());
+    m_notes->textEdit()->setPlaceholderText(texts->panelNotesHint());
+    m_notes->textEdit()->setAccessibleName(texts->panelNotes());
+}
+
+void EventPanelDetailFields::apply(const EventPanelState& state)
+{
+    const bool dark = m_panel->isDarkTheme();
+    const AppSettings& settings = m_panel->settings();
+    OvColorChooserData data;
+    if (const std::optional<ColorArgb> current = currentSwatch(state.draft.color, dark))
+        data.color = ovColorOf(*current);
+    data.recentColors =
+        ovColorsOf(offeredRecentColors(state.draft.color, dark, settings.recentColors, settings.savedColors));
+    data.favoriteColors = ovColorsOf(colorsFromHex(settings.savedColors));
+    if (!(data == m_color->data()))
+        m_color->setData(data);
+}
+
+void EventPanelDetailFields::chooseColor(ColorArgb color)
+{
+    const ColorChoiceOutcome outcome = chooseColorOutcome(m_panel->state().draft.color, m_panel->isDarkTheme(), color,
+                                                          m_panel->settings().recentColors);
+    if (outcome.send)
+        m_panel->send(PanelColorChosen{*outcome.send});
+    if (outcome.recentColors)
+        m_panel->storeRecentColors(*outcome.recentColors);
+}
+
+QCoro::Task<> EventPanelDetailFields::pickCustomColor()
+{
+    QPointer<EventPanelDetailFields> self = this;
+    QvOverlayLayer* layer = QvOverlayLayer::of(this);
+    if (!layer)
+        co_return;
+    const bool dark = m_panel->isDarkTheme();
+    auto working = std::make_shared<ColorArgb>(
+        customDialogStartColor(m_panel->state().draft.color, dark, m_panel->settings().savedColors));
+    QvRoute<bool> route;
+    auto* picker = new OvColorPicker(ovColorOf(*working), ovColorsOf(colorsFromHex(m_panel->settings().savedColors)),
+                                     kMaxSavedColors);
+    picker->onChanged = [working](OvColor color) { *working = ColorArgb::fromRgb(color.toArgb32()); };
+    picker->onFavoritesChanged = [self](QList<OvColor> favorites) {
+        if (self)
+            self->m_panel->storeSavedColors(hexTexts(favorites));
+    };
+    auto* cancel = new QvButton(QuorvelLocalizations::ofOrEnglish(this)->cancel(), route.popWith(false),
+                                QvButtonKind::secondary);
+    cancel->setObjectName(QStringLiteral("event-panel-color-cancel"));
+    auto* use = new QvButton(DraskelLocalizations::ofOrEnglish(this)->useThisColor(), route.popWith(true),
+                             QvButtonKind::secondary);
+    use->setObjectName(QStringLiteral("event-panel-color-use"));
+    use->setDefault(true);
+    auto* card = new ColorDialogCard(AppLocalizations::of(this)->eventColorDialogTitle(), picker, cancel, use);
+    QvOverlayOptions options;
+    options.modal = true;
+    options.barrierColor = OvThemeTokens::of(this)->scrim;
+    options.barrierDismissible = true;
+    options.place = [](QSize window, QWidget* content) {
+        const QSize size = qvPreferredSize(content);
+        return qvClampIntoWindow(QRect(QPoint((window.width() - size.width()) / 2, (window.height() - size.height()) / 2),
+                                       size),
+                                 window);
+    };
+    options.transition = QvOverlayTransition::fade;
+    QvOverlayEntry* entry = layer->open(this, card, options);
+    entry->setContentShadows(elevationShadows(OvThemeTokens::of(this)->shade, 8), 12);
+    route.core()->attach(entry);
+    const std::optional<bool> answer = co_await route;
+    if (!self || answer != true)
+        co_return;
+    self->chooseColor(*working);
+}
+
+} // namespace orvanta

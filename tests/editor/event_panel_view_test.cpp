@@ -1,0 +1,529 @@
+// The event panel's view: its three layouts and element keys, the save key, the title's focus,
+// typed text across refreshes, and the date, repeat, reminder, colour and text fields driven by
+// keys and clicks over a real controller.
+#include "calendar/date_picker_popover.h"
+#include "design/ov_color_chooser.h"
+#include "design/ov_color_picker.h"
+#include "design/ov_skeleton.h"
+#include "design/ov_text.h"
+#include "design/qv_button.h"
+#include "design/qv_icon_button.h"
+#include "design/qv_menu_surface.h"
+#include "design/qv_overlay_layer.h"
+#include "design/qv_select.h"
+#include "design/qv_switch.h"
+#include "design/qv_time_field.h"
+#include "design/qv_weekday_toggle.h"
+#include "editor/event_panel_readings.h"
+#include "tests/editor/panel_view_fixture.h"
+
+#include <QClipboard>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+namespace orvanta {
+namespace {
+
+using namespace orvanta::testing;
+
+using PanelView = PanelViewFixture;
+
+// The T shown in an open overlay entry of the window (closing ones may linger until deleted).
+template <typename T> T* openOverlay(QWidget* window)
+{
+    for (T* widget : window->findChildren<T*>()) {
+        QvOverlayEntry* entry = QvOverlayEntry::enclosing(widget);
+        if (entry && !entry->isClosing())
+            return widget;
+    }
+    return nullptr;
+}
+
+QString headingText(EventPanel* view)
+{
+    return view->findChild<OvText*>(QStringLiteral("event-panel-heading"))->text();
+}
+
+TEST_F(PanelView, ClosedLoadingAndReadyLayouts)
+{
+    // Closed: the empty panel with its new-event button, no heading, no footer.
+    EXPECT_TRUE(shown(QStringLiteral("event-panel-new")));
+    EXPECT_TRUE(shown(QStringLiteral("event-panel-close")));
+    EXPECT_FALSE(shown(QStringLiteral("event-panel-footer")));
+    EXPECT_EQ(headingText(view), QString());
+    QTest::mouseClick(find(QStringLiteral("event-panel-new")), Qt::LeftButton);
+    EXPECT_EQ(newEvents, 1);
+
+    // Loading: the heading and the six-row placeholder only.
+    const int id = storeEvent(meeting());
+    settings->gate.close();
+    controller->add(PanelOpenEventRequested{id, std::nullopt});
+    ASSERT_TRUE(waitUntil([&] { return current().status == PanelStatus::loading; }));
+    EXPECT_TRUE(shown(QStringLiteral("event-panel-loading")));
+    EXPECT_EQ(find(QStringLiteral("event-panel-loading"))->findChildren<OvSkeleton*>().size(), 6);
+    EXPECT_FALSE(shown(QStringLiteral("event-panel-footer")));
+    EXPECT_FALSE(shown(QStringLiteral("event-panel-new")));
+    settings->gate.open();
+
+    // Ready: the form and the footer; a stored event has the edit heading and the more button.
+    ASSERT_TRUE(waitUntil([&] { return current().status == PanelStatus::ready; }));
+    settleWatch();
+    QApplication::processEvents();
+    EXPECT_EQ(headingText(view), QStringLiteral("Edit event"));
+    for (const char* key : {"event-panel-title", "event-panel-all-day", "event-panel-day", "event-panel-start",
+                            "event-panel-end", "event-panel-repeat", "event-panel-reminder", "event-panel-color",
+                            "event-panel-location", "event-panel-notes", "event-panel-more", "event-panel-cancel",
+                            "event-panel-save"})
+        EXPECT_TRUE(shown(QString::fromLatin1(key))) << key;
+    for (const char* key : {"event-panel-notice", "event-panel-save-failed", "event-panel-first-day",
+                            "event-panel-weekday-1", "event-panel-until", "event-panel-interpret",
+                            "event-panel-dictate"})
+        EXPECT_FALSE(shown(QString::fromLatin1(key))) << key;
+    EXPECT_EQ(find<PanelTextField>(QStringLiteral("event-panel-title"))->text(), QStringLiteral("Reunião"));
+
+    // A new event: the new-event heading and no more button.
+    begin(PanelNewEventRequested{at(2024, 5, 20)});
+    EXPECT_EQ(headingText(view), QStringLiteral("New event"));
+    EXPECT_FALSE(shown(QStringLiteral("event-panel-more")));
+    QTest::mouseClick(find(QStringLiteral("event-panel-cancel")), Qt::LeftButton);
+    EXPECT_EQ(closes, 1);
+}
+
+TEST_F(PanelView, ControlEnterSavesOnlyWithControlAlone)
+{
+    // Consumed while closed, without a save.
+    QWidget* newButton = find(QStringLiteral("event-panel-new"));
+    newButton->setFocus();
+    QTest::keyClick(newButton, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(saves, 0);
+    EXPECT_EQ(newEvents, 0) << "the key went on to the button";
+
+    begin(PanelNewEventRequested{at(2024, 5, 20)});
+    QWidget* title = find<PanelTextField>(QStringLiteral("event-panel-title"))->editor();
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool saves;
+    };
+    const Case cases[] = {
+        {Qt::Key_Return, Qt::ControlModifier, true},
+        {Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier, true},
+        {Qt::Key_Return, Qt::ControlModifier | Qt::ShiftModifier, false},
+        {Qt::Key_Return, Qt::ControlModifier | Qt::AltModifier, false},
+        {Qt::Key_Return, Qt::MetaModifier, false},
+        {Qt::Key_Return, Qt::NoModifier, false},
+        {Qt::Key_S, Qt::ControlModifier, false},
+    };
+    for (const Case& c : cases) {
+        const int before = saves;
+        title->setFocus();
+        QTest::keyClick(title, c.key, c.modifiers);
+        EXPECT_EQ(saves - before, c.saves ? 1 : 0) << int(c.key) << " " << int(c.modifiers);
+    }
+    // A held key's repeats do not save again.
+    const int before = saves;
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::ControlModifier, QString(), true);
+    QApplication::sendEvent(title, &repeat);
+    EXPECT_EQ(saves, before);
+    // Also from a field deep in the form, and while the save button is disabled by a conflict.
+    QWidget* notes = find<PanelTextField>(QStringLiteral("event-panel-notes"))->editor();
+    notes->setFocus();
+    QTest::keyClick(notes, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(saves, before + 1);
+    EXPECT_EQ(find<PanelTextField>(QStringLiteral("event-panel-notes"))->text(), QString()) << "no line was added";
+}
+
+TEST_F(PanelView, NewEventFocusesTheTitleWithItsTextSelected)
+{
+    PanelNewEventRequested copy{at(2024, 5, 20)};
+    copy.copyFrom = meeting();
+    begin(copy);
+    auto* title = find<PanelTextField>(QStringLiteral("event-panel-title"));
+    ASSERT_TRUE(waitUntil([&] { return title->editor()->hasFocus(); }));
+    EXPECT_EQ(title->lineEdit()->selectedText(), QStringLiteral("Reunião"));
+
+    // Again for the next new event, also when the focus was elsewhere.
+    find<PanelTextField>(QStringLiteral("event-panel-location"))->editor()->setFocus();
+    title->lineEdit()->deselect();
+    begin(copy);
+    ASSERT_TRUE(waitUntil([&] { return title->editor()->hasFocus(); }));
+    EXPECT_EQ(title->lineEdit()->selectedText(), QStringLiteral("Reunião"));
+
+    // Opening a stored event leaves the focus where it is.
+    const int id = storeEvent(meeting());
+    QWidget* location = find<PanelTextField>(QStringLiteral("event-panel-location"))->editor();
+    location->setFocus();
+    openStored(id);
+    QApplication::processEvents();
+    EXPECT_TRUE(location->hasFocus());
+}
+
+TEST_F(PanelView, TypedTextSurvivesARefreshTheControllerHasNotSeen)
+{
+    begin(PanelNewEventRequested{at(2024, 5, 20)});
+    auto* title = find<PanelTextField>(QStringLiteral("event-panel-title"));
+    title->editor()->setFocus();
+    QTest::keyClicks(title->editor(), QStringLiteral("  Lunch  "));
+    EXPECT_EQ(current().draft.title, QStringLiteral("  Lunch  "));
+
+    // A saved title comes back normalised and replaces the text the controller had seen.
+    ASSERT_EQ(awaitTask(controller->save()), PanelSaveResult::saved);
+    QApplication::processEvents();
+    EXPECT_EQ(title->text(), QStringLiteral("Lunch"));
+
+    // Text typed but not yet reported stays when the controller replaces the fields.
+    auto* notes = find<PanelTextField>(QStringLiteral("event-panel-notes"));
+    notes->editor()->setFocus();
+    QTest::keyClicks(notes->editor(), QStringLiteral("  bring bread  "));
+    title->lineEdit()->setText(QStringLiteral("Lunch box!"));
+    const int revision = current().fieldsRevision;
+    ASSERT_EQ(awaitTask(controller->save()), PanelSaveResult::saved);
+    ASSERT_GT(current().fieldsRevision, revision);
+    QApplication::processEvents();
+    EXPECT_EQ(title->text(), QStringLiteral("Lunch box!"));
+    EXPECT_EQ(notes->text(), QStringLiteral("bring bread"));
+}
+
+TEST_F(PanelView, TimesAndTheNextDayNote)
+{
+    begin(PanelNewEventRequested{at(2024, 5, 20), at(2024, 5, 20, 22), at(2024, 5, 21, 1), false});
+    auto* note = find<PanelFieldNote>(QStringLiteral("event-panel-next-day"));
+    EXPECT_TRUE(shown(QStringLiteral("event-panel-next-day")));
+    EXPECT_EQ(note->text(), QStringLiteral("+1 day"));
+    auto* start = find<QvTimeField>(QStringLiteral("event-panel-start"));
+    auto* end = find<QvTimeField>(QStringLiteral("event-panel-end"));
+    EXPECT_EQ(start->value(), (QvTimeValue{22, 0, 0}));
+    EXPECT_EQ(end->value(), (QvTimeValue{1, 0, 0}));
+    EXPECT_EQ(find<QvButton>(QStringLiteral("event-panel-day"))->label(), QStringLiteral("Mon, May 20"));
+
+    // Typing an end of 23:30 brings the end back to the start's day.
+    end->segmentWidget(QvTimeSegment::hour)->setFocus();
+    // Each digit goes where the focus is: the field moves on to the minutes after two.
+    for (QChar digit : QStringLiteral("2330"))
+        QTest::keyClicks(QApplication::focusWidget(), QString(digit));
+    EXPECT_EQ(current().draft.end, at(2024, 5, 20, 23, 30));
+    EXPECT_FALSE(shown(QStringLiteral("event-panel-next-day")));
+
+    // A start typed later keeps the duration; three days later the note says so.
+    begin(PanelNewEventRequested{at(2024, 5, 20), at(2024, 5, 20, 22), at(2024, 5, 23, 22), false});
+    EXPECT_EQ(note->text(), QStringLiteral("+3 days"));
+
+    // The 12-hour clock shows a day period.
+    AppSettings half = view->settings();
+    half.timeFormat = TimeFormat::half;
+    view->applySettings(half);
+    EXPECT_FALSE(start->use24HourFormat());
+    EXPECT_TRUE(start->segmentWidget(QvTimeSegment::period));
+}
+
+TEST_F(PanelView, AllDaySwitchAndTheLastDayError)
+{
+    begin(PanelNewEventRequested{at(2024, 5, 20)});
+    auto* allDay = find<QvSwitch>(QStringLiteral("event-panel-all-day"));
+    allDay->setFocus();
+    QTest::keyClick(allDay, Qt::Key_Space);
+    ASSERT_TRUE(current().draft.allDay);
+    EXPECT_TRUE(shown(QStringLiteral("event-panel-first-day")));
+    EXPECT_TRUE(shown(QStringLiteral("event-panel-last-day")));
+    EXPECT_FALSE(shown(QStringLiteral("event-panel-start")));
+    EXPECT_FALSE(shown(QStringLiteral("event-panel-last-day-error")));
+    EXPECT_EQ(find<QvSelect>(QStringLiteral("event-panel-reminder"))->options().size(), 4);
+
+    controller->add(PanelLastDayChanged{at(2024, 5, 19)});
+    QApplication::processEvents();
+    EXPECT_TRUE(shown(QStringLiteral("event-panel-last-day-error")));
+    EXPECT_EQ(find<PanelFieldError>(QStringLiteral("event-panel-last-day-error"))->text(),
+              QStringLiteral("The last day can't be before the first."));
+
+    // Back to timed: the times come back, the error goes.
+    QTest::keyClick(allDay, Qt::Key_Space);
+    EXPECT_FALSE(current().draft.allDay);
+    EXPECT_TRUE(shown(QStringLiteral("event-panel-start")));
+    EXPECT_FALSE(shown(QStringLiteral("event-panel-last-day-error")));
+    EXPECT_EQ(find<QvSelect>(QStringLiteral("event-panel-reminder"))->options().size(), 9);
+}
+
+TEST_F(PanelView, DayButtonPicksADateInThePopover)
+{
+    begin(PanelNewEventRequested{at(2024, 5, 20)});
+    auto* day = find<QvButton>(QStringLiteral("event-panel-day"));
+    QTest::mouseClick(day, Qt::LeftButton);
+    DatePickerPopover* picker = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (picker = openOverlay<DatePickerPopover>(window.get())) != nullptr; }));
+    EXPECT_EQ(picker->accessibleName(), QStringLiteral("Day"));
+    EXPECT_EQ(picker->dateText(), QStringLiteral("Monday, May 20, 2024"));
+    // The arrows move the day, Enter takes it.
+    QTest::keyClick(picker, Qt::Key_Right);
+    QTest::keyClick(picker, Qt::Key_Down);
+    QTest::keyClick(picker, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return current().draft.start == at(2024, 5, 28, 9); }));
+    EXPECT_EQ(day->label(), QStringLiteral("Tue, May 28"));
+
+    // Dismissed with Escape, nothing changes.
+    QTest::mouseClick(day, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return (picker = openOverlay<DatePickerPopover>(window.get())) != nullptr; }));
+    QTest::keyClick(picker, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return openOverlay<DatePickerPopover>(window.get()) == nullptr; }));
+    EXPECT_EQ(current().draft.start, at(2024, 5, 28, 9));
+}
+
+QStringList toggleKeys(const QList<WeekdayToggle*>& toggles)
+{
+    QStringList keys;
+    for (WeekdayToggle* toggle : toggles)
+        keys << toggle->objectName().section(QLatin1Char('-'), -1);
+    return keys;
+}
+
+TEST_F(PanelView, WeekdayTogglesInTheWeeksOrder)
+{
+    // 2024-05-22 is a Wednesday.
+    begin(PanelNewEventRequested{at(2024, 5, 22)});
+    controller->add(PanelRepeatChanged{RepeatKind::weekly});
+    QApplication::processEvents();
+    EventPanelRepeatFields* repeat = view->repeatFields();
+    EXPECT_EQ(toggleKeys(repeat->weekdayToggles()), QStringList({"7", "1", "2", "3", "4", "5", "6"}));
+    EXPECT_EQ(repeat->weekdayToggles().first()->shortLabel(), QStringLiteral("Sun"));
+    auto* wednesday = find<WeekdayToggle>(QStringLiteral("event-panel-weekday-3"));
+    EXPECT_TRUE(wednesday->isSelected());
+    EXPECT_EQ(wednesday->toolTip(), QStringLiteral("Wednesday"));
+
+    // Pressing Friday adds it; unselecting both shows the error and keeps the row.
+    auto* friday = find<WeekdayToggle>(QStringLiteral("event-panel-weekday-5"));
+    friday->setFocus();
+    QTest::keyClick(friday, Qt::Key_Space);
+    EXPECT_EQ(current().draft.repeat, RepeatRule(WeeklyRepeat{3, 5}));
+    EXPECT_TRUE(friday->isSelected());
+    QTest::keyClick(friday, Qt::Key_Space);
+    QTest::mouseClick(wednesday, Qt::LeftButton);
+    EXPECT_EQ(current().draft.repeat, RepeatRule(WeeklyRepeat{std::set<int>{}}));
+    EXPECT_TRUE(shown(QStringLiteral("event-panel-weekdays-error")));
+    EXPECT_TRUE(shown(QStringLiteral("event-panel-weekday-3")));
+
+    // With Monday first, Sunday (still 7) comes last.
+    AppSettings monday = view->settings();
+    monday.weekFirstDay = OvWeekFirstDay::monday;
+    view->applySettings(monday);
+    EXPECT_EQ(toggleKeys(repeat->weekdayToggles()), QStringList({"1", "2", "3", "4", "5", "6", "7"}));
+}
+
+TEST_F(PanelView, UntilRowAndMonthDayNote)
+{
+    begin(PanelNewEventRequested{at(2024, 5, 29)});
+    EXPECT_FALSE(shown(QStringLiteral("event-panel-until")));
+    // Chosen from the repeat menu with the keyboard.
+    auto* select = find<QvSelect>(QStringLiteral("event-panel-repeat"));
+    EXPECT_EQ(select->options().size(), 5);
+    EXPECT_EQ(select->selectedLabel(), QStringLiteral("Doesn't repeat"));
+    select->toggleMenu();
+    ASSERT_TRUE(select->menu());
+    select->menu()->choose(3);
+    ASSERT_TRUE(waitUntil([&] { return current().draft.repeat.kind() == RepeatKind::monthly; }));
+    QApplication::processEvents();
+    EXPECT_TRUE(shown(QStringLiteral("event-panel-month-day-note")));
+
+    auto* until = find<QvButton>(QStringLiteral("event-panel-until"));
+    EXPECT_TRUE(shown(QStringLiteral("event-panel-until")));
+    EXPECT_EQ(until->label(), QStringLiteral("Forever"));
+    EXPECT_FALSE(shown(QStringLiteral("event-panel-until-clear")));
+
+    controller->add(PanelUntilChanged{at(2024, 5, 1)});
+    QApplication::processEvents();
+    EXPECT_EQ(until->label(), QStringLiteral("Wed, May 1"));
+    EXPECT_TRUE(shown(QStringLiteral("event-panel-until-clear")));
+    EXPECT_TRUE(shown(QStringLiteral("event-panel-until-error")));
+    // Clearing removes the date, the clear button and the error.
+    QTest::mouseClick(find(QStringLiteral("event-panel-until-clear")), Qt::LeftButton);
+    EXPECT_FALSE(current().draft.repeat.until());
+    EXPECT_EQ(until->label(), QStringLiteral("Forever"));
+    EXPECT_FALSE(shown(QStringLiteral("event-panel-until-clear")));
+    EXPECT_FALSE(shown(QStringLiteral("event-panel-until-error")));
+
+    // On the 28th there is no month-day note; a yearly rule never has one.
+    controller->add(PanelDayChanged{at(2024, 5, 28)});
+    QApplication::processEvents();
+    EXPECT_FALSE(shown(QStringLiteral("event-panel-month-day-note")));
+    controller->add(PanelDayChanged{at(2024, 5, 31)});
+    controller->add(PanelRepeatChanged{RepeatKind::yearly});
+    QApplication::processEvents();
+    EXPECT_FALSE(shown(QStringLiteral("event-panel-month-day-note")));
+}
+
+TEST_F(PanelView, ReminderChoicesAndTheirLabels)
+{
+    begin(PanelNewEventRequested{at(2024, 5, 20)});
+    auto* select = find<QvSelect>(QStringLiteral("event-panel-reminder"));
+    QStringList labels;
+    for (const QvSelectOption& option : select->options())
+        labels << option.label;
+    EXPECT_EQ(labels, QStringList({"No notification", "At the time", "5 min before", "10 min before", "15 min before",
+                                   "30 min before", "1 h before", "2 h before", "1 day before"}));
+    EXPECT_EQ(select->selectedLabel(), QStringLiteral("10 min before"));
+    select->toggleMenu();
+    select->menu()->choose(7);
+    ASSERT_TRUE(waitUntil([&] { return current().draft.reminder == EventReminder(MinutesBeforeReminder{120}); }));
+
+    controller->add(PanelAllDayChanged{true});
+    QApplication::processEvents();
+    labels.clear();
+    for (const QvSelectOption& option : select->options())
+        labels << option.label;
+    EXPECT_EQ(labels, QStringList({"No notification", "On the day, at 08:00", "The day before, at 08:00",
+                                   "2 days before, at 08:00"}));
+
+    // A one-off event whose reminder already rang shows the note, also with an empty title.
+    begin(PanelNewEventRequested{at(2024, 5, 10), at(2024, 5, 10, 14, 40), at(2024, 5, 10, 15), false});
+    EXPECT_TRUE(shown(QStringLiteral("event-panel-reminder-past")));
+    controller->add(PanelReminderChanged{NoReminder{}});
+    QApplication::processEvents();
+    EXPECT_FALSE(shown(QStringLiteral("event-panel-reminder-past")));
+}
+
+TEST_F(PanelView, ColourSwatchesKeepThePaletteKeyAndRecordRecentColours)
+{
+    EventDraft blue = meeting();
+    blue.color = EventColor::fromKey(QStringLiteral("blue"));
+    openStored(storeEvent(blue));
+    auto* chooser = find<OvColorChooser>(QStringLiteral("event-panel-color"));
+    const OvColor blueSwatch = OvColor::fromArgb32(blue.color.accent()->argb);
+    ASSERT_EQ(chooser->data().color, blueSwatch);
+    EXPECT_EQ(chooser->data().recentColors, QList<OvColor>{blueSwatch}) << "the event's own colour is offered";
+
+    chooser->onSelected(blueSwatch);
+    EXPECT_EQ(current().draft.color.key(), QStringLiteral("blue"));
+    EXPECT_TRUE(recentStored.isEmpty());
+
+    chooser->onSelected(OvColor::fromRgb24(0x33AA55));
+    EXPECT_EQ(current().draft.color.key(), QStringLiteral("#33AA55"));
+    ASSERT_EQ(recentStored.size(), 1);
+    EXPECT_EQ(recentStored.last(), QStringList{QStringLiteral("#33AA55")});
+
+    chooser->onNone();
+    EXPECT_TRUE(current().draft.color.isNone());
+    EXPECT_FALSE(chooser->data().color);
+}
+
+TEST_F(PanelView, CustomColourDialogStartsAtTheDefaultAndCancelKeepsTheDraft)
+{
+    begin(PanelNewEventRequested{at(2024, 5, 20)});
+    auto* chooser = find<OvColorChooser>(QStringLiteral("event-panel-color"));
+    EXPECT_EQ(chooser->data(), OvColorChooserData{});
+    chooser->onMore();
+    OvColorPicker* picker = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (picker = openOverlay<OvColorPicker>(window.get())) != nullptr; }));
+    EXPECT_EQ(picker->currentColor(), OvColor::fromRgb24(0xCDE3FF));
+    EXPECT_EQ(picker->maxFavorites(), 16);
+    // A colour saved in the dialog stays saved after a cancel; the draft keeps no colour.
+    picker->setColor(OvColor::fromRgb24(0x884422));
+    picker->addFavorite();
+    ASSERT_EQ(savedStored.size(), 1);
+    EXPECT_EQ(savedStored.last(), QStringList{QStringLiteral("#884422")});
+    QTest::mouseClick(picker->parentWidget()->findChild<QWidget*>(QStringLiteral("event-panel-color-cancel")),
+                      Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return openOverlay<OvColorPicker>(window.get()) == nullptr; }));
+    QApplication::processEvents();
+    EXPECT_TRUE(current().draft.color.isNone());
+
+    // Used, the dialog's colour becomes the event's and the most recent one.
+    chooser->onMore();
+    ASSERT_TRUE(waitUntil([&] { return (picker = openOverlay<OvColorPicker>(window.get())) != nullptr; }));
+    EXPECT_EQ(picker->currentColor(), OvColor::fromRgb24(0x884422)) << "the first saved colour";
+    picker->setColor(OvColor::fromRgb24(0x2266CC));
+    QTest::mouseClick(picker->parentWidget()->findChild<QWidget*>(QStringLiteral("event-panel-color-use")),
+                      Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return current().draft.color.key() == QStringLiteral("#2266CC"); }));
+    EXPECT_EQ(recentStored.last(), QStringList{QStringLiteral("#2266CC")});
+}
+
+TEST_F(PanelView, TextFieldsCutAtTheirLimits)
+{
+    begin(PanelNewEventRequested{at(2024, 5, 20)});
+    auto* location = find<PanelTextField>(QStringLiteral("event-panel-location"));
+    location->editor()->setFocus();
+    QApplication::clipboard()->setText(QString(250, QLatin1Char('x')));
+    location->lineEdit()->paste();
+    EXPECT_EQ(location->text().size(), 200);
+    EXPECT_EQ(current().draft.location->size(), 200);
+    // Full, it takes no more.
+    QTest::keyClick(location->editor(), Qt::Key_Y);
+    EXPECT_EQ(location->text(), QString(200, QLatin1Char('x')));
+
+    // A cut never splits a character made of two code units.
+    auto* title = find<PanelTextField>(QStringLiteral("event-panel-title"));
+    title->lineEdit()->clear();
+    QApplication::clipboard()->setText(QString(119, QLatin1Char('a')) + QStringLiteral("😀 tail"));
+    title->lineEdit()->paste();
+    EXPECT_EQ(title->text(), QString(119, QLatin1Char('a')));
+
+    // Notes: 2000 characters, 8 lines tall growing to 12, then scrolling.
+    auto* notes = find<PanelTextField>(QStringLiteral("event-panel-notes"));
+    EXPECT_EQ(notes->visibleLines(), 8);
+    notes->editor()->setFocus();
+    const auto typeLines = [&](int from, int to) {
+        for (int line = from; line <= to; ++line) {
+            if (line > 1)
+                QTest::keyClick(notes->editor(), Qt::Key_Return);
+            QTest::keyClicks(notes->editor(), QString::number(line));
+        }
+    };
+    typeLines(1, 10);
+    EXPECT_EQ(notes->visibleLines(), 10);
+    typeLines(11, 15);
+    EXPECT_EQ(notes->visibleLines(), 12);
+    EXPECT_EQ(current().draft.notes->count(QLatin1Char('\n')), 14);
+    notes->textEdit()->selectAll();
+    QApplication::clipboard()->setText(QString(2500, QLatin1Char('n')));
+    notes->textEdit()->paste();
+    EXPECT_EQ(notes->text().size(), 2000);
+    EXPECT_EQ(current().draft.notes->size(), 2000);
+
+    // Enter in a one-line field moves on to the next control.
+    location->editor()->setFocus();
+    QTest::keyClick(location->editor(), Qt::Key_Return);
+    EXPECT_FALSE(location->editor()->hasFocus());
+}
+
+TEST_F(PanelView, NoticesDisableSaveAndTheMoreMenuFollowsTheEvent)
+{
+    const int id = storeEvent(meeting());
+    openStored(id);
+    controller->add(PanelTitleChanged{QStringLiteral("Mine")});
+    changeElsewhere(id, timedDraft(QStringLiteral("Theirs"), at(2024, 5, 13, 10), at(2024, 5, 13, 11)));
+    ASSERT_TRUE(waitUntil([&] { return current().notice == PanelNotice::changedElsewhere; }));
+    QApplication::processEvents();
+    EXPECT_TRUE(shown(QStringLiteral("event-panel-notice")));
+    EXPECT_TRUE(shown(QStringLiteral("event-panel-see-theirs")));
+    EXPECT_TRUE(shown(QStringLiteral("event-panel-keep-mine")));
+    EXPECT_FALSE(find<QvButton>(QStringLiteral("event-panel-save"))->hasOnPressed());
+    QTest::mouseClick(find(QStringLiteral("event-panel-keep-mine")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !current().notice; }));
+    QApplication::processEvents();
+    EXPECT_TRUE(find<QvButton>(QStringLiteral("event-panel-save"))->hasOnPressed());
+
+    // The more menu: duplicate, copy, a divider and delete (no reminder has fired).
+    QTest::mouseClick(find(QStringLiteral("event-panel-more")), Qt::LeftButton);
+    QvMenuSurface* menu = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (menu = window->findChild<QvMenuSurface*>()) != nullptr && !menu->isClosing(); }));
+    EXPECT_EQ(menu->rows().size(), 3);
+    menu->close();
+
+    // Deleted elsewhere: the new-event heading, no more button, save as new or close.
+    deleteElsewhere(id);
+    ASSERT_TRUE(waitUntil([&] { return current().notice == PanelNotice::deletedElsewhere; }));
+    QApplication::processEvents();
+    EXPECT_EQ(headingText(view), QStringLiteral("New event"));
+    EXPECT_FALSE(shown(QStringLiteral("event-panel-more")));
+    EXPECT_TRUE(shown(QStringLiteral("event-panel-save-as-new")));
+    QTest::mouseClick(find(QStringLiteral("event-panel-save-as-new")), Qt::LeftButton);
+    EXPECT_EQ(savesAsNew, 1);
+    // The save key saves as new too.
+    QWidget* title = find<PanelTextField>(QStringLiteral("event-panel-title"))->editor();
+    title->setFocus();
+    QTest::keyClick(title, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(savesAsNew, 2);
+    QTest::mouseClick(find(QStringLiteral("event-panel-close-deleted")), Qt::LeftButton);
+    EXPECT_EQ(closes, 1);
+}
+
+} // namespace
+} // namespace orvanta
