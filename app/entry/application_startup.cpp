@@ -36,6 +36,8 @@
 #include "events/usecases/reminder_replan_trigger.h"
 #include "l10n/date_formatting.h"
 #include "l10n/localization_scope.h"
+#include "settings/backup/backup_controller.h"
+#include "settings/backup/backup_entry_points.h"
 #include "settings/preferences_store.h"
 #include "settings/settings_controller.h"
 #include "sync/hlc/hlc_persistence.h"
@@ -365,7 +367,9 @@ void ApplicationStartupSteps::runRootView(const std::optional<NotificationRespon
                                           calendarSettings, parent);
         attachEventPanel(calendar);
         calendar->start();
-        return calendar;
+        // The backup commands and the file drop, until the main window's menu bar and drop area
+        // take them over.
+        return new BackupEntryPoints([this] { return registry_.get<BackupController>(); }, calendar, parent);
     };
     auto* root = new DesktopApp(environment, home);
     root_ = root;

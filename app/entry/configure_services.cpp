@@ -44,6 +44,10 @@
 #include "reminders/reminder_environment.h"
 #include "reminders/reminder_planner.h"
 #include "events/usecases/watch_event_tables.h"
+#include "settings/backup/backup_controller.h"
+#include "settings/backup/backup_file_picker.h"
+#include "settings/backup/kit_backup_presenter.h"
+#include "settings/backup/backup_use_cases.h"
 #include "settings/file_keychain_backend.h"
 #include "settings/preferences_file.h"
 #include "settings/preferences_store.h"
@@ -187,8 +191,28 @@ void registerServices(ServiceRegistry& registry)
     });
     registry.registerLazySingleton<QvCloseGuard>(
         [](ServiceRegistry& r) { return std::make_shared<QvCloseGuard>(r.get<QvWindow>(), QvCloseAction::hide); });
+    registry.registerLazySingleton<BackupFilePicker>(
+        [](ServiceRegistry& r) { return std::make_shared<BackupFilePicker>(r.get<FileDialogs>()); });
     registry.registerLazySingleton<ReminderReplanTrigger>([](ServiceRegistry& r) -> std::shared_ptr<ReminderReplanTrigger> {
         return std::make_shared<PlannerReplanTrigger>(r.get<ReminderPlanner>(), r.get<LongTaskRunner>());
+    });
+    // The one backup controller of the process: the menu, the file drop and the settings share
+    // its busy flag.
+    registry.registerLazySingleton<BackupController>([](ServiceRegistry& r) {
+        BackupControllerServices services;
+        services.exportEvents = r.get<ExportEventsUseCase>();
+        services.readBackupFile = r.get<ReadBackupFileUseCase>();
+        services.importEvents = r.get<ImportEventsUseCase>();
+        services.preferences = r.get<PreferencesStore>();
+        services.clock = r.get<Clock>();
+        services.picker = r.get<BackupFilePicker>();
+        services.fileDialogs = r.get<FileDialogs>();
+        services.launcher = r.get<Launcher>();
+        services.folders = r.get<AppFolders>();
+        services.longTasks = r.get<LongTaskRunner>();
+        services.presenter = makeKitBackupPresenter(r.get<ToastCenter>());
+        services.unsavedEdits = r.get<UnsavedEditGuard>();
+        return std::make_shared<BackupController>(std::move(services));
     });
     registry.registerFactory<EventChangeWatcher>([](ServiceRegistry& r) {
         auto store = r.get<EventStore>();
@@ -295,10 +319,23 @@ void registerCoreServices(ServiceRegistry& registry)
         return ReminderPlanner::create(r.get<EventStore>(), settings, r.get<NotificationScheduler>(), r.get<Clock>(),
                                        r.get<ReminderEnvironment>());
     });
+    registerStoreUseCase<ReadBackupFileUseCase>(registry);
     registerStoreUseCase<GetEventUseCase>(registry);
     registerStoreUseCase<LoadOccurrencesUseCase>(registry);
     registerStoreUseCase<SearchEventsUseCase>(registry);
     registerStoreUseCase<WatchEventTablesUseCase>(registry);
+    registry.registerFactory<ImportEventsUseCase>([](ServiceRegistry& r) {
+        auto store = r.get<EventStore>();
+        auto transactions = r.get<TransactionRunner>();
+        auto trigger = r.get<ReminderReplanTrigger>();
+        return makeOwning<ImportEventsUseCase>(std::make_tuple(store, transactions, trigger), *store, *transactions,
+                                               *trigger);
+    });
+    registry.registerFactory<ExportEventsUseCase>([](ServiceRegistry& r) {
+        auto store = r.get<EventStore>();
+        auto clock = r.get<Clock>();
+        return makeOwning<ExportEventsUseCase>(std::make_tuple(store, clock), *store, *clock);
+    });
     registry.registerFactory<PrepareTimeZoneUseCase>([](ServiceRegistry& r) {
         auto scheduler = r.get<NotificationScheduler>();
         std::weak_ptr<ReminderPlanner> planner = r.get<ReminderPlanner>();

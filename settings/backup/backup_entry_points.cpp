@@ -13,22 +13,8 @@
 
 namespace orvanta {
 
-std::vector<MenuEntry> backupMenuEntries(BackupController& controller, QWidget* context)
-{
-    const std::shared_ptr<const AppLocalizations> texts = AppLocalizations::of(context);
-    MenuItemSpec importItem{texts->menuImportBackup()};
-    MenuItemSpec exportItem{texts->menuExportBackup()};
-    if (!controller.busy()) {
-        QPointer<QWidget> screen = context;
-        // The operations run on their own; each reports its outcome on screen.
-        importItem.onSelected = [&controller, screen] { controller.importFromFile(screen); };
-        exportItem.onSelected = [&controller, screen] { controller.exportBackup(screen); };
-    }
-    return {MenuEntry(std::move(importItem)), MenuEntry(std::move(exportItem))};
-}
-
-BackupEntryPoints::BackupEntryPoints(std::shared_ptr<BackupController> controller, QWidget* content, QWidget* parent)
-    : QWidget(parent), m_controller(std::move(controller)), m_content(content)
+BackupEntryPoints::BackupEntryPoints(ControllerProvider provider, QWidget* content, QWidget* parent)
+    : QWidget(parent), m_provider(std::move(provider)), m_content(content)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -36,15 +22,36 @@ BackupEntryPoints::BackupEntryPoints(std::shared_ptr<BackupController> controlle
     layout->addWidget(m_menuBar);
     m_dropArea = new QvDropArea(content, AppLocalizations::of(this)->dropBackupHint(),
                                 [this](const std::vector<QvDroppedFile>& files, QPointF) {
-                                    m_controller->importDroppedFiles(QPointer<QWidget>(this), files);
+                                    controller().importDroppedFiles(QPointer<QWidget>(this), files);
                                 });
     m_dropArea->setObjectName(QStringLiteral("main-window-drop-area"));
     m_menuBar->setChild(m_dropArea);
-    connect(m_controller.get(), &BackupController::busyChanged, this, [this] { rebuildMenus(); });
     rebuildMenus();
 }
 
 BackupEntryPoints::~BackupEntryPoints() = default;
+
+BackupController& BackupEntryPoints::controller()
+{
+    if (!m_controller) {
+        m_controller = m_provider();
+        connect(m_controller.get(), &BackupController::busyChanged, this, [this] { rebuildMenus(); });
+    }
+    return *m_controller;
+}
+
+std::vector<MenuEntry> BackupEntryPoints::menuEntries()
+{
+    const std::shared_ptr<const AppLocalizations> texts = AppLocalizations::of(this);
+    MenuItemSpec importItem{texts->menuImportBackup()};
+    MenuItemSpec exportItem{texts->menuExportBackup()};
+    if (!m_controller || !m_controller->busy()) {
+        // The operations run on their own; each reports its outcome on screen.
+        importItem.onSelected = [this] { controller().importFromFile(QPointer<QWidget>(this)); };
+        exportItem.onSelected = [this] { controller().exportBackup(QPointer<QWidget>(this)); };
+    }
+    return {MenuEntry(std::move(importItem)), MenuEntry(std::move(exportItem))};
+}
 
 void BackupEntryPoints::changeEvent(QEvent* event)
 {
@@ -57,7 +64,7 @@ void BackupEntryPoints::changeEvent(QEvent* event)
 
 void BackupEntryPoints::rebuildMenus()
 {
-    MenuSpec file{QuorvelLocalizations::ofOrEnglish(this)->menuFile(), backupMenuEntries(*m_controller, this)};
+    MenuSpec file{QuorvelLocalizations::ofOrEnglish(this)->menuFile(), menuEntries()};
     MenuBarSpec spec;
     spec.menus.push_back(std::move(file));
     m_menuBar->setSpec(std::move(spec));

@@ -6,6 +6,7 @@
 #include "design/qv_menu_model.h"
 
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 namespace orvanta {
@@ -14,14 +15,19 @@ class BackupController;
 class QvDropArea;
 class QvMenuBar;
 
-// The backup items of the File menu: import, then export, each absent (disabled) while busy.
-std::vector<MenuEntry> backupMenuEntries(BackupController& controller, QWidget* context);
-
 class BackupEntryPoints : public QWidget {
     Q_OBJECT
 public:
-    BackupEntryPoints(std::shared_ptr<BackupController> controller, QWidget* content, QWidget* parent = nullptr);
+    // The controller is asked for when a backup command is first used, so the start-up builds
+    // nothing of it.
+    using ControllerProvider = std::function<std::shared_ptr<BackupController>()>;
+
+    BackupEntryPoints(ControllerProvider provider, QWidget* content, QWidget* parent = nullptr);
     ~BackupEntryPoints() override;
+
+    // The backup items of the File menu: import, then export, each without an action (disabled)
+    // while a backup runs.
+    std::vector<MenuEntry> menuEntries();
 
     QvMenuBar* menuBar() const { return m_menuBar; }
     QvDropArea* dropArea() const { return m_dropArea; }
@@ -32,7 +38,9 @@ protected:
 
 private:
     void rebuildMenus();
+    BackupController& controller();
 
+    ControllerProvider m_provider;
     std::shared_ptr<BackupController> m_controller;
     QWidget* m_content;
     QvMenuBar* m_menuBar;

@@ -25,6 +25,13 @@
 #include "app/unsaved_edit_guard.h"
 #include "app/qv_window.h"
 #include "calendar/calendar_controller.h"
+#include "settings/backup/backup_controller.h"
+#include "settings/backup/backup_entry_points.h"
+#include "design/qv_drop_area.h"
+#include "design/qv_menu_bar.h"
+#include "design/qv_menu_surface.h"
+#include "settings/backup/backup_file_picker.h"
+#include "settings/backup/backup_use_cases.h"
 #include "events/usecases/watch_event_tables.h"
 #include "database/app_database.h"
 #include "database/event_store.h"
@@ -145,8 +152,13 @@ TEST_F(ApplicationStartup, ShowsTheWindowAndReachesReady)
     EXPECT_EQ(window->minimumSize(), QSize(960, 640));
     ASSERT_NE(root(), nullptr);
     ASSERT_TRUE(orvanta::testing::waitUntil([&] { return root()->state().status() == DesktopAppStatus::ready; }));
-    // The ready home is the calendar; it loads and shows the week.
-    EXPECT_EQ(root()->currentHome()->objectName(), QStringLiteral("calendar-home"));
+    // The ready home is the calendar inside the backup drop area, under the File menu with the
+    // backup commands; it loads and shows the week.
+    const auto* entries = qobject_cast<const BackupEntryPoints*>(root()->currentHome());
+    ASSERT_NE(entries, nullptr);
+    EXPECT_EQ(entries->dropArea()->child()->objectName(), QStringLiteral("calendar-home"));
+    ASSERT_EQ(entries->menuBar()->spec().menus.size(), 1u);
+    EXPECT_EQ(entries->menuBar()->spec().menus.front().items.size(), 2u);
     EXPECT_TRUE(orvanta::testing::waitUntil([&] {
         const QWidget* grid = root()->currentHome()->findChild<QWidget*>(QStringLiteral("time-grid"));
         return grid && grid->isVisible();
@@ -346,7 +358,9 @@ TEST_F(ApplicationStartup, RegistryHoldsTheTableRowsInOrderWithTheirKinds)
         row<NotificationScheduler>("orvanta::NotificationScheduler", Kind::lazy), // 30
         row<ReminderAutoReplan>("orvanta::ReminderAutoReplan", Kind::lazy), // 31
         row<QvCloseGuard>("orvanta::QvCloseGuard", Kind::lazy),             // 32
+        row<BackupFilePicker>("orvanta::BackupFilePicker", Kind::lazy),     // 33
         row<ReminderReplanTrigger>("orvanta::ReminderReplanTrigger", Kind::lazy), // 34
+        row<BackupController>("orvanta::BackupController", Kind::lazy),     // 35
         row<EventChangeWatcher>("orvanta::EventChangeWatcher", Kind::factory), // 39 (WatchEventUseCase)
         row<CalendarController>("orvanta::CalendarController", Kind::factory), // 40
         row<ClockService>("orvanta::ClockService", Kind::lazy),             // 41
@@ -368,10 +382,13 @@ TEST_F(ApplicationStartup, RegistryHoldsTheTableRowsInOrderWithTheirKinds)
         row<SaveEventUseCase>("orvanta::SaveEventUseCase", Kind::factory),  // core 30
         row<SnoozeOccurrenceUseCase>("orvanta::SnoozeOccurrenceUseCase", Kind::factory), // core 31
         row<ReminderPlanner>("orvanta::ReminderPlanner", Kind::lazy),       // core 32
+        row<ReadBackupFileUseCase>("orvanta::ReadBackupFileUseCase", Kind::factory), // core 33
         row<GetEventUseCase>("orvanta::GetEventUseCase", Kind::factory),    // core 34
         row<LoadOccurrencesUseCase>("orvanta::LoadOccurrencesUseCase", Kind::factory), // core 35
         row<SearchEventsUseCase>("orvanta::SearchEventsUseCase", Kind::factory), // core 36
         row<WatchEventTablesUseCase>("orvanta::WatchEventTablesUseCase", Kind::factory), // core 37
+        row<ImportEventsUseCase>("orvanta::ImportEventsUseCase", Kind::factory), // core 38
+        row<ExportEventsUseCase>("orvanta::ExportEventsUseCase", Kind::factory), // core 39
         row<PrepareTimeZoneUseCase>("orvanta::PrepareTimeZoneUseCase", Kind::factory), // core 40
         row<DatabaseEventSyncSource>("orvanta::DatabaseEventSyncSource", Kind::lazy),
     };

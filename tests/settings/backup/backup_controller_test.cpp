@@ -19,6 +19,12 @@
 #include "settings/backup/backup_controller.h"
 #include "settings/backup/backup_entry_points.h"
 #include "settings/backup/import_preview_summary.h"
+#include "settings/backup/kit_backup_presenter.h"
+#include "design/qv_dialog.h"
+#include "design/qv_overlay_layer.h"
+#include "design/qv_progress_dialog.h"
+#include "design/toast_center.h"
+#include "tests/design/kit_test_support.h"
 #include "design/ov_text.h"
 #include "design/qv_menu_bar.h"
 #include "design/qv_menu_surface.h"
@@ -168,7 +174,8 @@ protected:
     }
     ~BackupFlows() override { delete screen.data(); }
 
-    std::shared_ptr<BackupController> makeController(BackupEncoder encoder = {})
+    std::shared_ptr<BackupController> makeController(BackupEncoder encoder = {},
+                                                     std::shared_ptr<BackupPresenter> shownBy = nullptr)
     {
         BackupControllerServices s;
         s.encoder = std::move(encoder);
@@ -183,7 +190,7 @@ protected:
         s.folders = std::make_shared<AppFolders>([this] { return dir.filePath(QStringLiteral("support")); },
                                                  [this] { return tempFolder(); });
         s.longTasks = longTasks;
-        s.presenter = presenter;
+        s.presenter = shownBy ? shownBy : std::shared_ptr<BackupPresenter>(presenter);
         s.unsavedEdits = guard;
         s.files = files;
         s.timers = timers;
@@ -631,7 +638,7 @@ TEST_F(BackupFlows, TheLastExportTimeIsReadBackAndAFailedReadChangesNothing)
 TEST_F(BackupFlows, TheWindowsMenuAndDropReachTheControllerAndFollowBusy)
 {
     auto* content = new QWidget;
-    BackupEntryPoints window(controller, content);
+    BackupEntryPoints window([this] { return controller; }, content);
     window.resize(800, 500);
     window.show();
     const auto items = [&] {
@@ -673,6 +680,140 @@ TEST_F(BackupFlows, TheWindowsMenuAndDropReachTheControllerAndFollowBusy)
     QApplication::sendEvent(window.dropArea(), &drop);
     ASSERT_TRUE(testing::waitUntil([&] { return !presenter->toasts.empty(); }, 5000));
     EXPECT_EQ(presenter->toastTexts(), QStringList{texts().dropOnlyBackup()});
+}
+
+// The same flows with the kit's real dialogs, progress and toasts in a shown window.
+class BackupOnScreen : public BackupFlows {
+protected:
+    BackupOnScreen()
+    {
+        window = testing::themedWindow(testing::kitThemes()[0], {1000, 700});
+        screen = window.get();
+        controller = makeController({}, makeKitBackupPresenter(toastCenter));
+    }
+    ~BackupOnScreen() override { screen = nullptr; }
+
+    static void settle()
+    {
+        for (int i = 0; i < 3; ++i) {
+            QApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+    template <class T> T* open()
+    {
+        QvOverlayLayer* layer = QvOverlayLayer::existing(window.get());
+        if (!layer)
+            return nullptr;
+        for (QvOverlayEntry* entry : layer->entries())
+            if (T* found = entry->findChild<T*>())
+                return found;
+        return nullptr;
+    }
+    QStringList labelsOf(QvDialog* dialog)
+    {
+        QStringList labels;
+        for (QvButton* b : dialog->actionButtons())
+            labels << b->label();
+        return labels;
+    }
+    QStringList toastTexts()
+    {
+        QStringList texts;
+        for (const QvToast& t : toastCenter->toasts())
+            texts << t.message;
+        return texts;
+    }
+
+    std::shared_ptr<ToastCenter> toastCenter = std::make_shared<ToastCenter>(timers);
+    std::unique_ptr<QWidget> window;
+};
+
+TEST_F(BackupOnScreen, TheQuestionShowsTheCountsThatTheImportThenHas)
+{
+    stored(uidOf('a'), QStringLiteral("Dentist"), 1709000000);
+    stored(uidOf('b'), QStringLiteral("Gym"), 1709000000);
+    writeFile(target(), encodeBackupUtf8(awaitTask(store.all()), instantAt(1709100000)));
+    awaitTask(store.deleteEvent(byUid(uidOf('a'))->id, instantAt(1709700000)));
+    panels->openPath = target();
+
+    // Escape on the question imports nothing.
+    QCoro::Task<BackupImportResult> declined = controller->importFromFile(screen);
+    ASSERT_TRUE(testing::waitUntil([&] { return open<QvDialog>() != nullptr; }, 5000));
+    settle();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(testing::waitForTask(std::move(declined)).status, BackupImportStatus::cancelled);
+    EXPECT_FALSE(byUid(uidOf('a')));
+    settle();
+
+    QCoro::Task<BackupImportResult> running = controller->importFromFile(screen);
+    ASSERT_TRUE(testing::waitUntil([&] { return open<QvDialog>() != nullptr; }, 5000));
+    QvDialog* question = open<QvDialog>();
+    EXPECT_EQ(question->title(), texts().importBackupTitle());
+    const auto* summary = question->findChild<OvText*>(QStringLiteral("import-preview-summary"));
+    ASSERT_NE(summary, nullptr);
+    EXPECT_EQ(summary->text(), QStringLiteral("1 new · 0 updated · 1 unchanged · nothing leaves your calendar"));
+    EXPECT_EQ(labelsOf(question), (QStringList{QStringLiteral("Cancel"), texts().importAction()}));
+    question->actionButtons().at(1)->activate();
+    EXPECT_EQ(testing::waitForTask(std::move(running)), (BackupImportResult{BackupImportStatus::imported, 1, 0, 1}));
+    EXPECT_EQ(byUid(uidOf('a'))->title, QStringLiteral("Dentist"));
+    EXPECT_EQ(toastTexts(), QStringList{QStringLiteral("1 event imported")});
+    EXPECT_EQ(toastCenter->toasts().front().kind, QvToastKind::success);
+    settle();
+
+    // Again: the nothing-new dialog with its one button.
+    QCoro::Task<BackupImportResult> again = controller->importFromFile(screen);
+    ASSERT_TRUE(testing::waitUntil([&] { return open<QvDialog>() != nullptr; }, 5000));
+    QvDialog* nothing = open<QvDialog>();
+    EXPECT_EQ(nothing->title(), texts().nothingToImport());
+    EXPECT_EQ(nothing->message(), texts().importAllPresent(2));
+    EXPECT_EQ(labelsOf(nothing), QStringList{QStringLiteral("OK")});
+    nothing->actionButtons().at(0)->activate();
+    EXPECT_EQ(testing::waitForTask(std::move(again)), (BackupImportResult{BackupImportStatus::nothingNew, 0, 0, 2}));
+}
+
+TEST_F(BackupOnScreen, TheProgressDialogCancelsASlowExport)
+{
+    stored(uidOf('a'), QStringLiteral("Dentist"), 1709000000);
+    Gate encoding;
+    bool reached = false;
+    controller = makeController(
+        [&](QList<CalendarEvent> events, Instant exportedAt) {
+            return heldEncode(&encoding, &reached, std::move(events), exportedAt);
+        },
+        makeKitBackupPresenter(toastCenter));
+    panels->savePath = target();
+    QCoro::Task<BackupExportResult> running = controller->exportBackup(screen);
+    ASSERT_TRUE(testing::waitUntil([&] { return reached; }, 5000));
+    settle();
+    EXPECT_EQ(open<QvProgressDialog>(), nullptr);
+    ASSERT_TRUE(timers->fire(DelayedProgressDialog::kDelay));
+    settle();
+    QvProgressDialog* progress = open<QvProgressDialog>();
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(progress->title(), texts().exportingBackup());
+    EXPECT_EQ(progress->message(), texts().preparingBackup());
+    ASSERT_EQ(progress->actionButtons().size(), 1);
+    progress->actionButtons().at(0)->activate();
+    settle();
+    EXPECT_EQ(open<QvProgressDialog>()->actionButtons().at(0)->label(), QStringLiteral("Cancelling…"));
+    emit encoding.released();
+    EXPECT_EQ(testing::waitForTask(std::move(running)).status, BackupExportStatus::cancelled);
+    settle();
+    EXPECT_EQ(open<QvProgressDialog>(), nullptr);
+    EXPECT_EQ(toastTexts(), QStringList{texts().exportCancelled()});
+    EXPECT_EQ(readFile(target()), QByteArray("<missing>"));
+
+    // A quick export: no progress, the saved toast with its reveal action.
+    controller = makeController({}, makeKitBackupPresenter(toastCenter));
+    EXPECT_EQ(exportNow().status, BackupExportStatus::saved);
+    ASSERT_EQ(toastCenter->toasts().size(), 2);
+    const QvToast& saved = toastCenter->toasts().back();
+    EXPECT_EQ(saved.message, QStringLiteral("Backup saved to Backups."));
+    EXPECT_EQ(saved.actionLabel, std::optional<QString>(QStringLiteral("Show in folder")));
+    EXPECT_EQ(saved.kind, QvToastKind::success);
+    saved.onAction();
+    EXPECT_EQ(launcher->folders, QStringList{outFolder()});
 }
 
 TEST(BackupProgress, ShowsOnlyAfterItsDelayAndClosesOnFinish)
