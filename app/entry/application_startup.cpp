@@ -18,6 +18,7 @@
 #include "app/qv_close_guard.h"
 #include "app/qv_window.h"
 #include "app/reminder_auto_replan.h"
+#include "app/unsaved_edit_guard.h"
 #include "app/window_layout_controller.h"
 #include "app/window_layout_store.h"
 #include "calendar/calendar_controller.h"
@@ -178,6 +179,16 @@ QCoro::Task<> loadSyncClockState(std::shared_ptr<HlcPersistence> persistence)
         qCWarning(lcShell).noquote() << QStringLiteral("sync: falha ao começar: ") +
                                             errorTypeName(std::current_exception());
     }
+}
+
+// The open panel's leave question, asked for other parts of the app (a backup import) before they
+// change the data; a panel that has gone has nothing to lose.
+QCoro::Task<bool> askPanelToLetGo(QPointer<EventPanelHost> host)
+{
+    if (!host)
+        co_return true;
+    QCoro::Task<bool> ask = host->confirmLeave();
+    co_return co_await ask;
 }
 
 } // namespace
@@ -401,6 +412,9 @@ void ApplicationStartupSteps::attachEventPanel(CalendarHome* calendar)
     };
     auto* host = new EventPanelHost(std::move(services), calendar);
     calendar->setInspector(host->panel());
+    const std::shared_ptr<UnsavedEditGuard> guard = registry_.get<UnsavedEditGuard>();
+    guard->registerEditor(host, [panel = QPointer<EventPanelHost>(host)] { return askPanelToLetGo(panel); });
+    QObject::connect(host, &QObject::destroyed, [guard, host] { guard->release(host); });
     auto hooks = std::make_shared<GridHooks>(*calendar->hooks());
     const auto select = hooks->open;
     hooks->open = [host, select](const EventOccurrence& occurrence) {

@@ -173,7 +173,8 @@ TEST_F(ApplicationStartup, ShowsTheWindowAndReachesReady)
               (std::vector<std::string>{"orvanta::HostConnection", "orvanta::ClientIdentity",
                                         "orvanta::ReminderEnvironment", "orvanta::SecretVault", "orvanta::FileDialogs"}));
     EXPECT_EQ(SecretVault::keychainCallCount(), keychainCallsBefore); // the keyring is not touched at start-up
-    EXPECT_FALSE(registry_.isBuilt<UnsavedEditGuard>());
+    // The window's event panel holds the leave question that an import asks first.
+    EXPECT_TRUE(registry_.get<UnsavedEditGuard>()->hasEditor());
     // The root started the clock.
     EXPECT_TRUE(registry_.get<ClockService>()->isStarted());
 
