@@ -1,5 +1,6 @@
 #include "settings/backup/backup_entry_points.h"
 
+#include "app/qv_window_caption.h"
 #include "design/qv_drop_area.h"
 #include "design/qv_menu_bar.h"
 #include "design/qv_menu_surface.h"
@@ -17,7 +18,8 @@ BackupEntryPoints::BackupEntryPoints(ControllerProvider provider, QWidget* conte
     : QWidget(parent), m_provider(std::move(provider)), m_content(content)
 {
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    // The window's caption strip lies over the top: the menu bar starts under it.
+    layout->setContentsMargins(0, QvWindowCaption::stripHeight, 0, 0);
     m_menuBar = new QvMenuBar(this);
     layout->addWidget(m_menuBar);
     m_dropArea = new QvDropArea(content, AppLocalizations::of(this)->dropBackupHint(),
