@@ -6,13 +6,12 @@
 #include "design/ov_theme.h"
 #include "design/ov_typography.h"
 #include "design/qv_overlay_layer.h"
+#include "design/qv_popover.h"
 #include "design/qv_route.h"
 #include "l10n/app_localizations.h"
 #include "l10n/date_formatting.h"
 
 #include <QKeyEvent>
-#include <QPainter>
-#include <QPointer>
 #include <QVBoxLayout>
 
 namespace orvanta {
@@ -105,48 +104,14 @@ void DatePickerPopover::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
-void DatePickerPopover::paintEvent(QPaintEvent*)
-{
-    const auto tokens = OvThemeTokens::of(this);
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(tokens->menuBorder.toQColor(), 1));
-    p.setBrush(tokens->menuBackground.toQColor());
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-}
-
 QCoro::Task<std::optional<FloatingDateTime>> showDatePicker(QWidget* anchor, DatePickerRequest request, int width)
 {
-    QvOverlayLayer* layer = QvOverlayLayer::of(anchor);
-    if (!layer)
-        co_return std::nullopt;
-    if (QvOverlayLayer::takeReopenGuard(anchor))
-        co_return std::nullopt;
-    auto* popover = new DatePickerPopover(std::move(request));
     QvRoute<FloatingDateTime> route;
+    auto* popover = new DatePickerPopover(std::move(request));
     popover->onPicked = [route](FloatingDateTime day) { route.pop(day); };
-    QvOverlayOptions options;
-    options.dismissOnOutsidePress = true;
-    options.anchor = anchor;
-    const QPointer<QWidget> anchorRef = anchor;
-    options.place = [anchorRef, width](QSize window, QWidget* content) {
-        content->setFixedWidth(width);
-        const QSize size(width, content->heightForWidth(width) > 0 ? content->heightForWidth(width)
-                                                                  : content->sizeHint().height());
-        QPoint topLeft(8, 8);
-        if (anchorRef) {
-            const QPoint below = anchorRef->mapTo(anchorRef->window(), QPoint(0, anchorRef->height() + 4));
-            topLeft = below;
-            // Above the button when there is no room below.
-            if (below.y() + size.height() > window.height() - 8)
-                topLeft.setY(anchorRef->mapTo(anchorRef->window(), QPoint(0, 0)).y() - 4 - size.height());
-        }
-        return qvClampIntoWindow(QRect(topLeft, size), window);
-    };
-    QvOverlayEntry* entry = layer->open(anchor, popover, options);
-    route.core()->attach(entry);
-    popover->setFocus(Qt::PopupFocusReason);
-    const std::optional<FloatingDateTime> picked = co_await route;
+    const QString label = popover->accessibleName();
+    QCoro::Task<std::optional<FloatingDateTime>> shown = showQvPopover(anchor, route, popover, width, label);
+    const std::optional<FloatingDateTime> picked = co_await shown;
     co_return picked;
 }
 

@@ -36,7 +36,6 @@ public:
     void pick(FloatingDateTime day);
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:

@@ -1,10 +1,8 @@
 #include "design/ov_color_chooser.h"
 #include "design/ov_color_picker.h"
-#include "design/ov_shadow.h"
-#include "design/ov_text.h"
 #include "design/ov_theme.h"
-#include "design/ov_typography.h"
 #include "design/qv_button.h"
+#include "design/qv_dialog.h"
 #include "design/qv_overlay_layer.h"
 #include "design/qv_route.h"
 #include "editor/event_panel.h"
@@ -15,10 +13,8 @@
 #include "l10n/draskel_localizations.h"
 #include "l10n/quorvel_localizations.h"
 
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -46,42 +42,6 @@ QStringList hexTexts(const QList<OvColor>& colors)
         texts << colorHexText(ColorArgb::fromRgb(color.toArgb32()));
     return texts;
 }
-
-// The custom colour dialog's card: title, the picker, cancel and "use this colour".
-class ColorDialogCard : public QWidget {
-public:
-    ColorDialogCard(const QString& title, OvColorPicker* picker, QvButton* cancel, QvButton* use)
-    {
-        setObjectName(QStringLiteral("event-panel-color-dialog"));
-        setAccessibleName(title);
-        auto* column = new QVBoxLayout(this);
-        column->setContentsMargins(20, 18, 20, 16);
-        column->setSpacing(12);
-        column->addWidget(new OvText(title, textStyle16Semibold, OvTextOverflow::wrap, this));
-        picker->setParent(this);
-        column->addWidget(picker);
-        auto* buttons = new QHBoxLayout;
-        buttons->addStretch(1);
-        buttons->setSpacing(8);
-        cancel->setParent(this);
-        use->setParent(this);
-        buttons->addWidget(cancel);
-        buttons->addWidget(use);
-        column->addLayout(buttons);
-        setFixedWidth(420);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        const auto tokens = OvThemeTokens::of(this);
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(tokens->menuBorder.toQColor(), 1));
-        p.setBrush(tokens->sheetBackground.toQColor());
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-    }
-};
 
 } // namespace
 
@@ -156,9 +116,6 @@ void EventPanelDetailFields::chooseColor(ColorArgb color)
 QCoro::Task<> EventPanelDetailFields::pickCustomColor()
 {
     QPointer<EventPanelDetailFields> self = this;
-    QvOverlayLayer* layer = QvOverlayLayer::of(this);
-    if (!layer)
-        co_return;
     const bool dark = m_panel->isDarkTheme();
     auto working = std::make_shared<ColorArgb>(
         customDialogStartColor(m_panel->state().draft.color, dark, m_panel->settings().savedColors));
@@ -170,29 +127,15 @@ QCoro::Task<> EventPanelDetailFields::pickCustomColor()
         if (self)
             self->m_panel->storeSavedColors(hexTexts(favorites));
     };
-    auto* cancel = new QvButton(QuorvelLocalizations::ofOrEnglish(this)->cancel(), route.popWith(false),
-                                QvButtonKind::secondary);
-    cancel->setObjectName(QStringLiteral("event-panel-color-cancel"));
-    auto* use = new QvButton(DraskelLocalizations::ofOrEnglish(this)->useThisColor(), route.popWith(true),
-                             QvButtonKind::secondary);
-    use->setObjectName(QStringLiteral("event-panel-color-use"));
-    use->setDefault(true);
-    auto* card = new ColorDialogCard(AppLocalizations::of(this)->eventColorDialogTitle(), picker, cancel, use);
-    QvOverlayOptions options;
-    options.modal = true;
-    options.barrierColor = OvThemeTokens::of(this)->scrim;
-    options.barrierDismissible = true;
-    options.place = [](QSize window, QWidget* content) {
-        const QSize size = qvPreferredSize(content);
-        return qvClampIntoWindow(QRect(QPoint((window.width() - size.width()) / 2, (window.height() - size.height()) / 2),
-                                       size),
-                                 window);
-    };
-    options.transition = QvOverlayTransition::fade;
-    QvOverlayEntry* entry = layer->open(this, card, options);
-    entry->setContentShadows(elevationShadows(OvThemeTokens::of(this)->shade, 8), 12);
-    route.core()->attach(entry);
-    const std::optional<bool> answer = co_await route;
+    QvDialogParams params;
+    params.title = AppLocalizations::of(this)->eventColorDialogTitle();
+    params.content = picker;
+    params.size = QvDialogSize::medium;
+    params.actions = {{QuorvelLocalizations::ofOrEnglish(this)->cancel(), route.popWith(false), QvButtonKind::secondary},
+                      {DraskelLocalizations::ofOrEnglish(this)->useThisColor(), route.popWith(true),
+                       QvButtonKind::secondary, true}};
+    QCoro::Task<std::optional<bool>> shown = showQvDialog(this, route, std::move(params));
+    const std::optional<bool> answer = co_await shown;
     if (!self || answer != true)
         co_return;
     self->chooseColor(*working);

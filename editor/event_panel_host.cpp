@@ -3,12 +3,12 @@
 #include "app/clipboard_service.h"
 #include "app/clock_service.h"
 #include "calendar/event_date_texts.h"
-#include "design/ov_bottom_sheet.h"
+#include "design/qv_confirm_dialog.h"
+#include "design/qv_overlay_layer.h"
 #include "editor/event_panel.h"
 #include "editor/event_panel_controller.h"
 #include "editor/event_panel_readings.h"
 #include "l10n/app_localizations.h"
-#include "l10n/quorvel_localizations.h"
 
 #include <QLoggingCategory>
 #include <QWidget>
@@ -163,15 +163,7 @@ QCoro::Task<bool> EventPanelHost::confirmLeave()
     }
     if (!m_panel)
         co_return false;
-    const auto texts = AppLocalizations::of(m_panel);
-    OvConfirmSheetTexts question;
-    question.title = state.event && state.notice != PanelNotice::deletedElsewhere
-        ? QuorvelLocalizations::ofOrEnglish(m_panel)->leaveWithoutSavingTitle()
-        : texts->leaveDiscardNewEvent();
-    question.message = texts->leaveChangesLost();
-    question.keepLabel = texts->leaveKeepEditing();
-    question.confirmLabel = texts->leaveDiscard();
-    QCoro::Task<bool> asked = showOvConfirmSheet(m_panel, question);
+    QCoro::Task<bool> asked = showDiscardChangesDialog(m_panel);
     const bool answer = co_await asked;
     co_return answer;
 }
@@ -253,12 +245,10 @@ QCoro::Task<> EventPanelHost::deleteEvent()
         co_return;
     const std::shared_ptr<bool> alive = m_alive;
     const auto texts = AppLocalizations::of(m_panel);
-    OvConfirmSheetTexts question;
-    question.title = texts->deleteEventTitle();
-    question.message = state.event->repeat.repeats() ? texts->deleteAllRepetitions() : texts->deleteCannotBeUndone();
-    question.keepLabel = texts->deleteKeep();
-    question.confirmLabel = texts->deleteConfirm();
-    QCoro::Task<bool> asked = showOvConfirmSheet(m_panel, question);
+    QCoro::Task<bool> asked = showConfirmDialog(
+        m_panel, texts->deleteEventTitle(),
+        state.event->repeat.repeats() ? texts->deleteAllRepetitions() : texts->deleteCannotBeUndone(),
+        texts->deleteConfirm(), texts->deleteKeep());
     const bool confirmed = co_await asked;
     if (!*alive || !confirmed)
         co_return;

@@ -31,7 +31,7 @@ struct EventPanelHostServices {
     std::shared_ptr<ClipboardService> clipboard;
     // The clock's minute (the panel's notion of now follows it); shared, may go first.
     std::weak_ptr<ClockService> clock;
-    // Whether the user lets go of unsaved edits (true: go on). Absent: a confirm sheet asks.
+    // Whether the user lets go of unsaved edits (true: go on). Absent: the discard-changes dialog asks.
     std::function<QCoro::Task<bool>()> confirmLeave;
     // Postpones the occurrence's reminder (absent: the panel offers no postpone).
     std::function<QCoro::Task<>(EventOccurrence)> postpone;

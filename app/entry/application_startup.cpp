@@ -26,6 +26,7 @@
 #include "calendar/calendar_sources.h"
 #include "database/event_store.h"
 #include "design/ov_application_theme.h"
+#include "design/toast_center.h"
 #include "editor/event_panel.h"
 #include "editor/event_panel_controller.h"
 #include "editor/event_panel_host.h"
@@ -390,6 +391,31 @@ void ApplicationStartupSteps::runRootView(const std::optional<NotificationRespon
     root->run();
 }
 
+namespace {
+
+// The window's toasts as the calendar and the event panel show them.
+class WindowToasts final : public ScreenToasts {
+public:
+    WindowToasts(std::shared_ptr<ToastCenter> center, QWidget* window) : m_center(std::move(center)), m_window(window) {}
+
+    void show(const QString& message, ScreenToastKind kind) override
+    {
+        if (!m_window)
+            return;
+        const QvToastKind toastKind = kind == ScreenToastKind::error     ? QvToastKind::error
+                                    : kind == ScreenToastKind::success ? QvToastKind::success
+                                                                       : QvToastKind::info;
+        m_center->show(m_window, message, toastKind);
+    }
+    void setInsets(int right, int bottom) override { m_center->setInsets(QMargins(0, 0, right, bottom)); }
+
+private:
+    std::shared_ptr<ToastCenter> m_center;
+    QPointer<QWidget> m_window;
+};
+
+} // namespace
+
 void ApplicationStartupSteps::attachEventPanel(CalendarHome* calendar)
 {
     // The event panel in the home's inspector: clicking an event opens it, a double click or the
@@ -405,10 +431,14 @@ void ApplicationStartupSteps::attachEventPanel(CalendarHome* calendar)
             snooze->call(SnoozeRequest{occurrence.event().id, occurrence.start});
         co_await snoozing;
     };
+    const auto toasts = std::make_shared<WindowToasts>(registry_.get<ToastCenter>(), calendar);
+    services.toasts = toasts;
     const QPointer<CalendarHome> home = calendar;
-    services.openChanged = [home](bool open) {
+    services.openChanged = [home, toasts](bool open) {
         if (home)
             home->setInspectorOpen(open);
+        // The toasts stay clear of the open inspector.
+        toasts->setInsets(open ? CalendarHome::inspectorWidth : 0, 0);
     };
     auto* host = new EventPanelHost(std::move(services), calendar);
     calendar->setInspector(host->panel());

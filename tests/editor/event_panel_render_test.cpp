@@ -3,6 +3,8 @@
 // errors, and the changed-elsewhere conflict; written to build/screenshots/editor/.
 #include "tests/editor/panel_view_fixture.h"
 
+#include "calendar/date_picker_popover.h"
+
 #include <QPainter>
 
 namespace orvanta {
@@ -87,6 +89,22 @@ TEST_F(PanelRender, EveryLayoutInEveryTheme)
     ASSERT_EQ(awaitTask(controller->save()), PanelSaveResult::invalid);
     ASSERT_TRUE(current().showProblems);
     picture(QStringLiteral("errors"));
+
+    // The date picker over the panel (the whole window: the popover lies in its overlay).
+    begin(PanelNewEventRequested{at(2024, 5, 20)});
+    QTest::mouseClick(find(QStringLiteral("event-panel-day")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return window->findChild<DatePickerPopover*>() != nullptr; }));
+    waitPastTimers(std::chrono::milliseconds(300));
+    for (const char* theme : {"light", "dark"}) {
+        const bool dark = QLatin1String(theme) == QLatin1String("dark");
+        OvTheme::install(window.get(), {dark ? OvBrightness::dark : OvBrightness::light,
+                                        dark ? OvThemeTokens::defaultDark() : OvThemeTokens::defaultLight()});
+        QApplication::processEvents();
+        const QString path = screenshotDir(QStringLiteral("editor")) + QStringLiteral("/panel-date-picker-%1.png").arg(QLatin1String(theme));
+        ASSERT_TRUE(render(window.get(), 1).save(path));
+    }
+    OvTheme::install(window.get(), {OvBrightness::light, OvThemeTokens::defaultLight()});
+    QTest::keyClick(window->findChild<DatePickerPopover*>(), Qt::Key_Escape);
 
     // Changed on another device under unsaved edits.
     openStored(id);

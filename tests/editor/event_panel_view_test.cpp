@@ -7,6 +7,7 @@
 #include "design/ov_skeleton.h"
 #include "design/ov_text.h"
 #include "design/qv_button.h"
+#include "design/qv_dialog.h"
 #include "design/qv_icon_button.h"
 #include "design/qv_menu_surface.h"
 #include "design/qv_overlay_layer.h"
@@ -418,8 +419,13 @@ TEST_F(PanelView, CustomColourDialogStartsAtTheDefaultAndCancelKeepsTheDraft)
     picker->addFavorite();
     ASSERT_EQ(savedStored.size(), 1);
     EXPECT_EQ(savedStored.last(), QStringList{QStringLiteral("#884422")});
-    QTest::mouseClick(picker->parentWidget()->findChild<QWidget*>(QStringLiteral("event-panel-color-cancel")),
-                      Qt::LeftButton);
+    QvDialog* dialog = openOverlay<QvDialog>(window.get());
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->title(), QStringLiteral("Event color"));
+    ASSERT_EQ(dialog->actionButtons().size(), 2);
+    EXPECT_EQ(dialog->actionButtons().at(0)->label(), QStringLiteral("Cancel"));
+    EXPECT_EQ(dialog->actionButtons().at(1)->label(), QStringLiteral("Use this color"));
+    QTest::mouseClick(dialog->actionButtons().at(0), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return openOverlay<OvColorPicker>(window.get()) == nullptr; }));
     QApplication::processEvents();
     EXPECT_TRUE(current().draft.color.isNone());
@@ -429,8 +435,9 @@ TEST_F(PanelView, CustomColourDialogStartsAtTheDefaultAndCancelKeepsTheDraft)
     ASSERT_TRUE(waitUntil([&] { return (picker = openOverlay<OvColorPicker>(window.get())) != nullptr; }));
     EXPECT_EQ(picker->currentColor(), OvColor::fromRgb24(0x884422)) << "the first saved colour";
     picker->setColor(OvColor::fromRgb24(0x2266CC));
-    QTest::mouseClick(picker->parentWidget()->findChild<QWidget*>(QStringLiteral("event-panel-color-use")),
-                      Qt::LeftButton);
+    dialog = openOverlay<QvDialog>(window.get());
+    ASSERT_TRUE(dialog);
+    QTest::mouseClick(dialog->actionButtons().at(1), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return current().draft.color.key() == QStringLiteral("#2266CC"); }));
     EXPECT_EQ(recentStored.last(), QStringList{QStringLiteral("#2266CC")});
 }
@@ -523,6 +530,57 @@ TEST_F(PanelView, NoticesDisableSaveAndTheMoreMenuFollowsTheEvent)
     EXPECT_EQ(savesAsNew, 2);
     QTest::mouseClick(find(QStringLiteral("event-panel-close-deleted")), Qt::LeftButton);
     EXPECT_EQ(closes, 1);
+}
+
+TEST_F(PanelView, InterpretationControlsAndOneToastPerFailure)
+{
+    begin(PanelNewEventRequested{at(2024, 5, 20)});
+    EXPECT_FALSE(shown(QStringLiteral("event-panel-interpret")));
+    EventPanelAiOffer offer;
+    offer.interpret = true;
+    view->setAiOffer(offer);
+    auto* interpret = find<QvButton>(QStringLiteral("event-panel-interpret"));
+    EXPECT_TRUE(shown(QStringLiteral("event-panel-interpret")));
+    EXPECT_FALSE(interpret->hasOnPressed()) << "no interpretation of a blank title";
+
+    auto* title = find<PanelTextField>(QStringLiteral("event-panel-title"));
+    title->editor()->setFocus();
+    QTest::keyClicks(title->editor(), QStringLiteral("dentist friday 3pm"));
+    ASSERT_TRUE(interpret->hasOnPressed());
+    QTest::mouseClick(interpret, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return interpreter->calls.size() == 1; }));
+    EXPECT_TRUE(shown(QStringLiteral("event-panel-interpreting")));
+    EXPECT_FALSE(shown(QStringLiteral("event-panel-interpret")));
+
+    interpreter->fail(0, std::make_exception_ptr(AiClientException(AiClientErrorKind::noConnection)));
+    ASSERT_TRUE(waitUntil([&] { return current().aiFailureSerial == 1; }));
+    QApplication::processEvents();
+    ASSERT_EQ(toasts->shown.size(), 1);
+    EXPECT_EQ(toasts->shown.first().first,
+              QStringLiteral("No internet connection. AI needs the internet. Check your connection and try again."));
+    EXPECT_EQ(toasts->shown.first().second, ScreenToastKind::error);
+    // Later states with the same failure serial show no second toast.
+    QTest::keyClicks(title->editor(), QStringLiteral("!"));
+    QApplication::processEvents();
+    EXPECT_EQ(toasts->shown.size(), 1);
+
+    // An interpretation with a date shows its summary and the undo button.
+    QTest::mouseClick(interpret, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return interpreter->calls.size() == 2; }));
+    EventDraft understood = interpreter->calls.at(1)->request.draft;
+    understood.title = QStringLiteral("Dentist");
+    understood.start = at(2024, 5, 24, 15);
+    understood.end = at(2024, 5, 24, 16);
+    interpreter->answer(1, InterpretationResult{understood, true, 0.9});
+    ASSERT_TRUE(waitUntil([&] { return current().aiStatus == PanelAiStatus::understood; }));
+    QApplication::processEvents();
+    EXPECT_TRUE(shown(QStringLiteral("event-panel-ai-understood")));
+    EXPECT_EQ(find<OvText>(QStringLiteral("event-panel-ai-understood"))->text(),
+              QStringLiteral("Got it: Fri, May 24, 15:00–16:00"));
+    EXPECT_EQ(title->text(), QStringLiteral("Dentist")) << "the merged title replaces the typed one";
+    QTest::mouseClick(find(QStringLiteral("event-panel-ai-undo")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return current().aiStatus == PanelAiStatus::idle; }));
+    EXPECT_EQ(title->text(), QStringLiteral("dentist friday 3pm!"));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // The event panel's view over a real controller (real database, use cases and watcher) in a
 // shown, active, themed window; the window's actions are recorded.
+#include "calendar/calendar_screen_ports.h"
 #include "design/ov_theme.h"
 #include "editor/event_panel.h"
 #include "editor/event_panel_fields.h"
@@ -12,6 +13,13 @@
 #include <QVBoxLayout>
 
 namespace orvanta::testing {
+
+class RecordingToasts final : public ScreenToasts {
+public:
+    void show(const QString& message, ScreenToastKind kind) override { shown << qMakePair(message, kind); }
+    void setInsets(int, int) override {}
+    QList<QPair<QString, ScreenToastKind>> shown;
+};
 
 class PanelViewFixture : public PanelFixture {
 public:
@@ -59,6 +67,7 @@ public:
         EventPanelEnvironment env;
         env.recentColorsChanged = [this](const QStringList& colors) { recentStored << colors; };
         env.savedColorsChanged = [this](const QStringList& colors) { savedStored << colors; };
+        env.toasts = toasts;
         return env;
     }
 
@@ -100,6 +109,7 @@ public:
     int newEvents = 0;
     QList<QStringList> recentStored;
     QList<QStringList> savedStored;
+    std::shared_ptr<RecordingToasts> toasts = std::make_shared<RecordingToasts>();
 };
 
 } // namespace orvanta::testing
