@@ -1,6 +1,7 @@
 // Costs of backups for calendars of 1,000, 10,000 and 50,000 events (non-ASCII titles, notes of up
-// to 2,000 characters): encoding and decoding, the peak memory of each, the import plan on the UI
-// thread, and whole exports and imports over a real database file with the longest stall of the UI
+// to 2,000 characters): encoding and decoding, the peak memory of each, the import plan (at most
+// 100 ms for 10,000 events even where it would run on the UI thread; the application plans in a
+// worker), and whole exports and imports over a real database file with the longest stall of the UI
 // thread's event loop while they run.
 #include "database/app_database.h"
 #include "database/change_recorder.h"
@@ -173,8 +174,9 @@ void BM_Decode(benchmark::State& state)
 }
 BENCHMARK(BM_Decode)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
-// The plan alone, as the UI thread computes it: every entry against as many live events (half the
-// file newer, half the same), the worst case for the look-ups.
+// The plan alone, as a reader without a worker computes it on the calling thread: every entry
+// against as many live events (half the file newer, half the same), the worst case for the
+// look-ups.
 void BM_PlanOnUiThread(benchmark::State& state)
 {
     const int count = int(state.range(0));

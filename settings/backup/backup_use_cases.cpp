@@ -6,6 +6,7 @@
 #include "events/clock.h"
 #include "events/usecases/reminder_replan_trigger.h"
 #include "settings/backup/backup_log.h"
+#include "settings/backup/backup_workers.h"
 
 namespace orvanta {
 
@@ -108,9 +109,18 @@ QCoro::Task<BackupReadResult> ReadBackupFileUseCase::call(BackupReadRequest requ
         qCWarning(lcBackup).noquote() << QStringLiteral("backup: arquivo recusado: ") + refusal->toString();
         co_return BackupReadResult{std::nullopt, refusal->error()};
     }
-    QCoro::Task<QList<CalendarEvent>> all = store_.all();
-    const QList<CalendarEvent> live = co_await all;
-    co_return BackupReadResult{planImport(contents, live), std::nullopt};
+    QCoro::Task<QList<EventModelData>> rows = store_.dao().allLive();
+    QList<EventModelData> live = co_await rows;
+    if (!request.decoder)
+        co_return BackupReadResult{planImport(contents, calendarEventsFromRows(live)), std::nullopt};
+    // A whole calendar's rows become events and meet the file's entries on a thread of their own,
+    // so the window keeps drawing while a large file is compared.
+    std::function<ImportPlan()> plan = [contents = std::move(contents), live = std::move(live)] {
+        return planImport(contents, calendarEventsFromRows(live));
+    };
+    QCoro::Task<ImportPlan> planning = runInOneShotWorker<ImportPlan>(QStringLiteral("orvanta-backup-plan"), std::move(plan));
+    ImportPlan planned = co_await planning;
+    co_return BackupReadResult{std::move(planned), std::nullopt};
 }
 
 QCoro::Task<ImportCounts> ImportEventsUseCase::call(ImportEventsRequest request)
