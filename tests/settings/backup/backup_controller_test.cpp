@@ -615,6 +615,23 @@ TEST_F(BackupFlows, AnEventEditedWhileTheQuestionIsOpenKeepsTheEdit)
     EXPECT_EQ(presenter->toastTexts(), QStringList{texts().eventsImported(0)});
 }
 
+TEST_F(BackupFlows, AWindowClosedDuringTheQuestionImportsNothing)
+{
+    stored(uidOf('a'), QStringLiteral("Dentist"), 1709000000);
+    writeFile(target(), encodeBackupUtf8(awaitTask(store.all()), instantAt(1709100000)));
+    awaitTask(store.deleteEvent(byUid(uidOf('a'))->id, instantAt(1709700000)));
+    panels->openPath = target();
+    presenter->holdQuestions = true;
+    QCoro::Task<BackupImportResult> running = controller->importFromFile(screen);
+    ASSERT_TRUE(testing::waitUntil([&] { return !presenter->questions.empty(); }, 5000));
+    delete screen.data();
+    emit presenter->gate.answered(true);
+    EXPECT_EQ(testing::waitForTask(std::move(running)).status, BackupImportStatus::cancelled);
+    EXPECT_FALSE(byUid(uidOf('a')));
+    EXPECT_TRUE(presenter->toasts.empty());
+    EXPECT_FALSE(controller->busy());
+}
+
 TEST_F(BackupFlows, TheLastExportTimeIsReadBackAndAFailedReadChangesNothing)
 {
     QSignalSpy changed(controller.get(), &BackupController::lastExportAtChanged);
