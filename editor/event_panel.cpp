@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -341,6 +342,14 @@ void EventPanel::onState(const EventPanelState& state)
 {
     const std::optional<EventPanelState> previous = m_previous;
     m_previous = state;
+    // Another event (or a new one) starts at the top of the form; the same one keeps its place.
+    const auto shownId = [](const std::optional<EventPanelState>& s) {
+        return s && s->event ? std::optional<int>(s->event->id) : std::nullopt;
+    };
+    const bool formWasShown = previous && (previous->status == PanelStatus::ready || previous->status == PanelStatus::saving);
+    if (!formWasShown || previous->openSerial != state.openSerial ||
+        (shownId(previous) && shownId(state) && *shownId(previous) != *shownId(state)))
+        m_scroll->verticalScrollBar()->setValue(0);
     if (!previous || previous->fieldsRevision != state.fieldsRevision)
         syncTextFields(previous);
     if (state.aiFailure && state.aiFailureSerial != m_handledAiFailureSerial) {
@@ -613,6 +622,18 @@ bool EventPanel::event(QEvent* event)
         render();
     }
     return QWidget::event(event);
+}
+
+void EventPanel::keyPressEvent(QKeyEvent* event)
+{
+    // Escape that no field used asks to close the panel (the leave question guards edits).
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier &&
+        state().status != PanelStatus::closed && m_actions.close) {
+        event->accept();
+        m_actions.close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 QSize EventPanel::sizeHint() const

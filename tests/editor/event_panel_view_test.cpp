@@ -21,6 +21,8 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace orvanta {
 namespace {
@@ -88,6 +90,11 @@ TEST_F(PanelView, ClosedLoadingAndReadyLayouts)
     EXPECT_FALSE(shown(QStringLiteral("event-panel-more")));
     QTest::mouseClick(find(QStringLiteral("event-panel-cancel")), Qt::LeftButton);
     EXPECT_EQ(closes, 1);
+    // Escape from a field asks to close as well.
+    QWidget* location = find<PanelTextField>(QStringLiteral("event-panel-location"))->editor();
+    location->setFocus();
+    QTest::keyClick(location, Qt::Key_Escape);
+    EXPECT_EQ(closes, 2);
 }
 
 TEST_F(PanelView, ControlEnterSavesOnlyWithControlAlone)
@@ -530,6 +537,25 @@ TEST_F(PanelView, NoticesDisableSaveAndTheMoreMenuFollowsTheEvent)
     EXPECT_EQ(savesAsNew, 2);
     QTest::mouseClick(find(QStringLiteral("event-panel-close-deleted")), Qt::LeftButton);
     EXPECT_EQ(closes, 1);
+}
+
+TEST_F(PanelView, TheFormKeepsItsPlaceWhileEditingAndStartsAtTheTopForAnotherEvent)
+{
+    window->resize(360, 500);
+    const int first = storeEvent(meeting());
+    const int second = storeEvent(meeting());
+    openStored(first);
+    auto* scroll = find<QScrollArea>(QStringLiteral("event-panel-form"));
+    QScrollBar* bar = scroll->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum());
+    controller->add(PanelLocationChanged{QStringLiteral("Here")});
+    ASSERT_TRUE(waitUntil([&] { return current().draft.location == QStringLiteral("Here"); }));
+    ASSERT_EQ(awaitTask(controller->save()), PanelSaveResult::saved);
+    QApplication::processEvents();
+    EXPECT_EQ(bar->value(), bar->maximum()) << "a save keeps the place";
+    openStored(second);
+    EXPECT_EQ(bar->value(), 0);
 }
 
 TEST_F(PanelView, InterpretationControlsAndOneToastPerFailure)
