@@ -18,6 +18,7 @@
 #include "editor/event_panel_readings.h"
 #include "tests/editor/panel_view_fixture.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -556,6 +557,24 @@ TEST_F(PanelView, TheFormKeepsItsPlaceWhileEditingAndStartsAtTheTopForAnotherEve
     EXPECT_EQ(bar->value(), bar->maximum()) << "a save keeps the place";
     openStored(second);
     EXPECT_EQ(bar->value(), 0);
+}
+
+TEST_F(PanelView, AssistiveTechnologyHearsTheLabels)
+{
+    begin(PanelNewEventRequested{at(2024, 5, 20)});
+    const auto name = [](QWidget* widget) {
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(widget);
+        return node ? node->text(QAccessible::Name) : QStringLiteral("<none>");
+    };
+    EXPECT_EQ(name(view), QStringLiteral("Event panel"));
+    EXPECT_EQ(name(find<PanelTextField>(QStringLiteral("event-panel-title"))->editor()), QStringLiteral("Title"));
+    EXPECT_EQ(name(find<PanelTextField>(QStringLiteral("event-panel-notes"))->editor()), QStringLiteral("Notes"));
+    EXPECT_EQ(find<QvTimeField>(QStringLiteral("event-panel-start"))->semanticLabel(), QStringLiteral("Start time"));
+    EXPECT_EQ(find<QvTimeField>(QStringLiteral("event-panel-end"))->semanticLabel(), QStringLiteral("End time"));
+    EXPECT_EQ(name(find(QStringLiteral("event-panel-repeat"))), QStringLiteral("Repeat"));
+    EXPECT_EQ(name(find(QStringLiteral("event-panel-reminder"))), QStringLiteral("Reminder"));
+    EXPECT_EQ(name(find(QStringLiteral("event-panel-all-day"))), QStringLiteral("All day"));
+    EXPECT_EQ(name(find(QStringLiteral("event-panel-close"))), QStringLiteral("Close the panel"));
 }
 
 TEST_F(PanelView, InterpretationControlsAndOneToastPerFailure)
