@@ -17,7 +17,8 @@ using namespace orvanta::testing;
 // language's own, and no text reads as the English one unless the list below allows it. A
 // translator adds the language here once the generator's report shows it with 0 missing.
 const QStringList kCompleteLanguages = {QStringLiteral("de"), QStringLiteral("es"), QStringLiteral("fr"),
-                                         QStringLiteral("it"), QStringLiteral("ru"), QStringLiteral("uk")};
+                                         QStringLiteral("it"), QStringLiteral("ru"), QStringLiteral("uk"),
+                                         QStringLiteral("pl")};
 
 // Members whose text is, on purpose, the same as the English one in a complete language, as
 // "catalogue.member" (texts made only of names, numbers and signs need no entry). Each entry is
@@ -44,6 +45,9 @@ const QHash<QString, QStringList> kSameAsEnglish = {
      {QStringLiteral("quorvel.ok"), QStringLiteral("quorvel.menuFile"), QStringLiteral("orvanta_core.languageEsperanto"),
       QStringLiteral("app.aiPrompt"), QStringLiteral("app.creditsIconLicense"), QStringLiteral("app.account"),
       QStringLiteral("app.settingsSectionAccount"), QStringLiteral("app.themeVariantTerracotta")}},
+    {QStringLiteral("pl"),
+     {QStringLiteral("quorvel.ok"), QStringLiteral("app.aiPrompt"), QStringLiteral("app.providerModelLabel"),
+      QStringLiteral("app.importTitle"), QStringLiteral("app.themeVariantOcean")}},
 };
 
 // The quotation marks each language uses (typographic apostrophes are not quotation marks).
