@@ -18,7 +18,7 @@ using namespace orvanta::testing;
 // translator adds the language here once the generator's report shows it with 0 missing.
 const QStringList kCompleteLanguages = {QStringLiteral("de"), QStringLiteral("es"), QStringLiteral("fr"),
                                          QStringLiteral("it"), QStringLiteral("ru"), QStringLiteral("uk"),
-                                         QStringLiteral("pl")};
+                                         QStringLiteral("pl"), QStringLiteral("tr")};
 
 // Members whose text is, on purpose, the same as the English one in a complete language, as
 // "catalogue.member" (texts made only of names, numbers and signs need no entry). Each entry is
@@ -48,6 +48,9 @@ const QHash<QString, QStringList> kSameAsEnglish = {
     {QStringLiteral("pl"),
      {QStringLiteral("quorvel.ok"), QStringLiteral("app.aiPrompt"), QStringLiteral("app.providerModelLabel"),
       QStringLiteral("app.importTitle"), QStringLiteral("app.themeVariantOcean")}},
+    {QStringLiteral("tr"),
+     {QStringLiteral("orvanta_core.languageEsperanto"), QStringLiteral("app.creditsIconLicense"),
+      QStringLiteral("app.providerModelLabel")}},
 };
 
 // The quotation marks each language uses (typographic apostrophes are not quotation marks).
