@@ -1,6 +1,7 @@
 #include "design/qv_toast.h"
 
 #include "design/ov_icon.h"
+#include "design/ov_scope.h"
 #include "design/ov_shadow.h"
 #include "design/ov_text.h"
 #include "design/ov_theme_tokens.h"
@@ -11,12 +12,16 @@
 #include "l10n/quorvel_localizations.h"
 
 #include <QAccessibleWidget>
+#include <QGraphicsOpacityEffect>
+#include <QVariantAnimation>
 #include <QHBoxLayout>
 #include <QPainter>
 
 namespace orvanta {
 
 namespace {
+
+constexpr std::chrono::milliseconds kCardFade{150};
 
 OvIcons kindIcon(QvToastKind kind)
 {
@@ -256,12 +261,32 @@ void QvToastHost::sync()
         }, m_center->timers(), this);
         m_cards.insert(id, card);
         card->show();
+        fadeIn(card);
         QAccessibleEvent alert(card, QAccessible::Alert);
         QAccessible::updateAccessibility(&alert);
     }
     m_order = ids;
     updateGeometry();
     arrange();
+}
+
+void QvToastHost::fadeIn(QvToastCard* card)
+{
+    // A new card fades in; with reduced motion it is simply there.
+    const auto duration = motionDuration(this, kCardFade);
+    if (duration.count() <= 0)
+        return;
+    auto* effect = new QGraphicsOpacityEffect(card);
+    effect->setOpacity(0.0);
+    card->setGraphicsEffect(effect);
+    auto* fade = new QVariantAnimation(card);
+    fade->setDuration(int(duration.count()));
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    fade->setEasingCurve(QEasingCurve::OutCubic);
+    connect(fade, &QVariantAnimation::valueChanged, effect, [effect](const QVariant& v) { effect->setOpacity(v.toDouble()); });
+    connect(fade, &QVariantAnimation::finished, card, [card] { card->setGraphicsEffect(nullptr); });
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void QvToastHost::arrange()

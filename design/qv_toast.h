@@ -1,6 +1,6 @@
 #pragma once
 // What the toast centre shows: the host at the bottom right of the window that stacks the cards
-// (the newest at the bottom), and one card per toast with its kind icon, message, optional action
+// (the newest at the bottom; each fades in unless motion is reduced), and one card per toast with its kind icon, message, optional action
 // button, dismiss button and its 5-second timer that waits while the pointer rests on the card.
 #include "design/toast_center.h"
 
@@ -92,6 +92,7 @@ protected:
 
 private:
     void sync();
+    void fadeIn(QvToastCard* card);
     void arrange();
     int cardWidth(QSize window) const;
 

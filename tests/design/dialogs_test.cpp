@@ -3,7 +3,9 @@
 // when the window goes away while they are open.
 #include "design/ov_progress_bar.h"
 #include "design/ov_text.h"
+#include "design/qv_about_dialog.h"
 #include "design/qv_confirm_dialog.h"
+#include "design/ov_icon.h"
 #include "design/qv_dialog.h"
 #include "design/qv_icon_button.h"
 #include "design/qv_overlay_layer.h"
@@ -256,6 +258,26 @@ TEST(QvDialog, EscapeAndTheCloseButtonCloseWithoutAValueAndTheFocusGoesBack)
     }
 }
 
+TEST(QvDialog, TabGoesRoundTheActionsAndSkipsTheCloseButtonAndTheDialogNode)
+{
+    Window w;
+    QvRoute<int> route;
+    QvDialogParams p = longParams(1);
+    p.actions.insert(p.actions.begin(), {QStringLiteral("Cancel"), [] {}, QvButtonKind::secondary, false});
+    auto task = showQvDialog(w.window.get(), route, std::move(p));
+    settle();
+    QvDialog* dialog = w.dialog();
+    std::vector<QWidget*> visited;
+    for (int i = 0; i < 4; ++i) {
+        pressOnFocus(Qt::Key_Tab);
+        visited.push_back(QApplication::focusWidget());
+    }
+    const QList<QvButton*> b = dialog->actionButtons();
+    EXPECT_EQ(visited, (std::vector<QWidget*>{b[0], b[1], b[0], b[1]}));
+    route.pop();
+    settle();
+}
+
 // An element around the dialog that handles Escape itself gets the key (the settings frame).
 TEST(QvDialog, EscapeGoesToAnEnclosingElementThatHandlesIt)
 {
@@ -432,6 +454,60 @@ TEST(ConfirmDialog, AWindowThatClosesMeanwhileGivesFalseToACallerThatChecksItsWi
     EXPECT_EQ(log, (std::vector<std::string>{"false", "window gone"}));
 }
 
+// ---- about ----------------------------------------------------------------------------------
+
+QvAboutDialogParams aboutParams()
+{
+    QvAboutDialogParams p;
+    p.logo = new OvIcon(OvIcons::calendar, 64);
+    p.productName = QStringLiteral("Orvanta");
+    p.version = QStringLiteral("Version 1.4.0 (212)");
+    p.description = QStringLiteral("Your calendar on the computer.");
+    p.detailLines = {QStringLiteral("Qt 6.4.2"), QStringLiteral("Linux x86-64")};
+    p.footnote = QStringLiteral("© 2026 The makers of Orvanta");
+    return p;
+}
+
+TEST(QvAboutDialog, SizeCloseButtonAndKeys)
+{
+    for (const char* how : {"enter", "escape", "button"}) {
+        Window w({400, 700});
+        std::optional<bool> closed;
+        auto waiter = [](QWidget* window, std::optional<bool>* closed) -> QCoro::Task<> {
+            auto task = showQvAboutDialog(window, aboutParams());
+            co_await task;
+            *closed = true;
+        };
+        auto task = waiter(w.window.get(), &closed);
+        settle();
+        auto* about = w.window->findChild<QvAboutDialog*>();
+        ASSERT_NE(about, nullptr);
+        EXPECT_EQ(about->width(), 352) << "the 24-px insets limit it in a 400-px window";
+        EXPECT_EQ(about->closeButton()->label(), QStringLiteral("Close"));
+        EXPECT_TRUE(about->closeButton()->isDefault());
+        EXPECT_EQ(about->closeButton()->kind(), QvButtonKind::secondary);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(about)->text(QAccessible::Name), QStringLiteral("Orvanta"));
+        EXPECT_EQ(QApplication::focusWidget(), about);
+        if (std::string(how) == "enter")
+            pressOnFocus(Qt::Key_Return);
+        else if (std::string(how) == "escape")
+            pressOnFocus(Qt::Key_Escape);
+        else
+            about->closeButton()->activate();
+        settle();
+        EXPECT_EQ(closed, true) << how;
+        EXPECT_TRUE(w.entries().isEmpty()) << how;
+    }
+    Window wide({1000, 700});
+    auto task = showQvAboutDialog(wide.window.get(), aboutParams());
+    settle();
+    EXPECT_EQ(wide.window->findChild<QvAboutDialog*>()->width(), 400);
+    EXPECT_EQ(wide.window->findChild<QvAboutDialog*>()->body()->verticalScrollBar()->maximum(), 0)
+        << "as tall as its content: nothing to scroll";
+    wide.entries().value(0)->pop();
+    settle();
+}
+
 // ---- progress -------------------------------------------------------------------------------
 
 TEST(ProgressDialog, CancelOnceByButtonOrEscapeAndOnlyTheOwnerCloses)
@@ -544,6 +620,11 @@ TEST(DialogPictures, ConfirmAndProgress)
     testing::writeScenes(QStringLiteral("dialog-progress"), {720, 420}, [](QWidget* window) {
         auto model = std::make_shared<ProgressDialogModel>(QStringLiteral("Writing 1,204 events to the file…"));
         showQvProgressDialog(window, model, QStringLiteral("Exporting the backup"), [] {});
+        QApplication::processEvents();
+    });
+    testing::writeScenes(QStringLiteral("dialog-about"), {640, 520}, [](QWidget* window) {
+        auto task = showQvAboutDialog(window, aboutParams());
+        Q_UNUSED(task);
         QApplication::processEvents();
     });
     testing::writeScenes(QStringLiteral("dialog-discard"), {520, 360}, [](QWidget* window) {

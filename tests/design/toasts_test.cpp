@@ -2,6 +2,7 @@
 // pointer and starts over when it leaves, the action and dismiss buttons, the insets, the one
 // overlay entry that exists while toasts are listed and moves to the window asked for.
 #include "design/ov_icon.h"
+#include "design/ov_scope.h"
 #include "design/ov_text.h"
 #include "design/qv_button.h"
 #include "design/qv_icon_button.h"
@@ -168,6 +169,18 @@ TEST(ToastCenter, KindsShowTheirIconsAndLongMessagesStopAfterThreeLines)
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(node->role(), QAccessible::AlertMessage);
     EXPECT_EQ(node->text(QAccessible::Name), words.join(QLatin1Char(' ')));
+}
+
+TEST(ToastCenter, NewCardsFadeInUnlessMotionIsReduced)
+{
+    Scene s;
+    s.center.show(s.window.get(), QStringLiteral("fading"));
+    EXPECT_NE(s.card(0)->graphicsEffect(), nullptr);
+    ASSERT_TRUE(testing::waitUntil([&] { return s.card(0)->graphicsEffect() == nullptr; }, 2000));
+    setPlatformAnimationsDisabled(true);
+    s.center.show(s.window.get(), QStringLiteral("there at once"));
+    EXPECT_EQ(s.card(1)->graphicsEffect(), nullptr);
+    setPlatformAnimationsDisabled(false);
 }
 
 TEST(ToastCenter, InsetsMoveTheToastsAndNarrowWindowsNarrowTheCards)
