@@ -198,19 +198,19 @@ QCoro::Task<> ReminderPlanner::replan()
     }
 }
 
-QCoro::Task<> ReminderPlanner::showTest()
+QCoro::Task<bool> ReminderPlanner::showTest()
 {
     std::exception_ptr failure;
     try {
         const ReminderTextContext texts = co_await ReminderTextContext::load(*settings_);
-        QCoro::Task<> showing = notifications_->showNow(testReminderRequest(texts));
-        co_await std::move(showing);
+        QCoro::Task<bool> showing = notifications_->showNow(testReminderRequest(texts));
+        co_return co_await std::move(showing);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure)
-        qCWarning(lcReminders).noquote() << QStringLiteral("notificações: falha ao mostrar o teste: ")
-                + reminderErrorText(failure);
+    qCWarning(lcReminders).noquote() << QStringLiteral("notificações: falha ao mostrar o teste: ")
+            + reminderErrorText(failure);
+    co_return false;
 }
 
 bool isObsoleteDelivered(const DeliveredNotification& delivered,

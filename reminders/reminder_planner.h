@@ -36,8 +36,8 @@ public:
     // errors and reports them in the outcome. The run goes on when the caller does not wait.
     QCoro::Task<> requestReplan();
 
-    // Shows the test notification at once; a failure is logged only.
-    QCoro::Task<> showTest();
+    // Shows the test notification at once; true when the system took it. A failure is logged.
+    QCoro::Task<bool> showTest();
 
     // A thread of the shared pool per run.
     static PlanWorker backgroundPlanWorker();

@@ -17,6 +17,10 @@ public:
     virtual QCoro::Task<int> readAllDayReminderTime() = 0;
     virtual QCoro::Task<AppLanguages> readAppLanguage() = 0;
     virtual QCoro::Task<TimeFormat> readTimeFormat() = 0;
+    // Whether the app has asked for the notification permission before.
+    virtual QCoro::Task<bool> readNotificationsAsked() = 0;
+    virtual QCoro::Task<> markNotificationsAsked() = 0;
+    virtual QCoro::Task<> writeRemindOnThisDevice(bool on) = 0;
 };
 
 } // namespace orvanta

@@ -19,4 +19,22 @@ QString reminderErrorText(std::exception_ptr error)
     return errorTypeName(error);
 }
 
+NotificationServerError::NotificationServerError(const QString& name, const QString& message)
+    : std::runtime_error((name + QStringLiteral(": ") + message).toStdString()), name_(name)
+{
+}
+
+QString backendErrorType(std::exception_ptr error)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const NotificationServerError& e) {
+        if (!e.name().isEmpty())
+            return e.name();
+    } catch (...) {
+    }
+    return errorTypeName(error);
+}
+
 } // namespace orvanta

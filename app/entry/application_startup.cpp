@@ -37,6 +37,10 @@
 #include "events/usecases/event_use_cases.h"
 #include "events/usecases/reminder_replan_trigger.h"
 #include "l10n/date_formatting.h"
+#include "reminders/notification_responses.h"
+#include "reminders/notification_service.h"
+#include "reminders/notification_state.h"
+#include "reminders/timed_notification_service.h"
 #include "l10n/localization_scope.h"
 #include "settings/backup/backup_controller.h"
 #include "settings/backup/backup_entry_points.h"
@@ -136,9 +140,35 @@ void RegistryAppEnvironment::start()
         });
     const auto clock = registry_.get<ClockService>();
     clock->start(); // runs on; the clock's day and minute are there at once
+    // A tap on a reminder brings the hidden window forward before it opens anything.
+    const auto responses = registry_.get<NotificationResponseHandler>();
+    std::weak_ptr<QvCloseGuard> closeGuard = guard;
+    responses->setTapReaction([closeGuard] {
+        if (const auto g = closeGuard.lock())
+            g->showWindow();
+    });
+    responses->start();
+    registry_.get<NotificationStateController>()->start(); // runs on
     // Local data changes that bypass the use cases (received changes, a wipe) re-plan too.
     registry_.get<ReminderAutoReplan>()->attach();
-    // The notification handlers and the due-timer listener join here once the back-end exists.
+    // The due check of a back-end that times reminders itself: at every minute, and at once when
+    // the machine wakes or the clock or zone changes under it (its timer stood still or now
+    // points at another instant).
+    if (const auto timed = std::dynamic_pointer_cast<TimedNotificationService>(registry_.get<NotificationService>())) {
+        std::weak_ptr<TimedNotificationService> weak = timed;
+        minuteListener_ = clock->minuteNotifier().addListener([weak] {
+            if (const auto t = weak.lock())
+                t->showDue();
+        });
+        clockSignals_ = QObject::connect(registry_.get<ClockSignalSource>().get(), &ClockSignalSource::signalled,
+                                         [weak](ClockSignal signal) {
+                                             if (signal != ClockSignal::wake && signal != ClockSignal::clockChanged
+                                                 && signal != ClockSignal::timeZoneChanged)
+                                                 return;
+                                             if (const auto t = weak.lock())
+                                                 t->showDue();
+                                         });
+    }
     const auto sink = registry_.get<DockIconSink>();
     sink->prepare();
     dockIcon_ = std::make_unique<DockIconUpdater>(*clock, *sink);
@@ -203,7 +233,8 @@ void RegistryAppEnvironment::startCloudServices()
 
 void RegistryAppEnvironment::handleLaunchResponse()
 {
-    // The notification response handler takes the launching response once it exists.
+    if (launchResponse_)
+        registry_.get<NotificationResponseHandler>()->handle(*launchResponse_); // runs on
 }
 
 void RegistryAppEnvironment::reloadSettings()
@@ -226,7 +257,8 @@ void RegistryAppEnvironment::requestReminderReplan()
 void RegistryAppEnvironment::resume(bool cloudServicesStarted)
 {
     registry_.get<ClockService>()->signal(ClockSignal::resumed);
-    // The notification state refresh and the sync nudge join here once their services exist.
+    registry_.get<NotificationStateController>()->refresh(); // runs on
+    // The sync nudge joins here once the sync engine exists.
 }
 
 void RegistryAppEnvironment::stop()
@@ -238,8 +270,18 @@ void RegistryAppEnvironment::stop()
         dockIcon_->stop();
         dockIcon_.reset();
     }
-    if (registry_.isBuilt<ClockService>())
-        registry_.get<ClockService>()->dispose();
+    QObject::disconnect(clockSignals_);
+    if (registry_.isBuilt<ClockService>()) {
+        const auto clock = registry_.get<ClockService>();
+        if (minuteListener_)
+            clock->minuteNotifier().removeListener(*minuteListener_);
+        clock->dispose();
+    }
+    minuteListener_.reset();
+    if (registry_.isBuilt<NotificationResponseHandler>())
+        registry_.get<NotificationResponseHandler>()->stop();
+    if (registry_.isBuilt<NotificationStateController>())
+        registry_.get<NotificationStateController>()->stop();
     if (registry_.isBuilt<ReminderAutoReplan>())
         registry_.get<ReminderAutoReplan>()->stop();
     if (layoutSaveHandler_ && registry_.isBuilt<QvCloseGuard>())
@@ -317,8 +359,9 @@ QCoro::Task<> ApplicationStartupSteps::warmUpFont()
 
 QCoro::Task<std::optional<NotificationResponse>> ApplicationStartupSteps::startNotifications()
 {
-    // The notification service starts here once it is registered.
-    co_return std::nullopt;
+    const auto service = registry_.get<NotificationService>();
+    co_await service->ensureStarted();
+    co_return co_await service->launchResponse();
 }
 
 QCoro::Task<> ApplicationStartupSteps::loadWindowLayout()

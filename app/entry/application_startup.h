@@ -64,6 +64,8 @@ private:
     std::optional<int> layoutSaveHandler_;
     std::optional<int> accessibilityListener_;
     std::unique_ptr<DockIconUpdater> dockIcon_;
+    std::optional<int> minuteListener_;
+    QMetaObject::Connection clockSignals_;
 };
 
 class ApplicationStartupSteps final : public StartupSteps {

@@ -39,7 +39,12 @@
 #include "events/usecases/reminder_replan_trigger.h"
 #include "app/entry/preferences_panel_settings.h"
 #include "app/entry/preferences_reminder_settings.h"
-#include "reminders/memory_notification_service.h"
+#include "l10n/app_localizations.h"
+#include "reminders/file_notification_service.h"
+#include "reminders/linux_notification_service.h"
+#include "reminders/notification_responses.h"
+#include "reminders/notification_state.h"
+#include "reminders/timed_notification_service.h"
 #include "reminders/planner_replan_trigger.h"
 #include "reminders/reminder_environment.h"
 #include "reminders/reminder_planner.h"
@@ -165,6 +170,11 @@ void registerServices(ServiceRegistry& registry)
     registry.registerLazySingleton<AppFolders>([](ServiceRegistry&) { return std::make_shared<AppFolders>(); });
     registry.registerLazySingleton<KeepAwakeService>(
         [](ServiceRegistry& r) { return std::make_shared<KeepAwakeService>(r.get<HostConnection>()->messenger()); });
+    registry.registerFactory<RespondToNotificationUseCase>([](ServiceRegistry& r) {
+        return std::make_shared<RespondToNotificationUseCase>(
+            r.get<EventStore>(), std::make_shared<PreferencesReminderSettings>(r.get<PreferencesStore>()),
+            r.get<SnoozeOccurrenceUseCase>(), r.get<ReminderPlanner>(), r.get<Clock>());
+    });
     // The preferences store's narrow view of the vault: the same instance.
     registry.registerSecondKey<SecretStore, SecretVault>();
     registry.registerLazySingleton<LongTaskRunner>([](ServiceRegistry& r) {
@@ -175,9 +185,39 @@ void registerServices(ServiceRegistry& registry)
         [](ServiceRegistry& r) { return std::make_shared<ClockSignalSource>(r.get<HostConnection>()->messenger()); });
     registry.registerLazySingleton<WindowLayoutStore>(
         [](ServiceRegistry& r) { return std::make_shared<WindowLayoutStore>(r.get<PreferencesBackend>()); });
-    // Until the desktop notification back-end exists, scheduled reminders are only kept in memory.
+    // This build's reminder family is Linux: the desktop's notification server shows, and the
+    // app's own timer keeps what is scheduled while it runs.
     registry.registerLazySingleton<NotificationService>([](ServiceRegistry& r) -> std::shared_ptr<NotificationService> {
-        return std::make_shared<MemoryNotificationService>(r.get<Clock>());
+#ifdef ORVANTA_TEST_DOUBLES
+        // The test build reports what it would show in a file instead of showing it.
+        const auto environment = r.get<ReminderEnvironment>();
+        auto file = std::make_shared<FileNotificationService>(
+            QDir(testDoublesFolder(r)).filePath(QStringLiteral("notifications.json")), environment,
+            r.get<TimeZoneSource>());
+        if (environment->system() != DesktopReminderSystem::linux)
+            return file;
+        auto timed = std::make_shared<TimedNotificationService>(file->presenter(), r.get<Clock>(), r.get<TimeZoneSource>());
+        file->wrapIn(timed);
+        std::weak_ptr<FileNotificationService> reported = file;
+        timed->setChangeListener([reported] {
+            if (const auto f = reported.lock())
+                f->changed();
+        });
+        return timed;
+#endif
+        auto store = r.get<PreferencesStore>();
+        LinuxNotificationService::TextsProvider texts = [store]() -> QCoro::Task<LinuxNotificationTexts> {
+            // The language of the moment of the start, as the snooze label of the planner's texts.
+            AppLanguages language = AppLanguages::english;
+            try {
+                language = co_await store->readAppLanguage();
+            } catch (...) {
+            }
+            const std::unique_ptr<AppLocalizations> catalogue(lookupAppLocalizations(appLanguageLocale(language)));
+            co_return LinuxNotificationTexts{catalogue->appTitle(), catalogue->eventMenuOpen()};
+        };
+        auto presenter = std::make_shared<LinuxNotificationService>(QDBusConnection::sessionBus(), std::move(texts));
+        return std::make_shared<TimedNotificationService>(std::move(presenter), r.get<Clock>(), r.get<TimeZoneSource>());
     });
     registry.registerLazySingleton<TimeZoneSource>(
         [](ServiceRegistry&) -> std::shared_ptr<TimeZoneSource> { return std::make_shared<SystemTimeZoneSource>(); });
@@ -213,6 +253,16 @@ void registerServices(ServiceRegistry& registry)
         services.presenter = makeKitBackupPresenter(r.get<ToastCenter>());
         services.unsavedEdits = r.get<UnsavedEditGuard>();
         return std::make_shared<BackupController>(std::move(services));
+    });
+    registry.registerLazySingleton<NotificationStateController>([](ServiceRegistry& r) {
+        return std::make_shared<NotificationStateController>(
+            r.get<ReminderEnvironment>(), r.get<NotificationService>(),
+            std::make_shared<PreferencesReminderSettings>(r.get<PreferencesStore>()), r.get<ReminderPlanner>(),
+            r.get<EventStore>(), r.get<Clock>());
+    });
+    registry.registerLazySingleton<NotificationResponseHandler>([](ServiceRegistry& r) {
+        return std::make_shared<NotificationResponseHandler>(r.get<NotificationService>(),
+                                                             r.get<RespondToNotificationUseCase>());
     });
     registry.registerFactory<EventChangeWatcher>([](ServiceRegistry& r) {
         auto store = r.get<EventStore>();

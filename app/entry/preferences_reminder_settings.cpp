@@ -39,4 +39,25 @@ QCoro::Task<TimeFormat> PreferencesReminderSettings::readTimeFormat()
     co_return co_await read;
 }
 
+QCoro::Task<bool> PreferencesReminderSettings::readNotificationsAsked()
+{
+    const std::shared_ptr<PreferencesStore> store = store_;
+    QCoro::Task<bool> read = store->readNotificationsAsked();
+    co_return co_await read;
+}
+
+QCoro::Task<> PreferencesReminderSettings::markNotificationsAsked()
+{
+    const std::shared_ptr<PreferencesStore> store = store_;
+    QCoro::Task<> write = store->markNotificationsAsked();
+    co_await write;
+}
+
+QCoro::Task<> PreferencesReminderSettings::writeRemindOnThisDevice(bool on)
+{
+    const std::shared_ptr<PreferencesStore> store = store_;
+    QCoro::Task<> write = store->writeRemindOnThisDevice(on);
+    co_await write;
+}
+
 } // namespace orvanta

@@ -16,6 +16,9 @@ public:
     QCoro::Task<int> readAllDayReminderTime() override;
     QCoro::Task<AppLanguages> readAppLanguage() override;
     QCoro::Task<TimeFormat> readTimeFormat() override;
+    QCoro::Task<bool> readNotificationsAsked() override;
+    QCoro::Task<> markNotificationsAsked() override;
+    QCoro::Task<> writeRemindOnThisDevice(bool on) override;
 
 private:
     std::shared_ptr<PreferencesStore> store_;

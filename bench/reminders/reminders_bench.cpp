@@ -10,7 +10,9 @@
 #include "database/transaction_runner.h"
 #include "events/clock.h"
 #include "l10n/date_formatting.h"
-#include "reminders/memory_notification_service.h"
+#include "app/time_zone_source.h"
+#include "reminders/notification_presenter.h"
+#include "reminders/timed_notification_service.h"
 #include "reminders/reminder_environment.h"
 #include "reminders/reminder_plan.h"
 #include "reminders/reminder_planner.h"
@@ -184,9 +186,24 @@ public:
     QCoro::Task<int> readAllDayReminderTime() override { co_return 480; }
     QCoro::Task<AppLanguages> readAppLanguage() override { co_return AppLanguages::brazillianPortuguese; }
     QCoro::Task<TimeFormat> readTimeFormat() override { co_return TimeFormat::full; }
+    QCoro::Task<bool> readNotificationsAsked() override { co_return true; }
+    QCoro::Task<> markNotificationsAsked() override { co_return; }
+    QCoro::Task<> writeRemindOnThisDevice(bool) override { co_return; }
 };
 
-// A database file and a planner over it: the system clock, the in-memory back-end, Linux rules.
+// A desktop that takes every notification and shows nothing: the cost measured is the app's.
+class SilentPresenter final : public NotificationPresenter {
+public:
+    QCoro::Task<> start() override { co_return; }
+    QCoro::Task<> show(NotificationRequest) override { co_return; }
+    QCoro::Task<> remove(NotificationId) override { co_return; }
+    QList<DeliveredNotification> delivered() const override { return {}; }
+    NotificationResponseStream& responses() override { return stream; }
+    bool showsButtons() const override { return true; }
+    NotificationResponseStream stream;
+};
+
+// A database file and a planner over it: the system clock, the timed back-end, Linux rules.
 struct PlannerStack {
     explicit PlannerStack(int count)
         : db(dir.filePath(QStringLiteral("orvanta.sqlite"))),
@@ -195,7 +212,8 @@ struct PlannerStack {
           dao(db),
           store(std::make_shared<EventStore>(dao, tracker)),
           clock(std::make_shared<SystemClock>()),
-          notifications(std::make_shared<MemoryNotificationService>(clock))
+          notifications(std::make_shared<TimedNotificationService>(std::make_shared<SilentPresenter>(), clock,
+                                                                     std::make_shared<SystemTimeZoneSource>()))
     {
         const FloatingDateTime today = dateOnly(clock->now());
         TransactionRunner batch(db);
@@ -227,7 +245,7 @@ struct PlannerStack {
     EventsDao dao;
     std::shared_ptr<EventStore> store;
     std::shared_ptr<const Clock> clock;
-    std::shared_ptr<MemoryNotificationService> notifications;
+    std::shared_ptr<TimedNotificationService> notifications;
     std::shared_ptr<ReminderPlanner> planner;
     int runs = 0;
 };

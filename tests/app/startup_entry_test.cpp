@@ -50,7 +50,9 @@
 #include "events/event_draft.h"
 #include "events/usecases/reminder_replan_trigger.h"
 #include "l10n/app_languages.h"
+#include "reminders/notification_responses.h"
 #include "reminders/notification_service.h"
+#include "reminders/notification_state.h"
 #include "reminders/planned_notification.h"
 #include "reminders/reminder_environment.h"
 #include "reminders/reminder_planner.h"
@@ -350,6 +352,7 @@ TEST_F(ApplicationStartup, RegistryHoldsTheTableRowsInOrderWithTheirKinds)
         row<ToastCenter>("orvanta::ToastCenter", Kind::lazy),               // 12
         row<AppFolders>("orvanta::AppFolders", Kind::lazy),                 // 13
         row<KeepAwakeService>("orvanta::KeepAwakeService", Kind::lazy),     // 15
+        row<RespondToNotificationUseCase>("orvanta::RespondToNotificationUseCase", Kind::factory), // 17
         row<SecretStore>("orvanta::SecretStore", Kind::lazy),               // 19, second key of 4
         row<LongTaskRunner>("orvanta::LongTaskRunner", Kind::lazy),         // 21
         row<ClockSignalSource>("orvanta::ClockSignalSource", Kind::lazy),   // 22
@@ -362,6 +365,8 @@ TEST_F(ApplicationStartup, RegistryHoldsTheTableRowsInOrderWithTheirKinds)
         row<BackupFilePicker>("orvanta::BackupFilePicker", Kind::lazy),     // 33
         row<ReminderReplanTrigger>("orvanta::ReminderReplanTrigger", Kind::lazy), // 34
         row<BackupController>("orvanta::BackupController", Kind::lazy),     // 35
+        row<NotificationStateController>("orvanta::NotificationStateController", Kind::lazy), // 37
+        row<NotificationResponseHandler>("orvanta::NotificationResponseHandler", Kind::lazy), // 38
         row<EventChangeWatcher>("orvanta::EventChangeWatcher", Kind::factory), // 39 (WatchEventUseCase)
         row<CalendarController>("orvanta::CalendarController", Kind::factory), // 40
         row<ClockService>("orvanta::ClockService", Kind::lazy),             // 41

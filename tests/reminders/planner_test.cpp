@@ -370,12 +370,16 @@ TEST_F(PlannerTest, TheTestNotificationIsShownAtOnce)
 {
     testing::CategoryLogCapture log("orvanta.reminders");
     auto planner = makePlanner();
-    testing::awaitTask(planner->showTest());
+    EXPECT_TRUE(testing::awaitTask(planner->showTest()));
     ASSERT_EQ(notifications->shownNow.size(), 1);
     EXPECT_EQ(notifications->shownNow.front().id, testNotificationId);
     EXPECT_EQ(notifications->shownNow.front().payload, QStringLiteral("test"));
+    // The back-end refused it (and logged why): reported, not logged twice.
+    notifications->showFails = true;
+    EXPECT_FALSE(testing::awaitTask(planner->showTest()));
+    EXPECT_TRUE(log.taken().isEmpty());
     settings->failLanguage = true;
-    testing::awaitTask(planner->showTest());
+    EXPECT_FALSE(testing::awaitTask(planner->showTest()));
     EXPECT_EQ(notifications->shownNow.size(), 1);
     EXPECT_EQ(log.taken(), QStringList{QStringLiteral("notificações: falha ao mostrar o teste: language unreadable")});
 }

@@ -26,6 +26,12 @@ inline void PrintTo(const NotificationRequest& r, std::ostream* os)
         << enumName(r.repeat).toStdString() << ")";
 }
 
+inline void PrintTo(const NotificationResponse& r, std::ostream* os)
+{
+    *os << "NotificationResponse(" << (r.actionId ? r.actionId->toStdString() : std::string("none")) << ", "
+        << (r.payload ? r.payload->toStdString() : std::string("none")) << ")";
+}
+
 namespace testing {
 
 class FixedClock final : public Clock {
@@ -53,7 +59,12 @@ public:
             throw std::runtime_error("preferences unreadable");
         co_return remindOnThisDevice;
     }
-    QCoro::Task<int> readAllDayReminderTime() override { co_return allDayMinute; }
+    QCoro::Task<int> readAllDayReminderTime() override
+    {
+        if (failAllDay)
+            throw std::runtime_error("preferences unreadable");
+        co_return allDayMinute;
+    }
     QCoro::Task<AppLanguages> readAppLanguage() override
     {
         if (failLanguage)
@@ -61,6 +72,17 @@ public:
         co_return language;
     }
     QCoro::Task<TimeFormat> readTimeFormat() override { co_return timeFormat; }
+    QCoro::Task<bool> readNotificationsAsked() override { co_return asked; }
+    QCoro::Task<> markNotificationsAsked() override
+    {
+        asked = true;
+        co_return;
+    }
+    QCoro::Task<> writeRemindOnThisDevice(bool on) override
+    {
+        remindOnThisDevice = on;
+        co_return;
+    }
 
     bool remindOnThisDevice = true;
     int allDayMinute = 480;
@@ -68,6 +90,8 @@ public:
     TimeFormat timeFormat = TimeFormat::full;
     bool failRemind = false;
     bool failLanguage = false;
+    bool failAllDay = false;
+    bool asked = false;
 };
 
 // The system's notification facility as far as the planner sees it: it records every call in
@@ -93,11 +117,13 @@ public:
             pending.insert(request.id, request);
         co_return;
     }
-    QCoro::Task<> showNow(NotificationRequest request) override
+    QCoro::Task<bool> showNow(NotificationRequest request) override
     {
         calls << QStringLiteral("showNow %1").arg(request.id);
+        if (showFails)
+            co_return false;
         shownNow << request;
-        co_return;
+        co_return true;
     }
     QCoro::Task<> cancel(NotificationId id) override
     {
@@ -126,6 +152,35 @@ public:
         co_return copy;
     }
 
+    QCoro::Task<std::optional<NotificationResponse>> launchResponse() override { co_return launch; }
+    NotificationResponseStream& responses() override { return stream; }
+    QString timeZoneName() const override { return zone; }
+    QCoro::Task<NotificationPermissionStatus> permissionStatus(bool asked) override
+    {
+        calls << QStringLiteral("permissionStatus %1").arg(asked ? QStringLiteral("asked") : QStringLiteral("new"));
+        if (permission == NotificationPermissionStatus::notAsked && asked)
+            co_return NotificationPermissionStatus::denied;
+        co_return permission;
+    }
+    QCoro::Task<bool> requestPermission() override
+    {
+        calls << QStringLiteral("requestPermission");
+        if (permission == NotificationPermissionStatus::notAsked)
+            permission = grantOnRequest ? NotificationPermissionStatus::granted : NotificationPermissionStatus::denied;
+        co_return permission == NotificationPermissionStatus::granted;
+    }
+    QCoro::Task<> openSystemSettings() override
+    {
+        calls << QStringLiteral("openSystemSettings");
+        co_return;
+    }
+    bool showsButtons() const override { return buttons; }
+    QCoro::Task<> restore(NotificationResponse response) override
+    {
+        calls << QStringLiteral("restore %1").arg(response.payload.value_or(QString()));
+        co_return;
+    }
+
     QStringList callsStartingWith(const QString& prefix) const
     {
         QStringList out;
@@ -143,6 +198,13 @@ public:
     QList<DeliveredNotification> shown;
     QSet<NotificationId> refuse; // schedules the system silently drops
     bool pendingUnreadable = false;
+    bool showFails = false;
+    std::optional<NotificationResponse> launch;
+    NotificationResponseStream stream;
+    QString zone = QStringLiteral("Europe/Lisbon");
+    NotificationPermissionStatus permission = NotificationPermissionStatus::granted;
+    bool grantOnRequest = true;
+    bool buttons = true;
 };
 
 } // namespace testing
