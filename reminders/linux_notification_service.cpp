@@ -47,6 +47,8 @@ LinuxNotificationService::LinuxNotificationService(QDBusConnection bus, TextsPro
                  SLOT(onActionInvoked(uint, QString)));
     bus_.connect(kServerName, kServerPath, kInterface, QStringLiteral("NotificationClosed"), this,
                  SLOT(onNotificationClosed(uint, uint)));
+    bus_.connect(kServerName, kServerPath, kInterface, QStringLiteral("ActivationToken"), this,
+                 SLOT(onActivationToken(uint, QString)));
 }
 
 LinuxNotificationService::~LinuxNotificationService()
@@ -56,6 +58,8 @@ LinuxNotificationService::~LinuxNotificationService()
                     SLOT(onActionInvoked(uint, QString)));
     bus_.disconnect(kServerName, kServerPath, kInterface, QStringLiteral("NotificationClosed"), this,
                     SLOT(onNotificationClosed(uint, uint)));
+    bus_.disconnect(kServerName, kServerPath, kInterface, QStringLiteral("ActivationToken"), this,
+                    SLOT(onActivationToken(uint, QString)));
 }
 
 QCoro::Task<> LinuxNotificationService::start()
@@ -158,6 +162,19 @@ std::optional<NotificationRequest> LinuxNotificationService::shownWithPayload(co
             return request;
     }
     return std::nullopt;
+}
+
+void LinuxNotificationService::onActivationToken(uint serverId, const QString& token)
+{
+    // Sent just before the action: on Wayland the window may take the focus only with it. The
+    // toolkit reads it from the environment when the window asks to be activated.
+    if (!byServerId_.contains(serverId) || token.isEmpty() || token.size() > 256)
+        return;
+    for (const QChar c : token) {
+        if (c.unicode() <= 0x20 || c.unicode() >= 0x7f)
+            return;
+    }
+    qputenv("XDG_ACTIVATION_TOKEN", token.toLatin1());
 }
 
 void LinuxNotificationService::onActionInvoked(uint serverId, const QString& action)

@@ -47,6 +47,7 @@ public:
     const QStringList& capabilities() const { return capabilities_; }
 
 private slots:
+    void onActivationToken(uint serverId, const QString& token);
     void onActionInvoked(uint serverId, const QString& action);
     void onNotificationClosed(uint serverId, uint reason);
 

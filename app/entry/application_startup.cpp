@@ -1,4 +1,8 @@
 #include "app/entry/application_startup.h"
+#include <QTimer>
+#include "calendar/calendar_inputs.h"
+#include "events/occurrences.h"
+#include "l10n/app_localizations.h"
 
 #include "app/accessibility.h"
 #include "app/clipboard_service.h"
@@ -497,10 +501,66 @@ void ApplicationStartupSteps::attachEventPanel(CalendarHome* calendar)
     };
     hooks->create = [host](TimeRange range, bool allDay) { host->newEvent(range, allDay); };
     calendar->setHooks(hooks);
+    followReminderTaps(calendar, host);
     calendar->setNewEventAction([host, home] {
         if (home)
             host->newEventOnDay(home->calendar().state().anchor);
     });
+}
+
+namespace {
+
+// Shows the tapped reminder's day with its occurrence selected and opens it in the panel; a
+// reminder whose event or occurrence is gone says so.
+QCoro::Task<> openReminderTarget(QPointer<CalendarHome> home, EventPanelHost* host,
+                                 std::shared_ptr<GetEventUseCase> getEvent, std::shared_ptr<ToastCenter> toasts,
+                                 NotificationSignal signal)
+{
+    if (std::holds_alternative<PlainTapSignal>(signal))
+        co_return; // the window came forward; there is nothing to open
+    std::optional<EventOccurrence> occurrence;
+    if (const auto* open = std::get_if<OpenEventSignal>(&signal)) {
+        QCoro::Task<std::optional<CalendarEvent>> lookup = getEvent->call(open->eventId);
+        const std::optional<CalendarEvent> event = co_await std::move(lookup);
+        if (event)
+            occurrence = nextOccurrenceAfter(*event, open->occurrenceStart - std::chrono::microseconds{1});
+        if (occurrence && occurrence->start != open->occurrenceStart)
+            occurrence.reset();
+    }
+    if (!home)
+        co_return;
+    if (!occurrence) {
+        home->calendar().add(CalendarTodayRequested{});
+        const std::unique_ptr<AppLocalizations> texts(lookupAppLocalizations(currentAppLocale()));
+        toasts->show(home, texts->eventNoLongerExists(), QvToastKind::info);
+        co_return;
+    }
+    home->calendar().add(CalendarDateShown{occurrence->start, std::nullopt});
+    QCoro::Task<> opening = host->openOccurrence(*occurrence);
+    co_await std::move(opening);
+}
+
+} // namespace
+
+void ApplicationStartupSteps::followReminderTaps(CalendarHome* calendar, EventPanelHost* host)
+{
+    const auto responses = registry_.get<NotificationResponseHandler>();
+    const auto getEvent = registry_.get<GetEventUseCase>();
+    const auto toasts = registry_.get<ToastCenter>();
+    const QPointer<CalendarHome> home = calendar;
+    const auto open = [home, host, getEvent, toasts](const NotificationSignal& signal) {
+        if (home)
+            openReminderTarget(home, host, getEvent, toasts, signal); // runs on by itself
+    };
+    const int listener = responses->listen(open);
+    std::weak_ptr<NotificationResponseHandler> weak = responses;
+    QObject::connect(calendar, &QObject::destroyed, [weak, listener] {
+        if (const auto r = weak.lock())
+            r->unlisten(listener);
+    });
+    // A tap that came before the calendar existed opens once it is laid out.
+    if (const std::optional<NotificationSignal> pending = responses->takePending())
+        QTimer::singleShot(0, calendar, [open, signal = *pending] { open(signal); });
 }
 
 void ApplicationStartupSteps::applyTheme()

@@ -16,6 +16,7 @@ class AccessibilityNotifier;
 class CalendarHome;
 class DesktopApp;
 class DockIconUpdater;
+class EventPanelHost;
 class HostConnection;
 class OvApplicationTheme;
 class OvSystemColorScheme;
@@ -103,6 +104,8 @@ public:
 private:
     void applyTheme();
     void attachEventPanel(CalendarHome* calendar);
+    // A tap on a reminder opens its occurrence in the calendar's panel.
+    void followReminderTaps(CalendarHome* calendar, EventPanelHost* host);
 
     ServiceRegistry& registry_;
     std::shared_ptr<HostConnection> host_;

@@ -48,6 +48,10 @@ public:
 
     void invokeAction(uint id, const QString& action) { emitSignal(bus_, QStringLiteral("ActionInvoked"), {id, action}); }
     void closed(uint id, uint reason) { emitSignal(bus_, QStringLiteral("NotificationClosed"), {id, reason}); }
+    void activationToken(uint id, const QString& token)
+    {
+        emitSignal(bus_, QStringLiteral("ActivationToken"), {id, token});
+    }
 
     // The same signal sent from another connection (a program that is not the server).
     static void emitSignal(QDBusConnection& from, const QString& name, const QVariantList& arguments)

@@ -68,6 +68,7 @@ protected:
     std::unique_ptr<FakeNotificationServer> server;
     std::unique_ptr<LinuxNotificationService> service;
     QList<NotificationResponse> received;
+    QByteArray tokenAtResponse;
 };
 
 TEST_F(LinuxServiceTest, NotifyCarriesTheAppTheIconTheTextsAndBothActionsWhenAdvertised)
@@ -147,6 +148,26 @@ TEST_F(LinuxServiceTest, ActionsOfOurNotificationsFromTheServerBecomeResponses)
     EXPECT_EQ(received, (QList<NotificationResponse>{{QStringLiteral("snooze"), payload},
                                                       {std::nullopt, payload},
                                                       {QStringLiteral("other"), payload}}));
+}
+
+TEST_F(LinuxServiceTest, TheServersActivationTokenOfOurNotificationIsHandedToTheWindow)
+{
+    startWith({QStringLiteral("actions")});
+    service->responses().listen([this](const NotificationResponse& r) {
+        received << r;
+        tokenAtResponse = qgetenv("XDG_ACTIVATION_TOKEN");
+    });
+    testing::waitForTask(service->show(reminder(1000020, QStringLiteral("A"), QString())));
+    qunsetenv("XDG_ACTIVATION_TOKEN");
+    server->activationToken(7, QStringLiteral("someone-elses")); // not ours
+    server->activationToken(100, QStringLiteral("bad token\n"));
+    server->invokeAction(100, QStringLiteral("default"));
+    ASSERT_TRUE(testing::waitUntil([&] { return received.size() == 1; }));
+    EXPECT_TRUE(tokenAtResponse.isEmpty());
+    server->activationToken(100, QStringLiteral("gnome-shell/Orvanta/1234-5-host_TIME42"));
+    server->invokeAction(100, QStringLiteral("default"));
+    ASSERT_TRUE(testing::waitUntil([&] { return received.size() == 2; }));
+    EXPECT_EQ(tokenAtResponse, QByteArray("gnome-shell/Orvanta/1234-5-host_TIME42"));
 }
 
 TEST_F(LinuxServiceTest, WithoutAServerTheStartLogsAndShowsFailThroughTheTimedService)
