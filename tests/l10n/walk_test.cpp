@@ -18,7 +18,7 @@ using namespace orvanta::testing;
 // translator adds the language here once the generator's report shows it with 0 missing.
 const QStringList kCompleteLanguages = {QStringLiteral("de"), QStringLiteral("es"), QStringLiteral("fr"),
                                          QStringLiteral("it"), QStringLiteral("ru"), QStringLiteral("uk"),
-                                         QStringLiteral("pl"), QStringLiteral("tr")};
+                                         QStringLiteral("pl"), QStringLiteral("tr"), QStringLiteral("fi")};
 
 // Members whose text is, on purpose, the same as the English one in a complete language, as
 // "catalogue.member" (texts made only of names, numbers and signs need no entry). Each entry is
@@ -51,6 +51,7 @@ const QHash<QString, QStringList> kSameAsEnglish = {
     {QStringLiteral("tr"),
      {QStringLiteral("orvanta_core.languageEsperanto"), QStringLiteral("app.creditsIconLicense"),
       QStringLiteral("app.providerModelLabel")}},
+    {QStringLiteral("fi"), {QStringLiteral("quorvel.ok"), QStringLiteral("app.creditsIconLicense")}},
 };
 
 // The quotation marks each language uses (typographic apostrophes are not quotation marks).
@@ -83,6 +84,7 @@ const QHash<QString, QStringList> kNoBreakBefore = {
     {QStringLiteral("it"), {QStringLiteral("min")}},
     {QStringLiteral("ru"), {QStringLiteral("%")}},
     {QStringLiteral("uk"), {QStringLiteral("%")}},
+    {QStringLiteral("fi"), {QStringLiteral("%")}},
 };
 
 const int kCounts[] = {0, 1, 2, 5, 21, 22, 101};
