@@ -50,6 +50,7 @@
 #include "events/event_draft.h"
 #include "events/usecases/reminder_replan_trigger.h"
 #include "l10n/app_languages.h"
+#include "app/entry/reminder_screen_notifications.h"
 #include "reminders/notification_responses.h"
 #include "reminders/notification_service.h"
 #include "reminders/notification_state.h"
@@ -237,6 +238,35 @@ TEST_F(ApplicationStartup, RemindersAreReplannedAtStartAndAfterEveryChange)
     ASSERT_TRUE(orvanta::testing::waitUntil([&] { return environment->outcome()->planned == 0; }));
     EXPECT_TRUE(QCoro::waitFor(registry_.get<NotificationService>()->pendingIds()).isEmpty());
     steps().shutDown();
+}
+
+TEST_F(ApplicationStartup, TheRootHandlesNotificationResponsesAndTheWindowsPortMapsThem)
+{
+    EXPECT_EQ(QCoro::waitFor(runStartup(steps())), StartupOutcome::completed);
+    ASSERT_TRUE(orvanta::testing::waitUntil([&] { return root()->state().status() == DesktopAppStatus::ready; }));
+    const auto responses = registry_.get<NotificationResponseHandler>();
+    EXPECT_TRUE(responses->isStarted());
+    EXPECT_TRUE(registry_.get<NotificationStateController>()->state().ready);
+    ReminderScreenNotifications port(responses, registry_.get<NotificationStateController>());
+    // A response of the service reaches the handler; with the window's port listening, a
+    // reminder of an event that is gone becomes the missing-event target.
+    std::vector<NotificationTarget> targets;
+    {
+        ChangeSubscription subscription = port.targets([&](NotificationTarget t) { targets.push_back(t); });
+        registry_.get<NotificationService>()->responses().add(
+            NotificationResponse{std::nullopt, QStringLiteral("event:999:0")});
+        ASSERT_TRUE(orvanta::testing::waitUntil([&] { return targets.size() == 1; }));
+        EXPECT_EQ(targets.front().kind, NotificationTarget::Kind::missingEvent);
+        QCoro::waitFor(responses->handle(NotificationResponse{std::nullopt, QStringLiteral("test")}));
+        ASSERT_EQ(targets.size(), 2u);
+        EXPECT_EQ(targets.back().kind, NotificationTarget::Kind::plain);
+    }
+    // Unsubscribed, the port hears nothing more; the running calendar listens, so nothing is held.
+    QCoro::waitFor(responses->handle(NotificationResponse{std::nullopt, QStringLiteral("test")}));
+    EXPECT_EQ(targets.size(), 2u);
+    EXPECT_FALSE(port.takePendingTarget().has_value());
+    steps().shutDown();
+    EXPECT_FALSE(responses->isStarted());
 }
 
 TEST_F(ApplicationStartup, StoredLanguageBecomesTheApplicationLocale)
