@@ -18,7 +18,7 @@ using namespace orvanta::testing;
 // translator adds the language here once the generator's report shows it with 0 missing.
 const QStringList kCompleteLanguages = {QStringLiteral("de"), QStringLiteral("es"), QStringLiteral("fr"),
                                          QStringLiteral("it"), QStringLiteral("ru"), QStringLiteral("uk"),
-                                         QStringLiteral("pl"), QStringLiteral("tr"), QStringLiteral("fi")};
+                                         QStringLiteral("pl"), QStringLiteral("tr"), QStringLiteral("fi"), QStringLiteral("pt")};
 
 // Members whose text is, on purpose, the same as the English one in a complete language, as
 // "catalogue.member" (texts made only of names, numbers and signs need no entry). Each entry is
@@ -52,6 +52,9 @@ const QHash<QString, QStringList> kSameAsEnglish = {
      {QStringLiteral("orvanta_core.languageEsperanto"), QStringLiteral("app.creditsIconLicense"),
       QStringLiteral("app.providerModelLabel")}},
     {QStringLiteral("fi"), {QStringLiteral("quorvel.ok"), QStringLiteral("app.creditsIconLicense")}},
+    {QStringLiteral("pt"),
+     {QStringLiteral("quorvel.ok"), QStringLiteral("orvanta_core.languageEsperanto"), QStringLiteral("app.aiPrompt"),
+      QStringLiteral("app.creditsIconLicense"), QStringLiteral("app.themeVariantChocolate")}},
 };
 
 // The quotation marks each language uses (typographic apostrophes are not quotation marks).
