@@ -18,7 +18,7 @@ using namespace orvanta::testing;
 // translator adds the language here once the generator's report shows it with 0 missing.
 const QStringList kCompleteLanguages = {QStringLiteral("de"), QStringLiteral("es"), QStringLiteral("fr"),
                                          QStringLiteral("it"), QStringLiteral("ru"), QStringLiteral("uk"),
-                                         QStringLiteral("pl"), QStringLiteral("tr"), QStringLiteral("fi"), QStringLiteral("pt")};
+                                         QStringLiteral("pl"), QStringLiteral("tr"), QStringLiteral("fi"), QStringLiteral("pt"), QStringLiteral("pt_BR")};
 
 // Members whose text is, on purpose, the same as the English one in a complete language, as
 // "catalogue.member" (texts made only of names, numbers and signs need no entry). Each entry is
@@ -54,6 +54,10 @@ const QHash<QString, QStringList> kSameAsEnglish = {
     {QStringLiteral("fi"), {QStringLiteral("quorvel.ok"), QStringLiteral("app.creditsIconLicense")}},
     {QStringLiteral("pt"),
      {QStringLiteral("quorvel.ok"), QStringLiteral("orvanta_core.languageEsperanto"), QStringLiteral("app.aiPrompt"),
+      QStringLiteral("app.creditsIconLicense"), QStringLiteral("app.themeVariantChocolate")}},
+    {QStringLiteral("pt_BR"),
+     {QStringLiteral("quorvel.ok"), QStringLiteral("orvanta_core.languageEsperanto"),
+      QStringLiteral("veradyne_sync.syncStatusLabel"), QStringLiteral("app.aiPrompt"),
       QStringLiteral("app.creditsIconLicense"), QStringLiteral("app.themeVariantChocolate")}},
 };
 
