@@ -18,7 +18,7 @@ using namespace orvanta::testing;
 // translator adds the language here once the generator's report shows it with 0 missing.
 const QStringList kCompleteLanguages = {QStringLiteral("de"), QStringLiteral("es"), QStringLiteral("fr"),
                                          QStringLiteral("it"), QStringLiteral("ru"), QStringLiteral("uk"),
-                                         QStringLiteral("pl"), QStringLiteral("tr"), QStringLiteral("fi"), QStringLiteral("pt"), QStringLiteral("pt_BR")};
+                                         QStringLiteral("pl"), QStringLiteral("tr"), QStringLiteral("fi"), QStringLiteral("pt"), QStringLiteral("pt_BR"), QStringLiteral("nl")};
 
 // Members whose text is, on purpose, the same as the English one in a complete language, as
 // "catalogue.member" (texts made only of names, numbers and signs need no entry). Each entry is
@@ -59,6 +59,15 @@ const QHash<QString, QStringList> kSameAsEnglish = {
      {QStringLiteral("quorvel.ok"), QStringLiteral("orvanta_core.languageEsperanto"),
       QStringLiteral("veradyne_sync.syncStatusLabel"), QStringLiteral("app.aiPrompt"),
       QStringLiteral("app.creditsIconLicense"), QStringLiteral("app.themeVariantChocolate")}},
+    {QStringLiteral("nl"),
+     {QStringLiteral("quorvel.ok"), QStringLiteral("quorvel.menuHelp"), QStringLiteral("draskel.recentColors"),
+      QStringLiteral("orvanta_core.languageEsperanto"), QStringLiteral("veradyne_sync.syncStatusLabel"),
+      QStringLiteral("app.account"), QStringLiteral("app.settingsSectionAccount"), QStringLiteral("app.credits"),
+      QStringLiteral("app.viewWeek"), QStringLiteral("app.menuViewWeek"), QStringLiteral("app.contactTitle"),
+      QStringLiteral("app.providerModelLabel"), QStringLiteral("app.aiPrompt"),
+      QStringLiteral("app.creditsIconLicense"), QStringLiteral("app.themeVariantRose"),
+      QStringLiteral("app.themeVariantTerracotta"), QStringLiteral("app.themeVariantAmber"),
+      QStringLiteral("app.themeVariantPetrol")}},
 };
 
 // The quotation marks each language uses (typographic apostrophes are not quotation marks).
