@@ -18,7 +18,7 @@ using namespace orvanta::testing;
 // translator adds the language here once the generator's report shows it with 0 missing.
 const QStringList kCompleteLanguages = {QStringLiteral("de"), QStringLiteral("es"), QStringLiteral("fr"),
                                          QStringLiteral("it"), QStringLiteral("ru"), QStringLiteral("uk"),
-                                         QStringLiteral("pl"), QStringLiteral("tr"), QStringLiteral("fi"), QStringLiteral("pt"), QStringLiteral("pt_BR"), QStringLiteral("nl")};
+                                         QStringLiteral("pl"), QStringLiteral("tr"), QStringLiteral("fi"), QStringLiteral("pt"), QStringLiteral("pt_BR"), QStringLiteral("nl"), QStringLiteral("eo")};
 
 // Members whose text is, on purpose, the same as the English one in a complete language, as
 // "catalogue.member" (texts made only of names, numbers and signs need no entry). Each entry is
@@ -68,6 +68,8 @@ const QHash<QString, QStringList> kSameAsEnglish = {
       QStringLiteral("app.creditsIconLicense"), QStringLiteral("app.themeVariantRose"),
       QStringLiteral("app.themeVariantTerracotta"), QStringLiteral("app.themeVariantAmber"),
       QStringLiteral("app.themeVariantPetrol")}},
+    {QStringLiteral("eo"),
+     {QStringLiteral("orvanta_core.languageEsperanto")}},
 };
 
 // The quotation marks each language uses (typographic apostrophes are not quotation marks).
@@ -101,6 +103,7 @@ const QHash<QString, QStringList> kNoBreakBefore = {
     {QStringLiteral("ru"), {QStringLiteral("%")}},
     {QStringLiteral("uk"), {QStringLiteral("%")}},
     {QStringLiteral("fi"), {QStringLiteral("%")}},
+    {QStringLiteral("eo"), {QStringLiteral("min")}},
 };
 
 const int kCounts[] = {0, 1, 2, 5, 21, 22, 101};
