@@ -18,7 +18,7 @@ using namespace orvanta::testing;
 // translator adds the language here once the generator's report shows it with 0 missing.
 const QStringList kCompleteLanguages = {QStringLiteral("de"), QStringLiteral("es"), QStringLiteral("fr"),
                                          QStringLiteral("it"), QStringLiteral("ru"), QStringLiteral("uk"),
-                                         QStringLiteral("pl"), QStringLiteral("tr"), QStringLiteral("fi"), QStringLiteral("pt"), QStringLiteral("pt_BR"), QStringLiteral("nl"), QStringLiteral("eo")};
+                                         QStringLiteral("pl"), QStringLiteral("tr"), QStringLiteral("fi"), QStringLiteral("pt"), QStringLiteral("pt_BR"), QStringLiteral("nl"), QStringLiteral("eo"), QStringLiteral("ja")};
 
 // Members whose text is, on purpose, the same as the English one in a complete language, as
 // "catalogue.member" (texts made only of names, numbers and signs need no entry). Each entry is
@@ -70,6 +70,8 @@ const QHash<QString, QStringList> kSameAsEnglish = {
       QStringLiteral("app.themeVariantPetrol")}},
     {QStringLiteral("eo"),
      {QStringLiteral("orvanta_core.languageEsperanto")}},
+    {QStringLiteral("ja"),
+     {QStringLiteral("quorvel.ok")}},
 };
 
 // The quotation marks each language uses (typographic apostrophes are not quotation marks).
@@ -214,8 +216,13 @@ void checkTypography(const std::string& where, const QString& language, const QS
 {
     EXPECT_FALSE(text.contains(QStringLiteral("..."))) << where << ": three full stops instead of …";
     EXPECT_FALSE(text.contains(QStringLiteral("  "))) << where << ": two spaces in \"" << text.toStdString() << "\"";
-    EXPECT_EQ(text.startsWith(u' '), english.startsWith(u' ')) << where << ": leading space";
-    EXPECT_EQ(text.endsWith(u' '), english.endsWith(u' ')) << where << ": trailing space";
+    // Japanese puts no space between words, so its joining pieces ("、") drop the English spaces.
+    if (language != u"ja") {
+        EXPECT_EQ(text.startsWith(u' '), english.startsWith(u' ')) << where << ": leading space";
+        EXPECT_EQ(text.endsWith(u' '), english.endsWith(u' ')) << where << ": trailing space";
+    } else {
+        EXPECT_FALSE(text.startsWith(u' ') || text.endsWith(u' ')) << where << ": a space at the edge";
+    }
     for (const QString& unit : kNoBreakBefore.value(language)) {
         static const QString digitThenSpace = QStringLiteral("[0-9] ");
         EXPECT_FALSE(text.contains(QRegularExpression(digitThenSpace + QRegularExpression::escape(unit))))
