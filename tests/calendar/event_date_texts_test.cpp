@@ -63,14 +63,14 @@ TEST_F(EventDateTextsTest, WhenTextsOfOccurrencesInFiveLanguages)
          u"Do., 31. Dez. · Ganztägig", u"Mi., 30. Dez. – Sa., 2. Jan."},
         // Japanese joins the day and the time with a space and ranges of times with a wave dash.
         {"ja", TimeFormat::full, u"3月14日(土) 09:05〜21:30", u"3月14日(土) 22:00 – 3月15日(日) 00:01",
-         u"12月31日(木) · All day", u"12月30日(水) – 1月2日(土)"},
+         u"12月31日(木) · 終日", u"12月30日(水) – 1月2日(土)"},
         {"ja", TimeFormat::half, u"3月14日(土) 09:05 午前〜09:30 午後", u"3月14日(土) 10:00 午後 – 3月15日(日) 12:01 午前",
-         u"12月31日(木) · All day", u"12月30日(水) – 1月2日(土)"},
+         u"12月31日(木) · 終日", u"12月30日(水) – 1月2日(土)"},
         {"pt_BR", TimeFormat::full, u"sáb., 14 de mar., 09:05–21:30",
-         u"sáb., 14 de mar., 22:00 – dom., 15 de mar., 00:01", u"qui., 31 de dez. · All day",
+         u"sáb., 14 de mar., 22:00 – dom., 15 de mar., 00:01", u"qui., 31 de dez. · Dia inteiro",
          u"qua., 30 de dez. – sáb., 2 de jan."},
         {"eo", TimeFormat::half, u"sa, 14 mar, 09:05 atm–09:30 ptm", u"sa, 14 mar, 10:00 ptm – di, 15 mar, 12:01 atm",
-         u"ĵa, 31 dec · All day", u"me, 30 dec – sa, 2 jan"},
+         u"ĵa, 31 dec · Tuttage", u"me, 30 dec – sa, 2 jan"},
     };
     for (const Row& row : rows) {
         const EventTextFormats f = formats(row.locale, row.clock);
@@ -117,12 +117,12 @@ TEST_F(EventDateTextsTest, RepeatTexts)
         {"en", OvWeekFirstDay::monday, YearlyRepeat{}, u"Every year on Mar 14"},
         {"de", OvWeekFirstDay::monday, WeeklyRepeat({1, 3, 7}, at(2026, 6, 30)), u"Jede Woche · Mo, Mi und So · bis 30. Juni"},
         {"de", OvWeekFirstDay::monday, MonthlyRepeat{}, u"Jeden Monat am 14."},
-        {"ja", OvWeekFirstDay::monday, WeeklyRepeat({1, 3, 7}), u"Every week · 月、水、日"},
+        {"ja", OvWeekFirstDay::monday, WeeklyRepeat({1, 3, 7}), u"毎週 · 月、水、日"},
         {"ja", OvWeekFirstDay::monday, MonthlyRepeat{at(2027, 2, 1)}, u"毎月14日 · 2027年2月1日まで"},
         {"ja", OvWeekFirstDay::monday, YearlyRepeat{}, u"毎年3月14日"},
-        {"pt_BR", OvWeekFirstDay::sunday, WeeklyRepeat({1, 3, 7}, at(2026, 6, 30)), u"Every week · dom., seg. e qua. · até 30 de jun."},
+        {"pt_BR", OvWeekFirstDay::sunday, WeeklyRepeat({1, 3, 7}, at(2026, 6, 30)), u"Toda semana · dom., seg. e qua. · até 30 de jun."},
         {"pt_BR", OvWeekFirstDay::monday, MonthlyRepeat{at(2027, 2, 1)}, u"Todo dia 14 · até 1 de fev. de 2027"},
-        {"eo", OvWeekFirstDay::monday, WeeklyRepeat({1, 3, 7}, at(2026, 6, 30)), u"Every week · lu, me kaj di · ĝis 30 jun"},
+        {"eo", OvWeekFirstDay::monday, WeeklyRepeat({1, 3, 7}, at(2026, 6, 30)), u"Ĉiusemajne · lu, me kaj di · ĝis 30 jun"},
         {"eo", OvWeekFirstDay::monday, MonthlyRepeat{}, u"Ĉiumonate je la 14-a"},
     };
     for (const Row& row : rows) {

@@ -18,7 +18,9 @@ using namespace orvanta::testing;
 // translator adds the language here once the generator's report shows it with 0 missing.
 const QStringList kCompleteLanguages = {QStringLiteral("de"), QStringLiteral("es"), QStringLiteral("fr"),
                                          QStringLiteral("it"), QStringLiteral("ru"), QStringLiteral("uk"),
-                                         QStringLiteral("pl"), QStringLiteral("tr"), QStringLiteral("fi"), QStringLiteral("pt"), QStringLiteral("pt_BR"), QStringLiteral("nl"), QStringLiteral("eo"), QStringLiteral("ja")};
+                                         QStringLiteral("pl"), QStringLiteral("tr"), QStringLiteral("fi"),
+                                         QStringLiteral("pt"), QStringLiteral("pt_BR"), QStringLiteral("nl"),
+                                         QStringLiteral("eo"), QStringLiteral("ja")};
 
 // Members whose text is, on purpose, the same as the English one in a complete language, as
 // "catalogue.member" (texts made only of names, numbers and signs need no entry). Each entry is
