@@ -2,6 +2,7 @@
 
 #include "design/ov_shadow.h"
 #include "design/ov_text.h"
+#include "design/ov_theme.h"
 #include "design/ov_theme_tokens.h"
 #include "design/qv_button.h"
 #include "design/qv_dialog.h"
@@ -193,6 +194,8 @@ void QvAboutDialog::paintEvent(QPaintEvent*)
 
 bool QvAboutDialog::event(QEvent* event)
 {
+    if (event->type() == OvTreeChangeEvent::eventType())
+        applyQvDialogShadows(this);
     if (event->type() == QEvent::LanguageChange || event->type() == QEvent::ParentChange)
         m_close->setLabel(QuorvelLocalizations::ofOrEnglish(this)->close());
     return QWidget::event(event);
@@ -209,12 +212,11 @@ QvOverlayEntry* presentQvAboutDialog(QWidget* context, QvAboutDialog* dialog)
     QvOverlayOptions options;
     options.modal = true;
     options.barrierColor = barrierColor(*tokens);
+    options.barrierDismissible = true;
     options.place = [](QSize window, QWidget* content) { return static_cast<QvAboutDialog*>(content)->placement(window); };
     options.transition = QvOverlayTransition::fade;
     QvOverlayEntry* entry = layer->open(context, dialog, options);
-    entry->setContentShadows(
-        elevationShadows(withAlpha(tokens->textPrimary, tokens->highContrast ? 0.0 : 0.3), QvDialog::style().elevation),
-        QvDialog::style().radius);
+    applyQvDialogShadows(dialog);
     return entry;
 }
 

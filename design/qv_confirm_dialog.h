@@ -32,7 +32,7 @@ public:
 };
 
 // Shows a confirm dialog over the dimmed window: true only for the confirm action; cancel,
-// Escape, the close button and the window going away give false.
+// Escape, the close button, a press outside it and the window going away give false.
 QCoro::Task<bool> showConfirmDialog(QWidget* context, QString title, QString message, QString confirmLabel,
                                     std::optional<QString> cancelLabel = std::nullopt);
 

@@ -2,6 +2,7 @@
 
 #include "design/ov_shadow.h"
 #include "design/ov_text.h"
+#include "design/ov_theme.h"
 #include "design/ov_theme_tokens.h"
 #include "design/ov_wrap_layout.h"
 #include "design/qv_icon_button.h"
@@ -321,8 +322,20 @@ void QvDialog::paintEvent(QPaintEvent*)
     paintBoxDecoration(p, QRectF(rect()), box, s.radius);
 }
 
+void applyQvDialogShadows(QWidget* surface)
+{
+    QvOverlayEntry* entry = QvOverlayEntry::enclosing(surface);
+    if (!entry || entry->content() != surface)
+        return;
+    const OvThemeTokensPtr tokens = OvThemeTokens::of(surface);
+    const OvColor shadow = withAlpha(tokens->textPrimary, tokens->highContrast ? 0.0 : 0.3);
+    entry->setContentShadows(elevationShadows(shadow, QvDialog::style().elevation), QvDialog::style().radius);
+}
+
 bool QvDialog::event(QEvent* event)
 {
+    if (event->type() == OvTreeChangeEvent::eventType())
+        applyQvDialogShadows(this);
     switch (event->type()) {
     case QEvent::LanguageChange:
     case QEvent::ParentChange:
@@ -349,9 +362,7 @@ QvOverlayEntry* presentQvDialog(QWidget* context, QvDialog* dialog, bool barrier
     options.place = [](QSize window, QWidget* content) { return static_cast<QvDialog*>(content)->placement(window); };
     options.transition = QvOverlayTransition::fade;
     QvOverlayEntry* entry = layer->open(context, dialog, options);
-    // Elevation 12 in textPrimary at 0.3; none in high contrast.
-    const OvColor shadow = withAlpha(tokens->textPrimary, tokens->highContrast ? 0.0 : 0.3);
-    entry->setContentShadows(elevationShadows(shadow, QvDialog::style().elevation), QvDialog::style().radius);
+    applyQvDialogShadows(dialog);
     // The dialog node takes the focus after the first frame unless a field inside took it.
     QPointer<QvDialog> guarded(dialog);
     QTimer::singleShot(0, dialog, [guarded] {

@@ -129,11 +129,17 @@ private:
 
 // Shows `dialog` modally in the overlay layer of `context`'s window (barrier colour, fade,
 // shadows, placement); the entry is returned, or null without a context (the dialog is then
-// deleted). `barrierDismissible`: a press on the barrier closes it.
-QvOverlayEntry* presentQvDialog(QWidget* context, QvDialog* dialog, bool barrierDismissible = false);
+// deleted). `barrierDismissible`: a press on the barrier closes it without a value, as Escape
+// does (a dialog that must not be left that way passes false).
+QvOverlayEntry* presentQvDialog(QWidget* context, QvDialog* dialog, bool barrierDismissible = true);
+
+// Gives the entry showing `surface` the dialog's shadow (elevation 12 in textPrimary at 0.3, none
+// in high contrast) in the colours of the surface's theme; again whenever that theme changes.
+void applyQvDialogShadows(QWidget* surface);
 
 // Opens a dialog with `params` (close button shown) and completes with the value its route was
-// popped with, or empty when it was closed by Escape, the close button or its window going away.
+// popped with, or empty when it was closed by Escape, the close button, a press outside it or its
+// window going away.
 // Actions pop `route` with their value (route.popWith(value)). After co_await, check that the
 // caller's window still exists before touching it.
 template <class T>

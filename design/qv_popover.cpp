@@ -2,6 +2,7 @@
 
 #include "design/ov_scope.h"
 #include "design/ov_shadow.h"
+#include "design/ov_theme.h"
 #include "design/ov_theme_tokens.h"
 #include "design/qv_interaction.h"
 #include "design/qv_overlay_layer.h"
@@ -249,6 +250,24 @@ void QvPopoverSurface::resizeEvent(QResizeEvent*)
     m_content->setMask(shape);
 }
 
+void QvPopoverSurface::applyShadows()
+{
+    QvOverlayEntry* entry = QvOverlayEntry::enclosing(this);
+    if (!entry || entry->content() != this)
+        return;
+    const QvPopoverStyle& s = style();
+    const OvThemeTokensPtr tokens = OvThemeTokens::of(this);
+    entry->setContentShadows(
+        elevationShadows(withAlpha(tokens->textPrimary, tokens->highContrast ? 0.0 : s.shadowAlpha), s.elevation), s.radius);
+}
+
+bool QvPopoverSurface::event(QEvent* event)
+{
+    if (event->type() == OvTreeChangeEvent::eventType())
+        applyShadows();
+    return QWidget::event(event);
+}
+
 void QvPopoverSurface::paintEvent(QPaintEvent*)
 {
     const QvPopoverStyle& s = style();
@@ -281,7 +300,6 @@ QvOverlayEntry* presentQvPopover(QWidget* context, QWidget* content, int width, 
     const bool animate = !animationsDisabled(context);
     surface->setReveal(animate ? 0.0 : 1.0);
 
-    const OvThemeTokensPtr tokens = OvThemeTokens::of(context);
     const QvPopoverStyle& s = QvPopoverSurface::style();
     QvOverlayOptions options;
     options.modal = true;
@@ -290,9 +308,7 @@ QvOverlayEntry* presentQvPopover(QWidget* context, QWidget* content, int width, 
     options.anchor = context;
     options.place = [](QSize windowSize, QWidget* c) { return static_cast<QvPopoverSurface*>(c)->placement(windowSize); };
     QvOverlayEntry* entry = layer->open(context, surface, options);
-    entry->setContentShadows(elevationShadows(withAlpha(tokens->textPrimary, tokens->highContrast ? 0.0 : s.shadowAlpha),
-                                              s.elevation),
-                             s.radius);
+    surface->applyShadows();
 
     const auto duration = std::chrono::milliseconds(animate ? s.transitionMs : 0);
     auto play = [surface, duration](double from, double to, std::function<void()> done) {

@@ -100,8 +100,12 @@ public:
     static double revealOpacity(double t);
     // Where it stands now in a window of `window` size (the current reveal included).
     QRect placement(QSize window) const;
+    // Elevation 8 in textPrimary at 0.3 under the surface (none in high contrast), in the colours
+    // of its theme; again whenever that theme changes.
+    void applyShadows();
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 

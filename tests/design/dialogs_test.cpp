@@ -313,6 +313,33 @@ TEST(QvDialog, EscapeGoesToAnEnclosingElementThatHandlesIt)
     settle();
 }
 
+// The shadow follows the theme: dark under a light theme, a light glow under a dark one.
+TEST(QvDialog, TheShadowFollowsAThemeChange)
+{
+    setPlatformAnimationsDisabled(true);
+    Window w({800, 600});
+    QvRoute<int> route;
+    auto task = showQvDialog(w.window.get(), route, longParams(1));
+    settle();
+    const QRect box = w.dialog()->geometry();
+    const auto luminance = [](QRgb c) { return qGray(c); };
+    const auto shadowMinusBarrier = [&] {
+        const QImage image = testing::grabControl(w.window.get());
+        return luminance(testing::pixelAt(image, QPointF(box.center().x(), box.bottom() + 6))) -
+            luminance(testing::pixelAt(image, QPointF(box.center().x(), 590)));
+    };
+    EXPECT_LT(shadowMinusBarrier(), -3) << "darker under the dialog in light";
+    OvTheme::install(w.window.get(), {OvBrightness::dark, OvThemeTokens::defaultDark()});
+    settle();
+    EXPECT_GT(shadowMinusBarrier(), 3) << "lighter under the dialog in dark";
+    OvTheme::install(w.window.get(), {OvBrightness::light, OvThemeTokens::highContrastSet()});
+    settle();
+    EXPECT_EQ(shadowMinusBarrier(), 0) << "no shadow in high contrast";
+    route.pop();
+    settle();
+    setPlatformAnimationsDisabled(false);
+}
+
 TEST(QvDialog, TheDialogIsADialogToAssistiveTechnologyWithAHeading)
 {
     Window w;
@@ -341,7 +368,7 @@ TEST(ConfirmDialog, ActionsInOrderAndEveryWayOfClosingGivesABool)
     } const cases[] = {
         {"confirm", Close::confirm, true},       {"cancel", Close::cancel, false},
         {"Enter runs the default", Close::enter, true}, {"Escape", Close::escape, false},
-        {"close button", Close::closeButton, false}, {"barrier press does nothing", Close::barrier, false},
+        {"close button", Close::closeButton, false}, {"a press outside", Close::barrier, false},
     };
     for (const Case& c : cases) {
         Window w;
@@ -378,9 +405,6 @@ TEST(ConfirmDialog, ActionsInOrderAndEveryWayOfClosingGivesABool)
             break;
         case Close::barrier:
             QTest::mouseClick(w.window->windowHandle(), Qt::LeftButton, {}, QPoint(5, 5));
-            settle();
-            EXPECT_FALSE(result.has_value()) << "a press outside does not close a confirm dialog";
-            pressOnFocus(Qt::Key_Escape);
             break;
         }
         settle();
