@@ -106,7 +106,8 @@ int OvWrapLayout::arrange(const QRect& rect, bool apply) const
             continue;
         if (height > 0)
             y += m_runSpacing;
-        const int shift = m_alignEnd ? qMax(0, area.width() - runWidths[r]) : 0;
+        const int room = qMax(0, area.width() - runWidths[r]);
+        const int shift = m_alignEnd ? room : m_centred ? room / 2 : 0;
         int runHeight = 0;
         for (const Placed& placed : runs[r]) {
             const int x = placed.x + shift;

@@ -1,7 +1,7 @@
 #pragma once
 // A layout that flows its items left to right (right to left in such a context) and starts a new
 // run when the next item does not fit; items and runs aligned to the start, or to the end
-// (dialog action rows).
+// (dialog action rows), or centred.
 #include <QLayout>
 #include <QList>
 
@@ -22,6 +22,8 @@ public:
     QSize sizeHint() const override;
     // Each run ends at the end edge (right in left-to-right text) instead of starting at the start.
     void setAlignEnd(bool alignEnd);
+    // Each run is centred in the width (an empty state's actions).
+    void setRunsCentred(bool centred) { m_centred = centred; }
     QSize minimumSize() const override;
     void setGeometry(const QRect& rect) override;
 
@@ -32,6 +34,7 @@ private:
     int m_spacing;
     int m_runSpacing;
     bool m_alignEnd = false;
+    bool m_centred = false;
 };
 
 } // namespace orvanta

@@ -2,6 +2,7 @@
 // Helpers of the control-kit tests: themed windows, pointer and key input, pixel probes.
 #include "design/ov_theme.h"
 #include "design/qv_interaction.h"
+#include "design/qv_live_region.h"
 
 #include <QApplication>
 #include <QEnterEvent>
@@ -81,5 +82,22 @@ inline bool sameColor(QRgb a, QRgb b, int tolerance = 2)
     return qAbs(qRed(a) - qRed(b)) <= tolerance && qAbs(qGreen(a) - qGreen(b)) <= tolerance &&
         qAbs(qBlue(a) - qBlue(b)) <= tolerance;
 }
+
+// Records what live regions announce while it lives.
+class LiveAnnouncementLog {
+public:
+    LiveAnnouncementLog()
+    {
+        m_connection = QObject::connect(QvLiveAnnouncements::instance(), &QvLiveAnnouncements::announced,
+                                        [this](QWidget* w, QvLiveness) { m_widgets.push_back(w); });
+    }
+    ~LiveAnnouncementLog() { QObject::disconnect(m_connection); }
+    int count(const QWidget* widget) const { return int(std::count(m_widgets.begin(), m_widgets.end(), widget)); }
+    void clear() { m_widgets.clear(); }
+
+private:
+    QMetaObject::Connection m_connection;
+    std::vector<const QWidget*> m_widgets;
+};
 
 } // namespace orvanta::testing
