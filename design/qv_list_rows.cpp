@@ -284,10 +284,20 @@ void QvNavRow::setOnTap(std::function<void()> onTap)
     applySection();
 }
 
+void QvNavRow::setSkipTraversal(bool skip)
+{
+    if (m_skipTraversal == skip)
+        return;
+    m_skipTraversal = skip;
+    applySection();
+}
+
 void QvNavRow::applySection()
 {
     // A disabled section is not activated by anything: no callback reaches the interactive base.
     setOnPressed(m_section.enabled ? m_onTap : std::function<void()>());
+    if (m_skipTraversal && focusPolicy() != Qt::NoFocus)
+        setFocusPolicy(Qt::NoFocus);
     const bool showReason = !m_section.enabled && m_section.disabledReason && !m_section.disabledReason->isEmpty();
     if (showReason) {
         if (!m_hint)

@@ -115,6 +115,9 @@ public:
     const QvSettingsSection& section() const { return m_section; }
     void setOnTap(std::function<void()> onTap);
     QvShortcutHint* reasonHint() const { return m_hint; }
+    // Left out of Tab traversal (the focus still comes by a click or by the owner's keys).
+    void setSkipTraversal(bool skip);
+    bool skipsTraversal() const { return m_skipTraversal; }
 
     QSize sizeHint() const override;
     QString accessibleText() const override { return m_section.label; }
@@ -129,6 +132,7 @@ private:
     std::function<void()> m_onTap;
     QvShortcutHint* m_hint = nullptr;
     QvDecorationAnimator* m_decoration;
+    bool m_skipTraversal = false;
 };
 
 struct QvAccountCardStyle {
