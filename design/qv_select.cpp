@@ -112,7 +112,7 @@ void QvSelect::toggleMenu()
     }
     QvMenuOptions options;
     QvMenuStyle override;
-    override.minimumSize = QSizeF(m_width.value_or(0), 0);
+    override.minimumSize = QSizeF(m_menuWidth.value_or(m_width.value_or(0)), 0);
     options.styleOverride = override;
     options.anchor = this;
     const int selected = selectedIndex();

@@ -43,6 +43,8 @@ public:
     void setOnChanged(std::function<void(QVariant)> onChanged);
     // A fixed width: the label takes the remaining space (none: as narrow as the content).
     void setFixedContentWidth(std::optional<double> width);
+    // The menu's width (none: as wide as the button's fixed width, else its content).
+    void setMenuWidth(std::optional<double> width) { m_menuWidth = width; }
     void setLabel(const QString& label) { setSemanticLabel(label); }
 
     // The chosen option's label (empty when no option has the value).
@@ -65,6 +67,7 @@ private:
     QList<QvSelectOption> m_options;
     std::function<void(QVariant)> m_onChanged;
     std::optional<double> m_width;
+    std::optional<double> m_menuWidth;
     QPointer<QvMenuSurface> m_menu;
     QvDecorationAnimator* m_decoration;
 };

@@ -84,6 +84,7 @@ EventPanelRepeatFields::EventPanelRepeatFields(EventPanel* panel, QWidget* paren
         m_panel->send(PanelRepeatChanged{repeatKindByName(value.toString())});
     });
     m_repeat->setObjectName(QStringLiteral("event-panel-repeat"));
+    m_repeat->setMenuWidth(220);
     m_repeatRow = new PanelFieldRow({}, m_repeat, this);
     column->addWidget(m_repeatRow);
 
@@ -138,6 +139,7 @@ EventPanelRepeatFields::EventPanelRepeatFields(EventPanel* panel, QWidget* paren
         }
     });
     m_reminder->setObjectName(QStringLiteral("event-panel-reminder"));
+    m_reminder->setMenuWidth(260);
     m_reminderRow = new PanelFieldRow({}, m_reminder, this);
     m_reminderPast = new PanelFieldNote({}, QStringLiteral("event-panel-reminder-past"));
     m_reminderRow->addBelow(m_reminderPast);

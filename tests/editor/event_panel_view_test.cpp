@@ -326,6 +326,7 @@ TEST_F(PanelView, UntilRowAndMonthDayNote)
     EXPECT_EQ(select->selectedLabel(), QStringLiteral("Doesn't repeat"));
     select->toggleMenu();
     ASSERT_TRUE(select->menu());
+    EXPECT_GE(select->menu()->width(), 220);
     select->menu()->choose(3);
     ASSERT_TRUE(waitUntil([&] { return current().draft.repeat.kind() == RepeatKind::monthly; }));
     QApplication::processEvents();
@@ -369,6 +370,8 @@ TEST_F(PanelView, ReminderChoicesAndTheirLabels)
                                    "30 min before", "1 h before", "2 h before", "1 day before"}));
     EXPECT_EQ(select->selectedLabel(), QStringLiteral("10 min before"));
     select->toggleMenu();
+    ASSERT_TRUE(select->menu());
+    EXPECT_GE(select->menu()->width(), 260);
     select->menu()->choose(7);
     ASSERT_TRUE(waitUntil([&] { return current().draft.reminder == EventReminder(MinutesBeforeReminder{120}); }));
 
