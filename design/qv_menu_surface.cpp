@@ -255,7 +255,8 @@ void QvMenuRow::paintEvent(QPaintEvent*)
 
 QvMenuSurface::QvMenuSurface(QWidget* window, QvMenuSurface* parentMenu, const std::vector<MenuEntry>& entries,
                              QvMenuOptions options)
-    : QWidget(window), m_parentMenu(parentMenu), m_options(std::move(options)), m_reveal(new QVariantAnimation(this))
+    : QWidget(window), m_parentMenu(parentMenu), m_options(std::move(options)), m_anchor(m_options.anchor),
+      m_reveal(new QVariantAnimation(this))
 {
     setObjectName(QStringLiteral("qv-menu"));
     setFocusPolicy(Qt::StrongFocus);

@@ -110,7 +110,8 @@ public:
     double revealProgress() const { return m_progress; }
     // The style the surface draws with now.
     QvMenuStyle currentStyle() const;
-    QWidget* anchor() const { return m_options.anchor; }
+    // The control that opened the menu, or null once it has gone.
+    QWidget* anchor() const { return m_anchor.data(); }
 
     // Opens the submenu of row `index` (focusing its first row when asked).
     void openSubmenu(int index, bool focusFirst);
@@ -137,6 +138,8 @@ private:
     QvMenuSurface* m_parentMenu;
     QPointer<QvMenuSurface> m_submenu;
     QvMenuOptions m_options;
+    // The options hold a plain pointer; the opener may be deleted while its menu is open.
+    QPointer<QWidget> m_anchor;
     QList<QvMenuRow*> m_rows;
     QPointer<QWidget> m_previousFocus;
     QVariantAnimation* m_reveal;

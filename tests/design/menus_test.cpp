@@ -215,6 +215,26 @@ TEST_F(MenusTest, SelectShowsTheChoiceAndOpensOnIt)
     EXPECT_TRUE(node->state().disabled);
 }
 
+TEST_F(MenusTest, AMenuWhoseSelectWentAwayClosesOnTheNextPress)
+{
+    auto* select = new QvSelect(QStringLiteral("a"), {{QStringLiteral("a"), QStringLiteral("A")}, {QStringLiteral("b"), QStringLiteral("B")}},
+                                [](QVariant) {}, window.get());
+    select->setMenuWidth(240);
+    select->move(40, 40);
+    select->resize(select->sizeHint());
+    select->show();
+    QTest::mouseClick(select, Qt::LeftButton);
+    QvMenuSurface* menu = select->menu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_GE(menu->width(), 240);
+    EXPECT_EQ(menu->anchor(), select);
+    delete select;
+    EXPECT_EQ(menu->anchor(), nullptr);
+    // The press outside asks the anchor where it is: it must not reach the deleted select.
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, QPoint(600, 400));
+    EXPECT_TRUE(waitUntil([&] { return QvMenuHost::of(window.get())->openSurfaces().isEmpty(); }));
+}
+
 TEST_F(MenusTest, ShortcutScopeLeavesEditingKeysToTextFields)
 {
     std::vector<QString> ran;
