@@ -112,6 +112,15 @@ void DesktopApp::dispose()
     state_->dispose();
 }
 
+void DesktopApp::releaseHome()
+{
+    if (!home_)
+        return;
+    stack_->removeWidget(home_);
+    delete home_;
+    home_ = nullptr;
+}
+
 void DesktopApp::paintEvent(QPaintEvent*)
 {
     const OvThemeTokensPtr tokens = OvThemeTokens::of(this);

@@ -33,6 +33,8 @@ public:
     void run();
     // Stops the root's state; the view stays as it is.
     void dispose();
+    // Deletes the ready home at once: it holds services that must end before the registry's.
+    void releaseHome();
 
 protected:
     // The root is drawn on the theme's background, its texts in the theme's primary text colour.

@@ -85,8 +85,10 @@ void CalendarHeaderBar::rebuild()
 {
     // Everything but the search field is made again: the layouts differ in kind, not only size.
     while (QLayoutItem* item = m_row->takeAt(0)) {
-        if (QWidget* w = item->widget(); w && w != m_searchField)
+        if (QWidget* w = item->widget(); w && w != m_searchField) {
+            w->hide(); // gone from the screen now, deleted once the event loop is back
             w->deleteLater();
+        }
         delete item;
     }
     const std::shared_ptr<const AppLocalizations> t = AppLocalizations::of(this);

@@ -40,6 +40,25 @@ public:
     virtual void nowRefreshed() = 0;
     // Ends the panel's controller: its watch and interpretation stop.
     virtual void close() = 0;
+
+    // The window's requests to the panel. A panel that cannot take one ignores it.
+    // Shows the stored event at the occurrence starting at `start`.
+    virtual void openEvent(int eventId, FloatingDateTime start)
+    {
+        Q_UNUSED(eventId);
+        Q_UNUSED(start);
+    }
+    // Starts a new event on the day (its times when given).
+    virtual void newEvent(FloatingDateTime day, std::optional<FloatingDateTime> start,
+                          std::optional<FloatingDateTime> end, bool allDay)
+    {
+        Q_UNUSED(day);
+        Q_UNUSED(start);
+        Q_UNUSED(end);
+        Q_UNUSED(allDay);
+    }
+    // Completes once the panel has handled its close request.
+    virtual QCoro::Task<> requestClose() { co_return; }
 };
 
 // A notification tap as the window opens it.

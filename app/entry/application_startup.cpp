@@ -26,7 +26,14 @@
 #include "app/window_layout_controller.h"
 #include "app/window_layout_store.h"
 #include "calendar/calendar_controller.h"
-#include "calendar/calendar_home.h"
+#include "calendar/calendar_window.h"
+#include "calendar/search_controller.h"
+#include "calendar/screen_toasts.h"
+#include "calendar/settings_screen_settings.h"
+#include "design/toast_center.h"
+#include "calendar/sidebar_controller.h"
+#include "app/unsaved_edit_guard.h"
+#include "settings/preferences_backend.h"
 #include "calendar/calendar_sources.h"
 #include "database/event_store.h"
 #include "design/ov_application_theme.h"
@@ -72,6 +79,45 @@ class DesignFontLoader final : public StartupFontLoader {
 public:
     void requestStyle(OvFontFamily family, int weight) override { cachedFontStyle(family, weight); }
     QCoro::Task<> pendingLoads() override { co_return; }
+};
+
+// The event panel as the window drives it: what the host reports, and the window's requests
+// sent straight to the panel's controller (the window has asked its leave question already).
+class WindowEventPanel final : public ScreenPanel {
+public:
+    WindowEventPanel(std::shared_ptr<ScreenPanel> panel, std::shared_ptr<EventPanelController> controller)
+        : panel_(std::move(panel)), controller_(std::move(controller))
+    {
+    }
+    Report report() const override { return panel_->report(); }
+    ChangeSubscription watch(std::function<void()> changed) override { return panel_->watch(std::move(changed)); }
+    // The host follows the clock's minute itself.
+    void nowRefreshed() override {}
+    void close() override { panel_->close(); }
+    void openEvent(int eventId, FloatingDateTime start) override
+    {
+        controller_->add(PanelOpenEventRequested{eventId, start});
+    }
+    void newEvent(FloatingDateTime day, std::optional<FloatingDateTime> start, std::optional<FloatingDateTime> end,
+                  bool allDay) override
+    {
+        PanelNewEventRequested request;
+        request.day = dateOnly(day);
+        request.start = start;
+        request.end = end;
+        request.allDay = allDay;
+        controller_->add(request);
+    }
+    QCoro::Task<> requestClose() override
+    {
+        const std::shared_ptr<EventPanelController> controller = controller_;
+        QCoro::Task<> closing = controller->closePanel();
+        co_await closing;
+    }
+
+private:
+    std::shared_ptr<ScreenPanel> panel_;
+    std::shared_ptr<EventPanelController> controller_;
 };
 
 } // namespace
@@ -214,16 +260,6 @@ QCoro::Task<> loadSyncClockState(std::shared_ptr<HlcPersistence> persistence)
         qCWarning(lcShell).noquote() << QStringLiteral("sync: falha ao começar: ") +
                                             errorTypeName(std::current_exception());
     }
-}
-
-// The open panel's leave question, asked for other parts of the app (a backup import) before they
-// change the data; a panel that has gone has nothing to lose.
-QCoro::Task<bool> askPanelToLetGo(QPointer<EventPanelHost> host)
-{
-    if (!host)
-        co_return true;
-    QCoro::Task<bool> ask = host->confirmLeave();
-    co_return co_await ask;
 }
 
 } // namespace
@@ -416,16 +452,38 @@ void ApplicationStartupSteps::runRootView(const std::optional<NotificationRespon
     settingsController_ = registry_.get<SettingsController>();
     auto environment = std::make_shared<RegistryAppEnvironment>(registry_, layout_, launchResponse, accessibility_,
                                                                 settingsController_, settings_, [this] { applyTheme(); });
-    // The calendar fills the home until the main window's scaffold takes its place.
-    const DesktopApp::HomeBuilder home = [this](QWidget* parent) -> QWidget* {
-        // The clock format and first weekday as stored at start-up.
-        CalendarHomeSettings calendarSettings{settings_.timeFormat, settings_.weekFirstDay};
+    // The main calendar window is the home once the agenda is prepared.
+    const std::weak_ptr<RegistryAppEnvironment> weakEnvironment = environment;
+    const DesktopApp::HomeBuilder home = [this, weakEnvironment](QWidget* parent) -> QWidget* {
+        CalendarWindowServices services;
+        services.screen.calendar = registry_.get<CalendarController>();
         if (settingsController_)
-            calendarSettings.allDayReminderMinute = settingsController_->state().allDayReminderMinute;
-        auto* calendar = new CalendarHome(registry_.get<CalendarController>(), registry_.get<ClockService>(),
-                                          calendarSettings, parent);
-        attachEventPanel(calendar);
+            services.screen.settings = std::make_shared<SettingsScreenSettings>(settingsController_);
+        services.screen.closeGuard = registry_.get<QvCloseGuard>();
+        services.screen.unsavedEditGuard = registry_.get<UnsavedEditGuard>();
+        services.screen.toasts = std::make_shared<ToastCenterScreenToasts>(registry_.get<ToastCenter>(), parent);
+        services.clock = registry_.get<ClockService>();
+        services.sidebar = registry_.get<SidebarController>();
+        services.search = registry_.get<SearchController>();
+        if (const auto environment = weakEnvironment.lock())
+            services.layout = environment->layoutController();
+        if (!services.layout)
+            services.layout = std::make_shared<WindowLayoutController>(registry_.get<WindowLayoutStore>(), layout_,
+                                                                       nullptr);
+        const auto window = registry_.get<QvWindow>();
+        services.window = window.get();
+        // The File menu's bar fills the caption's strip above the window (see below).
+        services.topInset = 0;
+        services.preferences = std::make_shared<WindowCalendarPreferences>(registry_.get<PreferencesBackend>());
+        // The clock format and first weekday as stored at start-up.
+        services.settings = CalendarWindowSettings{settings_.timeFormat, settings_.weekFirstDay};
+        if (settingsController_)
+            services.settings.allDayReminderMinute = settingsController_->state().allDayReminderMinute;
+        EventPanelHost* panel = attachEventPanel(services);
+        auto* calendar = new CalendarWindow(std::move(services), parent);
+        panel->setParent(calendar); // the panel's host ends with the window
         calendar->start();
+        followReminderTaps(calendar);
         // The backup commands and the file drop, until the main window's menu bar and drop area
         // take them over.
         return new BackupEntryPoints([this] { return registry_.get<BackupController>(); }, calendar, parent);
@@ -438,82 +496,50 @@ void ApplicationStartupSteps::runRootView(const std::optional<NotificationRespon
     root->run();
 }
 
-namespace {
-
-// The window's toasts as the calendar and the event panel show them.
-class WindowToasts final : public ScreenToasts {
-public:
-    WindowToasts(std::shared_ptr<ToastCenter> center, QWidget* window) : m_center(std::move(center)), m_window(window) {}
-
-    void show(const QString& message, ScreenToastKind kind) override
-    {
-        if (!m_window)
-            return;
-        const QvToastKind toastKind = kind == ScreenToastKind::error     ? QvToastKind::error
-                                    : kind == ScreenToastKind::success ? QvToastKind::success
-                                                                       : QvToastKind::info;
-        m_center->show(m_window, message, toastKind);
-    }
-    void setInsets(int right, int bottom) override { m_center->setInsets(QMargins(0, 0, right, bottom)); }
-
-private:
-    std::shared_ptr<ToastCenter> m_center;
-    QPointer<QWidget> m_window;
-};
-
-} // namespace
-
-void ApplicationStartupSteps::attachEventPanel(CalendarHome* calendar)
+EventPanelHost* ApplicationStartupSteps::attachEventPanel(CalendarWindowServices& services)
 {
-    // The event panel in the home's inspector: clicking an event opens it, a double click or the
-    // Enter key on an empty slot starts a new event there.
-    EventPanelHostServices services;
-    services.controller = registry_.get<EventPanelController>();
-    services.settings = settingsController_.get();
-    services.clipboard = registry_.get<ClipboardService>();
-    services.clock = registry_.get<ClockService>();
+    // The event panel in the window's inspector. The window asks its leave question through the
+    // panel's own sheet, opens and starts events through the panel's controller, and its inspector
+    // follows the panel when the panel closes or opens by itself.
+    const std::shared_ptr<EventPanelController> controller = registry_.get<EventPanelController>();
+    EventPanelHostServices panel;
+    panel.controller = controller;
+    panel.settings = settingsController_.get();
+    panel.toasts = services.screen.toasts;
+    panel.clipboard = registry_.get<ClipboardService>();
+    panel.clock = registry_.get<ClockService>();
+    panel.outcomeToasts = false; // the window shows the outcomes
     const std::shared_ptr<SnoozeOccurrenceUseCase> snooze = registry_.get<SnoozeOccurrenceUseCase>();
-    services.postpone = [snooze](EventOccurrence occurrence) -> QCoro::Task<> {
+    panel.postpone = [snooze](EventOccurrence occurrence) -> QCoro::Task<> {
         QCoro::Task<std::optional<FloatingDateTime>> snoozing =
             snooze->call(SnoozeRequest{occurrence.event().id, occurrence.start});
         co_await snoozing;
     };
-    const auto toasts = std::make_shared<WindowToasts>(registry_.get<ToastCenter>(), calendar);
-    services.toasts = toasts;
-    const QPointer<CalendarHome> home = calendar;
-    services.openChanged = [home, toasts](bool open) {
-        if (home)
-            home->setInspectorOpen(open);
-        // The toasts stay clear of the open inspector.
-        toasts->setInsets(open ? CalendarHome::inspectorWidth : 0, 0);
+    const std::weak_ptr<CalendarController> calendar = services.screen.calendar;
+    panel.openChanged = [calendar](bool open) {
+        const auto holder = calendar.lock();
+        if (!holder)
+            return;
+        if (!open && holder->state().inspectorOpen)
+            holder->add(CalendarInspectorClosed{});
+        else if (open && !holder->state().inspectorOpen)
+            holder->add(CalendarInspectorToggled{});
     };
-    auto* host = new EventPanelHost(std::move(services), calendar);
-    calendar->setInspector(host->panel());
-    const std::shared_ptr<UnsavedEditGuard> guard = registry_.get<UnsavedEditGuard>();
-    guard->registerEditor(host, [panel = QPointer<EventPanelHost>(host)] { return askPanelToLetGo(panel); });
-    QObject::connect(host, &QObject::destroyed, [guard, host] { guard->release(host); });
-    auto hooks = std::make_shared<GridHooks>(*calendar->hooks());
-    const auto select = hooks->open;
-    hooks->open = [host, select](const EventOccurrence& occurrence) {
-        if (select)
-            select(occurrence);
-        host->openOccurrence(occurrence);
+    auto* host = new EventPanelHost(std::move(panel), nullptr);
+    services.screen.panel = std::make_shared<WindowEventPanel>(host->screenPanel(), controller);
+    services.askLeavePanel = [host]() -> QCoro::Task<bool> {
+        QCoro::Task<bool> asking = host->confirmLeave();
+        co_return co_await asking;
     };
-    hooks->create = [host](TimeRange range, bool allDay) { host->newEvent(range, allDay); };
-    calendar->setHooks(hooks);
-    followReminderTaps(calendar, host);
-    calendar->setNewEventAction([host, home] {
-        if (home)
-            host->newEventOnDay(home->calendar().state().anchor);
-    });
+    services.inspector = [host](QWidget*) { return InspectorPanel{host->panel(), {}}; };
+    return host;
 }
 
 namespace {
 
 // Shows the tapped reminder's day with its occurrence selected and opens it in the panel; a
 // reminder whose event or occurrence is gone says so.
-QCoro::Task<> openReminderTarget(QPointer<CalendarHome> home, EventPanelHost* host,
-                                 std::shared_ptr<GetEventUseCase> getEvent, std::shared_ptr<ToastCenter> toasts,
+QCoro::Task<> openReminderTarget(QPointer<CalendarWindow> window, std::shared_ptr<GetEventUseCase> getEvent,
                                  NotificationSignal signal)
 {
     if (std::holds_alternative<PlainTapSignal>(signal))
@@ -527,30 +553,26 @@ QCoro::Task<> openReminderTarget(QPointer<CalendarHome> home, EventPanelHost* ho
         if (occurrence && occurrence->start != open->occurrenceStart)
             occurrence.reset();
     }
-    if (!home)
+    if (!window)
         co_return;
     if (!occurrence) {
-        home->calendar().add(CalendarTodayRequested{});
-        const std::unique_ptr<AppLocalizations> texts(lookupAppLocalizations(currentAppLocale()));
-        toasts->show(home, texts->eventNoLongerExists(), QvToastKind::info);
+        window->screen().showEventUnavailable();
         co_return;
     }
-    home->calendar().add(CalendarDateShown{occurrence->start, std::nullopt});
-    QCoro::Task<> opening = host->openOccurrence(*occurrence);
-    co_await std::move(opening);
+    QCoro::Task<> revealing = window->revealOccurrence(*occurrence);
+    co_await std::move(revealing);
 }
 
 } // namespace
 
-void ApplicationStartupSteps::followReminderTaps(CalendarHome* calendar, EventPanelHost* host)
+void ApplicationStartupSteps::followReminderTaps(CalendarWindow* calendar)
 {
     const auto responses = registry_.get<NotificationResponseHandler>();
     const auto getEvent = registry_.get<GetEventUseCase>();
-    const auto toasts = registry_.get<ToastCenter>();
-    const QPointer<CalendarHome> home = calendar;
-    const auto open = [home, host, getEvent, toasts](const NotificationSignal& signal) {
-        if (home)
-            openReminderTarget(home, host, getEvent, toasts, signal); // runs on by itself
+    const QPointer<CalendarWindow> window = calendar;
+    const auto open = [window, getEvent](const NotificationSignal& signal) {
+        if (window)
+            openReminderTarget(window, getEvent, signal); // runs on by itself
     };
     const int listener = responses->listen(open);
     std::weak_ptr<NotificationResponseHandler> weak = responses;
@@ -558,7 +580,7 @@ void ApplicationStartupSteps::followReminderTaps(CalendarHome* calendar, EventPa
         if (const auto r = weak.lock())
             r->unlisten(listener);
     });
-    // A tap that came before the calendar existed opens once it is laid out.
+    // A tap that came before the window existed opens once it is laid out.
     if (const std::optional<NotificationSignal> pending = responses->takePending())
         QTimer::singleShot(0, calendar, [open, signal = *pending] { open(signal); });
 }
@@ -586,8 +608,10 @@ void ApplicationStartupSteps::applyTheme()
 
 void ApplicationStartupSteps::shutDown()
 {
-    if (root_)
+    if (root_) {
         root_->dispose();
+        root_->releaseHome();
+    }
 }
 
 } // namespace orvanta

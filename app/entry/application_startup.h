@@ -13,7 +13,9 @@ class QWidget;
 namespace orvanta {
 
 class AccessibilityNotifier;
-class CalendarHome;
+class EventPanelHost;
+class CalendarWindow;
+struct CalendarWindowServices;
 class DesktopApp;
 class DockIconUpdater;
 class EventPanelHost;
@@ -52,6 +54,9 @@ public:
     void requestReminderReplan() override;
     void resume(bool cloudServicesStarted) override;
     void stop() override;
+
+    // The main window's remembered layout while the root runs (null before it starts).
+    std::shared_ptr<WindowLayoutController> layoutController() const { return layoutController_; }
 
 private:
     ServiceRegistry& registry_;
@@ -103,9 +108,10 @@ public:
 
 private:
     void applyTheme();
-    void attachEventPanel(CalendarHome* calendar);
-    // A tap on a reminder opens its occurrence in the calendar's panel.
-    void followReminderTaps(CalendarHome* calendar, EventPanelHost* host);
+    // Builds the event panel for the window's inspector and fills the window's panel services.
+    EventPanelHost* attachEventPanel(CalendarWindowServices& services);
+    // A tap on a reminder opens its occurrence in the window.
+    void followReminderTaps(CalendarWindow* calendar);
 
     ServiceRegistry& registry_;
     std::shared_ptr<HostConnection> host_;

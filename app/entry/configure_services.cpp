@@ -22,6 +22,8 @@
 #include "app/window_layout_store.h"
 #include "calendar/calendar_controller.h"
 #include "calendar/calendar_sources.h"
+#include "calendar/search_controller.h"
+#include "calendar/sidebar_controller.h"
 #include "database/app_database.h"
 #include "design/toast_center.h"
 #include "database/change_recorder.h"
@@ -168,6 +170,11 @@ void registerServices(ServiceRegistry& registry)
         [](ServiceRegistry& r) { return std::make_shared<QvWindow>(*r.get<HostConnection>()); });
     registry.registerLazySingleton<ToastCenter>([](ServiceRegistry&) { return std::make_shared<ToastCenter>(); });
     registry.registerLazySingleton<AppFolders>([](ServiceRegistry&) { return std::make_shared<AppFolders>(); });
+    // One search per main window.
+    registry.registerFactory<SearchController>([](ServiceRegistry& r) {
+        auto source = std::make_shared<StoreSearchEventSource>(r.get<SearchEventsUseCase>());
+        return std::make_shared<SearchController>(source, r.get<WatchEventTablesUseCase>());
+    });
     registry.registerLazySingleton<KeepAwakeService>(
         [](ServiceRegistry& r) { return std::make_shared<KeepAwakeService>(r.get<HostConnection>()->messenger()); });
     registry.registerFactory<RespondToNotificationUseCase>([](ServiceRegistry& r) {
@@ -263,6 +270,14 @@ void registerServices(ServiceRegistry& registry)
     registry.registerLazySingleton<NotificationResponseHandler>([](ServiceRegistry& r) {
         return std::make_shared<NotificationResponseHandler>(r.get<NotificationService>(),
                                                              r.get<RespondToNotificationUseCase>());
+    });
+    // One sidebar agenda per main window.
+    registry.registerFactory<SidebarController>([](ServiceRegistry& r) {
+        auto loader = r.get<LoadOccurrencesUseCase>();
+        auto store = r.get<EventStore>();
+        auto source = makeOwning<StoreCalendarEventSource>(std::make_tuple(loader, store), *loader, *store);
+        auto clock = r.get<Clock>();
+        return makeOwning<SidebarController>(std::make_tuple(clock), *clock, source, r.get<WatchEventTablesUseCase>());
     });
     registry.registerFactory<EventChangeWatcher>([](ServiceRegistry& r) {
         auto store = r.get<EventStore>();

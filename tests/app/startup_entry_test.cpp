@@ -32,6 +32,8 @@
 #include "design/qv_menu_surface.h"
 #include "settings/backup/backup_file_picker.h"
 #include "settings/backup/backup_use_cases.h"
+#include "calendar/search_controller.h"
+#include "calendar/sidebar_controller.h"
 #include "events/usecases/watch_event_tables.h"
 #include "database/app_database.h"
 #include "database/event_store.h"
@@ -159,7 +161,7 @@ TEST_F(ApplicationStartup, ShowsTheWindowAndReachesReady)
     // backup commands; it loads and shows the week.
     const auto* entries = qobject_cast<const BackupEntryPoints*>(root()->currentHome());
     ASSERT_NE(entries, nullptr);
-    EXPECT_EQ(entries->dropArea()->child()->objectName(), QStringLiteral("calendar-home"));
+    EXPECT_EQ(entries->dropArea()->child()->objectName(), QStringLiteral("calendar-window"));
     ASSERT_EQ(entries->menuBar()->spec().menus.size(), 1u);
     EXPECT_EQ(entries->menuBar()->spec().menus.front().items.size(), 2u);
     EXPECT_TRUE(orvanta::testing::waitUntil([&] {
@@ -381,6 +383,7 @@ TEST_F(ApplicationStartup, RegistryHoldsTheTableRowsInOrderWithTheirKinds)
         row<QvWindow>("orvanta::QvWindow", Kind::lazy),                     // 11
         row<ToastCenter>("orvanta::ToastCenter", Kind::lazy),               // 12
         row<AppFolders>("orvanta::AppFolders", Kind::lazy),                 // 13
+        row<SearchController>("orvanta::SearchController", Kind::factory),  // 14
         row<KeepAwakeService>("orvanta::KeepAwakeService", Kind::lazy),     // 15
         row<RespondToNotificationUseCase>("orvanta::RespondToNotificationUseCase", Kind::factory), // 17
         row<SecretStore>("orvanta::SecretStore", Kind::lazy),               // 19, second key of 4
@@ -395,6 +398,7 @@ TEST_F(ApplicationStartup, RegistryHoldsTheTableRowsInOrderWithTheirKinds)
         row<BackupFilePicker>("orvanta::BackupFilePicker", Kind::lazy),     // 33
         row<ReminderReplanTrigger>("orvanta::ReminderReplanTrigger", Kind::lazy), // 34
         row<BackupController>("orvanta::BackupController", Kind::lazy),     // 35
+        row<SidebarController>("orvanta::SidebarController", Kind::factory), // 36
         row<NotificationStateController>("orvanta::NotificationStateController", Kind::lazy), // 37
         row<NotificationResponseHandler>("orvanta::NotificationResponseHandler", Kind::lazy), // 38
         row<EventChangeWatcher>("orvanta::EventChangeWatcher", Kind::factory), // 39 (WatchEventUseCase)

@@ -1,0 +1,187 @@
+#pragma once
+// The main calendar window: under the window caption's strip, the row of the sidebar, the
+// content column and the inspector (MainWindowLayout). The content column holds the title bar
+// (sidebar button, period title, the view header with navigation, views and search) over the
+// body: the calendar for each status and view, the search results in its place while the search
+// field holds text (the calendar stays built, only hidden), and the empty-calendar overlay. It
+// paints from the window's state holders and sends them what the user does.
+#include "calendar/calendar_screen_state.h"
+#include "calendar/grid_types.h"
+#include "calendar/inspector_panel.h"
+#include "calendar/main_window_layout.h"
+#include "calendar/visible_range.h"
+#include "design/ov_week_first_day.h"
+#include "l10n/app_languages.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <chrono>
+#include <memory>
+
+class QLineEdit;
+class QStackedLayout;
+
+namespace orvanta {
+
+class CalendarHeaderBar;
+class CalendarPreferences;
+class ClockService;
+template <typename T> class ClockNotifier;
+class DayAgendaList;
+class MonthGridView;
+class QvIconButton;
+class QvToolbar;
+class QvWindowHandle;
+class SearchController;
+class SearchResultsList;
+class SidebarController;
+class SidebarPane;
+class TimeGridView;
+class WindowEmptyState;
+class WindowLayoutController;
+struct GridHooks;
+struct GridTexts;
+struct SearchState;
+struct SidebarState;
+
+struct CalendarWindowSettings {
+    TimeFormat clockFormat = TimeFormat::full;
+    OvWeekFirstDay weekStart = OvWeekFirstDay::sunday;
+    int allDayReminderMinute = 8 * 60; // when the reminders of all-day events fire
+};
+
+struct CalendarWindowServices {
+    // The window's state; its search and sidebar ports are the two holders below.
+    CalendarScreenServices screen;
+    std::shared_ptr<ClockService> clock;            // shared; screen.clock is this one
+    std::shared_ptr<SidebarController> sidebar;     // belongs to the window
+    std::shared_ptr<SearchController> search;       // belongs to the window
+    std::shared_ptr<WindowLayoutController> layout; // the remembered sidebar width and visibility
+    QvWindowHandle* window = nullptr;               // the title bar moves it; none in tests
+    // Room left at the top for the window caption's strip; without a value the strip's height when
+    // the window hides the system's title bar, else none.
+    std::optional<int> topInset;
+    std::shared_ptr<CalendarPreferences> preferences; // the remembered scroll hour
+    InspectorPanelFactory inspector;
+    // The save / don't save / cancel question over the panel's unsaved edits (true: go on);
+    // without it the user stays where the edits are.
+    std::function<QCoro::Task<bool>()> askLeavePanel;
+    CalendarWindowSettings settings;
+};
+
+// The period title of a visible range ("March 2026", "3 – March 9, 2025", "Dec 29 – Jan 4"),
+// first letter upper-case; narrow when the content is narrower than 860 px.
+QString periodTitle(const VisibleRange& range, const QString& localeName, bool narrow);
+
+// The remembered scroll hour: the hour under an offset of the 48-px-per-hour grid (12 px lead),
+// and the offset that shows an hour.
+inline constexpr char16_t kDesktopScrollHourKey[] = u"desktop_scroll_hour";
+inline constexpr int kDefaultScrollHour = 7;
+int scrollHourForOffset(double offset);
+int scrollOffsetForHour(int hour, int maximum);
+// The earliest whole start hour of the visible days' timed pieces that begin on their day.
+std::optional<int> earliestVisibleStartHour(const CalendarState& state);
+
+class CalendarWindow : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds kScrollSaveDelay{500};
+    static constexpr int kNarrowContent = 860;
+    static constexpr int kCompactContent = 640;
+    static constexpr int kDayAgendaMinContent = 720;
+
+    explicit CalendarWindow(CalendarWindowServices services, QWidget* parent = nullptr);
+    ~CalendarWindow() override;
+
+    // Creates the window's state: starts the calendar and the sidebar and follows the clock.
+    void start();
+
+    CalendarScreenState& screen() { return *screen_; }
+    CalendarController& calendar() { return *services_.screen.calendar; }
+    MainWindowLayout* paneLayout() const { return layout_; }
+    SidebarPane* sidebar() const { return sidebarPane_; }
+    QvToolbar* toolbar() const { return toolbar_; }
+    QvIconButton* sidebarButton() const { return sidebarButton_; }
+    CalendarHeaderBar* headerBar() const { return header_; }
+    QLineEdit* searchField() const { return searchField_; }
+    QString periodTitleText() const;
+    QWidget* calendarBody() const { return calendarBody_; }
+    TimeGridView* timeGrid() const { return timeGrid_; }
+    MonthGridView* monthGrid() const { return monthGrid_; }
+    DayAgendaList* dayAgenda() const { return dayAgenda_; }
+    SearchResultsList* searchResults() const { return results_; }
+    QWidget* emptyOverlay() const { return emptyOverlay_; }
+    WindowEmptyState* failedView() const { return failed_; }
+    QWidget* inspectorPanel() const { return inspectorWidget_; }
+    bool scrollRestored() const { return scrollRestored_; }
+
+    // Whether the sidebar is shown now, and the sidebar command (button, menu, shortcut).
+    bool sidebarShown() const;
+    void toggleSidebar();
+
+    // Occurrence operations the views call.
+    QCoro::Task<> openOccurrence(EventOccurrence occurrence);
+    QCoro::Task<> revealOccurrence(EventOccurrence occurrence);
+    QCoro::Task<> openEvent(CalendarEvent event);
+    QCoro::Task<> newEvent();
+    // A new event over a range the grids picked (a drag or a double click on empty time).
+    QCoro::Task<> newEventAt(TimeRange range, bool allDay);
+    QCoro::Task<> closeInspector();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void render();
+    void renderSidebar(const SidebarState& state);
+    void renderSearch(const SearchState& state);
+    void refreshTexts();
+    MainWindowLayoutConfig layoutConfig(bool shown);
+    void restoreScrollHour();
+    QCoro::Task<> restoreScrollHourFor(CalendarState state);
+    void scheduleScrollSave();
+    QCoro::Task<> saveScrollHour();
+    bool timeGridShown() const;
+    int contentWidth() const;
+    FloatingDateTime now() const;
+
+    CalendarWindowServices services_;
+    std::unique_ptr<CalendarScreenState> screen_;
+    std::unique_ptr<ClockNotifier<FloatingDateTime>> minute_;
+    int minuteListener_ = 0;
+    std::shared_ptr<const GridHooks> hooks_;
+    std::shared_ptr<const GridTexts> texts_;
+    MainWindowLayout* layout_ = nullptr;
+    SidebarPane* sidebarPane_ = nullptr;
+    QWidget* content_ = nullptr;
+    QvToolbar* toolbar_ = nullptr;
+    QvIconButton* sidebarButton_ = nullptr;
+    QWidget* title_ = nullptr;
+    CalendarHeaderBar* header_ = nullptr;
+    QLineEdit* searchField_ = nullptr;
+    QWidget* body_ = nullptr;
+    QWidget* calendarBody_ = nullptr;
+    QStackedLayout* calendarStack_ = nullptr;
+    WindowEmptyState* failed_ = nullptr;
+    QWidget* loading_ = nullptr;
+    QWidget* timeRow_ = nullptr;
+    TimeGridView* timeGrid_ = nullptr;
+    DayAgendaList* dayAgenda_ = nullptr;
+    MonthGridView* monthGrid_ = nullptr;
+    SearchResultsList* results_ = nullptr;
+    QWidget* emptyOverlay_ = nullptr;
+    WindowEmptyState* emptyView_ = nullptr;
+    QWidget* inspectorWidget_ = nullptr;
+    std::function<void(const EventPanelCallbacks&)> inspectorCallbacks_;
+    bool scrollRestored_ = false;
+    bool scrollingByCode_ = false;
+    std::unique_ptr<OneShotTimer> scrollSaveTimer_;
+    int topInset_ = 0;
+    int renderedWidth_ = -1;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+} // namespace orvanta

@@ -1,0 +1,373 @@
+// The sidebar's agenda (colour dots, today's rows and footer, stale months) and the search
+// state holder (typing pause, spinner threshold, stale answers, re-runs on data changes) with
+// its results list.
+#include "calendar/search_controller.h"
+#include "calendar/search_results_list.h"
+#include "calendar/sidebar_controller.h"
+#include "calendar/sidebar_pane.h"
+#include "calendar/window_states.h"
+#include "design/qv_list_rows.h"
+#include "tests/calendar/window_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace orvanta::testing {
+namespace {
+
+using namespace std::chrono;
+
+CalendarEvent timed(int id, FloatingDateTime start, FloatingDateTime end, const char* color = "blue",
+                    QString title = {})
+{
+    return *timedEvent(id, title.isEmpty() ? QStringLiteral("Event %1").arg(id) : title, start, end, color);
+}
+
+CalendarEvent allDay(int id, FloatingDateTime first, FloatingDateTime last, const char* color = "green")
+{
+    return *allDayEvent(id, QStringLiteral("All day %1").arg(id), first, last, color);
+}
+
+QStringList keysOf(const QList<EventColor>& colors)
+{
+    QStringList keys;
+    for (const EventColor& c : colors)
+        keys << c.key();
+    return keys;
+}
+
+TEST(SidebarDots, OccurrencesMarkTheDaysTheyTouchInsideTheGrid)
+{
+    // March 2026 with Sunday first: the grid runs from 1 March to 4 April.
+    const FloatingDateTime march = at(2026, 3, 1);
+    struct Case {
+        const char* name;
+        CalendarEvent event;
+        QList<FloatingDateTime> days;
+    };
+    const Case cases[] = {
+        {"ends at midnight", timed(1, at(2026, 3, 10, 22), at(2026, 3, 11, 0)), {at(2026, 3, 10)}},
+        {"ends after midnight", timed(1, at(2026, 3, 10, 22), at(2026, 3, 11, 1)), {at(2026, 3, 10), at(2026, 3, 11)}},
+        {"no length", timed(1, at(2026, 3, 10, 9), at(2026, 3, 10, 9)), {at(2026, 3, 10)}},
+        {"three all-day days", allDay(1, at(2026, 3, 10), at(2026, 3, 12)),
+         {at(2026, 3, 10), at(2026, 3, 11), at(2026, 3, 12)}},
+        {"cut by the grid", allDay(1, at(2026, 2, 27), at(2026, 3, 2)), {at(2026, 3, 1), at(2026, 3, 2)}},
+        {"past the grid's end", allDay(1, at(2026, 4, 3), at(2026, 4, 9)), {at(2026, 4, 3), at(2026, 4, 4)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto dots = dayColorDots(march, {c.event}, OvWeekFirstDay::sunday);
+        QList<FloatingDateTime> days;
+        for (const auto& [day, colors] : dots) {
+            days << day;
+            EXPECT_EQ(keysOf(colors), QStringList{c.event.color.key()});
+        }
+        EXPECT_EQ(days, c.days);
+    }
+}
+
+TEST(SidebarDots, ADayShowsThreeColoursAllDayFirstThenTheEarliest)
+{
+    const QList<CalendarEvent> events{
+        timed(1, at(2026, 3, 10, 15), at(2026, 3, 10, 16), "pink"),
+        timed(2, at(2026, 3, 10, 8), at(2026, 3, 10, 9), "orange"),
+        timed(3, at(2026, 3, 10, 18), at(2026, 3, 10, 19), "gray"),
+        allDay(4, at(2026, 3, 10), at(2026, 3, 10), "yellow"),
+        timed(5, at(2026, 3, 10, 12), at(2026, 3, 10, 13), "lilac"),
+    };
+    const auto dots = dayColorDots(at(2026, 3, 1), events, OvWeekFirstDay::monday);
+    ASSERT_EQ(dots.size(), 1u);
+    EXPECT_EQ(keysOf(dots.at(at(2026, 3, 10))), (QStringList{"yellow", "orange", "lilac"}));
+}
+
+TEST(SidebarFooterTexts, NothingLeftTodayNamesTheNextEvent)
+{
+    const auto texts = englishTexts();
+    const FloatingDateTime now = at(2026, 3, 11, 18, 0);
+    const QList<CalendarEvent> todays{timed(1, at(2026, 3, 11, 9), at(2026, 3, 11, 10)),
+                                      timed(2, at(2026, 3, 11, 12), at(2026, 3, 11, 13))};
+    const CalendarEvent tomorrow = timed(3, at(2026, 3, 12, 9), at(2026, 3, 12, 10), "blue", QStringLiteral("Dentist"));
+    const DayItems items = dayItemsFor(at(2026, 3, 11), todays);
+
+    // Every item over, a next one tomorrow.
+    auto footer = sidebarFooterFor(*texts->texts, texts->formats, items, todays + QList{tomorrow}, now);
+    ASSERT_TRUE(footer);
+    EXPECT_EQ(footer->firstLine, QStringLiteral("Nothing more today"));
+    ASSERT_TRUE(footer->secondLine);
+    EXPECT_TRUE(footer->secondLine->startsWith(QStringLiteral("Next: ")));
+    EXPECT_TRUE(footer->secondLine->endsWith(QStringLiteral(" Dentist")));
+
+    // An item still running: no footer.
+    EXPECT_FALSE(sidebarFooterFor(*texts->texts, texts->formats, items, todays, at(2026, 3, 11, 12, 59)));
+    // An item that ended exactly now counts as over.
+    EXPECT_TRUE(sidebarFooterFor(*texts->texts, texts->formats, items, todays + QList{tomorrow}, at(2026, 3, 11, 13)));
+
+    // Nothing today.
+    footer = sidebarFooterFor(*texts->texts, texts->formats, DayItems(at(2026, 3, 11), {}), {tomorrow}, now);
+    EXPECT_EQ(footer->firstLine, QStringLiteral("Nothing today"));
+    EXPECT_TRUE(footer->secondLine);
+
+    // Nothing ahead at all.
+    footer = sidebarFooterFor(*texts->texts, texts->formats, DayItems(at(2026, 3, 11), {}), {}, now);
+    EXPECT_EQ(footer->firstLine, QStringLiteral("Nothing scheduled"));
+    EXPECT_FALSE(footer->secondLine);
+}
+
+TEST(SidebarFooterTexts, TheNextOccurrenceMayLieBeyondTheSixtyDays)
+{
+    // A yearly event that happened this morning is among the 60 days' events; its next
+    // occurrence is a year away and is still named.
+    CalendarEvent yearly = timed(1, at(2025, 3, 11, 8), at(2025, 3, 11, 9));
+    yearly.repeat = RepeatRule::of(RepeatKind::yearly, std::nullopt, {});
+    const auto next = nextUpcomingOccurrence({yearly}, at(2026, 3, 11, 18));
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->start, at(2027, 3, 11, 8));
+    // Ties on the start go to the first in day order (all-day before timed, then the title).
+    const auto tie = nextUpcomingOccurrence({timed(5, at(2026, 3, 12, 9), at(2026, 3, 12, 10), "blue", QStringLiteral("b")),
+                                             timed(6, at(2026, 3, 12, 9), at(2026, 3, 12, 10), "blue", QStringLiteral("a"))},
+                                            at(2026, 3, 11, 18));
+    EXPECT_EQ(tie->event().id, 6);
+}
+
+TEST(SidebarToday, RowsFadeAtTheMinuteTickAfterTheirEnd)
+{
+    const auto texts = englishTexts();
+    ClockNotifier<FloatingDateTime> now(at(2026, 3, 11, 9, 58));
+    auto host = themedHost(OvBrightness::light, OvThemeTokens::defaultLight(), {260, 400});
+    auto* list = new SidebarTodayList(&now, host.get());
+    SidebarState state;
+    state.today = at(2026, 3, 11);
+    state.todayEvents = {timed(1, at(2026, 3, 11, 9), at(2026, 3, 11, 10)), timed(2, at(2026, 3, 11, 11), at(2026, 3, 11, 12))};
+    std::vector<int> opened;
+    list->set(state, texts, [&](const EventOccurrence& o) { opened.push_back(o.event().id); });
+    ASSERT_EQ(list->rows().size(), 2);
+    EXPECT_EQ(list->rows()[0]->objectName(), QStringLiteral("sidebar-today-1-") + floatingIsoText(at(2026, 3, 11, 9)));
+    EXPECT_FALSE(list->rowFaded(0));
+    now.setValue(at(2026, 3, 11, 10, 0));
+    EXPECT_TRUE(list->rowFaded(0));
+    EXPECT_FALSE(list->rowFaded(1));
+    EXPECT_FALSE(list->footer());
+    now.setValue(at(2026, 3, 11, 12, 0));
+    EXPECT_TRUE(list->rowFaded(1));
+    ASSERT_TRUE(list->footer());
+    EXPECT_EQ(list->footer()->firstLine, QStringLiteral("Nothing scheduled"));
+    list->rows()[1]->activate();
+    EXPECT_EQ(opened, std::vector<int>{2});
+}
+
+class SidebarControllerTest : public ::testing::Test {
+protected:
+    FakeClock clock{at(2026, 3, 11, 10)};
+    std::shared_ptr<FakeEventSource> source = std::make_shared<FakeEventSource>();
+    std::shared_ptr<FakeTableChanges> changes = std::make_shared<FakeTableChanges>();
+    SidebarController sidebar{clock, source, changes};
+};
+
+TEST_F(SidebarControllerTest, LoadsTheMonthTodayAndTheNextSixtyDays)
+{
+    EXPECT_EQ(sidebar.state().month, at(2026, 3, 1));
+    EXPECT_TRUE(source->requests.empty()); // nothing before the first month
+    sidebar.monthChanged(at(2026, 3, 1), at(2026, 3, 11), OvWeekFirstDay::sunday);
+    ASSERT_EQ(source->requests.size(), 1u);
+    EXPECT_EQ(source->requests[0].range, (DateRange{at(2026, 3, 1), at(2026, 4, 5)}));
+    source->answer(0, {timed(1, at(2026, 3, 20, 9), at(2026, 3, 20, 10))});
+    ASSERT_EQ(source->requests.size(), 2u);
+    EXPECT_EQ(source->requests[1].range, (DateRange{at(2026, 3, 11), at(2026, 3, 12)}));
+    source->answer(1, {});
+    EXPECT_EQ(source->requests[2].range, (DateRange{at(2026, 3, 11), at(2026, 5, 10)}));
+    source->answer(2, {timed(1, at(2026, 3, 20, 9), at(2026, 3, 20, 10))});
+    EXPECT_EQ(sidebar.state().revision, 1);
+    EXPECT_EQ(sidebar.state().dayColors.size(), 1u);
+    EXPECT_EQ(sidebar.state().upcomingEvents.size(), 1);
+
+    // A change of the stored events loads again.
+    changes->fire();
+    EXPECT_EQ(source->requests.size(), 4u);
+}
+
+TEST_F(SidebarControllerTest, ALateAnswerForTheOldMonthIsDropped)
+{
+    sidebar.monthChanged(at(2026, 3, 1), at(2026, 3, 11), OvWeekFirstDay::sunday);
+    sidebar.monthChanged(at(2026, 4, 1), at(2026, 3, 11), OvWeekFirstDay::sunday);
+    ASSERT_EQ(source->requests.size(), 2u);
+    // April's load completes first, then March's late answer arrives.
+    source->answer(1, {timed(2, at(2026, 4, 8, 9), at(2026, 4, 8, 10))});
+    source->answer(2, {});
+    source->answer(3, {});
+    EXPECT_EQ(sidebar.state().revision, 1);
+    source->answer(0, {timed(1, at(2026, 3, 20, 9), at(2026, 3, 20, 10))});
+    source->answer(4, {});
+    source->answer(5, {});
+    EXPECT_EQ(sidebar.state().revision, 1);
+    EXPECT_EQ(sidebar.state().month, at(2026, 4, 1));
+    EXPECT_TRUE(sidebar.state().dayColors.contains(at(2026, 4, 8)));
+    EXPECT_FALSE(sidebar.state().dayColors.contains(at(2026, 3, 20)));
+}
+
+TEST_F(SidebarControllerTest, AFailedLoadKeepsWhatWasShownAndCloseStopsListening)
+{
+    source->autoAnswer = QList<CalendarEvent>{timed(1, at(2026, 3, 11, 9), at(2026, 3, 11, 10))};
+    sidebar.monthChanged(at(2026, 3, 1), at(2026, 3, 11), OvWeekFirstDay::sunday);
+    EXPECT_EQ(sidebar.state().revision, 1);
+    source->autoAnswer.reset();
+    changes->fire();
+    source->failRequest(source->requests.size() - 1);
+    EXPECT_EQ(sidebar.state().revision, 1);
+    EXPECT_EQ(sidebar.state().todayEvents.size(), 1);
+    sidebar.close();
+    EXPECT_EQ(changes->listening(), 0u);
+}
+
+class SearchControllerTest : public ::testing::Test {
+protected:
+    std::shared_ptr<FakeSearchSource> source = std::make_shared<FakeSearchSource>();
+    std::shared_ptr<FakeTableChanges> changes = std::make_shared<FakeTableChanges>();
+    std::shared_ptr<FakeTimers> timers = std::make_shared<FakeTimers>();
+    SearchController search{source, changes, timers};
+};
+
+TEST_F(SearchControllerTest, TypingFastRunsOneSearchForTheWholeText)
+{
+    source->autoAnswer = QList<CalendarEvent>{timed(1, at(2026, 3, 11, 9), at(2026, 3, 11, 10))};
+    search.queryChanged(QStringLiteral("d"));
+    search.queryChanged(QStringLiteral("de"));
+    search.queryChanged(QStringLiteral("den"));
+    EXPECT_EQ(search.state().status, SearchStatus::searching);
+    EXPECT_EQ(timers->live().size(), 1u);
+    ASSERT_TRUE(timers->fire(SearchController::kDebounce));
+    EXPECT_EQ(source->queries, QStringList{QStringLiteral("den")});
+    EXPECT_EQ(search.state().status, SearchStatus::ready);
+    EXPECT_EQ(search.state().results.size(), 1);
+    EXPECT_EQ(search.state().revision, 1);
+}
+
+TEST_F(SearchControllerTest, TheSpinnerShowsOnlyForASlowSearch)
+{
+    search.queryChanged(QStringLiteral("slow"));
+    timers->fire(SearchController::kDebounce);
+    ASSERT_EQ(source->pending.size(), 1u);
+    EXPECT_FALSE(search.state().slow);
+    ASSERT_TRUE(timers->fire(SearchController::kSlowThreshold));
+    EXPECT_TRUE(search.state().slow);
+    source->pending[0]->resolve({});
+    EXPECT_FALSE(search.state().slow);
+    EXPECT_EQ(search.state().status, SearchStatus::ready);
+
+    // A quick answer cancels the threshold: no spinner ever.
+    search.queryChanged(QStringLiteral("quick"));
+    timers->fire(SearchController::kDebounce);
+    source->pending[1]->resolve({});
+    EXPECT_FALSE(timers->fire(SearchController::kSlowThreshold));
+    EXPECT_FALSE(search.state().slow);
+}
+
+TEST_F(SearchControllerTest, AnAnswerToAnOlderTextIsDropped)
+{
+    search.queryChanged(QStringLiteral("old"));
+    timers->fire(SearchController::kDebounce);
+    search.queryChanged(QStringLiteral("new"));
+    source->pending[0]->resolve({timed(1, at(2026, 3, 11, 9), at(2026, 3, 11, 10))});
+    EXPECT_EQ(search.state().status, SearchStatus::searching);
+    EXPECT_TRUE(search.state().results.isEmpty());
+    timers->fire(SearchController::kDebounce);
+    source->pending[1]->resolve({timed(2, at(2026, 3, 11, 9), at(2026, 3, 11, 10))});
+    ASSERT_EQ(search.state().results.size(), 1);
+    EXPECT_EQ(search.state().results[0].id, 2);
+}
+
+TEST_F(SearchControllerTest, ADataChangeSearchesAgainKeepingTheOldResults)
+{
+    search.queryChanged(QStringLiteral("team"));
+    timers->fire(SearchController::kDebounce);
+    source->pending[0]->resolve({timed(1, at(2026, 3, 11, 9), at(2026, 3, 11, 10)),
+                                 timed(2, at(2026, 3, 12, 9), at(2026, 3, 12, 10))});
+    changes->fire();
+    ASSERT_EQ(source->pending.size(), 2u); // at once, without the pause
+    EXPECT_EQ(source->queries.last(), QStringLiteral("team"));
+    EXPECT_EQ(search.state().status, SearchStatus::ready);
+    EXPECT_EQ(search.state().results.size(), 2);
+    timers->fire(SearchController::kSlowThreshold);
+    EXPECT_FALSE(search.state().slow); // a re-run never shows the spinner
+    source->pending[1]->resolve({timed(2, at(2026, 3, 12, 9), at(2026, 3, 12, 10))});
+    EXPECT_EQ(search.state().results.size(), 1);
+}
+
+TEST_F(SearchControllerTest, BlankTextResetsAndFailuresKeepThePreviousResults)
+{
+    search.queryChanged(QStringLiteral("a"));
+    timers->fire(SearchController::kDebounce);
+    source->pending[0]->resolve({timed(1, at(2026, 3, 11, 9), at(2026, 3, 11, 10))});
+    search.dataChanged();
+    source->pending[1]->fail(std::make_exception_ptr(LoadFailure()));
+    EXPECT_EQ(search.state().status, SearchStatus::failed);
+    EXPECT_EQ(search.state().results.size(), 1);
+    search.queryChanged(QStringLiteral("   "));
+    EXPECT_EQ(search.state().status, SearchStatus::idle);
+    EXPECT_TRUE(search.state().results.isEmpty());
+    EXPECT_TRUE(timers->live().empty());
+    changes->fire(); // nothing to search again
+    EXPECT_EQ(source->pending.size(), 2u);
+    search.close();
+    EXPECT_EQ(changes->listening(), 0u);
+}
+
+TEST(SearchResults, GroupsFollowTheMonthsInResultOrderAcrossYears)
+{
+    const QList<CalendarEvent> results{timed(1, at(2026, 5, 3, 9), at(2026, 5, 3, 10)),
+                                       timed(2, at(2026, 5, 20, 9), at(2026, 5, 20, 10)),
+                                       timed(3, at(2026, 12, 31, 9), at(2026, 12, 31, 10)),
+                                       timed(4, at(2027, 1, 1, 9), at(2027, 1, 1, 10)),
+                                       timed(5, at(2027, 5, 3, 9), at(2027, 5, 3, 10))};
+    const QList<SearchResultGroup> groups = groupSearchResults(results);
+    ASSERT_EQ(groups.size(), 4);
+    EXPECT_EQ(groups[0].month, at(2026, 5, 1));
+    EXPECT_EQ(groups[0].events.size(), 2);
+    EXPECT_EQ(groups[1].month, at(2026, 12, 1));
+    EXPECT_EQ(groups[2].month, at(2027, 1, 1));
+    EXPECT_EQ(groups[3].month, at(2027, 5, 1));
+}
+
+TEST(SearchResults, TheListShowsWhatTheStateSays)
+{
+    const auto texts = englishTexts();
+    auto host = themedHost(OvBrightness::light, OvThemeTokens::defaultLight(), {800, 600});
+    auto* list = new SearchResultsList(host.get());
+    SearchState state;
+    state.query = QStringLiteral("  zebra ");
+    state.status = SearchStatus::ready;
+    list->set(state, texts, {});
+    EXPECT_EQ(list->shows(), SearchResultsList::Shows::noResults);
+    EXPECT_EQ(list->emptyState()->title(), QStringLiteral("No events with \u201Czebra\u201D"));
+
+    state.status = SearchStatus::searching;
+    list->set(state, texts, {});
+    EXPECT_EQ(list->shows(), SearchResultsList::Shows::nothing);
+    state.slow = true;
+    list->set(state, texts, {});
+    EXPECT_EQ(list->shows(), SearchResultsList::Shows::spinner);
+
+    CalendarEvent weekly = timed(7, at(2026, 5, 4, 9), at(2026, 5, 4, 10), "pink", QStringLiteral("Yoga"));
+    weekly.repeat = RepeatRule::of(RepeatKind::weekly, std::nullopt, {1});
+    state.status = SearchStatus::ready;
+    state.slow = false;
+    state.results = {weekly, timed(8, at(2027, 5, 4, 9), at(2027, 5, 4, 10))};
+    std::vector<int> opened;
+    list->set(state, texts, [&](const CalendarEvent& e) { opened.push_back(e.id); });
+    EXPECT_EQ(list->shows(), SearchResultsList::Shows::results);
+    ASSERT_EQ(list->entries().size(), 4); // May 2026, Yoga, May 2027, event 8
+    EXPECT_EQ(list->entries()[0]->accessibleName(), QStringLiteral("May 2026"));
+    auto* yoga = qobject_cast<QvListRow*>(list->entries()[1]);
+    ASSERT_TRUE(yoga);
+    EXPECT_EQ(yoga->objectName(), QStringLiteral("search-row-7"));
+    EXPECT_TRUE(yoga->subtitle()->endsWith(QStringLiteral(" · Every week")));
+    EXPECT_FALSE(qobject_cast<QvListRow*>(list->entries()[3])->subtitle()->contains(QStringLiteral(" · ")));
+    yoga->activate();
+    EXPECT_EQ(opened, std::vector<int>{7});
+
+    state.status = SearchStatus::failed;
+    list->set(state, texts, {});
+    EXPECT_EQ(list->shows(), SearchResultsList::Shows::failed);
+    EXPECT_EQ(list->emptyState()->title(), QStringLiteral("The search failed."));
+}
+
+} // namespace
+} // namespace orvanta::testing
