@@ -472,7 +472,7 @@ void ApplicationStartupSteps::runRootView(const std::optional<NotificationRespon
                                                                        nullptr);
         const auto window = registry_.get<QvWindow>();
         services.window = window.get();
-        // The File menu's bar fills the caption's strip above the window (see below).
+        // The backup entry points around the window leave the caption strip free (see below).
         services.topInset = 0;
         services.preferences = std::make_shared<WindowCalendarPreferences>(registry_.get<PreferencesBackend>());
         // The clock format and first weekday as stored at start-up.
