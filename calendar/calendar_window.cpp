@@ -188,7 +188,8 @@ std::optional<int> earliestVisibleStartHour(const CalendarState& state)
     std::optional<int> earliest;
     const VisibleRange range = visibleRangeFor(state.view, state.anchor, state.weekStart);
     for (const FloatingDateTime day : range.days) {
-        for (const DayItem& item : dayItemsFor(day, state.events).items()) {
+        const DayItems items = dayItemsFor(day, state.events);
+        for (const DayItem& item : items.items()) {
             const EventOccurrence& occurrence = item.occurrence;
             if (occurrence.event().allDay || floatingMinutesBetween(occurrence.start, occurrence.end) >= 1440)
                 continue;
