@@ -261,6 +261,14 @@ void registerServices(ServiceRegistry& registry)
         services.unsavedEdits = r.get<UnsavedEditGuard>();
         return std::make_shared<BackupController>(std::move(services));
     });
+    // One sidebar agenda per main window.
+    registry.registerFactory<SidebarController>([](ServiceRegistry& r) {
+        auto loader = r.get<LoadOccurrencesUseCase>();
+        auto store = r.get<EventStore>();
+        auto source = makeOwning<StoreCalendarEventSource>(std::make_tuple(loader, store), *loader, *store);
+        auto clock = r.get<Clock>();
+        return makeOwning<SidebarController>(std::make_tuple(clock), *clock, source, r.get<WatchEventTablesUseCase>());
+    });
     registry.registerLazySingleton<NotificationStateController>([](ServiceRegistry& r) {
         return std::make_shared<NotificationStateController>(
             r.get<ReminderEnvironment>(), r.get<NotificationService>(),
@@ -270,14 +278,6 @@ void registerServices(ServiceRegistry& registry)
     registry.registerLazySingleton<NotificationResponseHandler>([](ServiceRegistry& r) {
         return std::make_shared<NotificationResponseHandler>(r.get<NotificationService>(),
                                                              r.get<RespondToNotificationUseCase>());
-    });
-    // One sidebar agenda per main window.
-    registry.registerFactory<SidebarController>([](ServiceRegistry& r) {
-        auto loader = r.get<LoadOccurrencesUseCase>();
-        auto store = r.get<EventStore>();
-        auto source = makeOwning<StoreCalendarEventSource>(std::make_tuple(loader, store), *loader, *store);
-        auto clock = r.get<Clock>();
-        return makeOwning<SidebarController>(std::make_tuple(clock), *clock, source, r.get<WatchEventTablesUseCase>());
     });
     registry.registerFactory<EventChangeWatcher>([](ServiceRegistry& r) {
         auto store = r.get<EventStore>();
