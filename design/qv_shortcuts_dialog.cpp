@@ -12,6 +12,7 @@
 #include <QAccessibleWidget>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace orvanta {
@@ -39,6 +40,19 @@ QAccessibleInterface* shortcutRowFactory(const QString&, QObject* object)
         return new ShortcutRowAccessible(row);
     return nullptr;
 }
+
+// The dialog's column: it answers its height for a width also when nothing in it wraps (the
+// dialog sizes itself from that).
+class HeightForWidthColumn : public QVBoxLayout {
+public:
+    using QVBoxLayout::QVBoxLayout;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        const int h = QVBoxLayout::heightForWidth(width);
+        return h >= 0 ? h : sizeHint().height();
+    }
+};
 
 OvTextStyle keyCapTextStyle(const QWidget* context)
 {
@@ -160,7 +174,7 @@ QvShortcutsDialog::QvShortcutsDialog(QList<ShortcutSection> sections, const QWid
 {
     setObjectName(QStringLiteral("qv-shortcuts-dialog"));
     const QvShortcutsDialogStyle& s = style();
-    auto* column = new QVBoxLayout(content);
+    auto* column = new HeightForWidthColumn(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     QvSearchFieldOptions filter;
@@ -175,7 +189,7 @@ QvShortcutsDialog::QvShortcutsDialog(QList<ShortcutSection> sections, const QWid
     column->addWidget(m_filter);
     column->addSpacing(s.filterGap);
     m_list = new QWidget(content);
-    m_listColumn = new QVBoxLayout(m_list);
+    m_listColumn = new HeightForWidthColumn(m_list);
     m_listColumn->setContentsMargins(0, 0, 0, 0);
     m_listColumn->setSpacing(0);
     column->addWidget(m_list);
@@ -212,6 +226,17 @@ void QvShortcutsDialog::rebuildList()
     updateGeometry();
     if (QvOverlayEntry* entry = QvOverlayEntry::enclosing(this))
         entry->place(); // the dialog follows its content's height
+}
+
+void QvShortcutsDialog::showEvent(QShowEvent* event)
+{
+    QvDialog::showEvent(event);
+    // The list's height is known once the dialog is laid out: the dialog is placed again then.
+    QTimer::singleShot(0, this, [this] {
+        updateGeometry();
+        if (QvOverlayEntry* entry = QvOverlayEntry::enclosing(this))
+            entry->place();
+    });
 }
 
 QList<QvShortcutRow*> QvShortcutsDialog::shownRows() const

@@ -82,6 +82,9 @@ public:
     // "Nothing found" while nothing matches, else null.
     OvText* nothingFound() const;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     QvShortcutsDialog(QList<ShortcutSection> sections, const QWidget* context, QWidget* content);
     void rebuildList();

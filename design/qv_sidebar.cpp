@@ -58,6 +58,8 @@ QvSidebar::QvSidebar(QvWindowHandle* window, QList<QWidget*> sections, QWidget* 
     m_sections->setContentsMargins(0, 0, 0, int(s.sectionsEndSpacer));
     m_sections->setSpacing(0);
     m_scroll->setWidget(m_sectionsBox);
+    // The scroll area fills the widget it is given; the sidebar's own fill shows through.
+    m_sectionsBox->setAutoFillBackground(false);
     QvScrollbar::attach(m_scroll, timers);
     m_column->addWidget(m_scroll, 1);
 
