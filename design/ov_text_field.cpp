@@ -1,6 +1,7 @@
 #include "design/ov_text_field.h"
 
 #include "design/ov_selection_toolbar.h"
+#include "design/ov_formatter_validator.h"
 #include "design/ov_theme.h"
 #include "design/ov_theme_tokens.h"
 #include "design/ov_typography.h"
@@ -20,35 +21,6 @@ namespace orvanta {
 
 namespace {
 
-// Runs the formatters over every edit; a refused edit is undone by the line edit.
-class FormatterValidator : public QValidator {
-public:
-    FormatterValidator(QList<OvInputFormatter> formatters, QLineEdit* edit)
-        : QValidator(edit), m_formatters(std::move(formatters)), m_last(edit->text())
-    {
-        connect(edit, &QLineEdit::textChanged, this, [this](const QString& text) { m_last = text; });
-    }
-
-    State validate(QString& input, int& position) const override
-    {
-        QString text = input;
-        for (const OvInputFormatter& formatter : m_formatters) {
-            const std::optional<QString> next = formatter(m_last, text);
-            if (!next)
-                return Invalid;
-            text = *next;
-        }
-        if (text != input) {
-            position = int(qBound(qsizetype(0), qsizetype(position) - (input.size() - text.size()), text.size()));
-            input = text;
-        }
-        return Acceptable;
-    }
-
-private:
-    QList<OvInputFormatter> m_formatters;
-    QString m_last;
-};
 
 OvInputFormatter upperCase()
 {
@@ -117,7 +89,7 @@ OvTextField::OvTextField(OvTextFieldOptions options, QWidget* parent)
     if (m_options.capitalization == OvTextCapitalization::characters)
         formatters.append(upperCase());
     if (!formatters.isEmpty())
-        m_edit->setValidator(new FormatterValidator(std::move(formatters), m_edit));
+        m_edit->setValidator(new OvFormatterValidator(std::move(formatters), m_edit));
     if (m_options.keyboardType == OvKeyboardType::number)
         m_edit->setInputMethodHints(Qt::ImhDigitsOnly);
 

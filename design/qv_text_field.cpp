@@ -1,5 +1,6 @@
 #include "design/qv_text_field.h"
 
+#include "design/ov_formatter_validator.h"
 #include "design/ov_theme.h"
 #include "design/ov_theme_tokens.h"
 #include "design/ov_typography.h"
@@ -63,35 +64,6 @@ QStyle* editorStyle()
     return style;
 }
 
-// Runs the formatters over every edit of a line edit; a refused edit leaves the text as it was.
-class FormatterValidator : public QValidator {
-public:
-    FormatterValidator(QList<OvInputFormatter> formatters, QLineEdit* edit)
-        : QValidator(edit), m_formatters(std::move(formatters)), m_last(edit->text())
-    {
-        connect(edit, &QLineEdit::textChanged, this, [this](const QString& text) { m_last = text; });
-    }
-
-    State validate(QString& input, int& position) const override
-    {
-        QString text = input;
-        for (const OvInputFormatter& formatter : m_formatters) {
-            const std::optional<QString> next = formatter(m_last, text);
-            if (!next)
-                return Invalid;
-            text = *next;
-        }
-        if (text != input) {
-            position = int(qBound(qsizetype(0), qsizetype(position) - (input.size() - text.size()), text.size()));
-            input = text;
-        }
-        return Acceptable;
-    }
-
-private:
-    QList<OvInputFormatter> m_formatters;
-    QString m_last;
-};
 
 std::optional<QString> runFormatters(const QList<OvInputFormatter>& formatters, const QString& oldText,
                                      const QString& newText)
@@ -467,7 +439,7 @@ void QvTextField::buildEditor()
         edit->setAlignment((m_options.textAlign & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter);
         edit->setText(m_controller->text());
         if (!formatters.isEmpty())
-            edit->setValidator(new FormatterValidator(formatters, edit));
+            edit->setValidator(new OvFormatterValidator(formatters, edit));
         connect(edit, &QLineEdit::textEdited, this, &QvTextField::userEdited);
         m_editor = edit;
     } else {
