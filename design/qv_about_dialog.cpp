@@ -15,6 +15,8 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
+#include "design/qv_named_accessible.h"
+
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -22,24 +24,6 @@
 namespace orvanta {
 
 namespace {
-
-class AboutAccessible : public QAccessibleWidget {
-public:
-    explicit AboutAccessible(QvAboutDialog* dialog) : QAccessibleWidget(dialog, QAccessible::Dialog) {}
-    QString text(QAccessible::Text t) const override
-    {
-        if (t == QAccessible::Name)
-            return static_cast<QvAboutDialog*>(widget())->productName();
-        return QAccessibleWidget::text(t);
-    }
-};
-
-QAccessibleInterface* aboutAccessibleFactory(const QString&, QObject* object)
-{
-    if (auto* dialog = qobject_cast<QvAboutDialog*>(object))
-        return new AboutAccessible(dialog);
-    return nullptr;
-}
 
 // The logo, scaled to fit its 64-px box and kept centred in the column.
 class LogoBox : public QWidget {
@@ -81,7 +65,7 @@ QvAboutDialog::QvAboutDialog(QvAboutDialogParams params, QWidget* parent)
     : QWidget(parent), m_productName(params.productName)
 {
     static const bool factory = [] {
-        QAccessible::installFactory(aboutAccessibleFactory);
+        QAccessible::installFactory(QvNamedAccessible<QvAboutDialog, &QvAboutDialog::productName>::factory);
         return true;
     }();
     Q_UNUSED(factory);

@@ -18,6 +18,8 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include "design/qv_named_accessible.h"
+
 #include <QScrollArea>
 #include <QTextEdit>
 #include <QTimer>
@@ -26,24 +28,6 @@
 namespace orvanta {
 
 namespace {
-
-class QvDialogAccessible : public QAccessibleWidget {
-public:
-    explicit QvDialogAccessible(QvDialog* dialog) : QAccessibleWidget(dialog, QAccessible::Dialog) {}
-    QString text(QAccessible::Text t) const override
-    {
-        if (t == QAccessible::Name)
-            return static_cast<QvDialog*>(widget())->title();
-        return QAccessibleWidget::text(t);
-    }
-};
-
-QAccessibleInterface* dialogAccessibleFactory(const QString&, QObject* object)
-{
-    if (auto* dialog = qobject_cast<QvDialog*>(object))
-        return new QvDialogAccessible(dialog);
-    return nullptr;
-}
 
 // Where the focus is, in the terms of the Enter rule.
 enum class FocusKind { none, singleLineText, multiLineText, interactive };
@@ -96,7 +80,7 @@ QvDialog::QvDialog(QvDialogParams params, QWidget* parent)
     : QWidget(parent), m_size(params.size), m_actions(std::move(params.actions)), m_content(params.content)
 {
     static const bool factory = [] {
-        QAccessible::installFactory(dialogAccessibleFactory);
+        QAccessible::installFactory(QvNamedAccessible<QvDialog, &QvDialog::title>::factory);
         return true;
     }();
     Q_UNUSED(factory);

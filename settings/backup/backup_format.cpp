@@ -72,30 +72,29 @@ std::optional<long long> integerMember(const Json& object, const char* key)
     refuseInvalid(quoted(key) + QStringLiteral(" não é um número inteiro"));
 }
 
-std::optional<FloatingDateTime> wallClockMember(const Json& object, const char* key)
+// A member holding a date text read by `parse`; anything else, or a text it cannot read, refuses the file.
+template <typename Parse>
+auto dateMember(const Json& object, const char* key, Parse parse) -> decltype(parse(QString()))
 {
     const Json* value = member(object, key);
     if (!value)
         return std::nullopt;
-    std::optional<FloatingDateTime> parsed;
+    decltype(parse(QString())) parsed;
     if (value->is_string())
-        parsed = parseWallClock(textOf(*value));
+        parsed = parse(textOf(*value));
     if (!parsed)
         refuseInvalid(quoted(key) + QStringLiteral(" não é uma data"));
     return parsed;
 }
 
+std::optional<FloatingDateTime> wallClockMember(const Json& object, const char* key)
+{
+    return dateMember(object, key, [](const QString& text) { return parseWallClock(text); });
+}
+
 std::optional<Instant> instantMember(const Json& object, const char* key)
 {
-    const Json* value = member(object, key);
-    if (!value)
-        return std::nullopt;
-    std::optional<Instant> parsed;
-    if (value->is_string())
-        parsed = tryParseDateTime(textOf(*value));
-    if (!parsed)
-        refuseInvalid(quoted(key) + QStringLiteral(" não é uma data"));
-    return parsed;
+    return dateMember(object, key, [](const QString& text) { return tryParseDateTime(text); });
 }
 
 std::set<int> readBackupWeekdays(const Json& object)
