@@ -381,6 +381,16 @@ void CalendarWindow::start()
         renderSidebar(services_.sidebar->state());
 }
 
+void CalendarWindow::setSettings(CalendarWindowSettings settings)
+{
+    const CalendarWindowSettings& old = services_.settings;
+    if (settings.clockFormat == old.clockFormat && settings.weekStart == old.weekStart &&
+        settings.allDayReminderMinute == old.allDayReminderMinute)
+        return;
+    services_.settings = settings;
+    retext();
+}
+
 FloatingDateTime CalendarWindow::now() const
 {
     return services_.clock->minuteNotifier().value();
@@ -736,15 +746,19 @@ void CalendarWindow::resizeEvent(QResizeEvent* event)
 void CalendarWindow::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange && timeGrid_) {
-        refreshTexts();
-        sidebarPane_->setTexts(texts_);
-        timeGrid_->setTexts(texts_);
-        monthGrid_->setTexts(texts_);
-        render();
-        if (services_.search)
-            renderSearch(services_.search->state());
-    }
+    if (event->type() == QEvent::LanguageChange && timeGrid_)
+        retext();
+}
+
+void CalendarWindow::retext()
+{
+    refreshTexts();
+    sidebarPane_->setTexts(texts_);
+    timeGrid_->setTexts(texts_);
+    monthGrid_->setTexts(texts_);
+    render();
+    if (services_.search)
+        renderSearch(services_.search->state());
 }
 
 } // namespace orvanta

@@ -95,6 +95,10 @@ public:
 
     // Creates the window's state: starts the calendar and the sidebar and follows the clock.
     void start();
+    // The clock format, first weekday and all-day reminder time as the settings now hold them
+    // (the first weekday of the visible range follows the screen's settings port).
+    void setSettings(CalendarWindowSettings settings);
+    const CalendarWindowSettings& settings() const { return services_.settings; }
 
     CalendarScreenState& screen() { return *screen_; }
     CalendarController& calendar() { return *services_.screen.calendar; }
@@ -139,6 +143,8 @@ private:
     void renderSidebar(const SidebarState& state);
     void renderSearch(const SearchState& state);
     void refreshTexts();
+    // New texts for every view after a language or settings change.
+    void retext();
     MainWindowLayoutConfig layoutConfig(bool shown);
     void restoreScrollHour();
     QCoro::Task<> restoreScrollHourFor(CalendarState state);

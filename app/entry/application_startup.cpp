@@ -11,6 +11,9 @@
 #include "app/dock_icon.h"
 #include "app/long_task.h"
 #include "app/entry/configure_services.h"
+#include "app/entry/settings_entry_points.h"
+#include "design/qv_menu_model.h"
+#include "design/qv_shortcut_pair.h"
 #include "app/host_connection.h"
 #include "app/root_view.h"
 #include "app/service_registry.h"
@@ -486,7 +489,9 @@ void ApplicationStartupSteps::runRootView(const std::optional<NotificationRespon
         followReminderTaps(calendar);
         // The backup commands and the file drop, until the main window's menu bar and drop area
         // take them over.
-        return new BackupEntryPoints([this] { return registry_.get<BackupController>(); }, calendar, parent);
+        auto* entryPoints = new BackupEntryPoints([this] { return registry_.get<BackupController>(); }, calendar, parent);
+        attachSettings(entryPoints, calendar);
+        return entryPoints;
     };
     auto* root = new DesktopApp(environment, home);
     root_ = root;
@@ -494,6 +499,34 @@ void ApplicationStartupSteps::runRootView(const std::optional<NotificationRespon
     host_->setRootView(root);
     applyTheme();
     root->run();
+}
+
+void ApplicationStartupSteps::attachSettings(BackupEntryPoints* entryPoints, CalendarWindow* calendar)
+{
+    // "Settings…" at the end of the File menu and Control+, open the dialog at appearance; the
+    // rest of the menu bar comes with the main window's menus.
+    const QPointer<BackupEntryPoints> owner = entryPoints;
+    auto open = [this, owner] {
+        if (owner)
+            openSettingsFrom(owner, registry_, settingsController_.get());
+    };
+    entryPoints->setFileMenuTail([owner, open] {
+        std::vector<MenuEntry> tail;
+        tail.push_back(MenuEntry(MenuDividerSpec{}));
+        MenuItemSpec item{owner ? AppLocalizations::of(owner)->menuSettings() : QString(), open};
+        item.shortcut = shortcutPair(Qt::Key_Comma);
+        tail.push_back(MenuEntry(std::move(item)));
+        return tail;
+    });
+    installSettingsShortcut(entryPoints, open);
+    // The calendar follows the clock format, first weekday and all-day time as they are saved.
+    if (settingsController_) {
+        const QPointer<CalendarWindow> home = calendar;
+        QObject::connect(settingsController_.get(), &SettingsController::changed, calendar, [home](const AppSettings& s) {
+            if (home)
+                home->setSettings({s.clockFormat(), s.weekFirstDay, s.allDayReminderMinute});
+        });
+    }
 }
 
 EventPanelHost* ApplicationStartupSteps::attachEventPanel(CalendarWindowServices& services)

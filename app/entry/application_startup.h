@@ -13,7 +13,7 @@ class QWidget;
 namespace orvanta {
 
 class AccessibilityNotifier;
-class EventPanelHost;
+class BackupEntryPoints;
 class CalendarWindow;
 struct CalendarWindowServices;
 class DesktopApp;
@@ -112,6 +112,7 @@ private:
     EventPanelHost* attachEventPanel(CalendarWindowServices& services);
     // A tap on a reminder opens its occurrence in the window.
     void followReminderTaps(CalendarWindow* calendar);
+    void attachSettings(BackupEntryPoints* entryPoints, CalendarWindow* calendar);
 
     ServiceRegistry& registry_;
     std::shared_ptr<HostConnection> host_;

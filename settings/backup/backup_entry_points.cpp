@@ -64,9 +64,18 @@ void BackupEntryPoints::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
 }
 
+void BackupEntryPoints::setFileMenuTail(std::function<std::vector<MenuEntry>()> tail)
+{
+    m_fileMenuTail = std::move(tail);
+    rebuildMenus();
+}
+
 void BackupEntryPoints::rebuildMenus()
 {
     MenuSpec file{QuorvelLocalizations::ofOrEnglish(this)->menuFile(), menuEntries()};
+    if (m_fileMenuTail)
+        for (MenuEntry& entry : m_fileMenuTail())
+            file.items.push_back(std::move(entry));
     MenuBarSpec spec;
     spec.menus.push_back(std::move(file));
     m_menuBar->setSpec(std::move(spec));

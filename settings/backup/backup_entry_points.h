@@ -28,6 +28,8 @@ public:
     // The backup items of the File menu: import, then export, each without an action (disabled)
     // while a backup runs.
     std::vector<MenuEntry> menuEntries();
+    // Entries the File menu ends with after the backup items (a divider and "Settings…").
+    void setFileMenuTail(std::function<std::vector<MenuEntry>()> tail);
 
     QvMenuBar* menuBar() const { return m_menuBar; }
     QvDropArea* dropArea() const { return m_dropArea; }
@@ -45,6 +47,7 @@ private:
     QWidget* m_content;
     QvMenuBar* m_menuBar;
     QvDropArea* m_dropArea;
+    std::function<std::vector<MenuEntry>()> m_fileMenuTail;
 };
 
 } // namespace orvanta

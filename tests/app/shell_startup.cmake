@@ -37,6 +37,8 @@ foreach(lib orvanta_event_usecases orvanta_hlc orvanta_calendar orvanta_editor o
     list(APPEND shell_entry_libs ${lib})
   endif()
 endforeach()
+# The settings dialog that the composition root opens.
+list(APPEND shell_entry_libs orvanta_settings_dialog)
 orvanta_test(shell_entry_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/startup_entry_test.cpp

@@ -1,0 +1,65 @@
+#pragma once
+// The settings dialog: the settings layout over the dialog's state, the page of the selected
+// section, the footer with the update button, and openSettings, which shows it in the settings
+// frame over the window unless one is open already.
+#include "settings/dialog/settings_dialog_state.h"
+#include "settings/dialog/settings_pages.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+
+namespace orvanta {
+
+class QvButton;
+class QvSettingsDialog;
+class QvSettingsLayout;
+
+// What a dialog needs besides the window's settings state.
+struct SettingsDialogServices {
+    std::shared_ptr<PreferencesStore> preferences;
+    std::shared_ptr<SettingsNotificationSource> notifications; // may be null
+    SettingsNotificationActions notificationActions;
+    SettingsDialogHooks hooks; // unset hooks: the kit's discard dialog and the toast centre
+};
+
+class SettingsDialog : public QWidget {
+    Q_OBJECT
+public:
+    SettingsDialog(SettingsSectionId initialSection, SettingsController* settings, SettingsDialogServices services,
+                   QWidget* parent = nullptr);
+    ~SettingsDialog() override;
+
+    SettingsDialogState& state() const { return *m_state; }
+    QvSettingsLayout* layout() const { return m_layout; }
+    // The update button of the selected page (null on the pages that act at once).
+    QvButton* updateButton() const;
+    QWidget* page() const;
+    // Hooks the frame's close guard and Escape to the dialog.
+    void attachFrame(QvSettingsDialog* frame);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void showSection();
+    void refreshFooter();
+    void retext();
+
+    std::unique_ptr<SettingsDialogState> m_state;
+    SettingsDialogServices m_services;
+    QPointer<SettingsController> m_settings;
+    QvSettingsLayout* m_layout;
+    QPointer<QWidget> m_page;
+    QPointer<QvButton> m_update;
+    QPointer<QvSettingsDialog> m_frame;
+    std::optional<int> m_notificationListener;
+};
+
+// Opens the settings dialog at `section` over `context`'s window unless one is open; completes
+// when the dialog has closed (at once when none was opened).
+QCoro::Task<> openSettings(QWidget* context, SettingsController* settings, SettingsDialogServices services,
+                           SettingsSectionId section = SettingsSectionId::appearance);
+
+} // namespace orvanta
