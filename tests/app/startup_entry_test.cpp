@@ -163,7 +163,13 @@ TEST_F(ApplicationStartup, ShowsTheWindowAndReachesReady)
     ASSERT_NE(entries, nullptr);
     EXPECT_EQ(entries->dropArea()->child()->objectName(), QStringLiteral("calendar-window"));
     ASSERT_EQ(entries->menuBar()->spec().menus.size(), 1u);
-    EXPECT_EQ(entries->menuBar()->spec().menus.front().items.size(), 2u);
+    // Import and export, then a divider and "Settings…" (Control+,).
+    const auto& fileItems = entries->menuBar()->spec().menus.front().items;
+    ASSERT_EQ(fileItems.size(), 4u);
+    EXPECT_TRUE(fileItems[2].isDivider());
+    ASSERT_NE(fileItems[3].item(), nullptr);
+    EXPECT_EQ(fileItems[3].item()->label, QStringLiteral("Settings…"));
+    EXPECT_TRUE(bool(fileItems[3].item()->onSelected));
     EXPECT_TRUE(orvanta::testing::waitUntil([&] {
         const QWidget* grid = root()->currentHome()->findChild<QWidget*>(QStringLiteral("time-grid"));
         return grid && grid->isVisible();
