@@ -505,11 +505,9 @@ void ApplicationStartupSteps::attachSettings(BackupEntryPoints* entryPoints, Cal
 {
     // "Settings…" at the end of the File menu and Control+, open the dialog at appearance; the
     // rest of the menu bar comes with the main window's menus.
+    settingsContext_ = entryPoints;
     const QPointer<BackupEntryPoints> owner = entryPoints;
-    auto open = [this, owner] {
-        if (owner)
-            openSettingsFrom(owner, registry_, settingsController_.get());
-    };
+    auto open = [this] { openSettings(SettingsSectionId::appearance); };
     entryPoints->setFileMenuTail([owner, open] {
         std::vector<MenuEntry> tail;
         tail.push_back(MenuEntry(MenuDividerSpec{}));
@@ -527,6 +525,12 @@ void ApplicationStartupSteps::attachSettings(BackupEntryPoints* entryPoints, Cal
                 home->setSettings({s.clockFormat(), s.weekFirstDay, s.allDayReminderMinute});
         });
     }
+}
+
+void ApplicationStartupSteps::openSettings(SettingsSectionId section)
+{
+    if (settingsContext_)
+        openSettingsFrom(settingsContext_, registry_, settingsController_.get(), section);
 }
 
 EventPanelHost* ApplicationStartupSteps::attachEventPanel(CalendarWindowServices& services)

@@ -6,6 +6,8 @@
 #include "app/window_layout.h"
 
 #include <QDBusConnection>
+#include <QPointer>
+#include <QWidget>
 #include <memory>
 
 class QWidget;
@@ -14,6 +16,7 @@ namespace orvanta {
 
 class AccessibilityNotifier;
 class BackupEntryPoints;
+enum class SettingsSectionId;
 class CalendarWindow;
 struct CalendarWindowServices;
 class DesktopApp;
@@ -105,6 +108,9 @@ public:
     const OvApplicationTheme* theme() const { return theme_.get(); }
     // The root's settings state (null before the root runs).
     SettingsController* settingsController() const { return settingsController_.get(); }
+    // Opens the settings dialog at `section` over the home window; nothing while one is open or
+    // before the home exists. The menus and the account entry points call it.
+    void openSettings(SettingsSectionId section);
 
 private:
     void applyTheme();
@@ -121,6 +127,7 @@ private:
     QvWindowLayout layout_;
     std::shared_ptr<AccessibilityNotifier> accessibility_;
     DesktopApp* root_ = nullptr;
+    QPointer<QWidget> settingsContext_; // the home the settings dialog opens over
     QDBusConnection desktopBus_;
     std::unique_ptr<OvSystemColorScheme> colorScheme_;
     std::unique_ptr<OvApplicationTheme> theme_;

@@ -1,7 +1,6 @@
 #pragma once
 // The running app's ways into the settings dialog: the File menu's "Settings…", Control+, on the
-// window, and the services a dialog needs from the registry (the notification state as far as
-// the reminders have one).
+// window, and the services a dialog needs from the registry.
 #include "settings/dialog/settings_section.h"
 
 #include <functional>

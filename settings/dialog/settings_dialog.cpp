@@ -8,6 +8,7 @@
 #include "design/qv_route.h"
 #include "design/qv_settings_dialog.h"
 #include "design/qv_settings_layout.h"
+#include "reminders/notification_state.h"
 #include "design/toast_center.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
@@ -22,17 +23,21 @@ namespace orvanta {
 
 namespace {
 
-// The ai and account sections show the kit's empty state until their pages exist.
-QWidget* placeholderPage(const QString& title)
-{
-    auto* page = new QWidget;
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 48, 0, 0);
-    auto* text = new OvText(title, textStyle14, OvTextOverflow::wrap, page);
-    text->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    column->addWidget(text);
-    return page;
-}
+// The dialog's view of the reminders' notification state.
+class NotificationStateSource final : public SettingsNotificationSource {
+public:
+    explicit NotificationStateSource(std::shared_ptr<NotificationStateController> controller)
+        : m_controller(std::move(controller))
+    {
+    }
+    int addStateListener(std::function<void()> listener) override { return m_controller->listen(std::move(listener)); }
+    void removeStateListener(int id) override { m_controller->unlisten(id); }
+    QCoro::Task<> refresh() override { return m_controller->refresh(); }
+    QCoro::Task<> setRemindOnThisDevice(bool on) override { return m_controller->setRemindOnThisDevice(on); }
+
+private:
+    std::shared_ptr<NotificationStateController> m_controller;
+};
 
 } // namespace
 
@@ -58,8 +63,11 @@ SettingsDialog::SettingsDialog(SettingsSectionId initialSection, SettingsControl
         };
     if (!hooks.texts)
         hooks.texts = [self] { return AppLocalizations::of(self); };
+    std::shared_ptr<SettingsNotificationSource> notifications;
+    if (m_services.notifications)
+        notifications = std::make_shared<NotificationStateSource>(m_services.notifications);
     m_state = std::make_unique<SettingsDialogState>(initialSection, settings, m_services.preferences,
-                                                    m_services.notifications, hooks);
+                                                    std::move(notifications), hooks);
     m_state->rememberLocale(LocalizationScope::nearest(this).locale());
 
     auto* column = new QVBoxLayout(this);
@@ -77,20 +85,12 @@ SettingsDialog::SettingsDialog(SettingsSectionId initialSection, SettingsControl
         if (m_frame)
             m_frame->closeNow();
     });
-    if (m_services.notifications)
-        m_notificationListener = m_services.notifications->addStateListener([self] {
-            if (self)
-                if (auto* page = qobject_cast<NotificationsPage*>(self->m_page.data()))
-                    page->render();
-        });
     retext();
     showSection();
 }
 
 SettingsDialog::~SettingsDialog()
 {
-    if (m_services.notifications && m_notificationListener)
-        m_services.notifications->removeStateListener(*m_notificationListener);
     m_state->dispose();
 }
 
@@ -127,31 +127,7 @@ void SettingsDialog::showSection()
 {
     const SettingsSectionId section = m_state->selectedSection();
     m_layout->setCurrentId(enumName(section));
-    QWidget* page = nullptr;
-    switch (section) {
-    case SettingsSectionId::appearance:
-        page = new AppearancePage(m_state->appearancePage());
-        break;
-    case SettingsSectionId::formats:
-        page = new FormatsPage(m_state->formatsPage());
-        break;
-    case SettingsSectionId::events: {
-        QPointer<SettingsController> settings = m_settings;
-        page = new EventDefaultsPage(m_state->eventsPage(), [settings] {
-            return settings ? settings->state().clockFormat() : TimeFormat::full;
-        });
-        break;
-    }
-    case SettingsSectionId::notifications:
-        page = new NotificationsPage(m_services.notificationActions);
-        break;
-    case SettingsSectionId::ai:
-    case SettingsSectionId::account:
-    case SettingsSectionId::data:
-    case SettingsSectionId::more:
-        page = placeholderPage(settingsSectionLabel(*AppLocalizations::of(this), section));
-        break;
-    }
+    QWidget* page = settingsPageFactory(section)({*this, *m_state, m_services, m_settings.data()});
     page->setObjectName(page->objectName().isEmpty() ? QStringLiteral("settings-page-") + enumName(section)
                                                      : page->objectName());
     m_page = page;

@@ -8,21 +8,36 @@
 #include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 namespace orvanta {
 
+class NotificationStateController;
 class QvButton;
 class QvSettingsDialog;
 class QvSettingsLayout;
+class SettingsDialog;
 
 // What a dialog needs besides the window's settings state.
 struct SettingsDialogServices {
     std::shared_ptr<PreferencesStore> preferences;
-    std::shared_ptr<SettingsNotificationSource> notifications; // may be null
-    SettingsNotificationActions notificationActions;
+    std::shared_ptr<NotificationStateController> notifications; // may be null
     SettingsDialogHooks hooks; // unset hooks: the kit's discard dialog and the toast centre
 };
+
+// What a section's page is built from. The page is built each time its section is shown and
+// deleted when another one is; the dialog's state keeps the edits of the pages that save later.
+struct SettingsPageContext {
+    SettingsDialog& dialog;
+    SettingsDialogState& state;
+    const SettingsDialogServices& services;
+    SettingsController* settings; // may be null
+};
+using SettingsPageFactory = std::function<QWidget*(const SettingsPageContext&)>;
+
+// The page of each section: one factory per section (settings_page_table.cpp).
+SettingsPageFactory settingsPageFactory(SettingsSectionId section);
 
 class SettingsDialog : public QWidget {
     Q_OBJECT
@@ -54,7 +69,6 @@ private:
     QPointer<QWidget> m_page;
     QPointer<QvButton> m_update;
     QPointer<QvSettingsDialog> m_frame;
-    std::optional<int> m_notificationListener;
 };
 
 // Opens the settings dialog at `section` over `context`'s window unless one is open; completes

@@ -8,7 +8,7 @@
 #include "design/qv_button.h"
 #include "design/qv_menu_surface.h"
 #include "design/qv_select.h"
-#include "design/qv_switch.h"
+#include "design/qv_settings_row.h"
 #include "design/qv_time_field.h"
 #include "editor/event_panel_fields.h"
 #include "editor/event_panel_readings.h"
@@ -16,23 +16,18 @@
 #include "l10n/date_formatting.h"
 #include "l10n/localization_scope.h"
 #include "l10n/orvanta_core_localizations.h"
+#include "reminders/notification_state.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace orvanta {
 
 namespace {
-
-constexpr int kSideBySideFrom = 440;
-constexpr int kControlGap = 16;
-constexpr int kStackedGap = 8;
-constexpr int kSubtitleGap = 2;
-constexpr int kRowPadding = 4;
-constexpr int kRowMinHeight = 36;
 
 // A horizontal rule in the theme's divider colour, centred in a band of `height`.
 class DividerBand : public QWidget {
@@ -93,101 +88,6 @@ QString localeNameOf(const QWidget* context)
 }
 
 } // namespace
-
-// --- row -------------------------------------------------------------------------------------
-
-SettingsPageRow::SettingsPageRow(const QString& title, std::optional<QString> subtitle, QWidget* control,
-                                 std::optional<int> titleWidth, QWidget* parent)
-    : QWidget(parent),
-      m_title(new OvText(title, textStyle14, OvTextOverflow::wrap, this)),
-      m_subtitle(new OvText({}, textStyle12Muted, OvTextOverflow::wrap, this)),
-      m_control(control),
-      m_titleWidth(titleWidth)
-{
-    control->setParent(this);
-    setSubtitle(std::move(subtitle));
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
-}
-
-void SettingsPageRow::setTitle(const QString& title)
-{
-    m_title->setText(title);
-    updateGeometry();
-}
-
-void SettingsPageRow::setSubtitle(std::optional<QString> subtitle)
-{
-    m_subtitle->setText(subtitle.value_or(QString()));
-    m_subtitle->setVisible(subtitle.has_value());
-    updateGeometry();
-}
-
-int SettingsPageRow::arrange(int width, bool apply) const
-{
-    const QSize control = m_control->sizeHint();
-    const bool sideBySide = width >= kSideBySideFrom;
-    int labelWidth = width;
-    int controlWidth = qMin(control.width(), width);
-    if (sideBySide) {
-        if (m_titleWidth) {
-            labelWidth = *m_titleWidth;
-            controlWidth = qMin(control.width(), width - labelWidth - kControlGap);
-        } else {
-            controlWidth = qMin(control.width(), width / 2);
-            labelWidth = width - controlWidth - kControlGap;
-        }
-    }
-    const int titleHeight = m_title->heightForWidth(labelWidth);
-    int labelHeight = titleHeight;
-    const bool subtitled = !m_subtitle->isHidden();
-    const int subtitleHeight = subtitled ? m_subtitle->heightForWidth(labelWidth) : 0;
-    if (subtitled)
-        labelHeight += kSubtitleGap + subtitleHeight;
-    int height = 0;
-    int controlTop = 0;
-    int labelTop = 0;
-    if (sideBySide) {
-        const int inner = qMax(qMax(labelHeight, control.height()), kRowMinHeight - 2 * kRowPadding);
-        height = inner + 2 * kRowPadding;
-        labelTop = kRowPadding + (inner - labelHeight) / 2;
-        controlTop = kRowPadding + (inner - control.height()) / 2;
-    } else {
-        labelTop = kRowPadding;
-        controlTop = kRowPadding + labelHeight + kStackedGap;
-        height = qMax(controlTop + control.height() + kRowPadding, kRowMinHeight);
-    }
-    if (apply) {
-        m_title->setGeometry(0, labelTop, labelWidth, titleHeight);
-        if (subtitled)
-            m_subtitle->setGeometry(0, labelTop + titleHeight + kSubtitleGap, labelWidth, subtitleHeight);
-        const int controlLeft = sideBySide ? (m_titleWidth ? labelWidth + kControlGap : width - controlWidth) : 0;
-        m_control->setGeometry(controlLeft, controlTop, controlWidth, control.height());
-    }
-    return height;
-}
-
-int SettingsPageRow::heightForWidth(int width) const
-{
-    return arrange(width, false);
-}
-
-QSize SettingsPageRow::sizeHint() const
-{
-    return QSize(480, heightForWidth(480));
-}
-
-QSize SettingsPageRow::minimumSizeHint() const
-{
-    return QSize(0, kRowMinHeight);
-}
-
-void SettingsPageRow::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    arrange(width(), true);
-}
 
 // --- variant tiles ---------------------------------------------------------------------------
 
@@ -477,7 +377,7 @@ AppearancePage::AppearancePage(AppearancePageController& controller, QWidget* pa
     layout->addWidget(m_intro);
     layout->addWidget(gap(12, m_body));
     m_theme = select(QStringLiteral("settings-theme"), m_body);
-    m_themeRow = new SettingsPageRow({}, QString(), m_theme, std::nullopt, m_body);
+    m_themeRow = new QvSettingsRow({}, QString(), m_theme, m_body);
     layout->addWidget(m_themeRow);
 
     auto makeGroup = [&](OvBrightness brightness, OvText*& headingText, ThemeVariantPicker*& picker) {
@@ -496,7 +396,7 @@ AppearancePage::AppearancePage(AppearancePageController& controller, QWidget* pa
     m_darkGroup = makeGroup(OvBrightness::dark, m_darkHeading, m_darkPicker);
     layout->addWidget(new DividerBand(24, m_body));
     m_font = select(QStringLiteral("settings-font"), m_body);
-    m_fontRow = new SettingsPageRow({}, std::nullopt, m_font, std::nullopt, m_body);
+    m_fontRow = new QvSettingsRow({}, std::nullopt, m_font, m_body);
     layout->addWidget(m_fontRow);
     m_sample = new OvText({}, [this](const QWidget* context) {
         OvTextStyle style = fontTextStyle(m_controller.state().value ? m_controller.state().value->font : OvFontFamily::notoSans);
@@ -511,7 +411,7 @@ AppearancePage::AppearancePage(AppearancePageController& controller, QWidget* pa
     layout->addWidget(gap(4, m_body));
     layout->addWidget(new DividerBand(16, m_body));
     m_language = select(QStringLiteral("settings-language"), m_body);
-    m_languageRow = new SettingsPageRow({}, std::nullopt, m_language, std::nullopt, m_body);
+    m_languageRow = new QvSettingsRow({}, std::nullopt, m_language, m_body);
     layout->addWidget(m_languageRow);
 
     connect(&m_controller, &SettingsPageNotifier::stateChanged, this, [this] { render(); });
@@ -541,7 +441,7 @@ void AppearancePage::render()
     };
     m_intro->setText(texts->appearanceIntro());
     m_themeRow->setTitle(texts->settingsTheme());
-    m_themeRow->setSubtitle(themeModeDescription(*texts, value.themeMode, localeNameOf(this)));
+    m_themeRow->setDescription(themeModeDescription(*texts, value.themeMode, localeNameOf(this)));
     m_theme->setLabel(texts->settingsTheme());
     m_theme->setOptions({{int(OvThemeMode::light), texts->themeLight()},
                          {int(OvThemeMode::dark), texts->themeDark()},
@@ -620,11 +520,11 @@ FormatsPage::FormatsPage(FormatsPageController& controller, QWidget* parent) : Q
     layout->addWidget(m_intro);
     layout->addWidget(gap(12, m_body));
     m_time = select(QStringLiteral("settings-time-format"), m_body);
-    m_timeRow = new SettingsPageRow({}, QString(), m_time, std::nullopt, m_body);
+    m_timeRow = new QvSettingsRow({}, QString(), m_time, m_body);
     layout->addWidget(m_timeRow);
     layout->addWidget(new DividerBand(16, m_body));
     m_firstDay = select(QStringLiteral("settings-week-first-day"), m_body);
-    m_firstDayRow = new SettingsPageRow({}, std::nullopt, m_firstDay, std::nullopt, m_body);
+    m_firstDayRow = new QvSettingsRow({}, std::nullopt, m_firstDay, m_body);
     layout->addWidget(m_firstDayRow);
     connect(&m_controller, &SettingsPageNotifier::stateChanged, this, [this] { render(); });
     render();
@@ -642,7 +542,7 @@ void FormatsPage::render()
     FormatsPageController* controller = &m_controller;
     m_intro->setText(texts->formatsIntro());
     m_timeRow->setTitle(texts->settingsTimeFormat());
-    m_timeRow->setSubtitle(value.timeFormat == TimeFormat::full ? texts->clock24Description() : texts->clock12Description());
+    m_timeRow->setDescription(value.timeFormat == TimeFormat::full ? texts->clock24Description() : texts->clock12Description());
     m_time->setLabel(texts->settingsTimeFormat());
     m_time->setOptions({{int(TimeFormat::full), texts->clock24()}, {int(TimeFormat::half), texts->clock12()}});
     m_time->setValue(int(value.timeFormat));
@@ -692,21 +592,23 @@ EventDefaultsPage::EventDefaultsPage(EventDefaultsPageController& controller, st
     layout->addWidget(m_intro);
     layout->addWidget(gap(12, m_body));
     m_timed = select(QStringLiteral("settings-default-timed"), m_body);
-    m_timedRow = new SettingsPageRow({}, std::nullopt, m_timed, std::nullopt, m_body);
+    m_timedRow = new QvSettingsRow({}, std::nullopt, m_timed, m_body);
     layout->addWidget(m_timedRow);
     layout->addWidget(gap(8, m_body));
     m_allDay = select(QStringLiteral("settings-default-all-day"), m_body);
-    m_allDayRow = new SettingsPageRow({}, std::nullopt, m_allDay, std::nullopt, m_body);
+    m_allDayRow = new QvSettingsRow({}, std::nullopt, m_allDay, m_body);
     layout->addWidget(m_allDayRow);
     layout->addWidget(gap(8, m_body));
     m_time = new QvTimeField({}, {}, true, m_body);
     m_time->setObjectName(QStringLiteral("settings-all-day-time"));
-    m_timeRow = new SettingsPageRow({}, QString(), m_time, std::nullopt, m_body);
+    m_timeRow = new QvSettingsRow({}, QString(), m_time, m_body);
     layout->addWidget(m_timeRow);
     layout->addWidget(new DividerBand(24, m_body));
-    m_remind = new QvSwitch(false, {}, m_body);
+    // The row's title says what the switch does; the switch row keeps the name for screen readers.
+    m_remind = new QvSwitchRow({}, false, {}, m_body);
+    m_remind->setLabelVisible(false);
     m_remind->setObjectName(QStringLiteral("settings-remind-here"));
-    m_remindRow = new SettingsPageRow({}, QString(), m_remind, 220, m_body);
+    m_remindRow = new QvSettingsRow({}, QString(), m_remind, m_body, 220);
     layout->addWidget(m_remindRow);
     connect(&m_controller, &SettingsPageNotifier::stateChanged, this, [this] { render(); });
     render();
@@ -756,7 +658,7 @@ void EventDefaultsPage::render()
     m_allDay->setValue(reminderOptionKey(value.allDayReminder));
     m_allDay->setOnChanged(chooser(true));
     m_timeRow->setTitle(texts->remindersNotificationTime());
-    m_timeRow->setSubtitle(texts->allDayReminderTimeDescription());
+    m_timeRow->setDescription(texts->allDayReminderTimeDescription());
     m_time->setSemanticLabel(texts->remindersNotificationTime());
     m_time->setUse24HourFormat(clock == TimeFormat::full);
     m_time->setValue(QvTimeValue{value.allDayReminderMinute / 60, value.allDayReminderMinute % 60, 0});
@@ -768,8 +670,8 @@ void EventDefaultsPage::render()
     })
                                  : std::function<void(QvTimeValue)>());
     m_remindRow->setTitle(texts->remindOnThisComputer());
-    m_remindRow->setSubtitle(texts->remindersOtherDevices());
-    m_remind->setSemanticLabel(texts->remindOnThisComputer());
+    m_remindRow->setDescription(texts->remindersOtherDevices());
+    m_remind->setLabel(texts->remindOnThisComputer());
     m_remind->setValue(value.remindOnThisDevice);
     m_remind->setOnChanged(enabled ? std::function<void(bool)>([controller](bool on) {
         controller->edit([&](EventDefaults v) {
@@ -801,9 +703,10 @@ QWidget* noticeLine(QWidget* parent, bool warning, const QString& text, QvButton
     auto* icon = new OvIcon(warning ? OvIcons::warning : OvIcons::info, 16, std::nullopt, line);
     row->addWidget(icon, 0, Qt::AlignTop);
     auto* label = new OvText(text, textStyle14, OvTextOverflow::wrap, line);
+    label->setMaxLines(8);
     row->addWidget(label, 1);
     if (button) {
-        row->addSpacing(4);
+        row->addSpacing(4); // 12 in all before the button
         button->setParent(line);
         row->addWidget(button, 0, Qt::AlignVCenter);
     }
@@ -812,12 +715,54 @@ QWidget* noticeLine(QWidget* parent, bool warning, const QString& text, QvButton
 
 } // namespace
 
-NotificationsPage::NotificationsPage(SettingsNotificationActions actions, QWidget* parent)
-    : QWidget(parent), m_actions(std::move(actions))
+QList<SettingsNotice> settingsNotices(const NotificationState& state, const AppLocalizations& texts)
+{
+    using Action = SettingsNotice::Action;
+    QList<SettingsNotice> notices;
+    if (!state.remindHere)
+        notices.append({false, texts.remindersOffOnThisComputer(), Action::turnOnHere});
+    if (const auto& outcome = state.lastOutcome) {
+        // A failed run's missing notifications are part of the failure, not a notice of their own.
+        if (outcome->failed)
+            notices.append({true, texts.remindersScheduleFailed(), Action::retry});
+        else if (outcome->notScheduled > 0)
+            notices.append({true, texts.remindersPartlyScheduled(outcome->notScheduled, outcome->planned)});
+        if (outcome->truncated)
+            notices.append({false, texts.remindersScheduleCap(state.system == DesktopReminderSystem::macos ? 60 : 200)});
+    }
+    if (state.system == DesktopReminderSystem::linux) {
+        notices.append({false, texts.linuxRemindersWhileOpen()});
+        if (!state.showsButtons)
+            notices.append({false, texts.remindersNoSnoozeButton()});
+    }
+    return notices;
+}
+
+bool canSendTestReminder(const NotificationState& state)
+{
+    return state.remindHere &&
+        !(state.system == DesktopReminderSystem::macos && state.permission == NotificationPermissionStatus::denied);
+}
+
+NotificationsPage::NotificationsPage(std::shared_ptr<NotificationStateController> notifications, QWidget* parent)
+    : QWidget(parent), m_notifications(std::move(notifications))
 {
     setObjectName(QStringLiteral("settings-notifications-page"));
     column(this);
+    if (m_notifications) {
+        const QPointer<NotificationsPage> self(this);
+        m_listener = m_notifications->listen([self] {
+            if (self)
+                self->render();
+        });
+    }
     render();
+}
+
+NotificationsPage::~NotificationsPage()
+{
+    if (m_listener)
+        m_notifications->unlisten(*m_listener);
 }
 
 void NotificationsPage::render()
@@ -832,46 +777,59 @@ void NotificationsPage::render()
     m_body = new QWidget(this);
     layout()->addWidget(m_body);
     auto* layout = column(m_body);
-    const SettingsNotificationView view = m_actions.view ? m_actions.view() : SettingsNotificationView{};
+    const NotificationState state = m_notifications ? m_notifications->state() : NotificationState{};
     const auto texts = AppLocalizations::of(this);
+    const std::weak_ptr<NotificationStateController> weak = m_notifications;
+    // Each button acts at once; its effect shows in the next state.
+    auto act = [weak](auto action) {
+        return std::function<void()>([weak, action] {
+            if (const auto notifications = weak.lock())
+                action(*notifications);
+        });
+    };
 
     auto* test = new QvButton(texts->testReminder(),
-                              view.remindHere && m_actions.sendTest ? m_actions.sendTest : std::function<void()>(),
+                              m_notifications && canSendTestReminder(state)
+                                  ? act([](NotificationStateController& n) { n.sendTest(); }) // runs on
+                                  : std::function<void()>(),
                               QvButtonKind::secondary);
     test->setObjectName(QStringLiteral("settings-test-reminder"));
-    layout->addWidget(new SettingsPageRow(texts->testReminder(), texts->testReminderDescription(), test, std::nullopt, m_body));
+    layout->addWidget(new QvSettingsRow(texts->testReminder(), texts->testReminderDescription(), test, m_body));
 
-    const QString zone = view.timeZoneName.isEmpty() || view.timeZoneName == QLatin1String("Etc/Unknown")
+    const QString zone = state.timeZoneName.isEmpty() || state.timeZoneName == QLatin1String("Etc/Unknown")
                              ? texts->reminderTimeZoneSystem()
-                             : view.timeZoneName;
+                             : state.timeZoneName;
     auto* zoneText = new OvText(zone, textStyle12Muted, OvTextOverflow::ellipsis);
     zoneText->setObjectName(QStringLiteral("settings-time-zone"));
-    layout->addWidget(new SettingsPageRow(texts->reminderTimeZone(), std::nullopt, zoneText, std::nullopt, m_body));
+    layout->addWidget(new QvSettingsRow(texts->reminderTimeZone(), std::nullopt, zoneText, m_body));
 
-    QList<QWidget*> notices;
-    if (!view.remindHere) {
-        auto* turnOn = new QvButton(texts->turnOn(), m_actions.turnOnHere, QvButtonKind::secondary);
-        turnOn->setObjectName(QStringLiteral("settings-remind-here-on"));
-        notices << noticeLine(m_body, false, texts->remindersOffOnThisComputer(), turnOn);
+    const QList<SettingsNotice> notices = settingsNotices(state, *texts);
+    if (notices.isEmpty()) {
+        m_body->show();
+        return;
     }
-    if (view.lastRunFailed.value_or(false)) {
-        auto* retry = new QvButton(texts->tryAgain(), m_actions.retry, QvButtonKind::secondary);
-        retry->setObjectName(QStringLiteral("settings-reminders-retry"));
-        notices << noticeLine(m_body, true, texts->remindersScheduleFailed(), retry);
-    } else if (view.lastRunFailed.has_value() && view.notScheduled > 0) {
-        notices << noticeLine(m_body, true, texts->remindersPartlyScheduled(view.notScheduled, view.planned), nullptr);
-    }
-    if (view.truncated)
-        notices << noticeLine(m_body, false, texts->remindersScheduleCap(200), nullptr);
-    if (view.onLinux) {
-        notices << noticeLine(m_body, false, texts->linuxRemindersWhileOpen(), nullptr);
-        if (!view.showsButtons)
-            notices << noticeLine(m_body, false, texts->remindersNoSnoozeButton(), nullptr);
-    }
-    if (!notices.isEmpty()) {
-        layout->addWidget(gap(12, m_body));
-        for (QWidget* notice : notices)
-            layout->addWidget(notice);
+    layout->addWidget(gap(12, m_body));
+    for (const SettingsNotice& notice : notices) {
+        QvButton* button = nullptr;
+        switch (notice.action) {
+        case SettingsNotice::Action::none:
+            break;
+        case SettingsNotice::Action::turnOnHere:
+            button = new QvButton(texts->turnOn(), act([](NotificationStateController& n) {
+                                      n.setRemindOnThisDevice(true); // runs on
+                                  }),
+                                  QvButtonKind::secondary);
+            button->setObjectName(QStringLiteral("settings-remind-here-on"));
+            break;
+        case SettingsNotice::Action::retry:
+            button = new QvButton(texts->tryAgain(), act([](NotificationStateController& n) {
+                                      n.replanAndRefresh(); // runs on
+                                  }),
+                                  QvButtonKind::secondary);
+            button->setObjectName(QStringLiteral("settings-reminders-retry"));
+            break;
+        }
+        layout->addWidget(noticeLine(m_body, notice.warning, notice.text, button));
     }
     m_body->show();
 }

@@ -6,45 +6,23 @@
 #include "design/qv_interactive.h"
 #include "settings/dialog/settings_dialog_state.h"
 
+#include <QList>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace orvanta {
 
 class OvText;
 class QvButton;
+class NotificationStateController;
 class QvSelect;
-class QvSwitch;
+class QvSettingsRow;
+class QvSwitchRow;
 class QvTimeField;
 class SettingsController;
-
-// A row of a settings page: a title with an optional subtitle (small muted, 2 below it) and a
-// control; side by side 16 apart from 440 px on (the control at most half the width, or after a
-// title column of a fixed width), the control 8 under the title when narrower.
-class SettingsPageRow : public QWidget {
-    Q_OBJECT
-public:
-    SettingsPageRow(const QString& title, std::optional<QString> subtitle, QWidget* control,
-                    std::optional<int> titleWidth = std::nullopt, QWidget* parent = nullptr);
-    void setTitle(const QString& title);
-    void setSubtitle(std::optional<QString> subtitle);
-    QWidget* control() const { return m_control; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    int arrange(int width, bool apply) const;
-    OvText* m_title;
-    OvText* m_subtitle;
-    QWidget* m_control;
-    std::optional<int> m_titleWidth;
-};
+struct NotificationState;
 
 // One preview tile of a theme variant: a miniature window in the variant's colours and its name.
 class ThemeVariantTile : public QvInteractive {
@@ -112,7 +90,7 @@ private:
     AppearancePageController& m_controller;
     QWidget* m_body;
     OvText* m_intro;
-    SettingsPageRow* m_themeRow;
+    QvSettingsRow* m_themeRow;
     QvSelect* m_theme;
     OvText* m_lightHeading;
     OvText* m_darkHeading;
@@ -120,10 +98,10 @@ private:
     QWidget* m_darkGroup;
     ThemeVariantPicker* m_lightPicker;
     ThemeVariantPicker* m_darkPicker;
-    SettingsPageRow* m_fontRow;
+    QvSettingsRow* m_fontRow;
     QvSelect* m_font;
     OvText* m_sample;
-    SettingsPageRow* m_languageRow;
+    QvSettingsRow* m_languageRow;
     QvSelect* m_language;
 };
 
@@ -140,9 +118,9 @@ private:
     FormatsPageController& m_controller;
     QWidget* m_body;
     OvText* m_intro;
-    SettingsPageRow* m_timeRow;
+    QvSettingsRow* m_timeRow;
     QvSelect* m_time;
-    SettingsPageRow* m_firstDayRow;
+    QvSettingsRow* m_firstDayRow;
     QvSelect* m_firstDay;
 };
 
@@ -163,49 +141,45 @@ private:
     QWidget* m_body;
     OvText* m_heading;
     OvText* m_intro;
-    SettingsPageRow* m_timedRow;
+    QvSettingsRow* m_timedRow;
     QvSelect* m_timed;
-    SettingsPageRow* m_allDayRow;
+    QvSettingsRow* m_allDayRow;
     QvSelect* m_allDay;
-    SettingsPageRow* m_timeRow;
+    QvSettingsRow* m_timeRow;
     QvTimeField* m_time;
-    SettingsPageRow* m_remindRow;
-    QvSwitch* m_remind;
+    QvSettingsRow* m_remindRow;
+    QvSwitchRow* m_remind;
 };
 
-// What the notifications page shows of the notification state.
-struct SettingsNotificationView {
-    bool onLinux = true;
-    bool remindHere = true;
-    std::optional<bool> lastRunFailed;
-    int planned = 0;
-    int notScheduled = 0;
-    bool truncated = false;
-    bool showsButtons = true;
-    QString timeZoneName;
-    bool operator==(const SettingsNotificationView&) const = default;
+// One notice line of the notifications page and the action of its button.
+struct SettingsNotice {
+    enum class Action { none, turnOnHere, retry };
+    bool warning = false;
+    QString text;
+    Action action = Action::none;
+    bool operator==(const SettingsNotice&) const = default;
 };
 
-// The notifications page acts at once through these; an absent action shows its button disabled.
-struct SettingsNotificationActions {
-    std::function<SettingsNotificationView()> view;
-    std::function<void()> sendTest;
-    std::function<void()> turnOnHere;
-    std::function<void()> retry;
-};
+// The notices under the notifications page's rows, in their order, for a notification state.
+QList<SettingsNotice> settingsNotices(const NotificationState& state, const AppLocalizations& texts);
+// Whether the test reminder can be sent: reminders on here, and not refused on macOS.
+bool canSendTestReminder(const NotificationState& state);
 
+// The page acts at once through the notification state controller and is drawn again with each
+// of its states.
 class NotificationsPage : public QWidget {
     Q_OBJECT
 public:
-    NotificationsPage(SettingsNotificationActions actions, QWidget* parent = nullptr);
-    // Draws the current view again (the notification state changed).
-    void render();
+    NotificationsPage(std::shared_ptr<NotificationStateController> notifications, QWidget* parent = nullptr);
+    ~NotificationsPage() override;
 
 protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    SettingsNotificationActions m_actions;
+    void render();
+    std::shared_ptr<NotificationStateController> m_notifications;
+    std::optional<int> m_listener;
     QWidget* m_body = nullptr;
 };
 

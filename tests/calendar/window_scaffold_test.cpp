@@ -2,6 +2,7 @@
 // the search that hides the calendar without losing its scroll position, the empty-calendar
 // overlay, and the remembered scroll hour (saved after scrolling settles, restored once).
 #include "calendar/calendar_header_bar.h"
+#include "calendar/event_block.h"
 #include "calendar/search_results_list.h"
 #include "calendar/sidebar_pane.h"
 #include "calendar/time_grid_view.h"
@@ -246,6 +247,27 @@ TEST_F(WindowScaffoldTest, TheDayAgendaShowsBesideAWideDayViewOnly)
     waitForTask(f.calendar->handle(CalendarViewChanged{CalendarView::week, std::nullopt}));
     f.settle();
     EXPECT_FALSE(window.dayAgenda()->isVisibleTo(&window));
+}
+
+TEST_F(WindowScaffoldTest, SavedClockFormatAndFirstWeekdayReachTheShownWindow)
+{
+    f.setEvents({*timedEvent(1, QStringLiteral("Lunch"), at(2026, 3, 11, 13, 0), at(2026, 3, 11, 14, 0))});
+    CalendarWindow& window = f.make({1400, 800});
+    auto blockLabel = [&] {
+        const QList<EventBlock*> blocks = window.timeGrid()->findChildren<EventBlock*>();
+        return blocks.isEmpty() ? QString() : blocks.front()->accessibleText();
+    };
+    ASSERT_TRUE(blockLabel().contains(QStringLiteral("13:00"))) << blockLabel().toStdString();
+    window.setSettings({TimeFormat::half, OvWeekFirstDay::sunday, 8 * 60});
+    f.settle();
+    EXPECT_TRUE(blockLabel().contains(QStringLiteral("1:00")) && blockLabel().contains(QStringLiteral("PM")))
+        << blockLabel().toStdString();
+    EXPECT_EQ(window.settings().clockFormat, TimeFormat::half);
+
+    // The first weekday arrives through the screen's settings and moves the visible week.
+    f.settings->publish(OvWeekFirstDay::monday);
+    f.settle();
+    EXPECT_EQ(window.periodTitleText(), QStringLiteral("9 \u2013 March 15, 2026"));
 }
 
 } // namespace

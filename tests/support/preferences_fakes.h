@@ -25,13 +25,15 @@ signals:
 
 // Values in memory. Keys in `failingReads` / `failingWrites` fail with PreferencesError. While
 // `holdReads` is set, every read (else the reads of `heldKeys`) takes the stored value at once
-// but completes only at the next gate.released(), so reads can overlap with other changes.
+// but completes only at the next gate.released(), so reads can overlap with other changes; while
+// `holdWrites` is set, every write waits for the gate before it stores its value.
 class MemoryPreferencesBackend final : public PreferencesBackend {
 public:
     QHash<QString, QString> values;
     QSet<QString> failingReads;
     QSet<QString> failingWrites;
     bool holdReads = false;
+    bool holdWrites = false;
     QSet<QString> heldKeys;
     ReadGate gate;
     QStringList reads;
@@ -55,6 +57,10 @@ public:
     {
         if (isSecretPreferenceKey(key))
             throw SecretKeyRefused(key);
+        if (holdWrites) {
+            auto released = qCoro(&gate, &ReadGate::released);
+            co_await released;
+        }
         if (failingWrites.contains(key))
             throw PreferencesError("write refused");
         writes << key;

@@ -1,29 +1,37 @@
 // The settings dialog as a person sees it: opened once over the window, the appearance page's
-// groups and sample, the events page's choices, the notifications page's notices on Linux, the
-// update button, closing with and without edits; pictures of every page in light and dark and of
-// the appearance page in German and Japanese (build/screenshots/settings/).
+// groups and sample and its controls held while saving, the events page's choices, the
+// notifications page over a real notification state and database, the update button, closing
+// with and without edits through the kit's discard dialog; pictures of every page in light and
+// dark and of the appearance page in German and Japanese (build/screenshots/settings/).
 #include "settings/dialog/settings_dialog.h"
 
 #include "design/ov_text.h"
 #include "design/ov_theme.h"
 #include "design/qv_button.h"
+#include "design/qv_dialog.h"
+#include "design/qv_empty_state.h"
 #include "design/qv_overlay_layer.h"
 #include "design/qv_menu_surface.h"
 #include "design/qv_select.h"
 #include "design/qv_settings_dialog.h"
 #include "design/qv_settings_layout.h"
-#include "design/qv_switch.h"
+#include "design/qv_settings_row.h"
 #include "design/qv_time_field.h"
 #include "l10n/localizations.h"
 #include "l10n/app_localizations.h"
 #include "l10n/orvanta_core_localizations.h"
+#include "reminders/notification_state.h"
+#include "reminders/reminder_planner.h"
 #include "settings/settings_controller.h"
+#include "tests/database/store_fixture.h"
+#include "tests/reminders/reminders_test_support.h"
 #include "tests/support/preferences_fakes.h"
 #include "tests/support/task_wait.h"
 #include "tests/support/test_support.h"
 
 #include <QApplication>
 #include <QPainter>
+#include <QPointer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -38,11 +46,18 @@ void settle()
         QApplication::processEvents();
 }
 
-class DialogViewTest : public ::testing::Test {
+// Over a real database: the notification state follows real planning runs of its events.
+class DialogViewTest : public testing::StoreFixture {
 protected:
     void SetUp() override
     {
         setPlatformAnimationsDisabled(true);
+        std::shared_ptr<EventStore> storeRef(std::shared_ptr<void>(), &store); // owned by the fixture
+        const auto environment = std::make_shared<ReminderEnvironment>(DesktopReminderSystem::linux);
+        planner = ReminderPlanner::create(storeRef, reminderSettings, notifications, reminderClock, environment);
+        notificationState = std::make_shared<NotificationStateController>(environment, notifications, reminderSettings,
+                                                                          planner, storeRef, reminderClock);
+        waitForTask(notificationState->start());
         waitForTask(settings.post(SettingsReloadRequested{}));
         window = std::make_unique<QWidget>();
         window->resize(1000, 700);
@@ -63,13 +78,7 @@ protected:
     {
         SettingsDialogServices s;
         s.preferences = prefs.store;
-        s.notificationActions.view = [this] { return view; };
-        s.notificationActions.sendTest = [this] { ++tests; };
-        s.notificationActions.turnOnHere = [this] { view.remindHere = true; };
-        s.hooks.askDiscardChanges = [this]() -> QCoro::Task<bool> {
-            ++asked;
-            co_return discard;
-        };
+        s.notifications = notificationState;
         s.hooks.showToast = [this](SettingsToastKind, const QString& message) { toasts << message; };
         return s;
     }
@@ -84,10 +93,13 @@ protected:
     testing::PreferencesFixture prefs;
     SettingsController settings{prefs.store, [] { return QTime(12, 0); }};
     std::unique_ptr<QWidget> window;
-    SettingsNotificationView view;
-    int tests = 0;
-    int asked = 0;
-    bool discard = true;
+    std::shared_ptr<testing::FixedClock> reminderClock =
+        std::make_shared<testing::FixedClock>(testing::at(2024, 3, 6, 12, 0));
+    std::shared_ptr<testing::FakeReminderSettings> reminderSettings = std::make_shared<testing::FakeReminderSettings>();
+    std::shared_ptr<testing::RecordingNotificationService> notifications =
+        std::make_shared<testing::RecordingNotificationService>();
+    std::shared_ptr<ReminderPlanner> planner;
+    std::shared_ptr<NotificationStateController> notificationState;
     QStringList toasts;
 };
 
@@ -113,6 +125,14 @@ TEST_F(DialogViewTest, OpensOnceAtItsSectionInTheFrame)
     open(SettingsSectionId::data);
     EXPECT_EQ(window->findChildren<SettingsDialog*>().size(), 1);
     EXPECT_EQ(dialog->layout()->currentId(), QStringLiteral("formats"));
+
+    // The sections whose pages come later show the kit's empty state under their name.
+    waitForTask(dialog->state().selectSection(QStringLiteral("account")));
+    settle();
+    auto* empty = qobject_cast<QvEmptyState*>(dialog->page());
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->titleText()->text(), QStringLiteral("Account"));
+    EXPECT_EQ(dialog->updateButton(), nullptr);
 }
 
 TEST_F(DialogViewTest, AppearanceGroupsFollowTheModeAndTheSampleTheLanguage)
@@ -217,23 +237,115 @@ TEST_F(DialogViewTest, EventsPageChoicesFollowTheEditedTime)
     });
     EXPECT_TRUE(allDay->options()[2].label.contains(QStringLiteral("09:30"))) << allDay->options()[2].label.toStdString();
     EXPECT_EQ(time->value(), (QvTimeValue{9, 30, 0}));
-    // The remind switch edits the page value.
-    auto* remind = find<QvSwitch>(dialog->page(), "settings-remind-here");
+    // The remind switch edits the page value, and the page shows the edit.
+    auto* remind = find<QvSwitchRow>(dialog->page(), "settings-remind-here");
     ASSERT_TRUE(remind);
     EXPECT_TRUE(remind->value());
+    remind->toggle();
+    EXPECT_FALSE(dialog->state().eventsPage().state().value->remindOnThisDevice);
+    EXPECT_FALSE(remind->value());
 }
 
-TEST_F(DialogViewTest, NotificationsPageOnLinux)
+TEST_F(DialogViewTest, ControlsAreHeldWhileTheSaveRuns)
 {
-    view.remindHere = false;
-    view.timeZoneName = QStringLiteral("Etc/Unknown");
-    view.showsButtons = false;
+    SettingsDialog* dialog = open();
+    auto* page = qobject_cast<AppearancePage*>(dialog->page());
+    ASSERT_TRUE(page);
+    auto* tile = page->picker(OvBrightness::light)->tile(OvThemeVariant::ocean);
+    tile->activate();
+    QvButton* update = dialog->updateButton();
+    ASSERT_TRUE(update && update->hasOnPressed());
+    const QList<QvSelect*> selects = page->findChildren<QvSelect*>();
+    ASSERT_EQ(selects.size(), 3) << "theme, font, language";
+
+    prefs.backend->holdWrites = true;
+    update->activate();
+    settle();
+    ASSERT_EQ(dialog->state().appearancePage().status(), SettingsSaveStatus::saving);
+    EXPECT_FALSE(update->hasOnPressed());
+    for (QvSelect* select : selects)
+        EXPECT_FALSE(select->hasOnPressed()) << select->objectName().toStdString();
+    EXPECT_FALSE(page->picker(OvBrightness::dark)->tile(OvThemeVariant::midnight)->hasOnPressed());
+
+    prefs.backend->holdWrites = false;
+    emit prefs.backend->gate.released();
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return dialog->state().appearancePage().status() != SettingsSaveStatus::saving; }));
+    settle();
+    EXPECT_EQ(prefs.backend->values.value(QStringLiteral("light_theme_variant")), QStringLiteral("ocean"));
+    for (QvSelect* select : selects)
+        EXPECT_TRUE(select->hasOnPressed()) << select->objectName().toStdString();
+    EXPECT_TRUE(tile->hasOnPressed());
+}
+
+TEST_F(DialogViewTest, NoticesOfTheNotificationState)
+{
+    const auto en = lookupAppLocalizations(Locale(QStringLiteral("en")));
+    using Action = SettingsNotice::Action;
+    const SettingsNotice whileOpen{false, en->linuxRemindersWhileOpen()};
+    auto outcome = [](int planned, int notScheduled, bool truncated, bool failed) {
+        ReplanOutcome o;
+        o.planned = planned;
+        o.notScheduled = notScheduled;
+        o.truncated = truncated;
+        o.failed = failed;
+        return o;
+    };
+    struct Case {
+        const char* name;
+        DesktopReminderSystem system;
+        bool remindHere;
+        std::optional<ReplanOutcome> last;
+        bool showsButtons;
+        QList<SettingsNotice> expected;
+    };
+    const Case cases[] = {
+        {"all well", DesktopReminderSystem::linux, true, outcome(4, 0, false, false), true, {whileOpen}},
+        {"off here, before any run", DesktopReminderSystem::linux, false, std::nullopt, true,
+         {{false, en->remindersOffOnThisComputer(), Action::turnOnHere}, whileOpen}},
+        {"failed run hides the missing count", DesktopReminderSystem::linux, true, outcome(10, 3, false, true), true,
+         {{true, en->remindersScheduleFailed(), Action::retry}, whileOpen}},
+        {"missing from the system", DesktopReminderSystem::linux, true, outcome(10, 3, false, false), true,
+         {{true, en->remindersPartlyScheduled(3, 10)}, whileOpen}},
+        {"limit on linux", DesktopReminderSystem::linux, true, outcome(200, 0, true, false), true,
+         {{false, en->remindersScheduleCap(200)}, whileOpen}},
+        {"limit on macos", DesktopReminderSystem::macos, true, outcome(60, 0, true, false), true,
+         {{false, en->remindersScheduleCap(60)}}},
+        {"no snooze button", DesktopReminderSystem::linux, true, std::nullopt, false,
+         {whileOpen, {false, en->remindersNoSnoozeButton()}}},
+    };
+    for (const Case& c : cases) {
+        NotificationState state;
+        state.system = c.system;
+        state.remindHere = c.remindHere;
+        state.lastOutcome = c.last;
+        state.showsButtons = c.showsButtons;
+        const QList<SettingsNotice> notices = settingsNotices(state, *en);
+        ASSERT_EQ(notices.size(), c.expected.size()) << c.name;
+        for (qsizetype i = 0; i < notices.size(); ++i)
+            EXPECT_EQ(notices[i], c.expected[i]) << c.name << " #" << i << ": " << notices[i].text.toStdString();
+    }
+    NotificationState denied;
+    denied.system = DesktopReminderSystem::macos;
+    denied.permission = NotificationPermissionStatus::denied;
+    EXPECT_FALSE(canSendTestReminder(denied));
+    denied.system = DesktopReminderSystem::linux;
+    EXPECT_TRUE(canSendTestReminder(denied));
+}
+
+TEST_F(DialogViewTest, NotificationsPageActsThroughTheNotificationState)
+{
+    reminderSettings->remindOnThisDevice = false;
+    notifications->zone = QStringLiteral("Etc/Unknown");
+    notifications->buttons = false;
+    waitForTask(notificationState->refresh());
     SettingsDialog* dialog = open(SettingsSectionId::notifications);
     const auto en = lookupAppLocalizations(Locale(QStringLiteral("en")));
     auto texts = [&] {
         QStringList all;
         for (OvText* text : dialog->page()->findChildren<OvText*>())
-            all << text->text();
+            if (text->isVisibleTo(dialog->page()))
+                all << text->text();
         return all;
     };
     EXPECT_TRUE(texts().contains(en->reminderTimeZoneSystem()));
@@ -246,50 +358,68 @@ TEST_F(DialogViewTest, NotificationsPageOnLinux)
     ASSERT_TRUE(test);
     EXPECT_FALSE(test->hasOnPressed()) << "off on this device: no test";
 
-    view = SettingsNotificationView{};
-    view.timeZoneName = QStringLiteral("Europe/Lisbon");
-    view.lastRunFailed = false;
-    view.truncated = true;
-    static_cast<NotificationsPage*>(dialog->page())->render();
+    // Turning reminders on here stores it, re-plans, and the page follows the new state.
+    auto* turnOn = find<QvButton>(dialog->page(), "settings-remind-here-on");
+    ASSERT_TRUE(turnOn && turnOn->hasOnPressed());
+    turnOn->activate();
+    ASSERT_TRUE(testing::waitUntil([&] { return notificationState->state().remindHere; }));
     settle();
-    EXPECT_TRUE(texts().contains(QStringLiteral("Europe/Lisbon")));
+    EXPECT_TRUE(reminderSettings->remindOnThisDevice);
     EXPECT_FALSE(texts().contains(en->remindersOffOnThisComputer()));
-    EXPECT_TRUE(texts().contains(en->remindersScheduleCap(200)));
+    EXPECT_EQ(find<QvButton>(dialog->page(), "settings-remind-here-on"), nullptr);
     test = find<QvButton>(dialog->page(), "settings-test-reminder");
-    ASSERT_TRUE(test->hasOnPressed());
+    ASSERT_TRUE(test && test->hasOnPressed());
     test->activate();
-    EXPECT_EQ(tests, 1);
+    ASSERT_TRUE(testing::waitUntil([&] { return notifications->shownNow.size() == 1; }));
+    EXPECT_EQ(notifications->shownNow.front().id, testNotificationId);
 }
 
-TEST_F(DialogViewTest, ClosingAsksOnlyWithEdits)
+TEST_F(DialogViewTest, ClosingAsksThroughTheDiscardDialogOnlyWithEdits)
 {
     SettingsDialog* dialog = open();
-    auto* frame = window->findChild<QvSettingsDialog*>();
+    QPointer<QvSettingsDialog> frame = window->findChild<QvSettingsDialog*>();
     ASSERT_TRUE(frame);
+    auto closed = [&] { return !frame || !frame->entry(); };
+    auto* layer = QvOverlayLayer::existing(window.get());
+    ASSERT_TRUE(layer);
+    auto question = [&]() -> QvDialog* {
+        const QList<QvOverlayEntry*> open = layer->entries();
+        return open.isEmpty() ? nullptr : open.last()->findChild<QvDialog*>();
+    };
     dialog->state().appearancePage().edit([](AppearanceSettings v) {
         v.font = OvFontFamily::manrope;
         return v;
     });
-    discard = false;
+    // Keep Editing: the dialog stays with its edit.
     frame->requestClose();
     settle();
-    EXPECT_EQ(asked, 1);
-    EXPECT_TRUE(frame->entry()) << "kept editing";
-    discard = true;
+    QvDialog* asked = question();
+    ASSERT_TRUE(asked);
+    ASSERT_EQ(asked->actionButtons().size(), 2);
+    asked->actionButtons()[1]->activate();
+    settle();
+    EXPECT_FALSE(closed()) << "kept editing";
+    EXPECT_TRUE(dialog->state().appearancePage().isModified());
+    // Leave Without Saving: the dialog closes and nothing was written.
     frame->requestClose();
     settle();
-    EXPECT_EQ(asked, 2);
-    EXPECT_FALSE(frame->entry());
+    asked = question();
+    ASSERT_TRUE(asked);
+    asked->actionButtons()[0]->activate();
+    settle();
+    EXPECT_TRUE(closed());
+    EXPECT_FALSE(prefs.backend->values.contains(QStringLiteral("font_family")));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     settle();
     EXPECT_EQ(SettingsDialogState::openDialogCount(), 0);
 
-    // Without edits it closes at once.
+    // Without edits it closes at once, no question.
     open();
     frame = window->findChild<QvSettingsDialog*>();
     frame->requestClose();
     settle();
-    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(closed());
+    EXPECT_EQ(question(), nullptr);
 }
 
 TEST_F(DialogViewTest, Pictures)

@@ -1,0 +1,51 @@
+// The page each section of the settings dialog shows. A section's page is registered here and
+// nowhere else: its factory builds the page widget from the dialog's state and services.
+#include "settings/dialog/settings_dialog.h"
+
+#include "design/qv_empty_state.h"
+#include "l10n/app_localizations.h"
+#include "settings/settings_controller.h"
+
+namespace orvanta {
+
+namespace {
+
+// A section whose page does not exist yet: the kit's empty state under the section's own title.
+SettingsPageFactory notYetAvailable(SettingsSectionId section)
+{
+    return [section](const SettingsPageContext& context) -> QWidget* {
+        const auto texts = AppLocalizations::of(&context.dialog);
+        return new QvEmptyState(settingsSectionLabel(*texts, section), texts->comingInFutureVersion(),
+                                settingsSectionIcon(section));
+    };
+}
+
+} // namespace
+
+SettingsPageFactory settingsPageFactory(SettingsSectionId section)
+{
+    switch (section) {
+    case SettingsSectionId::appearance:
+        return [](const SettingsPageContext& c) -> QWidget* { return new AppearancePage(c.state.appearancePage()); };
+    case SettingsSectionId::formats:
+        return [](const SettingsPageContext& c) -> QWidget* { return new FormatsPage(c.state.formatsPage()); };
+    case SettingsSectionId::events:
+        return [](const SettingsPageContext& c) -> QWidget* {
+            // The all-day time field follows the stored clock format, not the one being edited.
+            const QPointer<SettingsController> settings = c.settings;
+            return new EventDefaultsPage(c.state.eventsPage(), [settings] {
+                return settings ? settings->state().clockFormat() : TimeFormat::full;
+            });
+        };
+    case SettingsSectionId::notifications:
+        return [](const SettingsPageContext& c) -> QWidget* { return new NotificationsPage(c.services.notifications); };
+    case SettingsSectionId::ai:      // with the AI features
+    case SettingsSectionId::account: // with the account sign-in
+    case SettingsSectionId::data:
+    case SettingsSectionId::more:
+        return notYetAvailable(section);
+    }
+    return notYetAvailable(section);
+}
+
+} // namespace orvanta
