@@ -4,6 +4,7 @@
 // Each is a narrow interface; the window skips a part that is absent (its commands then show
 // disabled), and the owning area implements it over its own state holder.
 #include "design/ov_week_first_day.h"
+#include "events/event_draft.h"
 #include "events/floating_time.h"
 #include "events/occurrences.h"
 #include "events/usecases/watch_event_tables.h"
@@ -48,14 +49,22 @@ public:
         Q_UNUSED(eventId);
         Q_UNUSED(start);
     }
-    // Starts a new event on the day (its times when given).
+    // Starts a new event on the day (its times when given), a copy of `copyFrom` when given.
     virtual void newEvent(FloatingDateTime day, std::optional<FloatingDateTime> start,
-                          std::optional<FloatingDateTime> end, bool allDay)
+                          std::optional<FloatingDateTime> end, bool allDay, std::optional<EventDraft> copyFrom = {})
     {
         Q_UNUSED(day);
         Q_UNUSED(start);
         Q_UNUSED(end);
         Q_UNUSED(allDay);
+        Q_UNUSED(copyFrom);
+    }
+    // Deletes the whole event (every occurrence of a repeating one); true when it was deleted.
+    // The panel reports the outcome itself.
+    virtual QCoro::Task<bool> deleteEvent(int eventId)
+    {
+        Q_UNUSED(eventId);
+        co_return false;
     }
     // Completes once the panel has handled its close request.
     virtual QCoro::Task<> requestClose() { co_return; }
@@ -89,6 +98,9 @@ class ScreenToasts {
 public:
     virtual ~ScreenToasts() = default;
     virtual void show(const QString& message, ScreenToastKind kind) = 0;
+    // A message with one action button (none for the label: the kit's "Undo").
+    virtual void show(const QString& message, ScreenToastKind kind, std::optional<QString> actionLabel,
+                      std::function<void()> action) = 0;
     // Keeps the toasts clear of the open inspector; zero when the window goes away.
     virtual void setInsets(int right, int bottom) = 0;
 };

@@ -7,6 +7,8 @@
 #include "app/qv_close_guard.h"
 #include "calendar/calendar_controller.h"
 #include "calendar/calendar_screen_ports.h"
+#include "calendar/event_date_texts.h"
+#include "calendar/grid_types.h"
 #include "events/event_draft.h"
 
 #include <QCoro/QCoroTask>
@@ -19,7 +21,9 @@
 namespace orvanta {
 
 class AppLocalizations;
+class ClipboardService;
 class ClockService;
+class ScreenEvents;
 class OneShotTimer;
 class TimerFactory;
 class UnsavedEditGuard;
@@ -29,7 +33,7 @@ struct MoveUndoRecord {
     int eventId = 0;
     QString uid;
     EventDraft previousDraft; // the event as it was before the move
-    QString version;          // the event's clock version right after the move's save
+    std::optional<QString> version; // the event's clock version right after the move's save
     bool operator==(const MoveUndoRecord&) const = default;
 };
 
@@ -51,6 +55,10 @@ struct CalendarScreenServices {
     std::shared_ptr<TimerFactory> timers;         // the event loop's timers when absent
     // The window's app catalogue; the application's when absent.
     std::function<std::shared_ptr<const AppLocalizations>()> texts;
+    // What the window writes times with (the move and postpone toasts, copy as text).
+    std::function<EventTextFormats()> formats;
+    std::shared_ptr<ScreenEvents> events;       // shared: the event use cases
+    std::shared_ptr<ClipboardService> clipboard; // shared
 };
 
 // Operations of the window that its occurrence actions, drags and scrolling supply; an absent
@@ -61,6 +69,9 @@ struct CalendarScreenHooks {
     std::function<QCoro::Task<>()> closePanelIfOpen;
     std::function<QCoro::Task<>(NotificationTarget)> openNotificationTarget;
     std::function<void()> restoreScrollHour;
+    // A question with a confirming and a cancelling (default) button: true when confirmed;
+    // dismissing it answers false. Without it nothing that needs a confirmation happens.
+    std::function<QCoro::Task<bool>(QString title, QString message, QString confirm, QString cancel)> confirm;
 };
 
 class CalendarScreenState : public QObject {
@@ -109,6 +120,27 @@ public:
     void setMoveUndo(MoveUndoRecord record);
     std::optional<MoveUndoRecord> takeMoveUndo();
 
+    // Drops and the undo of the last move (calendar_screen_undo.cpp).
+    // Why the occurrence cannot be dragged now (a repeating event, or the one the panel holds
+    // with unsaved edits); none when it can.
+    std::optional<QString> dragBlockReason(const EventOccurrence& occurrence) const;
+    // Saves a move or resize dropped on the grid and keeps it undoable for kMoveUndoLifetime.
+    QCoro::Task<> applyDrop(EventOccurrence occurrence, TimeRange range);
+    // Puts the last moved event back, unless it changed since the move.
+    QCoro::Task<> undoMove();
+
+    // Actions on one occurrence (calendar_screen_actions.cpp).
+    // Asks, then deletes the whole event (every occurrence of a repeating one) through the panel.
+    QCoro::Task<> deleteEvent(EventOccurrence occurrence);
+    QCoro::Task<> copyAsText(EventOccurrence occurrence);
+    // Snoozes the occurrence's reminder for ten minutes from now.
+    QCoro::Task<> postpone(EventOccurrence occurrence);
+
+    // Navigation (calendar_screen_actions.cpp): the previous (-1) or next (+1) period, and a date
+    // shown in the calendar with the sidebar's month following it.
+    void step(int delta);
+    void showDate(FloatingDateTime date);
+
     // Reactions (calendar_screen_reactions.cpp).
     void onPanelOutcome(const ScreenPanel::Report& report);
     void onCalendarStateChanged(const CalendarState& state);
@@ -126,6 +158,7 @@ private:
     void onPanelChanged();
     std::shared_ptr<const AppLocalizations> texts() const;
     void toast(const QString& message, ScreenToastKind kind);
+    EventTextFormats formats() const;
 
     CalendarScreenServices services_;
     CalendarScreenHooks hooks_;

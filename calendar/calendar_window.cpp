@@ -6,6 +6,7 @@
 #include "calendar/calendar_header_bar.h"
 #include "calendar/calendar_log.h"
 #include "calendar/calendar_sources.h"
+#include "calendar/date_picker_popover.h"
 #include "calendar/event_block.h"
 #include "calendar/event_menu.h"
 #include "calendar/month_grid_view.h"
@@ -17,6 +18,8 @@
 #include "calendar/window_states.h"
 #include "design/ov_theme_tokens.h"
 #include "design/ov_typography.h"
+#include "design/qv_overlay_layer.h"
+#include "design/qv_confirm_dialog.h"
 #include "design/qv_icon_button.h"
 #include "design/qv_shortcut_pair.h"
 #include "design/qv_title_bar.h"
@@ -214,7 +217,13 @@ CalendarWindow::CalendarWindow(CalendarWindowServices services, QWidget* parent)
     services_.screen.sidebar = services_.sidebar;
     if (!services_.screen.timers)
         services_.screen.timers = std::make_shared<QtTimerFactory>();
+    services_.screen.formats = [this] { return texts_->formats; };
     CalendarScreenHooks screenHooks;
+    screenHooks.confirm = services_.confirm;
+    if (!screenHooks.confirm)
+        screenHooks.confirm = [this](QString title, QString message, QString confirm, QString cancel) {
+            return showConfirmDialog(this, std::move(title), std::move(message), std::move(confirm), std::move(cancel));
+        };
     screenHooks.askLeavePanel = services_.askLeavePanel;
     screenHooks.restoreScrollHour = [this] { restoreScrollHour(); };
     screenHooks.closePanelIfOpen = [this]() -> QCoro::Task<> {
@@ -237,11 +246,32 @@ CalendarWindow::CalendarWindow(CalendarWindowServices services, QWidget* parent)
     hooks->open = [this](const EventOccurrence& occurrence) { openOccurrence(occurrence); };
     hooks->select = [this](const EventOccurrence& occurrence) { screen_->selectOccurrence(occurrence); };
     hooks->create = [this](TimeRange range, bool allDay) { newEventAt(range, allDay); };
+    hooks->move = [this](const EventOccurrence& occurrence, TimeRange range) { screen_->applyDrop(occurrence, range); };
+    hooks->dragBlockReason = [this](const EventOccurrence& occurrence) { return screen_->dragBlockReason(occurrence); };
+    hooks->refused = [this](const EventOccurrence&, const QString& reason) {
+        if (services_.screen.toasts)
+            services_.screen.toasts->show(reason, ScreenToastKind::info);
+    };
     hooks->contextMenu = [this](const EventOccurrence& occurrence) {
         EventMenuActions actions;
         actions.open = hooks_->open;
+        actions.duplicate = [this](const EventOccurrence& o) { newEventCopying(o); };
+        actions.copyAsText = [this](const EventOccurrence& o) { copyAsText(o); };
+        if (services_.screen.events)
+            actions.postpone = [this](const EventOccurrence& o) { postpone(o); };
+        if (services_.screen.panel)
+            actions.deleteEvent = [this](const EventOccurrence& o) { deleteEvent(o); };
         return eventContextMenuEntries(*texts_->texts, *texts_->formats.core, occurrence, now(),
                                        services_.settings.allDayReminderMinute, actions);
+    };
+    // Empty time in a day column: one item, a new one-hour event from the hour under the pointer.
+    hooks->emptySlotMenu = [this](FloatingDateTime moment) {
+        MenuItemSpec item;
+        item.label = texts_->texts->newEventAt(texts_->formats.time(moment));
+        item.onSelected = [this, moment] {
+            newEventAt(TimeRange{moment, addFloating(moment, std::chrono::hours(1))}, false);
+        };
+        return std::vector<MenuEntry>{MenuEntry{item}};
     };
     hooks_ = hooks;
     refreshTexts();
@@ -305,12 +335,14 @@ CalendarWindow::CalendarWindow(CalendarWindowServices services, QWidget* parent)
     timeRowBox->setContentsMargins(0, 0, 0, 0);
     timeRowBox->setSpacing(0);
     timeGrid_ = new TimeGridView(hooks_, texts_, minute_.get());
+    timeGrid_->setOnStep([this](int delta) { step(delta); });
     dayAgenda_ = new DayAgendaList;
     timeRowBox->addWidget(timeGrid_, 1);
     timeRowBox->addWidget(dayAgenda_);
     monthGrid_ = new MonthGridView(hooks_, texts_);
     MonthGridView::Callbacks monthCallbacks;
-    monthCallbacks.showDate = [this](FloatingDateTime day) { calendar().add(CalendarDateShown{day, std::nullopt}); };
+    monthCallbacks.showDate = [this](FloatingDateTime day) { showDate(day); };
+    monthCallbacks.step = [this](int delta) { step(delta); };
     monthCallbacks.openDay = [this](FloatingDateTime day) { calendar().add(CalendarViewChanged{CalendarView::day, day}); };
     // "+N" shows that day's view, where every item of the day is listed.
     monthCallbacks.showMore = [this](FloatingDateTime day, const DayItems&, QRect) {
@@ -490,8 +522,8 @@ void CalendarWindow::render()
     header_->setView(state.view);
     header_->setWidths(HeaderBarWidths{narrow, w < kCompactContent});
     HeaderBarActions actions;
-    actions.previous = [this] { calendar().add(CalendarStepped{-1}); };
-    actions.next = [this] { calendar().add(CalendarStepped{1}); };
+    actions.previous = [this] { step(-1); };
+    actions.next = [this] { step(1); };
     if (headerTodayAvailable(range, state.today, screen_->searchText()))
         actions.today = [this] { screen_->goToToday(); };
     actions.viewChanged = [this](CalendarView view) { calendar().add(CalendarViewChanged{view, std::nullopt}); };
@@ -712,6 +744,72 @@ QCoro::Task<> CalendarWindow::closeInspector()
             co_return;
     }
     calendar().add(CalendarInspectorClosed{});
+}
+
+QCoro::Task<> CalendarWindow::newEventCopying(EventOccurrence occurrence)
+{
+    const std::shared_ptr<bool> alive = alive_;
+    QCoro::Task<bool> confirming = screen_->confirmLeavePanel();
+    if (!co_await confirming || !*alive)
+        co_return;
+    screen_->clearSearch();
+    calendar().add(CalendarSelectionChanged{std::nullopt, true});
+    if (services_.screen.panel)
+        services_.screen.panel->newEvent(occurrence.startDay(), occurrence.start, occurrence.end,
+                                         occurrence.event().allDay, EventDraft::fromEvent(occurrence.event()));
+}
+
+QCoro::Task<> CalendarWindow::deleteEvent(EventOccurrence occurrence)
+{
+    QCoro::Task<> deleting = screen_->deleteEvent(std::move(occurrence));
+    co_await deleting;
+}
+
+QCoro::Task<> CalendarWindow::copyAsText(EventOccurrence occurrence)
+{
+    QCoro::Task<> copying = screen_->copyAsText(std::move(occurrence));
+    co_await copying;
+}
+
+QCoro::Task<> CalendarWindow::postpone(EventOccurrence occurrence)
+{
+    QCoro::Task<> postponing = screen_->postpone(std::move(occurrence));
+    co_await postponing;
+}
+
+QCoro::Task<> CalendarWindow::undoMove()
+{
+    QCoro::Task<> undoing = screen_->undoMove();
+    co_await undoing;
+}
+
+void CalendarWindow::step(int delta)
+{
+    screen_->step(delta);
+}
+
+void CalendarWindow::showDate(FloatingDateTime day)
+{
+    screen_->showDate(day);
+}
+
+QCoro::Task<> CalendarWindow::showGoToDate()
+{
+    const std::shared_ptr<bool> alive = alive_;
+    DatePickerRequest request;
+    request.current = calendar().state().anchor;
+    request.today = services_.clock->today();
+    request.weekStart = services_.settings.weekStart;
+    request.label = texts_->texts->goToDateTitle();
+    // Under the period title once it is laid out, else at the window's top-left corner.
+    const bool laidOut = title_->isVisible() && title_->width() > 0;
+    QCoro::Task<std::optional<FloatingDateTime>> picking =
+        showDatePicker(laidOut ? title_ : this, request, 300, laidOut ? std::nullopt : std::optional(QRect()));
+    const std::optional<FloatingDateTime> picked = co_await picking;
+    if (!picked || !*alive)
+        co_return;
+    screen_->clearSearch();
+    screen_->showDate(*picked);
 }
 
 bool CalendarWindow::eventFilter(QObject* watched, QEvent* event)

@@ -66,6 +66,8 @@ struct CalendarWindowServices {
     // The save / don't save / cancel question over the panel's unsaved edits (true: go on);
     // without it the user stays where the edits are.
     std::function<QCoro::Task<bool>()> askLeavePanel;
+    // A confirmation question (delete); the kit's confirm dialog when absent.
+    std::function<QCoro::Task<bool>(QString title, QString message, QString confirm, QString cancel)> confirm;
     CalendarWindowSettings settings;
 };
 
@@ -131,6 +133,21 @@ public:
     // A new event over a range the grids picked (a drag or a double click on empty time).
     QCoro::Task<> newEventAt(TimeRange range, bool allDay);
     QCoro::Task<> closeInspector();
+    // A copy of the occurrence's event as a new event (the panel's draft).
+    QCoro::Task<> newEventCopying(EventOccurrence occurrence);
+
+    // Actions on one occurrence; each shows its own question and toast.
+    QCoro::Task<> deleteEvent(EventOccurrence occurrence);
+    QCoro::Task<> copyAsText(EventOccurrence occurrence);
+    QCoro::Task<> postpone(EventOccurrence occurrence);
+    QCoro::Task<> undoMove();
+    // Navigation: the previous (-1) or next (+1) period, a date, and the go-to-date popover under
+    // the period title (at the window's top-left before the title was ever laid out).
+    void step(int delta);
+    void showDate(FloatingDateTime day);
+    QCoro::Task<> showGoToDate();
+    // The go-to-date popover's anchor: the period title.
+    QWidget* periodTitleWidget() const { return title_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -57,7 +57,7 @@ DatePickerPopover::DatePickerPopover(DatePickerRequest request, QWidget* parent)
     m_calendar->setData(data);
     m_calendar->onDateSelected = [this](std::chrono::local_days day) { pick(FloatingDateTime(day)); };
     m_calendar->onMonthChanged = [this](std::chrono::local_days first) { showMonth(first); };
-    m_calendar->onTodayPressed = [this] { showMonth(dayOf(m_request.today)); };
+    m_calendar->onTodayPressed = [this] { pick(m_request.today); };
     setFocusPolicy(Qt::StrongFocus);
 }
 
@@ -65,6 +65,12 @@ QString DatePickerPopover::dateText() const
 {
     const QString locale = AppLocalizations::of(this)->localeName();
     return capitalizeFirst(DateFormat::fromSkeleton(QStringLiteral("yMMMMEEEEd"), locale).format(m_shown));
+}
+
+FloatingDateTime DatePickerPopover::shownMonth() const
+{
+    const std::chrono::year_month shown = m_calendar->data().displayedMonth;
+    return FloatingDateTime{std::chrono::local_days{shown / std::chrono::day{1}}};
 }
 
 void DatePickerPopover::pick(FloatingDateTime day)
@@ -82,35 +88,54 @@ void DatePickerPopover::showMonth(std::chrono::local_days first)
     m_calendar->setData(data);
 }
 
+void DatePickerPopover::select(FloatingDateTime day)
+{
+    m_shown = dateOnly(day);
+    OvMonthCalendarData data = m_calendar->data();
+    const auto ymd = std::chrono::year_month_day(dayOf(m_shown));
+    data.displayedMonth = ymd.year() / ymd.month();
+    data.selectedDate = dayOf(m_shown);
+    m_calendar->setData(data);
+    m_date->setText(dateText());
+}
+
 void DatePickerPopover::keyPressEvent(QKeyEvent* event)
 {
-    // Enter takes the date on show; the arrows move it by a day or a week.
-    const int step = event->key() == Qt::Key_Left ? -1 : event->key() == Qt::Key_Right ? 1
-                   : event->key() == Qt::Key_Up   ? -7 : event->key() == Qt::Key_Down  ? 7 : 0;
-    if (step != 0) {
-        m_shown = addDays(m_shown, step);
-        OvMonthCalendarData data = m_calendar->data();
-        const auto ymd = std::chrono::year_month_day(dayOf(m_shown));
-        data.displayedMonth = ymd.year() / ymd.month();
-        data.selectedDate = dayOf(m_shown);
-        m_calendar->setData(data);
-        m_date->setText(dateText());
+    const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
+    int days = 0;
+    switch (event->key()) {
+    case Qt::Key_Left: days = rightToLeft ? 1 : -1; break;
+    case Qt::Key_Right: days = rightToLeft ? -1 : 1; break;
+    case Qt::Key_Up: days = -7; break;
+    case Qt::Key_Down: days = 7; break;
+    default: break;
+    }
+    if (days != 0) {
+        select(addDays(m_shown, days));
+        return;
+    }
+    if (event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown) {
+        // The same day number in the month before or after the selected day's, clamped to its length.
+        select(addMonthsClamped(m_shown, event->key() == Qt::Key_PageUp ? -1 : 1));
         return;
     }
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        pick(m_shown);
+        // Held down, Enter closes once: the repeats are not used.
+        if (!event->isAutoRepeat())
+            pick(m_shown);
         return;
     }
     QWidget::keyPressEvent(event);
 }
 
-QCoro::Task<std::optional<FloatingDateTime>> showDatePicker(QWidget* anchor, DatePickerRequest request, int width)
+QCoro::Task<std::optional<FloatingDateTime>> showDatePicker(QWidget* anchor, DatePickerRequest request, int width,
+                                                             std::optional<QRect> rect)
 {
     QvRoute<FloatingDateTime> route;
     auto* popover = new DatePickerPopover(std::move(request));
     popover->onPicked = [route](FloatingDateTime day) { route.pop(day); };
     const QString label = popover->accessibleName();
-    QCoro::Task<std::optional<FloatingDateTime>> shown = showQvPopover(anchor, route, popover, width, label);
+    QCoro::Task<std::optional<FloatingDateTime>> shown = showQvPopover(anchor, route, popover, width, label, rect);
     const std::optional<FloatingDateTime> picked = co_await shown;
     co_return picked;
 }

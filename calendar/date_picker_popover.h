@@ -34,12 +34,16 @@ public:
     QString dateText() const;
     // Picks a day as a tap on it would.
     void pick(FloatingDateTime day);
+    // The day the keys move (Enter picks it).
+    FloatingDateTime selectedDay() const { return m_shown; }
+    FloatingDateTime shownMonth() const;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void showMonth(std::chrono::local_days first);
+    void select(FloatingDateTime day);
 
     DatePickerRequest m_request;
     FloatingDateTime m_shown{};
@@ -48,10 +52,10 @@ private:
     OvMonthCalendar* m_calendar;
 };
 
-// Opens the popover `width` px wide under `anchor` (in the anchor's window); completes with the
-// picked date, or with nothing when it was closed without a choice. Check that your widgets still
-// exist after awaiting.
+// Opens the popover `width` px wide under `anchor` (in the anchor's window), or under `rect`
+// (window coordinates) when given; completes with the picked date, or with nothing when it was
+// closed without a choice. Check that your widgets still exist after awaiting.
 QCoro::Task<std::optional<FloatingDateTime>> showDatePicker(QWidget* anchor, DatePickerRequest request,
-                                                             int width = 300);
+                                                             int width = 300, std::optional<QRect> rect = std::nullopt);
 
 } // namespace orvanta

@@ -43,15 +43,17 @@ bool existsLocally(FloatingDateTime t)
 FloatingDateTime wallTimeAtMinute(FloatingDateTime day, int minute)
 {
     const FloatingDateTime midnight = dateOnly(day);
-    const FloatingDateTime wanted = addFloating(midnight, std::chrono::minutes(minute));
+    const FloatingDateTime nextMidnight = addDays(midnight, 1);
     if (minute >= 1440)
-        return wanted;
-    for (int m = 0; m <= 180; ++m) {
-        const FloatingDateTime candidate = addFloating(wanted, std::chrono::minutes(m));
+        return nextMidnight;
+    // Across a spring-forward gap the time lands on the first minute after it, never on the
+    // next day: a gap that reaches midnight gives the next midnight.
+    for (int m = minute; m <= std::min(minute + 180, 1439); ++m) {
+        const FloatingDateTime candidate = addFloating(midnight, std::chrono::minutes(m));
         if (existsLocally(candidate))
             return candidate;
     }
-    return wanted;
+    return nextMidnight;
 }
 
 TimeRange hourRangeAt(FloatingDateTime day, int minute)

@@ -1,12 +1,16 @@
 #include "calendar/month_grid_view.h"
 
+#include "calendar/grid_drag_gesture.h"
+#include "calendar/grid_drags.h"
 #include "calendar/time_grid_column.h"
+#include "design/qv_grid_navigator.h"
 #include "design/ov_typography.h"
 #include "l10n/app_localizations.h"
 #include "l10n/date_formatting.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -349,10 +353,31 @@ MonthGridView::MonthGridView(std::shared_ptr<const GridHooks> hooks, std::shared
         for (MonthDayCell* cell : std::as_const(m_cells))
             cell->refreshDropTarget();
     });
+    // An item dragged to another day moves by whole days.
+    m_dragState = std::make_unique<MonthGridDragState>(
+        m_drag, [this] { return m_weeks; }, [this] { return m_data.days; });
+    m_dragState->setHooks(m_hooks);
+    m_gesture = new GridDragGesture(m_weeks, {[this](QPoint position) {
+        const GridHit hit = hitTest(position);
+        return hit.kind == GridHitKind::monthChip && m_dragState->start(*hit.occurrence, hit.day);
+    }, [this](QPoint position, bool) { m_dragState->update(position); },
+       [this] { m_dragState->end(); }, [this] { m_dragState->cancel(); }});
+    // The keys move the anchor between the days; Enter opens the anchor's day.
+    m_navigator = new QvGridNavigator(this);
+    m_navigator->setOnMove([this](int index, bool) {
+        if (m_callbacks.showDate && index < m_data.days.size())
+            m_callbacks.showDate(dateOnly(m_data.days[index]));
+    });
+    m_navigator->setOnActivate([this](int index) {
+        if (m_callbacks.openDay && index < m_data.days.size())
+            m_callbacks.openDay(dateOnly(m_data.days[index]));
+    });
+    installEventFilter(this); // after the navigator's, so it sees the keys first
 }
 
 MonthGridView::~MonthGridView()
 {
+    delete m_gesture; // a drag still running ends without a change
     m_drag.unlisten(m_dragListener);
 }
 
@@ -375,11 +400,18 @@ void MonthGridView::setData(MonthGridData data)
     place();
     refreshCells();
     update();
+    m_navigator->setShape({int(m_data.days.size()), 7});
+    std::optional<int> anchor;
+    for (int i = 0; i < m_data.days.size(); ++i)
+        if (dateOnly(m_data.days[i]) == dateOnly(m_data.anchor))
+            anchor = i;
+    m_navigator->setCurrentIndex(anchor);
 }
 
 void MonthGridView::setHooks(std::shared_ptr<const GridHooks> hooks)
 {
     m_hooks = std::move(hooks);
+    m_dragState->setHooks(m_hooks);
     for (MonthDayCell* cell : std::as_const(m_cells))
         cell->setData(cell->data());
 }
@@ -517,6 +549,21 @@ void MonthGridView::focusInEvent(QFocusEvent* event)
 {
     QWidget::focusInEvent(event);
     refreshCells();
+}
+
+bool MonthGridView::eventFilter(QObject* watched, QEvent* event)
+{
+    // Page Up and Page Down change the month before the navigator would move four rows.
+    if (watched == this && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_PageUp || key->key() == Qt::Key_PageDown)
+            && !(key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier | Qt::AltModifier))) {
+            if (m_callbacks.step)
+                m_callbacks.step(key->key() == Qt::Key_PageUp ? -1 : 1);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void MonthGridView::focusOutEvent(QFocusEvent* event)

@@ -29,7 +29,10 @@ QString monthDayKey(FloatingDateTime day);
 // The weekday names of the header ("E" of 2024-01-01..07, Monday first), in the week's order.
 QStringList monthWeekdayNames(const QString& localeName, OvWeekFirstDay weekStart);
 
+class GridDragGesture;
+class MonthGridDragState;
 class MonthGridView;
+class QvGridNavigator;
 
 class MonthDayCell : public QWidget {
     Q_OBJECT
@@ -109,6 +112,7 @@ public:
         std::function<void(FloatingDateTime)> openDay;  // a second click within 400 ms: the day view
         // The "+N" row: the day, its items and the row's rectangle in window coordinates.
         std::function<void(FloatingDateTime, const DayItems&, QRect)> showMore;
+        std::function<void(int)> step; // Page Up / Page Down: the previous or next month
     };
     static constexpr std::chrono::milliseconds kDoubleClick{400};
 
@@ -123,6 +127,9 @@ public:
     void setClock(SteadyClock clock) { m_clock = std::move(clock); }
 
     MonthDragNotifier& drag() { return m_drag; }
+    MonthGridDragState& dragState() { return *m_dragState; }
+    GridDragGesture* gesture() const { return m_gesture; }
+    QvGridNavigator* navigator() const { return m_navigator; }
     const QList<MonthDayCell*>& cells() const { return m_cells; }
     MonthDayCell* cellFor(FloatingDateTime day) const;
     QWidget* weeksArea() const { return m_weeks; }
@@ -140,6 +147,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void place();
@@ -149,6 +157,9 @@ private:
     std::shared_ptr<const GridTexts> m_texts;
     MonthDragNotifier m_drag;
     int m_dragListener = 0;
+    std::unique_ptr<MonthGridDragState> m_dragState;
+    GridDragGesture* m_gesture = nullptr;
+    QvGridNavigator* m_navigator = nullptr;
     Callbacks m_callbacks;
     SteadyClock m_clock;
     MonthGridData m_data;

@@ -11,14 +11,28 @@ ToastCenterScreenToasts::ToastCenterScreenToasts(std::shared_ptr<ToastCenter> ce
 {
 }
 
+namespace {
+
+QvToastKind toastKind(ScreenToastKind kind)
+{
+    return kind == ScreenToastKind::success ? QvToastKind::success
+        : kind == ScreenToastKind::error    ? QvToastKind::error
+                                            : QvToastKind::info;
+}
+
+} // namespace
+
 void ToastCenterScreenToasts::show(const QString& message, ScreenToastKind kind)
 {
-    if (!center_ || !context_)
-        return;
-    const QvToastKind toast = kind == ScreenToastKind::success ? QvToastKind::success
-        : kind == ScreenToastKind::error                      ? QvToastKind::error
-                                                              : QvToastKind::info;
-    center_->show(context_, message, toast);
+    if (center_ && context_)
+        center_->show(context_, message, toastKind(kind));
+}
+
+void ToastCenterScreenToasts::show(const QString& message, ScreenToastKind kind, std::optional<QString> actionLabel,
+                                   std::function<void()> action)
+{
+    if (center_ && context_)
+        center_->show(context_, message, std::move(actionLabel), std::move(action), toastKind(kind));
 }
 
 void ToastCenterScreenToasts::setInsets(int right, int bottom)

@@ -1,6 +1,8 @@
 #include "calendar/time_grid_view.h"
 
 #include "app/clock_service.h"
+#include "calendar/grid_drag_gesture.h"
+#include "calendar/grid_drags.h"
 #include "design/ov_typography.h"
 #include "l10n/app_localizations.h"
 #include "l10n/date_formatting.h"
@@ -11,6 +13,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 
@@ -208,10 +211,45 @@ TimeGridView::TimeGridView(std::shared_ptr<const GridHooks> hooks, std::shared_p
     m_ruler->setGeometry(0, 0, int(rulerWidth), int(dayHeight));
     if (m_texts)
         m_ruler->setFormats(m_texts->formats);
+    m_scroll->viewport()->installEventFilter(this);
+    m_clock = [] { return std::chrono::steady_clock::now(); };
+
+    // The drags: blocks, their resize strips and empty time in the columns; bars and empty
+    // space in the band.
+    TimeGridDragState::Areas areas;
+    areas.days = [this] { return m_data.days; };
+    areas.columns = [this] { return m_columnsRow; };
+    areas.band = [this] { return static_cast<QWidget*>(m_band->area()); };
+    m_dragState = std::make_unique<TimeGridDragState>(m_drag, std::move(areas));
+    m_dragState->setHooks(m_hooks);
+    const auto update = [this](QPoint position, bool shift) { m_dragState->update(position, shift); };
+    const auto end = [this] { m_dragState->endDrag(); };
+    const auto cancel = [this] { m_dragState->cancelDrag(); };
+    m_columnsGesture = new GridDragGesture(m_columnsRow, {[this](QPoint position) {
+        const GridHit hit = hitTest(position);
+        switch (hit.kind) {
+        case GridHitKind::block: return m_dragState->startMove(*hit.occurrence, position);
+        case GridHitKind::resizeStrip: return m_dragState->startResize(*hit.occurrence, hit.day, position);
+        case GridHitKind::emptyTime: return m_dragState->startCreate(hit.day, position);
+        default: return false;
+        }
+    }, update, end, cancel});
+    m_bandGesture = new GridDragGesture(m_band->area(), {[this](QPoint position) {
+        const AllDayBandArea* area = m_band->area();
+        const GridHit hit = area->hitTest(area->mapFromGlobal(position));
+        switch (hit.kind) {
+        case GridHitKind::bandBar: return m_dragState->startBandMove(*hit.occurrence, position);
+        case GridHitKind::bandEmpty: return m_dragState->startBandCreate(position);
+        default: return false;
+        }
+    }, update, end, cancel});
 }
 
 TimeGridView::~TimeGridView()
 {
+    // A drag still running ends without a change before the areas go.
+    delete m_columnsGesture;
+    delete m_bandGesture;
     // The columns and the band listen to m_drag: they go before it.
     delete m_scroll;
     delete m_band;
@@ -250,6 +288,7 @@ void TimeGridView::setData(TimeGridData data)
 void TimeGridView::setHooks(std::shared_ptr<const GridHooks> hooks)
 {
     m_hooks = hooks;
+    m_dragState->setHooks(hooks);
     for (TimeGridDayColumn* column : std::as_const(m_columns))
         column->setHooks(hooks);
     m_band->setHooks(hooks);
@@ -346,10 +385,41 @@ void TimeGridView::paintEvent(QPaintEvent*)
     p.fillRect(rect(), OvThemeTokens::of(this)->background.toQColor());
 }
 
+bool TimeGridView::shiftWheel(QWheelEvent* event)
+{
+    if (!(event->modifiers() & Qt::ShiftModifier))
+        return false;
+    // Shift may turn a vertical spin into a horizontal one.
+    const QPoint angle = event->angleDelta();
+    const QPoint pixels = event->pixelDelta();
+    int delta = angle.y() != 0 ? angle.y() : angle.x();
+    if (delta == 0)
+        delta = pixels.y() != 0 ? pixels.y() : pixels.x();
+    event->accept();
+    if (delta == 0)
+        return true;
+    const auto now = m_clock();
+    if (m_lastStep && now - *m_lastStep < kWheelStepInterval)
+        return true;
+    m_lastStep = now;
+    // Wheel away from the user (positive) goes back in time, like scrolling up.
+    if (m_onStep)
+        m_onStep(delta > 0 ? -1 : 1);
+    return true;
+}
+
+void TimeGridView::wheelEvent(QWheelEvent* event)
+{
+    if (!shiftWheel(event))
+        QWidget::wheelEvent(event);
+}
+
 bool TimeGridView::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_columnsRow && event->type() == QEvent::Resize)
         placeColumns();
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Wheel && shiftWheel(static_cast<QWheelEvent*>(event)))
+        return true;
     return QWidget::eventFilter(watched, event);
 }
 

@@ -7,10 +7,15 @@
 #include "calendar/time_grid_column.h"
 
 #include <QWidget>
+#include <chrono>
 
 class QScrollArea;
+class QWheelEvent;
 
 namespace orvanta {
+
+class GridDragGesture;
+class TimeGridDragState;
 
 // The weekday ("E") and day number of each visible day; today's number sits on a disc.
 class TimeGridDayHeaders : public QWidget {
@@ -59,6 +64,10 @@ struct TimeGridData {
 class TimeGridView : public QWidget {
     Q_OBJECT
 public:
+    using SteadyClock = std::function<std::chrono::steady_clock::time_point()>;
+    // Shift with the wheel steps the period at most this often.
+    static constexpr std::chrono::milliseconds kWheelStepInterval{300};
+
     TimeGridView(std::shared_ptr<const GridHooks> hooks, std::shared_ptr<const GridTexts> texts,
                  ClockNotifier<FloatingDateTime>* now, QWidget* parent = nullptr);
     ~TimeGridView() override;
@@ -71,6 +80,13 @@ public:
 
     // The drag the previews and dimmed blocks follow; the drag engine sets it.
     GridDragNotifier& drag() { return m_drag; }
+    TimeGridDragState& dragState() { return *m_dragState; }
+    GridDragGesture* columnsGesture() const { return m_columnsGesture; }
+    GridDragGesture* bandGesture() const { return m_bandGesture; }
+
+    // Shift with the wheel (or a sideways swipe with Shift) over the grid steps the period by one.
+    void setOnStep(std::function<void(int)> step) { m_onStep = std::move(step); }
+    void setClock(SteadyClock clock) { m_clock = std::move(clock); }
 
     // The vertical scroll offset of the hour grid in px, and scrolling to an hour (hour × 48).
     int scrollOffset() const;
@@ -92,11 +108,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void placeColumns();
     void updateTabOrder();
+    bool shiftWheel(QWheelEvent* event);
 
     std::shared_ptr<const GridHooks> m_hooks;
     std::shared_ptr<const GridTexts> m_texts;
@@ -112,6 +130,12 @@ private:
     QWidget* m_columnsRow;
     HourRuler* m_ruler;
     QList<TimeGridDayColumn*> m_columns;
+    std::unique_ptr<TimeGridDragState> m_dragState;
+    GridDragGesture* m_columnsGesture = nullptr;
+    GridDragGesture* m_bandGesture = nullptr;
+    std::function<void(int)> m_onStep;
+    SteadyClock m_clock;
+    std::optional<std::chrono::steady_clock::time_point> m_lastStep;
 };
 
 } // namespace orvanta

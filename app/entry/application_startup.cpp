@@ -62,6 +62,8 @@
 #include "settings/settings_controller.h"
 #include "sync/hlc/hlc_persistence.h"
 
+#include "calendar/screen_events.h"
+
 #include <QApplication>
 #include <QCoro/QCoroSignal>
 #include <QCursor>
@@ -102,14 +104,22 @@ public:
         controller_->add(PanelOpenEventRequested{eventId, start});
     }
     void newEvent(FloatingDateTime day, std::optional<FloatingDateTime> start, std::optional<FloatingDateTime> end,
-                  bool allDay) override
+                  bool allDay, std::optional<EventDraft> copyFrom) override
     {
         PanelNewEventRequested request;
         request.day = dateOnly(day);
         request.start = start;
         request.end = end;
         request.allDay = allDay;
+        request.copyFrom = std::move(copyFrom);
         controller_->add(request);
+    }
+    QCoro::Task<bool> deleteEvent(int eventId) override
+    {
+        const std::shared_ptr<EventPanelController> controller = controller_;
+        QCoro::Task<bool> deleting = controller->deleteEvent(eventId);
+        const bool deleted = co_await deleting;
+        co_return deleted;
     }
     QCoro::Task<> requestClose() override
     {
@@ -465,6 +475,10 @@ void ApplicationStartupSteps::runRootView(const std::optional<NotificationRespon
         services.screen.closeGuard = registry_.get<QvCloseGuard>();
         services.screen.unsavedEditGuard = registry_.get<UnsavedEditGuard>();
         services.screen.toasts = std::make_shared<ToastCenterScreenToasts>(registry_.get<ToastCenter>(), parent);
+        services.screen.events = std::make_shared<UseCaseScreenEvents>(
+            registry_.get<GetEventUseCase>(), registry_.get<SaveEventUseCase>(), registry_.get<EventChangeWatcher>(),
+            registry_.get<SnoozeOccurrenceUseCase>());
+        services.screen.clipboard = registry_.get<ClipboardService>();
         services.clock = registry_.get<ClockService>();
         services.sidebar = registry_.get<SidebarController>();
         services.search = registry_.get<SearchController>();

@@ -36,6 +36,16 @@ public:
     ChangeSubscription watch(std::function<void()> changed) override { return listeners.add(std::move(changed)); }
     void nowRefreshed() override { ++nowRefreshes; }
     void close() override { ++closes; }
+    void newEvent(FloatingDateTime day, std::optional<FloatingDateTime> start, std::optional<FloatingDateTime> end,
+                  bool allDay, std::optional<EventDraft> copyFrom) override
+    {
+        newEvents.push_back({day, start, end, allDay, std::move(copyFrom)});
+    }
+    QCoro::Task<bool> deleteEvent(int eventId) override
+    {
+        deleted.push_back(eventId);
+        co_return true;
+    }
     void publish(Report next)
     {
         state = std::move(next);
@@ -49,8 +59,16 @@ public:
         publish(std::move(base));
     }
 
+    struct NewEvent {
+        FloatingDateTime day{};
+        std::optional<FloatingDateTime> start, end;
+        bool allDay = false;
+        std::optional<EventDraft> copyFrom;
+    };
     Report state;
     Listeners<void()> listeners;
+    std::vector<NewEvent> newEvents;
+    std::vector<int> deleted;
     int nowRefreshes = 0;
     int closes = 0;
 };
@@ -71,7 +89,22 @@ public:
 
 class FakeToasts final : public ScreenToasts {
 public:
-    void show(const QString& message, ScreenToastKind kind) override { shown.push_back({message, kind}); }
+    void show(const QString& message, ScreenToastKind kind) override
+    {
+        shown.push_back({message, kind});
+        actions.emplace_back();
+    }
+    void show(const QString& message, ScreenToastKind kind, std::optional<QString> label,
+              std::function<void()> action) override
+    {
+        shown.push_back({message, kind});
+        actions.push_back(Action{std::move(label), std::move(action)});
+    }
+    struct Action {
+        std::optional<QString> label;
+        std::function<void()> run;
+    };
+    std::vector<std::optional<Action>> actions; // one per toast, none without an action
     void setInsets(int right, int bottom) override { insets = {right, bottom}; }
     std::vector<std::pair<QString, ScreenToastKind>> shown;
     std::pair<int, int> insets{0, 0};

@@ -17,6 +17,10 @@ namespace orvanta::testing {
 class RecordingToasts final : public ScreenToasts {
 public:
     void show(const QString& message, ScreenToastKind kind) override { shown << qMakePair(message, kind); }
+    void show(const QString& message, ScreenToastKind kind, std::optional<QString>, std::function<void()>) override
+    {
+        shown << qMakePair(message, kind);
+    }
     void setInsets(int, int) override {}
     QList<QPair<QString, ScreenToastKind>> shown;
 };
