@@ -48,7 +48,11 @@ OvInputFormatter ovLengthLimit(int max)
             return text;
         if (oldText.size() >= max)
             return std::nullopt;
-        return text.left(max);
+        // The cut never leaves half of a character written with two code units.
+        int keep = max;
+        if (keep > 0 && text.at(keep - 1).isHighSurrogate() && text.at(keep).isLowSurrogate())
+            --keep;
+        return text.left(keep);
     };
 }
 

@@ -2,14 +2,17 @@
 
 #include "calendar/calendar_screen_ports.h"
 #include "calendar/event_date_texts.h"
-#include "design/ov_skeleton.h"
 #include "design/ov_text.h"
 #include "design/ov_theme.h"
 #include "design/ov_typography.h"
 #include "design/qv_button.h"
+#include "design/qv_empty_state.h"
 #include "design/qv_icon_button.h"
 #include "design/qv_menu_surface.h"
+#include "design/qv_notice_banner.h"
 #include "design/qv_scrollbar.h"
+#include "design/qv_skeleton_list.h"
+#include "design/qv_text_field.h"
 #include "editor/event_panel_controller.h"
 #include "editor/event_panel_fields.h"
 #include "editor/event_panel_pieces.h"
@@ -24,6 +27,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -53,18 +57,35 @@ protected:
     }
 };
 
-// The loading placeholder: six rows of 28 px.
+// The loading placeholder: the kit's skeleton list of six rows of 28 px, its rows' own padding
+// lining up with the form's.
 QWidget* makeLoadingPlaceholder(QWidget* parent)
 {
-    auto* area = new OvSkeletonArea({}, parent);
-    area->setObjectName(QStringLiteral("event-panel-loading"));
-    auto* column = new QVBoxLayout(area);
-    column->setContentsMargins(kFormPadding, kFormPadding, kFormPadding, kFormPadding);
-    column->setSpacing(12);
-    for (int i = 0; i < 6; ++i)
-        column->addWidget(new OvSkeleton(std::nullopt, 28, area));
+    auto* box = new QWidget(parent);
+    box->setObjectName(QStringLiteral("event-panel-loading"));
+    auto* column = new QVBoxLayout(box);
+    const int inset = kFormPadding - int(QvSkeletonList::style().paddingHorizontal);
+    column->setContentsMargins(inset, kFormPadding, inset, kFormPadding);
+    column->addWidget(new QvSkeletonList(6, box));
     column->addStretch(1);
-    return area;
+    return box;
+}
+
+// Puts in a text the controller changed, the caret where it was as far as the new text allows.
+void replaceFieldText(QvTextField* field, const QString& text)
+{
+    auto* line = qobject_cast<QLineEdit*>(field->editor());
+    auto* plain = qobject_cast<QPlainTextEdit*>(field->editor());
+    const int caret = line ? line->cursorPosition() : plain ? plain->textCursor().position() : 0;
+    field->setText(text);
+    const int at = std::clamp(caret, 0, int(text.size()));
+    if (line) {
+        line->setCursorPosition(at);
+    } else if (plain) {
+        QTextCursor cursor = plain->textCursor();
+        cursor.setPosition(at);
+        plain->setTextCursor(cursor);
+    }
 }
 
 bool isSaveKey(const QKeyEvent* key)
@@ -114,10 +135,13 @@ EventPanel::EventPanel(std::shared_ptr<EventPanelController> controller, EventPa
 
     // Body.
     m_body = new QStackedWidget(this);
-    m_empty = new PanelEmptyView([this] {
+    auto* newButton = new QvButton({}, [this] {
         if (m_actions.newEvent)
             m_actions.newEvent();
-    }, m_body);
+    }, QvButtonKind::primary);
+    newButton->setIcon(OvIcons::plus);
+    newButton->setObjectName(QStringLiteral("event-panel-new"));
+    m_empty = new QvEmptyState({}, QString(), std::nullopt, {newButton}, m_body);
     m_loading = makeLoadingPlaceholder(m_body);
     m_scroll = new QScrollArea(m_body);
     m_scroll->setObjectName(QStringLiteral("event-panel-form"));
@@ -131,10 +155,13 @@ EventPanel::EventPanel(std::shared_ptr<EventPanelController> controller, EventPa
     fields->setContentsMargins(kFormPadding, 4, kFormPadding, kFormPadding);
     fields->setSpacing(0);
 
-    m_notice = new PanelBanner(OvIcons::warning, QStringLiteral("event-panel-notice"), form);
-    fields->addWidget(m_notice);
+    // The notice banner and the 12 px after it, while there is a notice (see showNotice).
+    auto* noticeSlot = new QWidget(form);
+    m_noticeColumn = new QVBoxLayout(noticeSlot);
+    m_noticeColumn->setContentsMargins(0, 0, 0, 12);
+    noticeSlot->hide();
+    fields->addWidget(noticeSlot);
     fields->addSpacing(12);
-    m_notice->setProperty("spacingAfter", 12);
 
     // Title row with its AI controls.
     auto* titleRow = new QWidget(form);
@@ -147,21 +174,22 @@ EventPanel::EventPanel(std::shared_ptr<EventPanelController> controller, EventPa
     titleColumn->addSpacing(2);
     auto* titleLine = new QHBoxLayout;
     titleLine->setSpacing(4);
-    m_title = new PanelTextField({QString(), QString(), kTitleMaxLength}, [this](const QString& text) {
-        send(PanelTitleChanged{text});
-    }, titleRow);
-    m_title->setObjectName(QStringLiteral("event-panel-title"));
-    titleLine->addWidget(m_title, 1);
+    QvTextFieldOptions title;
+    title.elementKey = QStringLiteral("event-panel-title");
+    title.onChanged = [this](const QString& text) { send(PanelTitleChanged{text}); };
+    title.textInputAction = QvTextInputAction::next; // Enter moves on to the next control
+    title.maxLength = kTitleMaxLength;
+    m_title = new QvTextField(std::move(title), titleRow);
+    titleLine->addWidget(m_title, 1, Qt::AlignTop);
     m_dictate = new QvIconButton(OvIcons::microphone, {}, [this] {
         if (m_ai.toggleDictation)
             m_ai.toggleDictation();
     }, titleRow);
     m_dictate->setObjectName(QStringLiteral("event-panel-dictate"));
     m_dictate->setShortcut(shortcutPair(Qt::Key_D, true));
-    titleLine->addWidget(m_dictate, 0, Qt::AlignVCenter);
+    // At the top: the title's error line may stand under the field.
+    titleLine->addWidget(m_dictate, 0, Qt::AlignTop);
     titleColumn->addLayout(titleLine);
-    m_titleError = new PanelFieldError({}, QStringLiteral("event-panel-title-error"), titleRow);
-    titleColumn->addWidget(m_titleError);
     m_aiRow = new QWidget(titleRow);
     auto* aiColumn = new QVBoxLayout(m_aiRow);
     aiColumn->setContentsMargins(0, 4, 0, 0);
@@ -200,8 +228,9 @@ EventPanel::EventPanel(std::shared_ptr<EventPanelController> controller, EventPa
     m_details = new EventPanelDetailFields(this, form);
     fields->addWidget(m_details);
 
-    m_saveFailed = new PanelBanner(OvIcons::warning, QStringLiteral("event-panel-save-failed"), form);
-    fields->addSpacing(12);
+    // 12 px above the banner, only while it shows.
+    m_saveFailed = new PanelSaveFailedBanner([this] { runSave(); }, form);
+    m_saveFailed->setContentsMargins(0, 12, 0, 0);
     fields->addWidget(m_saveFailed);
     fields->addStretch(1);
     m_scroll->setWidget(form);
@@ -371,14 +400,14 @@ void EventPanel::syncTextFields(const std::optional<EventPanelState>& previous)
     if (now.fieldsRevision == m_appliedFieldsRevision)
         return;
     m_appliedFieldsRevision = now.fieldsRevision;
-    const auto apply = [](PanelTextField* field, const QString& value, const std::optional<QString>& before) {
+    const auto apply = [](QvTextField* field, const QString& value, const std::optional<QString>& before) {
         const QString current = field->text();
         if (current == value)
             return;
         // The user typed something the controller has not seen yet: it stays.
         if (before && current != *before)
             return;
-        field->setText(value, field->caretPosition());
+        replaceFieldText(field, value);
     };
     const auto before = [&previous](auto read) -> std::optional<QString> {
         if (!previous)
@@ -400,7 +429,8 @@ void EventPanel::focusTitle(int openSerial, int attempt)
     if (!editor->hasFocus() && isVisible())
         editor->setFocus(Qt::OtherFocusReason);
     if (editor->hasFocus()) {
-        m_title->selectAll();
+        if (auto* line = qobject_cast<QLineEdit*>(editor))
+            line->selectAll();
         return;
     }
     if (attempt + 1 >= kTitleFocusAttempts)
@@ -482,11 +512,12 @@ void EventPanel::refreshTexts()
     const auto desktop = QuorvelLocalizations::ofOrEnglish(this);
     setAccessibleName(texts->eventPanelLabel());
     m_close->setTooltip(texts->eventPanelClose());
-    m_empty->setTexts(texts->eventPanelEmptyTitle(), texts->eventPanelEmptyHint(), texts->newEvent());
+    m_empty->titleText()->setText(texts->eventPanelEmptyTitle());
+    m_empty->messageText()->setText(texts->eventPanelEmptyHint());
+    static_cast<QvButton*>(m_empty->actions().constFirst())->setLabel(texts->newEvent());
     m_titleLabel->setText(texts->panelTitle());
-    m_title->lineEdit()->setPlaceholderText(texts->eventTitleHint());
-    m_title->lineEdit()->setAccessibleName(texts->panelTitle());
-    m_titleError->setText(texts->eventTitleRequired());
+    m_title->setPlaceholder(texts->eventTitleHint());
+    m_title->setSemanticLabel(texts->panelTitle());
     m_dictate->setTooltip(texts->panelDictateTitle());
     m_interpret->setLabel(texts->interpretWithAi());
     m_interpreting->setText(texts->interpreting());
@@ -495,8 +526,9 @@ void EventPanel::refreshTexts()
     m_more->setTooltip(texts->panelMoreActions());
     m_cancel->setLabel(desktop->cancel());
     m_save->setLabel(texts->panelSave());
-    m_saveFailed->setText(texts->panelSaveFailed());
-    m_saveFailed->setActions({{texts->panelRetry(), QStringLiteral("event-panel-retry"), [this] { runSave(); }}});
+    m_saveFailed->setTexts(texts->panelSaveFailed(), texts->panelRetry());
+    // The notice's texts are its banner's: a new one is made at the next render.
+    showNotice(std::nullopt);
     m_dates->refreshTexts();
     m_repeat->refreshTexts();
     m_details->refreshTexts();
@@ -526,32 +558,12 @@ void EventPanel::render()
     if (closed || loading)
         return;
 
-    // Notice banner.
-    m_notice->setVisible(s.notice.has_value());
-    if (s.notice == PanelNotice::changedElsewhere) {
-        m_notice->setText(texts->conflictChangedElsewhere());
-        if (!m_notice->button(QStringLiteral("event-panel-see-theirs")))
-            m_notice->setActions({{texts->conflictSeeTheirs(), QStringLiteral("event-panel-see-theirs"),
-                                   [this] { send(PanelSeeTheirsRequested{}); }},
-                                  {texts->conflictKeepMine(), QStringLiteral("event-panel-keep-mine"),
-                                   [this] { send(PanelKeepMineRequested{}); }}});
-    } else if (deletedElsewhere) {
-        m_notice->setText(texts->conflictDeletedElsewhere());
-        if (!m_notice->button(QStringLiteral("event-panel-save-as-new")))
-            m_notice->setActions({{texts->conflictSaveAsNew(), QStringLiteral("event-panel-save-as-new"),
-                                   [this] {
-                                       if (m_actions.saveAsNew)
-                                           m_actions.saveAsNew();
-                                   }},
-                                  {QuorvelLocalizations::ofOrEnglish(this)->close(),
-                                   QStringLiteral("event-panel-close-deleted"), [this] {
-                                       if (m_actions.closeDeleted)
-                                           m_actions.closeDeleted();
-                                   }}});
-    }
+    showNotice(s.notice);
 
     // Title row.
-    m_titleError->setVisible(s.showProblems && s.draft.title.trimmed().isEmpty());
+    m_title->setErrorText(s.showProblems && s.draft.title.trimmed().isEmpty()
+                              ? std::optional<QString>(texts->eventTitleRequired())
+                              : std::nullopt);
     m_dictate->setVisible(m_ai.dictate);
     m_dictate->setSelected(m_ai.dictating);
     const bool understood = s.aiStatus == PanelAiStatus::understood;
@@ -580,6 +592,53 @@ void EventPanel::render()
     m_repeat->apply(s);
     m_details->apply(s);
     m_saveFailed->setVisible(s.saveFailed);
+}
+
+void EventPanel::showNotice(std::optional<PanelNotice> notice)
+{
+    if (notice == m_noticeShown)
+        return;
+    m_noticeShown = notice;
+    if (m_notice) {
+        // Its own button may be what ended the notice: it goes once the press is over, and
+        // leaves the panel now so that its keys name only the current banner.
+        m_notice->hide();
+        m_notice->setParent(nullptr);
+        m_notice->deleteLater();
+        m_notice = nullptr;
+    }
+    QWidget* slot = m_noticeColumn->parentWidget();
+    if (!notice) {
+        slot->hide();
+        return;
+    }
+    const auto texts = AppLocalizations::of(this);
+    QList<QvNoticeAction> actions;
+    QString message;
+    if (*notice == PanelNotice::changedElsewhere) {
+        message = texts->conflictChangedElsewhere();
+        actions = {{texts->conflictSeeTheirs(), [this] { send(PanelSeeTheirsRequested{}); },
+                    QStringLiteral("event-panel-see-theirs")},
+                   {texts->conflictKeepMine(), [this] { send(PanelKeepMineRequested{}); },
+                    QStringLiteral("event-panel-keep-mine")}};
+    } else {
+        message = texts->conflictDeletedElsewhere();
+        actions = {{texts->conflictSaveAsNew(),
+                    [this] {
+                        if (m_actions.saveAsNew)
+                            m_actions.saveAsNew();
+                    },
+                    QStringLiteral("event-panel-save-as-new")},
+                   {QuorvelLocalizations::ofOrEnglish(this)->close(),
+                    [this] {
+                        if (m_actions.closeDeleted)
+                            m_actions.closeDeleted();
+                    },
+                    QStringLiteral("event-panel-close-deleted")}};
+    }
+    m_notice = new QvNoticeBanner(QStringLiteral("event-panel-notice"), message, OvIcons::warning, actions, slot);
+    m_noticeColumn->addWidget(m_notice);
+    slot->show();
 }
 
 bool EventPanel::eventFilter(QObject* watched, QEvent* event)

@@ -15,6 +15,7 @@
 
 class QScrollArea;
 class QStackedWidget;
+class QVBoxLayout;
 
 namespace orvanta {
 
@@ -23,12 +24,13 @@ class EventPanelDateFields;
 class EventPanelDetailFields;
 class EventPanelRepeatFields;
 class OvText;
-class PanelBanner;
-class PanelEmptyView;
 class PanelFieldError;
-class PanelTextField;
+class PanelSaveFailedBanner;
 class QvButton;
+class QvEmptyState;
 class QvIconButton;
+class QvNoticeBanner;
+class QvTextField;
 class ScreenToasts;
 class SettingsController;
 struct EventTextFormats;
@@ -102,7 +104,7 @@ public:
     // The more menu at the more button (what its press opens).
     void openMoreMenu();
 
-    PanelTextField* titleField() const { return m_title; }
+    QvTextField* titleField() const { return m_title; }
     EventPanelDateFields* dateFields() const { return m_dates; }
     EventPanelRepeatFields* repeatFields() const { return m_repeat; }
     EventPanelDetailFields* detailFields() const { return m_details; }
@@ -123,6 +125,8 @@ private:
     void showInterpretationFailure();
     void refreshTexts();
     void interpretTitle();
+    // Shows the notice banner for `notice` (a new banner when the kind of notice changes).
+    void showNotice(std::optional<PanelNotice> notice);
 
     std::shared_ptr<EventPanelController> m_controller;
     EventPanelActions m_actions;
@@ -137,7 +141,7 @@ private:
     OvText* m_headerTitle;
     QvIconButton* m_close;
     QStackedWidget* m_body;
-    PanelEmptyView* m_empty;
+    QvEmptyState* m_empty;
     QWidget* m_loading;
     QScrollArea* m_scroll;
     QWidget* m_footer;
@@ -145,10 +149,11 @@ private:
     QvButton* m_cancel;
     QvButton* m_save;
 
-    PanelBanner* m_notice;
-    PanelTextField* m_title;
+    QVBoxLayout* m_noticeColumn;
+    QvNoticeBanner* m_notice = nullptr;
+    std::optional<PanelNotice> m_noticeShown;
+    QvTextField* m_title;
     OvText* m_titleLabel;
-    PanelFieldError* m_titleError;
     QWidget* m_aiRow;
     QvIconButton* m_dictate;
     QvButton* m_interpret;
@@ -160,7 +165,7 @@ private:
     EventPanelDateFields* m_dates;
     EventPanelRepeatFields* m_repeat;
     EventPanelDetailFields* m_details;
-    PanelBanner* m_saveFailed;
+    PanelSaveFailedBanner* m_saveFailed;
 
     QMetaObject::Connection m_settingsConnection;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

@@ -5,6 +5,7 @@
 #include "design/qv_dialog.h"
 #include "design/qv_overlay_layer.h"
 #include "design/qv_route.h"
+#include "design/qv_text_field.h"
 #include "editor/event_panel.h"
 #include "editor/event_panel_fields.h"
 #include "editor/event_panel_pieces.h"
@@ -13,8 +14,6 @@
 #include "l10n/draskel_localizations.h"
 #include "l10n/quorvel_localizations.h"
 
-#include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -60,17 +59,25 @@ EventPanelDetailFields::EventPanelDetailFields(EventPanel* panel, QWidget* paren
     column->addWidget(m_colorRow);
     column->addSpacing(16);
 
-    m_location = new PanelTextField({QString(), QString(), kLocationMaxLength},
-                                    [this](const QString& text) { m_panel->send(PanelLocationChanged{text}); });
-    m_location->setObjectName(QStringLiteral("event-panel-location"));
+    QvTextFieldOptions location;
+    location.elementKey = QStringLiteral("event-panel-location");
+    location.onChanged = [this](const QString& text) { m_panel->send(PanelLocationChanged{text}); };
+    location.textInputAction = QvTextInputAction::next; // Enter moves on to the next control
+    location.maxLength = kLocationMaxLength;
+    m_location = new QvTextField(std::move(location));
     m_locationRow = new PanelFieldRow({}, m_location, this);
     m_locationRow->layout()->setAlignment(m_location, Qt::Alignment());
     column->addWidget(m_locationRow);
     column->addSpacing(12);
 
-    m_notes = new PanelTextField({QString(), QString(), kNotesMaxLength, true, 8, 12},
-                                 [this](const QString& text) { m_panel->send(PanelNotesChanged{text}); });
-    m_notes->setObjectName(QStringLiteral("event-panel-notes"));
+    // Enter starts a new line (the multi-line keyboard and action are the field's defaults).
+    QvTextFieldOptions notes;
+    notes.elementKey = QStringLiteral("event-panel-notes");
+    notes.onChanged = [this](const QString& text) { m_panel->send(PanelNotesChanged{text}); };
+    notes.maxLength = kNotesMaxLength;
+    notes.minLines = 8;
+    notes.maxLines = 12;
+    m_notes = new QvTextField(std::move(notes));
     m_notesRow = new PanelFieldRow({}, m_notes, this);
     m_notesRow->layout()->setAlignment(m_notes, Qt::Alignment());
     column->addWidget(m_notesRow);
@@ -82,11 +89,11 @@ void EventPanelDetailFields::refreshTexts()
     m_colorRow->setLabel(texts->eventColorLabel());
     m_color->setAccessibleName(texts->eventColorLabel());
     m_locationRow->setLabel(texts->panelLocation());
-    m_location->lineEdit()->setPlaceholderText(texts->panelLocationHint());
-    m_location->lineEdit()->setAccessibleName(texts->panelLocation());
+    m_location->setPlaceholder(texts->panelLocationHint());
+    m_location->setSemanticLabel(texts->panelLocation());
     m_notesRow->setLabel(texts->panelNotes());
-    m_notes->textEdit()->setPlaceholderText(texts->panelNotesHint());
-    m_notes->textEdit()->setAccessibleName(texts->panelNotes());
+    m_notes->setPlaceholder(texts->panelNotesHint());
+    m_notes->setSemanticLabel(texts->panelNotes());
 }
 
 void EventPanelDetailFields::apply(const EventPanelState& state)

@@ -19,10 +19,10 @@ class OvWrapLayout;
 class PanelFieldError;
 class PanelFieldNote;
 class PanelFieldRow;
-class PanelTextField;
 class QvButton;
 class QvSelect;
 class QvSwitch;
+class QvTextField;
 class QvTimeField;
 class WeekdayToggle;
 
@@ -131,8 +131,8 @@ public:
     void refreshTexts();
 
     OvColorChooser* colorChooser() const { return m_color; }
-    PanelTextField* locationField() const { return m_location; }
-    PanelTextField* notesField() const { return m_notes; }
+    QvTextField* locationField() const { return m_location; }
+    QvTextField* notesField() const { return m_notes; }
 
     // A swatch was chosen: sends the colour unless it is the event's own, and records it as the
     // most recent colour.
@@ -145,9 +145,9 @@ private:
     PanelFieldRow* m_colorRow;
     OvColorChooser* m_color;
     PanelFieldRow* m_locationRow;
-    PanelTextField* m_location;
+    QvTextField* m_location;
     PanelFieldRow* m_notesRow;
-    PanelTextField* m_notes;
+    QvTextField* m_notes;
 };
 
 } // namespace orvanta

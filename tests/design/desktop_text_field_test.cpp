@@ -200,6 +200,13 @@ TEST_F(DesktopTextFieldTest, LengthLimitAndFormattersHoldInBothEditors)
     QTest::keyClicks(many->editor(), QStringLiteral("cdef"));
     EXPECT_EQ(many->text(), QStringLiteral("abcd"));
     EXPECT_EQ(qobject_cast<QPlainTextEdit*>(many->editor())->toPlainText(), QStringLiteral("abcd"));
+
+    // A cut never keeps half of a character written with two code units.
+    const QString smile = QStringLiteral("😀");
+    const OvInputFormatter three = ovLengthLimit(3);
+    EXPECT_EQ(three(QString(), QStringLiteral("ab") + smile), std::optional<QString>(QStringLiteral("ab")));
+    EXPECT_EQ(three(QString(), QStringLiteral("a") + smile + QStringLiteral("b")),
+              std::optional<QString>(QStringLiteral("a") + smile));
 }
 
 TEST_F(DesktopTextFieldTest, SeveralLinesGrowFromTheMinimumToTheMaximumThenScroll)

@@ -1,11 +1,13 @@
 // Pictures of the event panel in light, dark and high contrast (and at twice the pixel ratio in
 // light): closed, a new event, a stored repeating event with every field set, a form showing its
-// errors, and the changed-elsewhere conflict; written to build/screenshots/editor/.
+// errors, a failed save, and the changed-elsewhere conflict; written to build/screenshots/editor/.
 #include "tests/editor/panel_view_fixture.h"
 
 #include "calendar/date_picker_popover.h"
 
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace orvanta {
 namespace {
@@ -89,6 +91,17 @@ TEST_F(PanelRender, EveryLayoutInEveryTheme)
     ASSERT_EQ(awaitTask(controller->save()), PanelSaveResult::invalid);
     ASSERT_TRUE(current().showProblems);
     picture(QStringLiteral("errors"));
+
+    // A write that failed: the banner at the end of the form, scrolled into view.
+    begin(PanelNewEventRequested{at(2024, 5, 20)});
+    controller->add(PanelTitleChanged{QStringLiteral("Dentist")});
+    exec(QStringLiteral("CREATE TRIGGER refuse_insert BEFORE INSERT ON event_model BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    ASSERT_EQ(awaitTask(controller->save()), PanelSaveResult::failed);
+    exec(QStringLiteral("DROP TRIGGER refuse_insert"));
+    QApplication::processEvents();
+    QScrollBar* bar = find<QScrollArea>(QStringLiteral("event-panel-form"))->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    picture(QStringLiteral("save-failed"));
 
     // The date picker over the panel (the whole window: the popover lies in its overlay).
     begin(PanelNewEventRequested{at(2024, 5, 20)});

@@ -4,7 +4,6 @@
 #include "calendar/date_picker_popover.h"
 #include "design/ov_color_chooser.h"
 #include "design/ov_color_picker.h"
-#include "design/ov_skeleton.h"
 #include "design/ov_text.h"
 #include "design/qv_button.h"
 #include "design/qv_dialog.h"
@@ -12,7 +11,9 @@
 #include "design/qv_menu_surface.h"
 #include "design/qv_overlay_layer.h"
 #include "design/qv_select.h"
+#include "design/qv_skeleton_list.h"
 #include "design/qv_switch.h"
+#include "design/qv_text_field.h"
 #include "design/qv_time_field.h"
 #include "design/qv_weekday_toggle.h"
 #include "editor/event_panel_readings.h"
@@ -43,6 +44,23 @@ template <typename T> T* openOverlay(QWidget* window)
     return nullptr;
 }
 
+QLineEdit* lineOf(QvTextField* field)
+{
+    return qobject_cast<QLineEdit*>(field->editor());
+}
+
+QPlainTextEdit* plainOf(QvTextField* field)
+{
+    return qobject_cast<QPlainTextEdit*>(field->editor());
+}
+
+// The lines of text a field of several lines is tall now (its editor's height).
+int linesShown(QvTextField* field)
+{
+    const int line = int(std::ceil(QFontMetricsF(field->editor()->font()).lineSpacing()));
+    return field->editor()->height() / line;
+}
+
 QString headingText(EventPanel* view)
 {
     return view->findChild<OvText*>(QStringLiteral("event-panel-heading"))->text();
@@ -64,7 +82,8 @@ TEST_F(PanelView, ClosedLoadingAndReadyLayouts)
     controller->add(PanelOpenEventRequested{id, std::nullopt});
     ASSERT_TRUE(waitUntil([&] { return current().status == PanelStatus::loading; }));
     EXPECT_TRUE(shown(QStringLiteral("event-panel-loading")));
-    EXPECT_EQ(find(QStringLiteral("event-panel-loading"))->findChildren<OvSkeleton*>().size(), 6);
+    ASSERT_TRUE(find(QStringLiteral("event-panel-loading"))->findChild<QvSkeletonList*>());
+    EXPECT_EQ(find(QStringLiteral("event-panel-loading"))->findChild<QvSkeletonList*>()->rowCount(), 6);
     EXPECT_FALSE(shown(QStringLiteral("event-panel-footer")));
     EXPECT_FALSE(shown(QStringLiteral("event-panel-new")));
     settings->gate.open();
@@ -83,7 +102,7 @@ TEST_F(PanelView, ClosedLoadingAndReadyLayouts)
                             "event-panel-weekday-1", "event-panel-until", "event-panel-interpret",
                             "event-panel-dictate"})
         EXPECT_FALSE(shown(QString::fromLatin1(key))) << key;
-    EXPECT_EQ(find<PanelTextField>(QStringLiteral("event-panel-title"))->text(), QStringLiteral("Reunião"));
+    EXPECT_EQ(find<QvTextField>(QStringLiteral("event-panel-title"))->text(), QStringLiteral("Reunião"));
 
     // A new event: the new-event heading and no more button.
     begin(PanelNewEventRequested{at(2024, 5, 20)});
@@ -92,7 +111,7 @@ TEST_F(PanelView, ClosedLoadingAndReadyLayouts)
     QTest::mouseClick(find(QStringLiteral("event-panel-cancel")), Qt::LeftButton);
     EXPECT_EQ(closes, 1);
     // Escape from a field asks to close as well.
-    QWidget* location = find<PanelTextField>(QStringLiteral("event-panel-location"))->editor();
+    QWidget* location = find<QvTextField>(QStringLiteral("event-panel-location"))->editor();
     location->setFocus();
     QTest::keyClick(location, Qt::Key_Escape);
     EXPECT_EQ(closes, 2);
@@ -108,7 +127,7 @@ TEST_F(PanelView, ControlEnterSavesOnlyWithControlAlone)
     EXPECT_EQ(newEvents, 0) << "the key went on to the button";
 
     begin(PanelNewEventRequested{at(2024, 5, 20)});
-    QWidget* title = find<PanelTextField>(QStringLiteral("event-panel-title"))->editor();
+    QWidget* title = find<QvTextField>(QStringLiteral("event-panel-title"))->editor();
     struct Case {
         Qt::Key key;
         Qt::KeyboardModifiers modifiers;
@@ -135,11 +154,11 @@ TEST_F(PanelView, ControlEnterSavesOnlyWithControlAlone)
     QApplication::sendEvent(title, &repeat);
     EXPECT_EQ(saves, before);
     // Also from a field deep in the form, and while the save button is disabled by a conflict.
-    QWidget* notes = find<PanelTextField>(QStringLiteral("event-panel-notes"))->editor();
+    QWidget* notes = find<QvTextField>(QStringLiteral("event-panel-notes"))->editor();
     notes->setFocus();
     QTest::keyClick(notes, Qt::Key_Return, Qt::ControlModifier);
     EXPECT_EQ(saves, before + 1);
-    EXPECT_EQ(find<PanelTextField>(QStringLiteral("event-panel-notes"))->text(), QString()) << "no line was added";
+    EXPECT_EQ(find<QvTextField>(QStringLiteral("event-panel-notes"))->text(), QString()) << "no line was added";
 }
 
 TEST_F(PanelView, NewEventFocusesTheTitleWithItsTextSelected)
@@ -147,20 +166,20 @@ TEST_F(PanelView, NewEventFocusesTheTitleWithItsTextSelected)
     PanelNewEventRequested copy{at(2024, 5, 20)};
     copy.copyFrom = meeting();
     begin(copy);
-    auto* title = find<PanelTextField>(QStringLiteral("event-panel-title"));
+    auto* title = find<QvTextField>(QStringLiteral("event-panel-title"));
     ASSERT_TRUE(waitUntil([&] { return title->editor()->hasFocus(); }));
-    EXPECT_EQ(title->lineEdit()->selectedText(), QStringLiteral("Reunião"));
+    EXPECT_EQ(lineOf(title)->selectedText(), QStringLiteral("Reunião"));
 
     // Again for the next new event, also when the focus was elsewhere.
-    find<PanelTextField>(QStringLiteral("event-panel-location"))->editor()->setFocus();
-    title->lineEdit()->deselect();
+    find<QvTextField>(QStringLiteral("event-panel-location"))->editor()->setFocus();
+    lineOf(title)->deselect();
     begin(copy);
     ASSERT_TRUE(waitUntil([&] { return title->editor()->hasFocus(); }));
-    EXPECT_EQ(title->lineEdit()->selectedText(), QStringLiteral("Reunião"));
+    EXPECT_EQ(lineOf(title)->selectedText(), QStringLiteral("Reunião"));
 
     // Opening a stored event leaves the focus where it is.
     const int id = storeEvent(meeting());
-    QWidget* location = find<PanelTextField>(QStringLiteral("event-panel-location"))->editor();
+    QWidget* location = find<QvTextField>(QStringLiteral("event-panel-location"))->editor();
     location->setFocus();
     openStored(id);
     QApplication::processEvents();
@@ -170,7 +189,7 @@ TEST_F(PanelView, NewEventFocusesTheTitleWithItsTextSelected)
 TEST_F(PanelView, TypedTextSurvivesARefreshTheControllerHasNotSeen)
 {
     begin(PanelNewEventRequested{at(2024, 5, 20)});
-    auto* title = find<PanelTextField>(QStringLiteral("event-panel-title"));
+    auto* title = find<QvTextField>(QStringLiteral("event-panel-title"));
     title->editor()->setFocus();
     QTest::keyClicks(title->editor(), QStringLiteral("  Lunch  "));
     EXPECT_EQ(current().draft.title, QStringLiteral("  Lunch  "));
@@ -181,10 +200,10 @@ TEST_F(PanelView, TypedTextSurvivesARefreshTheControllerHasNotSeen)
     EXPECT_EQ(title->text(), QStringLiteral("Lunch"));
 
     // Text typed but not yet reported stays when the controller replaces the fields.
-    auto* notes = find<PanelTextField>(QStringLiteral("event-panel-notes"));
+    auto* notes = find<QvTextField>(QStringLiteral("event-panel-notes"));
     notes->editor()->setFocus();
     QTest::keyClicks(notes->editor(), QStringLiteral("  bring bread  "));
-    title->lineEdit()->setText(QStringLiteral("Lunch box!"));
+    title->controller()->setText(QStringLiteral("Lunch box!")); // in the field, not yet reported
     const int revision = current().fieldsRevision;
     ASSERT_EQ(awaitTask(controller->save()), PanelSaveResult::saved);
     ASSERT_GT(current().fieldsRevision, revision);
@@ -456,10 +475,10 @@ TEST_F(PanelView, CustomColourDialogStartsAtTheDefaultAndCancelKeepsTheDraft)
 TEST_F(PanelView, TextFieldsCutAtTheirLimits)
 {
     begin(PanelNewEventRequested{at(2024, 5, 20)});
-    auto* location = find<PanelTextField>(QStringLiteral("event-panel-location"));
+    auto* location = find<QvTextField>(QStringLiteral("event-panel-location"));
     location->editor()->setFocus();
     QApplication::clipboard()->setText(QString(250, QLatin1Char('x')));
-    location->lineEdit()->paste();
+    lineOf(location)->paste();
     EXPECT_EQ(location->text().size(), 200);
     EXPECT_EQ(current().draft.location->size(), 200);
     // Full, it takes no more.
@@ -467,15 +486,15 @@ TEST_F(PanelView, TextFieldsCutAtTheirLimits)
     EXPECT_EQ(location->text(), QString(200, QLatin1Char('x')));
 
     // A cut never splits a character made of two code units.
-    auto* title = find<PanelTextField>(QStringLiteral("event-panel-title"));
-    title->lineEdit()->clear();
+    auto* title = find<QvTextField>(QStringLiteral("event-panel-title"));
+    lineOf(title)->clear();
     QApplication::clipboard()->setText(QString(119, QLatin1Char('a')) + QStringLiteral("😀 tail"));
-    title->lineEdit()->paste();
+    lineOf(title)->paste();
     EXPECT_EQ(title->text(), QString(119, QLatin1Char('a')));
 
     // Notes: 2000 characters, 8 lines tall growing to 12, then scrolling.
-    auto* notes = find<PanelTextField>(QStringLiteral("event-panel-notes"));
-    EXPECT_EQ(notes->visibleLines(), 8);
+    auto* notes = find<QvTextField>(QStringLiteral("event-panel-notes"));
+    EXPECT_EQ(linesShown(notes), 8);
     notes->editor()->setFocus();
     const auto typeLines = [&](int from, int to) {
         for (int line = from; line <= to; ++line) {
@@ -485,13 +504,13 @@ TEST_F(PanelView, TextFieldsCutAtTheirLimits)
         }
     };
     typeLines(1, 10);
-    EXPECT_EQ(notes->visibleLines(), 10);
+    EXPECT_EQ(linesShown(notes), 10);
     typeLines(11, 15);
-    EXPECT_EQ(notes->visibleLines(), 12);
+    EXPECT_EQ(linesShown(notes), 12);
     EXPECT_EQ(current().draft.notes->count(QLatin1Char('\n')), 14);
-    notes->textEdit()->selectAll();
+    plainOf(notes)->selectAll();
     QApplication::clipboard()->setText(QString(2500, QLatin1Char('n')));
-    notes->textEdit()->paste();
+    plainOf(notes)->paste();
     EXPECT_EQ(notes->text().size(), 2000);
     EXPECT_EQ(current().draft.notes->size(), 2000);
 
@@ -499,6 +518,41 @@ TEST_F(PanelView, TextFieldsCutAtTheirLimits)
     location->editor()->setFocus();
     QTest::keyClick(location->editor(), Qt::Key_Return);
     EXPECT_FALSE(location->editor()->hasFocus());
+}
+
+TEST_F(PanelView, TheTitleErrorLineAndTheSaveFailedBannerWithItsRetry)
+{
+    begin(PanelNewEventRequested{at(2024, 5, 20)});
+    auto* title = find<QvTextField>(QStringLiteral("event-panel-title"));
+    EXPECT_EQ(title->errorLine(), nullptr);
+    ASSERT_EQ(awaitTask(controller->save()), PanelSaveResult::invalid);
+    QApplication::processEvents();
+    ASSERT_NE(title->errorLine(), nullptr);
+    EXPECT_EQ(title->errorLine()->objectName(), QStringLiteral("event-panel-title-error"));
+    EXPECT_TRUE(shown(QStringLiteral("event-panel-title-error")));
+    EXPECT_EQ(title->errorText(), QStringLiteral("Give the event a title."));
+    // A title typed: the line goes, the text and the focus stay.
+    title->focusEditor();
+    QTest::keyClicks(title->editor(), QStringLiteral("Dentist"));
+    QApplication::processEvents();
+    EXPECT_EQ(title->errorLine(), nullptr);
+    EXPECT_EQ(title->text(), QStringLiteral("Dentist"));
+    EXPECT_TRUE(title->editor()->hasFocus());
+
+    // A write that fails: the banner, whose retry runs the save action; a save that works
+    // takes the banner away.
+    exec(QStringLiteral("CREATE TRIGGER refuse_insert BEFORE INSERT ON event_model BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    ASSERT_EQ(awaitTask(controller->save()), PanelSaveResult::failed);
+    QApplication::processEvents();
+    ASSERT_TRUE(shown(QStringLiteral("event-panel-save-failed")));
+    EXPECT_EQ(find<PanelSaveFailedBanner>(QStringLiteral("event-panel-save-failed"))->text(),
+              QStringLiteral("Couldn't save the event. What's in the fields is still here."));
+    QTest::mouseClick(find(QStringLiteral("event-panel-retry")), Qt::LeftButton);
+    EXPECT_EQ(saves, 1);
+    exec(QStringLiteral("DROP TRIGGER refuse_insert"));
+    ASSERT_EQ(awaitTask(controller->save()), PanelSaveResult::saved);
+    QApplication::processEvents();
+    EXPECT_FALSE(shown(QStringLiteral("event-panel-save-failed")));
 }
 
 TEST_F(PanelView, NoticesDisableSaveAndTheMoreMenuFollowsTheEvent)
@@ -535,7 +589,7 @@ TEST_F(PanelView, NoticesDisableSaveAndTheMoreMenuFollowsTheEvent)
     QTest::mouseClick(find(QStringLiteral("event-panel-save-as-new")), Qt::LeftButton);
     EXPECT_EQ(savesAsNew, 1);
     // The save key saves as new too.
-    QWidget* title = find<PanelTextField>(QStringLiteral("event-panel-title"))->editor();
+    QWidget* title = find<QvTextField>(QStringLiteral("event-panel-title"))->editor();
     title->setFocus();
     QTest::keyClick(title, Qt::Key_Return, Qt::ControlModifier);
     EXPECT_EQ(savesAsNew, 2);
@@ -570,8 +624,8 @@ TEST_F(PanelView, AssistiveTechnologyHearsTheLabels)
         return node ? node->text(QAccessible::Name) : QStringLiteral("<none>");
     };
     EXPECT_EQ(name(view), QStringLiteral("Event panel"));
-    EXPECT_EQ(name(find<PanelTextField>(QStringLiteral("event-panel-title"))->editor()), QStringLiteral("Title"));
-    EXPECT_EQ(name(find<PanelTextField>(QStringLiteral("event-panel-notes"))->editor()), QStringLiteral("Notes"));
+    EXPECT_EQ(name(find<QvTextField>(QStringLiteral("event-panel-title"))->editor()), QStringLiteral("Title"));
+    EXPECT_EQ(name(find<QvTextField>(QStringLiteral("event-panel-notes"))->editor()), QStringLiteral("Notes"));
     EXPECT_EQ(find<QvTimeField>(QStringLiteral("event-panel-start"))->semanticLabel(), QStringLiteral("Start time"));
     EXPECT_EQ(find<QvTimeField>(QStringLiteral("event-panel-end"))->semanticLabel(), QStringLiteral("End time"));
     EXPECT_EQ(name(find(QStringLiteral("event-panel-repeat"))), QStringLiteral("Repeat"));
@@ -591,7 +645,7 @@ TEST_F(PanelView, InterpretationControlsAndOneToastPerFailure)
     EXPECT_TRUE(shown(QStringLiteral("event-panel-interpret")));
     EXPECT_FALSE(interpret->hasOnPressed()) << "no interpretation of a blank title";
 
-    auto* title = find<PanelTextField>(QStringLiteral("event-panel-title"));
+    auto* title = find<QvTextField>(QStringLiteral("event-panel-title"));
     title->editor()->setFocus();
     QTest::keyClicks(title->editor(), QStringLiteral("dentist friday 3pm"));
     ASSERT_TRUE(interpret->hasOnPressed());
