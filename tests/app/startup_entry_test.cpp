@@ -25,6 +25,11 @@
 #include "app/unsaved_edit_guard.h"
 #include "app/qv_window.h"
 #include "calendar/calendar_controller.h"
+#include "calendar/calendar_window.h"
+#include "design/qv_button.h"
+#include "design/qv_text_field.h"
+#include "editor/event_panel.h"
+#include "editor/event_panel_host.h"
 #include "settings/backup/backup_controller.h"
 #include "settings/backup/backup_entry_points.h"
 #include "design/qv_drop_area.h"
@@ -81,6 +86,7 @@
 #include <QDBusConnection>
 #include <QFile>
 #include <QSettings>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -368,6 +374,47 @@ TEST_F(ApplicationStartup, TheEventPanelTakesItsRemindersFromThePreferences)
     ASSERT_TRUE(orvanta::testing::waitUntil([&] { return panel->state().aiFailureSerial == 1; }));
     EXPECT_EQ(panel->state().aiFailure, AiClientErrorKind::noApiKey);
     panel->close();
+}
+
+TEST_F(ApplicationStartup, EachSavedOrDeletedEventShowsOneToast)
+{
+    EXPECT_EQ(QCoro::waitFor(runStartup(steps())), StartupOutcome::completed);
+    ASSERT_TRUE(orvanta::testing::waitUntil([&] { return root()->state().status() == DesktopAppStatus::ready; }));
+    auto* calendar = root()->currentHome()->findChild<CalendarWindow*>(QStringLiteral("calendar-window"));
+    ASSERT_NE(calendar, nullptr);
+    auto* host = calendar->findChild<EventPanelHost*>();
+    ASSERT_NE(host, nullptr);
+    // Every toast the application's centre ever held, by id.
+    const auto center = registry_.get<ToastCenter>();
+    QMap<int, QString> shown;
+    QObject::connect(center.get(), &ToastCenter::toastsChanged, calendar, [&] {
+        for (const QvToast& toast : center->toasts())
+            shown.insert(toast.id, toast.message);
+    });
+    const auto settle = [] {
+        // Whatever else the outcome sets off has run by then.
+        QTest::qWait(100);
+    };
+
+    // A new event typed and saved with the panel's save button.
+    QCoro::waitFor(calendar->newEvent());
+    ASSERT_TRUE(orvanta::testing::waitUntil([&] { return host->controller().state().status == PanelStatus::ready; }));
+    QApplication::processEvents();
+    QWidget* title = host->panel()->titleField()->editor();
+    title->setFocus();
+    QTest::keyClicks(title, QStringLiteral("Dentist"));
+    QTest::mouseClick(host->panel()->findChild<QvButton*>(QStringLiteral("event-panel-save")), Qt::LeftButton);
+    ASSERT_TRUE(orvanta::testing::waitUntil([&] { return host->controller().state().outcome == PanelOutcome::saved; }));
+    settle();
+    EXPECT_EQ(QStringList(shown.values()).count(QStringLiteral("Event saved")), 1) << shown.values().join(u'|').toStdString();
+
+    // Deleted: one toast again.
+    const int id = host->controller().state().event->id;
+    EXPECT_TRUE(QCoro::waitFor(host->controller().deleteEvent(id)));
+    ASSERT_TRUE(orvanta::testing::waitUntil([&] { return host->controller().state().outcome == PanelOutcome::deleted; }));
+    settle();
+    EXPECT_EQ(QStringList(shown.values()).count(QStringLiteral("Event deleted")), 1) << shown.values().join(u'|').toStdString();
+    EXPECT_EQ(shown.size(), 2) << shown.values().join(u'|').toStdString();
 }
 
 TEST_F(ApplicationStartup, RegistryHoldsTheTableRowsInOrderWithTheirKinds)
