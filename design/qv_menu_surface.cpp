@@ -4,6 +4,7 @@
 #include "design/ov_theme.h"
 #include "design/ov_theme_data.h"
 #include "design/ov_typography.h"
+#include "design/qv_overlay_layer.h"
 #include "design/qv_shortcut_hint.h"
 #include "design/qv_shortcut_label.h"
 
@@ -259,6 +260,8 @@ QvMenuSurface::QvMenuSurface(QWidget* window, QvMenuSurface* parentMenu, const s
       m_reveal(new QVariantAnimation(this))
 {
     setObjectName(QStringLiteral("qv-menu"));
+    // A menu opened from a dialog lies over the dialog and takes the pointer and focus there.
+    setProperty(QvOverlayLayer::aboveProperty, true);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_TranslucentBackground);
     setAccessibleName(QStringLiteral("QvContextMenu"));

@@ -564,7 +564,7 @@ bool QvOverlayLayer::isBehindModal(const QWidget* widget)
             return false;
     }
     for (const QWidget* w = widget; w; w = w->parentWidget()) {
-        if (w->property(passThroughProperty).toBool())
+        if (w->property(passThroughProperty).toBool() || w->property(aboveProperty).toBool())
             return false;
     }
     return true;
@@ -620,8 +620,8 @@ bool QvOverlayLayer::eventFilter(QObject* watched, QEvent* event)
     switch (event->type()) {
     case QEvent::ZOrderChange:
         // Something raised itself over the entries (the window's caption does): the entries go
-        // back on top; pointer-transparent decorations such as tool tips stay above them.
-        if (!child->testAttribute(Qt::WA_TransparentForMouseEvents))
+        // back on top; menus and pointer-transparent decorations such as tool tips stay above them.
+        if (!child->testAttribute(Qt::WA_TransparentForMouseEvents) && !child->property(aboveProperty).toBool())
             scheduleRestack();
         break;
     case QEvent::Move:
@@ -660,11 +660,22 @@ void QvOverlayLayer::restack()
         if (entry)
             entry->raise();
     }
+    // Menus first (in their own order, submenus over their parents), then the decorations.
+    QList<QWidget*> above;
+    QList<QWidget*> decorations;
     for (QObject* object : m_window->children()) {
         auto* w = qobject_cast<QWidget*>(object);
-        if (w && !qobject_cast<QvOverlayEntry*>(w) && w->isVisible() && w->testAttribute(Qt::WA_TransparentForMouseEvents))
-            w->raise();
+        if (!w || qobject_cast<QvOverlayEntry*>(w) || !w->isVisible())
+            continue;
+        if (w->property(aboveProperty).toBool())
+            above << w;
+        else if (w->testAttribute(Qt::WA_TransparentForMouseEvents))
+            decorations << w;
     }
+    for (QWidget* w : std::as_const(above))
+        w->raise();
+    for (QWidget* w : std::as_const(decorations))
+        w->raise();
     updateBarrierMasks();
 }
 

@@ -151,6 +151,10 @@ public:
     // own caption) keep taking the pointer through modal barriers, except where an entry's
     // content lies over them.
     static constexpr const char* passThroughProperty = "qvOverlayPassThrough";
+    // Widgets of the window with the dynamic property "qvOverlayAbove" set (open menus, also
+    // those opened from inside an entry) stay over every entry and are not behind its barrier:
+    // they take the pointer and the focus.
+    static constexpr const char* aboveProperty = "qvOverlayAbove";
 
     // Pointer book-keeping of the whole process: presses seen so far, whether a button is down.
     static quint64 pressCount();

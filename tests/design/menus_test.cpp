@@ -3,6 +3,7 @@
 // shortcut scope with text fields winning their editing keys.
 #include "design/qv_menu_bar.h"
 #include "design/qv_menu_surface.h"
+#include "design/qv_overlay_layer.h"
 #include "design/qv_select.h"
 #include "design/qv_shortcut_hint.h"
 #include "design/qv_shortcut_scope.h"
@@ -233,6 +234,37 @@ TEST_F(MenusTest, AMenuWhoseSelectWentAwayClosesOnTheNextPress)
     // The press outside asks the anchor where it is: it must not reach the deleted select.
     QTest::mouseClick(window.get(), Qt::LeftButton, {}, QPoint(600, 400));
     EXPECT_TRUE(waitUntil([&] { return QvMenuHost::of(window.get())->openSurfaces().isEmpty(); }));
+}
+
+// A select inside a modal dialog: its menu lies over the dialog, keeps the focus and is pressed.
+TEST_F(MenusTest, ASelectInsideAModalEntryOpensItsMenuOverIt)
+{
+    window->show();
+    std::vector<QVariant> changes;
+    auto* dialog = new QWidget;
+    dialog->resize(300, 200);
+    auto* select = new QvSelect(QStringLiteral("a"),
+                                {{QStringLiteral("a"), QStringLiteral("A")}, {QStringLiteral("b"), QStringLiteral("B")}},
+                                [&](QVariant v) { changes.push_back(v); }, dialog);
+    select->setGeometry(QRect(QPoint(200, 20), select->sizeHint()));
+    QvOverlayOptions options;
+    options.modal = true;
+    options.place = [](QSize, QWidget*) { return QRect(100, 100, 300, 200); };
+    QvOverlayLayer::of(window.get())->open(window.get(), dialog, options);
+    QApplication::processEvents();
+
+    QTest::mouseClick(select, Qt::LeftButton);
+    QvMenuSurface* menu = select->menu();
+    ASSERT_NE(menu, nullptr);
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents(); // the layer restacks after the window got a child
+    EXPECT_FALSE(QvOverlayLayer::isBehindModal(menu->rows()[1]));
+    const QPoint onB = menu->rows()[1]->mapTo(window.get(), menu->rows()[1]->rect().center());
+    EXPECT_TRUE(menu->isAncestorOf(window->childAt(onB))) << "the menu lies over the dialog";
+    EXPECT_TRUE(menu->isAncestorOf(QApplication::focusWidget())) << "the barrier left the focus in the menu";
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, onB);
+    QApplication::processEvents();
+    EXPECT_EQ(changes, std::vector<QVariant>{QStringLiteral("b")});
 }
 
 TEST_F(MenusTest, ShortcutScopeLeavesEditingKeysToTextFields)
