@@ -1,6 +1,6 @@
 #include "calendar/grid_types.h"
 
-#include "design/qv_menu_surface.h"
+#include "design/qv_context_menu.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -65,9 +65,7 @@ TimeRange hourRangeAt(FloatingDateTime day, int minute)
 
 void showGridContextMenu(QWidget* context, const std::vector<MenuEntry>& entries, QPoint globalPos)
 {
-    if (!context || entries.empty())
-        return;
-    QvMenuSurface::open(context, entries, globalPos);
+    QvContextMenu::open(context, entries, globalPos);
 }
 
 } // namespace orvanta

@@ -79,6 +79,7 @@ struct WindowFixture {
         services.layout = layout;
         services.preferences = preferences;
         services.settings.weekStart = OvWeekFirstDay::sunday;
+        services.confirm = confirm;
         window = new CalendarWindow(std::move(services), host.get());
         window->resize(size);
         host->show();
@@ -118,6 +119,8 @@ struct WindowFixture {
     std::shared_ptr<FakeToasts> toasts = std::make_shared<FakeToasts>();
     std::shared_ptr<ManualFrames> frames = std::make_shared<ManualFrames>();
     bool reduceMotion = true;
+    // The answer to the window's confirmation questions (none: the kit's dialog).
+    std::function<QCoro::Task<bool>(QString, QString, QString, QString)> confirm;
     std::unique_ptr<QWidget> host;
     CalendarWindow* window = nullptr;
 };

@@ -1,6 +1,8 @@
 // Menus as widgets: surfaces opened in the window, keyboard and pointer use, the in-window menu
 // bar with the Edit menu acting on the text field the user came from, the select, and the
 // shortcut scope with text fields winning their editing keys.
+#include "design/qv_button.h"
+#include "design/qv_context_menu.h"
 #include "design/qv_menu_bar.h"
 #include "design/qv_menu_surface.h"
 #include "design/qv_overlay_layer.h"
@@ -310,6 +312,64 @@ TEST_F(MenusTest, ShortcutScopeLeavesEditingKeysToTextFields)
     setQvTargetPlatform(QvTargetPlatform::macOS);
     scope->setBindings(scope->bindings());
     EXPECT_EQ(scope->activatorMap().value({Qt::Key_Backspace, false, false, false, true}), QStringLiteral("DeleteEventIntent"));
+}
+
+QCoro::Task<> showCounting(QWidget* opener, int* completed)
+{
+    QCoro::Task<> showing =
+        QvContextMenu::show(opener, {MenuItemSpec{"Sign out", [] {}}}, opener->mapToGlobal(QPoint(0, 36)));
+    co_await showing;
+    ++*completed;
+}
+
+TEST_F(MenusTest, ContextMenuPressOnItsOpenerClosesWithoutReopening)
+{
+    // A control that opens its menu when clicked, as the account card does.
+    int shows = 0;
+    int completed = 0;
+    auto* opener = new QvButton(QStringLiteral("Account"), {}, QvButtonKind::secondary, window.get());
+    opener->move(40, 40);
+    opener->resize(120, 32);
+    opener->setOnPressed([&] {
+        ++shows;
+        showCounting(opener, &completed);
+    });
+    auto* other = new QWidget(window.get());
+    other->setGeometry(300, 300, 100, 100);
+    opener->show();
+    other->show();
+    const auto openMenus = [&] { return QvMenuHost::of(window.get())->openSurfaces().size(); };
+
+    QTest::mouseClick(opener, Qt::LeftButton);
+    ASSERT_EQ(openMenus(), 1);
+    EXPECT_EQ(completed, 0);
+    QTest::mouseClick(opener, Qt::LeftButton); // closes it, and the same click does not reopen it
+    EXPECT_EQ(shows, 2);
+    EXPECT_EQ(openMenus(), 0);
+    ASSERT_TRUE(waitUntil([&] { return completed == 1; })) << "the closed menu completes its show";
+    QTest::mouseClick(opener, Qt::LeftButton);
+    EXPECT_EQ(openMenus(), 1) << "the next press opens it again";
+
+    // A secondary click elsewhere closes it, and that control's own menu opens at once.
+    QvMenuSurface* before = QvMenuHost::of(window.get())->openSurfaces().value(0);
+    QTest::mousePress(other, Qt::RightButton);
+    QvContextMenu::open(other, {MenuItemSpec{"New event", [] {}}}, other->mapToGlobal(QPoint(5, 5)));
+    QTest::mouseRelease(other, Qt::RightButton);
+    ASSERT_EQ(openMenus(), 1);
+    EXPECT_NE(QvMenuHost::of(window.get())->openSurfaces().value(0), before);
+
+    // Chosen with the keyboard: no pointer is down, so no guard, and the opener opens at once.
+    QvMenuSurface* menu = QvMenuHost::of(window.get())->openSurfaces().value(0);
+    menu->close();
+    QTest::mouseClick(opener, Qt::LeftButton);
+    ASSERT_EQ(openMenus(), 1);
+    QvMenuSurface* mine = QvMenuHost::of(window.get())->openSurfaces().value(0);
+    QTest::keyClick(mine, Qt::Key_Down);
+    QTest::keyClick(mine->rows()[0], Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(openMenus(), 0);
+    QTest::mouseClick(opener, Qt::LeftButton);
+    EXPECT_EQ(openMenus(), 1);
 }
 
 } // namespace

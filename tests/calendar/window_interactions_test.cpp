@@ -1,0 +1,155 @@
+// The window's interactions wired end to end: the empty-time menu, the event menu's delete, a
+// refused drag and a drop reaching the window's state, the period steps of the header, the
+// month grid and Shift+wheel, and the go-to-date popover.
+#include "calendar/calendar_header_bar.h"
+#include "calendar/date_picker_popover.h"
+#include "calendar/event_block.h"
+#include "calendar/month_grid_view.h"
+#include "calendar/time_grid_view.h"
+#include "design/qv_menu_surface.h"
+#include "tests/calendar/window_fixture.h"
+
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace orvanta::testing {
+namespace {
+
+using namespace std::chrono;
+
+class WindowInteractionsTest : public ::testing::Test {
+protected:
+    QvMenuSurface* openMenu() const
+    {
+        const QList<QvMenuSurface*> open = QvMenuHost::of(f.window)->openSurfaces();
+        return open.isEmpty() ? nullptr : open.first();
+    }
+    WindowFixture f;
+};
+
+TEST_F(WindowInteractionsTest, EmptyTimeOffersANewEventFromTheHourUnderThePointer)
+{
+    CalendarWindow& window = f.make();
+    TimeGridDayColumn* wednesday = window.timeGrid()->columns().at(3);
+    const QPoint at1445(30, int((14 * 60 + 45) * 0.8));
+    QTest::mousePress(wednesday, Qt::RightButton, {}, at1445);
+    QvMenuSurface* menu = openMenu();
+    ASSERT_TRUE(menu);
+    ASSERT_EQ(menu->rows().size(), 1);
+    EXPECT_EQ(menu->rows()[0]->entry().item()->label, QStringLiteral("New event at 14:00"));
+    menu->choose(0);
+    ASSERT_TRUE(waitUntil([&] { return !f.panel->newEvents.empty(); }));
+    const FakePanel::NewEvent& created = f.panel->newEvents.back();
+    EXPECT_EQ(created.start, at(2026, 3, 11, 14));
+    EXPECT_EQ(created.end, at(2026, 3, 11, 15));
+    EXPECT_FALSE(created.allDay);
+    EXPECT_TRUE(f.calendar->state().inspectorOpen);
+}
+
+TEST_F(WindowInteractionsTest, TheEventMenuDeletesAfterTheQuestionAndDuplicates)
+{
+    std::vector<QString> messages;
+    f.confirm = [&](QString, QString message, QString, QString) -> QCoro::Task<bool> {
+        messages.push_back(message);
+        co_return true;
+    };
+    auto weekly = std::make_shared<CalendarEvent>(
+        *timedEvent(7, QStringLiteral("Yoga"), at(2026, 3, 9, 18), at(2026, 3, 9, 19)));
+    weekly->repeat = RepeatRule::of(RepeatKind::weekly, std::nullopt, {1, 3});
+    f.setEvents({*weekly});
+    CalendarWindow& window = f.make();
+    EventBlock* block = window.timeGrid()->columns().at(3)->blocks().value(0);
+    ASSERT_TRUE(block);
+    QTest::mousePress(block, Qt::RightButton, {}, QPoint(5, 5));
+    QvMenuSurface* menu = openMenu();
+    ASSERT_TRUE(menu);
+    QStringList labels;
+    for (const QvMenuRow* row : menu->rows())
+        labels << row->entry().item()->label;
+    EXPECT_EQ(labels, (QStringList{QStringLiteral("Open"), QStringLiteral("Duplicate"), QStringLiteral("Copy as text"),
+                                   QStringLiteral("Delete…")}));
+    menu->choose(3);
+    ASSERT_TRUE(waitUntil([&] { return !f.panel->deleted.empty(); }));
+    EXPECT_EQ(f.panel->deleted, std::vector<int>{7});
+    EXPECT_EQ(messages, std::vector<QString>{QStringLiteral("All repetitions of this event will be deleted.")});
+
+    QTest::mousePress(block, Qt::RightButton, {}, QPoint(5, 5));
+    ASSERT_TRUE(openMenu());
+    openMenu()->choose(1);
+    ASSERT_TRUE(waitUntil([&] { return !f.panel->newEvents.empty(); }));
+    ASSERT_TRUE(f.panel->newEvents.back().copyFrom);
+    EXPECT_EQ(f.panel->newEvents.back().copyFrom->title, QStringLiteral("Yoga"));
+    EXPECT_EQ(f.panel->newEvents.back().start, at(2026, 3, 11, 18));
+}
+
+TEST_F(WindowInteractionsTest, ARepeatingEventRefusesToBeDraggedWithAToast)
+{
+    auto daily = std::make_shared<CalendarEvent>(
+        *timedEvent(3, QStringLiteral("Stand-up"), at(2026, 3, 9, 9), at(2026, 3, 9, 10)));
+    daily->repeat = RepeatRule::of(RepeatKind::daily, std::nullopt, {});
+    f.setEvents({*daily});
+    CalendarWindow& window = f.make();
+    EventBlock* block = window.timeGrid()->columns().at(2)->blocks().value(0);
+    ASSERT_TRUE(block);
+    EXPECT_NE(block->cursor().shape(), Qt::OpenHandCursor);
+    const auto send = [block](QEvent::Type type, QPoint local, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, QPointF(local), QPointF(block->mapToGlobal(local)), button, buttons, {});
+        QApplication::sendEvent(block, &event);
+    };
+    send(QEvent::MouseButtonPress, {10, 10}, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, {10, 70}, Qt::NoButton, Qt::LeftButton);
+    EXPECT_FALSE(window.timeGrid()->drag().value());
+    ASSERT_FALSE(f.toasts->shown.empty());
+    EXPECT_EQ(f.toasts->shown.back().first, QStringLiteral("This event repeats: change it in the editor."));
+    send(QEvent::MouseButtonRelease, {10, 70}, Qt::LeftButton, Qt::NoButton);
+}
+
+TEST_F(WindowInteractionsTest, PeriodStepsFromTheHeaderTheMonthGridAndTheWheel)
+{
+    CalendarWindow& window = f.make();
+    const FloatingDateTime start = f.calendar->state().anchor;
+    window.step(1);
+    f.settle();
+    EXPECT_EQ(f.calendar->state().anchor, addDays(start, 7));
+    // Shift with the wheel over the hour grid.
+    QWidget* viewport = window.timeGrid()->scrollArea()->viewport();
+    QWheelEvent wheel(QPointF(50, 50), viewport->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::ShiftModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &wheel);
+    f.settle();
+    EXPECT_EQ(f.calendar->state().anchor, start);
+
+    // The month grid: Page Down is the next month; a date shown moves the sidebar's month along.
+    waitForTask(f.calendar->handle(CalendarViewChanged{CalendarView::month, std::nullopt}));
+    f.settle();
+    window.monthGrid()->setFocus();
+    QTest::keyClick(window.monthGrid(), Qt::Key_PageDown);
+    f.settle();
+    EXPECT_EQ(monthStart(f.calendar->state().anchor), at(2026, 4, 1));
+    window.showDate(at(2026, 6, 17));
+    f.settle();
+    EXPECT_EQ(f.calendar->state().anchor, at(2026, 6, 17));
+    EXPECT_EQ(window.screen().sidebarMonth(), at(2026, 6, 1));
+}
+
+TEST_F(WindowInteractionsTest, GoToDateShowsThePickedDayAndClearsTheSearch)
+{
+    CalendarWindow& window = f.make();
+    window.screen().search(QStringLiteral("dentist"));
+    window.showGoToDate(); // runs on by itself
+    DatePickerPopover* popover = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (popover = window.window()->findChild<DatePickerPopover*>()) != nullptr; }));
+    // Under the period title.
+    const QWidget* title = window.periodTitleWidget();
+    EXPECT_GE(popover->mapToGlobal(QPoint(0, 0)).y(), title->mapToGlobal(QPoint(0, title->height())).y());
+    QTest::keyClick(popover, Qt::Key_PageDown);
+    QTest::keyClick(popover, Qt::Key_Return);
+    f.settle();
+    EXPECT_EQ(f.calendar->state().anchor, at(2026, 4, 11));
+    EXPECT_TRUE(window.screen().searchText().isEmpty());
+}
+
+} // namespace
+} // namespace orvanta::testing
