@@ -2,15 +2,13 @@
 
 #include "calendar/sidebar_pane.h"
 #include "calendar/window_states.h"
-#include "design/ov_theme_tokens.h"
-#include "design/ov_typography.h"
 #include "design/qv_list_rows.h"
 #include "design/qv_scrollbar.h"
+#include "design/qv_section_header.h"
 #include "l10n/app_localizations.h"
 #include "l10n/date_formatting.h"
 #include "l10n/orvanta_core_localizations.h"
 
-#include <QPainter>
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <QVBoxLayout>
@@ -18,28 +16,6 @@
 namespace orvanta {
 
 namespace {
-
-class MonthHeading : public QWidget {
-public:
-    MonthHeading(const QString& text, QWidget* parent) : QWidget(parent), m_text(text)
-    {
-        setFixedHeight(32);
-        setAccessibleName(text);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        const OvThemeTokensPtr tokens = OvThemeTokens::of(this);
-        QPainter p(this);
-        p.setFont(textStyle13Medium(this).font);
-        p.setPen(tokens->textSecondary.toQColor());
-        p.drawText(rect().adjusted(8, 8, -8, 0), Qt::AlignLeft | Qt::AlignVCenter, m_text);
-    }
-
-private:
-    QString m_text;
-};
 
 QString repeatKindLabel(const OrvantaCoreLocalizations& core, RepeatKind kind)
 {
@@ -147,7 +123,10 @@ void SearchResultsList::set(const SearchState& state, std::shared_ptr<const Grid
     for (const SearchResultGroup& group : groupSearchResults(state.results)) {
         const QString title = capitalizeFirst(
             DateFormat::fromSkeleton(QStringLiteral("yMMMM"), texts->formats.localeName).format(dateOnly(group.month)));
-        auto* heading = new MonthHeading(title, inner);
+        auto* heading = new QvSectionHeader(title, inner);
+        // 4 px more above each month than a header's own height: the groups stand apart.
+        heading->setContentsMargins(0, 4, 0, 0);
+        heading->setFixedHeight(int(QvSectionHeader::style().height) + 4);
         m_column->insertWidget(at++, heading);
         m_entries << heading;
         for (const CalendarEvent& event : group.events) {

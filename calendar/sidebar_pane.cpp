@@ -2,13 +2,14 @@
 
 #include "app/clock_service.h"
 #include "design/ov_month_calendar.h"
+#include "design/ov_text.h"
 #include "design/ov_theme_tokens.h"
 #include "design/ov_typography.h"
 #include "design/qv_list_rows.h"
 #include "design/qv_scrollbar.h"
+#include "design/qv_section_header.h"
 #include "l10n/app_localizations.h"
 
-#include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QScrollArea>
@@ -23,63 +24,6 @@ std::chrono::local_days toDays(FloatingDateTime t)
 {
     return std::chrono::floor<std::chrono::days>(dateOnly(t));
 }
-
-// A line of text in one style, wrapped to the width.
-class TextLine : public QWidget {
-public:
-    TextLine(const QString& text, bool muted, QWidget* parent) : QWidget(parent), m_text(text), m_muted(muted)
-    {
-        setAccessibleName(text);
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    }
-    QString text() const { return m_text; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int w) const override
-    {
-        const QFontMetricsF metrics(style().font);
-        return int(std::ceil(metrics.boundingRect(QRectF(0, 0, std::max(1, w), 10000), Qt::TextWordWrap, m_text).height()));
-    }
-    QSize sizeHint() const override { return QSize(200, heightForWidth(200)); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        const OvThemeTokensPtr tokens = OvThemeTokens::of(this);
-        QPainter p(this);
-        p.setFont(style().font);
-        p.setPen((m_muted ? tokens->textSecondary : tokens->textPrimary).toQColor());
-        p.drawText(rect(), Qt::TextWordWrap, m_text);
-    }
-
-private:
-    OvTextStyle style() const { return m_muted ? textStyle12Muted(this) : textStyle12(this); }
-    QString m_text;
-    bool m_muted;
-};
-
-// The heading of the today list.
-class Heading : public QWidget {
-public:
-    explicit Heading(QWidget* parent) : QWidget(parent) { setFixedHeight(28); }
-    void setText(const QString& text)
-    {
-        m_text = text;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        const OvThemeTokensPtr tokens = OvThemeTokens::of(this);
-        QPainter p(this);
-        p.setFont(textStyle13Medium(this).font);
-        p.setPen(tokens->textSecondary.toQColor());
-        p.drawText(rect().adjusted(8, 0, -8, 0), Qt::AlignLeft | Qt::AlignVCenter, m_text);
-    }
-
-private:
-    QString m_text;
-};
 
 QvListRow* agendaRow(const DayItem& item, const GridTexts& texts, const std::function<void(const EventOccurrence&)>& open,
                      QWidget* parent)
@@ -200,9 +144,7 @@ void SidebarTodayList::rebuild()
     if (!m_texts)
         return;
     setAccessibleName(m_texts->texts->todaysEvents());
-    auto* heading = new Heading(this);
-    heading->setText(m_texts->texts->today());
-    m_column->addWidget(heading);
+    m_column->addWidget(new QvSectionHeader(m_texts->texts->today(), this));
     m_items = dayItemsFor(m_state.today, m_state.todayEvents);
     for (const DayItem& item : m_items.items()) {
         QvListRow* row = agendaRow(item, *m_texts, m_open, this);
@@ -243,9 +185,9 @@ void SidebarTodayList::refade()
     auto* lines = new QVBoxLayout(m_footerWidget);
     lines->setContentsMargins(12, 8, 12, 8);
     lines->setSpacing(2);
-    lines->addWidget(new TextLine(footer->firstLine, true, m_footerWidget));
+    lines->addWidget(new OvText(footer->firstLine, textStyle12Muted, OvTextOverflow::wrap, m_footerWidget));
     if (footer->secondLine)
-        lines->addWidget(new TextLine(*footer->secondLine, false, m_footerWidget));
+        lines->addWidget(new OvText(*footer->secondLine, textStyle12, OvTextOverflow::wrap, m_footerWidget));
     m_column->addWidget(m_footerWidget);
 }
 

@@ -6,8 +6,12 @@
 #include "calendar/sidebar_controller.h"
 #include "calendar/sidebar_pane.h"
 #include "calendar/window_states.h"
+#include "design/ov_text.h"
 #include "design/qv_list_rows.h"
+#include "design/qv_section_header.h"
 #include "tests/calendar/window_fixture.h"
+
+#include <QAccessible>
 
 #include <gtest/gtest.h>
 
@@ -141,6 +145,13 @@ TEST(SidebarToday, RowsFadeAtTheMinuteTickAfterTheirEnd)
     list->set(state, texts, [&](const EventOccurrence& o) { opened.push_back(o.event().id); });
     ASSERT_EQ(list->rows().size(), 2);
     EXPECT_EQ(list->rows()[0]->objectName(), QStringLiteral("sidebar-today-1-") + floatingIsoText(at(2026, 3, 11, 9)));
+    // The list's heading is heard as a heading.
+    auto* heading = list->findChild<QvSectionHeader*>();
+    ASSERT_TRUE(heading);
+    QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(heading->titleText());
+    ASSERT_TRUE(heard);
+    EXPECT_EQ(heard->text(QAccessible::Name), QStringLiteral("Today"));
+    EXPECT_EQ(heard->role(), QAccessible::Heading);
     EXPECT_FALSE(list->rowFaded(0));
     now.setValue(at(2026, 3, 11, 10, 0));
     EXPECT_TRUE(list->rowFaded(0));
@@ -354,7 +365,15 @@ TEST(SearchResults, TheListShowsWhatTheStateSays)
     list->set(state, texts, [&](const CalendarEvent& e) { opened.push_back(e.id); });
     EXPECT_EQ(list->shows(), SearchResultsList::Shows::results);
     ASSERT_EQ(list->entries().size(), 4); // May 2026, Yoga, May 2027, event 8
-    EXPECT_EQ(list->entries()[0]->accessibleName(), QStringLiteral("May 2026"));
+    // Each month is a heading, heard as one.
+    for (const auto& [index, month] : {std::pair{0, "May 2026"}, std::pair{2, "May 2027"}}) {
+        auto* heading = qobject_cast<QvSectionHeader*>(list->entries()[index]);
+        ASSERT_TRUE(heading) << index;
+        QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(heading->titleText());
+        ASSERT_TRUE(heard);
+        EXPECT_EQ(heard->text(QAccessible::Name), QString::fromUtf8(month));
+        EXPECT_EQ(heard->role(), QAccessible::Heading);
+    }
     auto* yoga = qobject_cast<QvListRow*>(list->entries()[1]);
     ASSERT_TRUE(yoga);
     EXPECT_EQ(yoga->objectName(), QStringLiteral("search-row-7"));
