@@ -78,8 +78,10 @@ EventModelData readRow(SQLite::Statement& st) {
     return row;
 }
 
-QList<EventModelData> selectLive(SqlConnection& c, const std::string& extraCondition, const SqlParams& params) {
-    std::string sql = selectColumns + "WHERE \"deleted_at\" IS NULL";
+// `tableHint` goes right after the table's name (such as NOT INDEXED).
+QList<EventModelData> selectLive(SqlConnection& c, const std::string& extraCondition, const SqlParams& params,
+                                 const std::string& tableHint = std::string()) {
+    std::string sql = selectColumns + tableHint + (tableHint.empty() ? "" : " ") + "WHERE \"deleted_at\" IS NULL";
     if (!extraCondition.empty()) sql += " AND (" + extraCondition + ")";
     sql += liveOrder;
     QList<EventModelData> rows;
@@ -101,6 +103,21 @@ QString likePattern(const QString& term) {
     escaped.replace(u'%', QStringLiteral("\\%"));
     escaped.replace(u'_', QStringLiteral("\\_"));
     return u'%' + escaped + u'%';
+}
+
+// The index query for the terms it can find: each one a quoted phrase (a quote inside doubled, so
+// no character of a term is read as query syntax), all of them required. Terms shorter than a
+// trigram, and terms holding a NUL that SQLite's LIKE would read as their end, are left to the
+// LIKE tests; no such term at all gives the empty text.
+QString searchIndexQuery(const QStringList& terms) {
+    QStringList phrases;
+    for (const QString& term : terms) {
+        if (term.toUcs4().size() < kSearchIndexMinTermLength || term.contains(QChar(u'\0'))) continue;
+        QString phrase = term;
+        phrase.replace(u'"', QStringLiteral("\"\""));
+        phrases << u'"' + phrase + u'"';
+    }
+    return phrases.join(QStringLiteral(" AND "));
 }
 
 std::string placeholders(std::size_t count) {
@@ -274,11 +291,20 @@ QCoro::Task<QList<EventModelData>> EventsDao::search(QStringList terms) {
     std::function<QList<EventModelData>(SqlConnection&)> job = [terms](SqlConnection& c) {
         std::string condition = "1";
         SqlParams params;
+        // The trigram index narrows the rows to those that hold every long enough term (in any
+        // case); the LIKE tests decide, so the index can only save work, never change the answer.
+        if (const QString match = searchIndexQuery(terms); !match.isEmpty()) {
+            condition += " AND \"id\" IN (SELECT rowid FROM \"event_model_search\" WHERE \"event_model_search\" MATCH ?)";
+            params.push_back(match);
+        }
         for (const QString& term : terms) {
             condition += " AND \"search_text\" LIKE ? ESCAPE '\\'";
             params.push_back(likePattern(term));
         }
-        return selectLive(c, condition, params);
+        // Never in the order of the start index: that walk would fetch every row one at a time.
+        // The rows come by their ids from the trigram index, or from one pass over the table when
+        // no term is long enough for it, and the matches are sorted.
+        return selectLive(c, condition, params, "NOT INDEXED");
     };
     auto task = runJob(database_, std::move(job));
     co_return co_await task;

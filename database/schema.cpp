@@ -49,6 +49,23 @@ std::string longReachIndexStatement() {
            ") WHERE \"deleted_at\" IS NULL AND " + longEventCondition();
 }
 
+// External content: the index keeps only the trigrams, the text stays in "event_model". The
+// search asks it for row ids only, so no per-row sizes are kept either.
+const char* const kSearchTableStatement =
+    "CREATE VIRTUAL TABLE event_model_search USING fts5(search_text, content='event_model', content_rowid='id', "
+    "columnsize=0, tokenize='trigram')";
+const char* const kSearchInsertTrigger =
+    "CREATE TRIGGER event_model_search_insert AFTER INSERT ON event_model BEGIN "
+    "INSERT INTO event_model_search(rowid, search_text) VALUES (new.id, new.search_text); END";
+const char* const kSearchDeleteTrigger =
+    "CREATE TRIGGER event_model_search_delete AFTER DELETE ON event_model BEGIN "
+    "INSERT INTO event_model_search(event_model_search, rowid, search_text) VALUES ('delete', old.id, old.search_text); "
+    "END";
+const char* const kSearchUpdateTrigger =
+    "CREATE TRIGGER event_model_search_update AFTER UPDATE OF id, search_text ON event_model BEGIN "
+    "INSERT INTO event_model_search(event_model_search, rowid, search_text) VALUES ('delete', old.id, old.search_text); "
+    "INSERT INTO event_model_search(rowid, search_text) VALUES (new.id, new.search_text); END";
+
 } // namespace
 
 const TableDef& eventModelTable() {
@@ -164,13 +181,15 @@ const std::vector<SchemaEntity>& allSchemaEntities() {
         for (const TableDef* table : {&eventModelTable(), &eventCompletionModelTable(), &veradyneExecutedRequestModelTable(),
                                       &syncOutboxTable(), &syncMetaTable()})
             list.push_back({SchemaEntity::Kind::table, table->name, tableStatement(*table)});
-        const auto addIndex = [&list](const char* name, const char* statement) {
+        // Filled member by member: GCC 12 warns about a braced SchemaEntity built from a literal.
+        const auto add = [&list](SchemaEntity::Kind kind, const char* name, const char* statement) {
             SchemaEntity entity;
-            entity.kind = SchemaEntity::Kind::index;
+            entity.kind = kind;
             entity.name = QString::fromLatin1(name);
             entity.statement.assign(statement);
             list.push_back(std::move(entity));
         };
+        const auto addIndex = [&add](const char* name, const char* statement) { add(SchemaEntity::Kind::index, name, statement); };
         addIndex("event_model_start_at", "CREATE INDEX event_model_start_at ON event_model (start_at)");
         addIndex("event_model_repeat_start_at", "CREATE INDEX event_model_repeat_start_at ON event_model (repeat, start_at)");
         addIndex("event_completion_model_occurrence",
@@ -178,6 +197,10 @@ const std::vector<SchemaEntity>& allSchemaEntities() {
         addIndex("event_completion_model_occurrence_start_at",
                  "CREATE INDEX event_completion_model_occurrence_start_at ON event_completion_model (occurrence_start_at)");
         addIndex("event_model_long_reach", longReachIndexStatement().c_str());
+        add(SchemaEntity::Kind::table, "event_model_search", kSearchTableStatement);
+        add(SchemaEntity::Kind::trigger, "event_model_search_insert", kSearchInsertTrigger);
+        add(SchemaEntity::Kind::trigger, "event_model_search_delete", kSearchDeleteTrigger);
+        add(SchemaEntity::Kind::trigger, "event_model_search_update", kSearchUpdateTrigger);
         return list;
     }();
     return entities;
@@ -226,6 +249,12 @@ void upgradeSchema(SqlConnection& connection, int from, int /*to*/) {
         connection.executeScript(tableStatement(syncMetaTable()));
     }
     if (from < 4) connection.executeScript(longReachIndexStatement());
+    if (from < 5) {
+        for (const char* statement : {kSearchTableStatement, kSearchInsertTrigger, kSearchDeleteTrigger, kSearchUpdateTrigger})
+            connection.executeScript(statement);
+        // The rows already stored enter the index in the same transaction.
+        connection.executeScript("INSERT INTO event_model_search(event_model_search) VALUES ('rebuild')");
+    }
 }
 
 void migrateConnection(SqlConnection& connection) {

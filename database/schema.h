@@ -1,6 +1,7 @@
 #pragma once
-// The schema of the local database: five tables and five indexes at version 4, the statements
-// run on every new connection, the create step and the upgrades from versions 1 and 2.
+// The schema of the local database: five tables, five indexes and the search index with its three
+// triggers at version 5, the statements run on every new connection, the create step and the
+// upgrades from every older version.
 // All of this runs on the database worker's thread while the connection opens.
 #include <QString>
 #include <optional>
@@ -11,7 +12,7 @@ namespace orvanta {
 
 class SqlConnection;
 
-inline constexpr int kSchemaVersion = 4;
+inline constexpr int kSchemaVersion = 5;
 
 // An event spanning more than this (or repeating) is "long": the range query finds it through the
 // index of where its occurrences end, every other one through its start.
@@ -21,6 +22,11 @@ inline constexpr long long kLongEventSpanSeconds = 172800;
 // the range query must use these very texts for SQLite to match them.
 const std::string& longEventCondition();
 const std::string& eventReachExpression();
+
+// The trigram index over the events' search text ("event_model_search"): triggers keep it in the
+// transaction that writes the row. It finds terms of at least this many characters; shorter
+// terms are matched by reading every live row.
+inline constexpr int kSearchIndexMinTermLength = 3;
 
 struct ColumnDef {
     QString name;
@@ -37,7 +43,7 @@ struct TableDef {
 };
 
 struct SchemaEntity {
-    enum class Kind { table, index };
+    enum class Kind { table, index, trigger };
     Kind kind = Kind::table;
     QString name;
     std::string statement;
@@ -53,7 +59,7 @@ const TableDef& syncMetaTable();
 std::string columnDefinition(const ColumnDef& column);
 // "CREATE TABLE IF NOT EXISTS \"name\" (...);"
 std::string tableStatement(const TableDef& table);
-// The five tables, then the five indexes, in order.
+// The five tables, the five indexes, then the search index and its three triggers, in order.
 const std::vector<SchemaEntity>& allSchemaEntities();
 
 // "PRAGMA busy_timeout = 5000;" then "PRAGMA journal_mode = WAL;".

@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <sys/resource.h>
 
 namespace orvanta {
 namespace {
@@ -198,19 +199,43 @@ void BM_RangeQueryOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_RangeQueryOnly)->Arg(10000)->Arg(100000)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// CPU time of the whole process (the database worker included): on a busy machine the wall time
+// of a search mostly measures the wait for a core.
+double processCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Searches over 100,000 events: terms of three characters and more go through the trigram index;
+// a query of shorter terms only reads the table once.
 void BM_Search(benchmark::State& state) {
+    static const struct {
+        const char* query;
+        const char* label;
+    } kQueries[] = {
+        {"dentista", "one term in 8% of the events"},
+        {"Dentista café sala", "three terms"},
+        {"12345", "one event"},
+        {"revi", "start of a word"},
+        {"yo", "short term: no index"},
+    };
+    const auto& query = kQueries[state.range(0)];
     Stack stack(populatedFile(100000));
     SearchEventsUseCase search(stack.store);
-    const QString query = state.range(0) == 1 ? QStringLiteral("dentista") : QStringLiteral("Dentista café sala");
+    const QString text = QString::fromUtf8(query.query);
     std::size_t found = 0;
+    const double cpuBefore = processCpuSeconds();
     for (auto _ : state) {
-        found = run(search.call(query)).size();
+        found = run(search.call(text)).size();
         benchmark::DoNotOptimize(found);
     }
     state.counters["found"] = double(found);
-    state.SetLabel(state.range(0) == 1 ? "one term" : "three terms");
+    state.counters["process_cpu_ms"] =
+        benchmark::Counter((processCpuSeconds() - cpuBefore) * 1000.0, benchmark::Counter::kAvgIterations);
+    state.SetLabel(query.label);
 }
-BENCHMARK(BM_Search)->Arg(1)->Arg(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Search)->DenseRange(0, 4)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // Prints the plan of the range query so a run shows that it uses the start indexes.
 void printRangePlan() {

@@ -1,5 +1,6 @@
 // The database file: schema, pragmas, upgrades, the worker and its transactions.
 #include "database/app_database.h"
+#include "database/events_dao.h"
 #include "database/schema.h"
 #include "database/sql_connection.h"
 #include "tests/database/db_test_support.h"
@@ -76,8 +77,7 @@ TEST_F(DatabaseFileTest, NewFileGetsEveryEntityInOrderAtTheCurrentVersion) {
         awaitTask(db.select(QStringLiteral("SELECT 1")));
     }
     RawFile raw(path());
-    EXPECT_EQ(raw.userVersion(), 4);
-    const auto names = raw.column("SELECT name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY rowid");
+    EXPECT_EQ(raw.userVersion(), 5);
     const std::vector<std::string> expected{"event_model",
                                             "event_completion_model",
                                             "veradyne_executed_request_model",
@@ -87,8 +87,15 @@ TEST_F(DatabaseFileTest, NewFileGetsEveryEntityInOrderAtTheCurrentVersion) {
                                             "event_model_repeat_start_at",
                                             "event_completion_model_occurrence",
                                             "event_completion_model_occurrence_start_at",
-                                            "event_model_long_reach"};
-    EXPECT_EQ(names, expected);
+                                            "event_model_long_reach",
+                                            "event_model_search",
+                                            "event_model_search_insert",
+                                            "event_model_search_delete",
+                                            "event_model_search_update"};
+    // The search index's own tables (its trigram lists and settings) are SQLite's to make.
+    EXPECT_EQ(raw.column("SELECT name FROM sqlite_master WHERE (name NOT LIKE 'sqlite_%' AND name NOT GLOB "
+                         "'event_model_search_*') OR type = 'trigger' ORDER BY rowid"),
+              expected);
     ASSERT_EQ(AppDatabase::allSchemaEntities().size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(AppDatabase::allSchemaEntities()[i].name.toStdString(), expected[i]);
     const auto indexSql = raw.column("SELECT sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY rowid");
@@ -189,10 +196,11 @@ TEST_P(UpgradeTest, UpgradesWithExactBackFill) {
         awaitTask(db.select(QStringLiteral("SELECT 1")));
     }
     RawFile raw(path());
-    EXPECT_EQ(raw.userVersion(), 4);
-    const auto tables = raw.column("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY rowid");
+    EXPECT_EQ(raw.userVersion(), 5);
+    const auto tables = raw.column("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' AND "
+                                   "name NOT GLOB 'event_model_search_*' ORDER BY rowid");
     const std::vector<std::string> expected{"event_model", "event_completion_model", "veradyne_executed_request_model",
-                                            "sync_outbox", "sync_meta"};
+                                            "sync_outbox", "sync_meta", "event_model_search"};
     EXPECT_EQ(tables, expected);
     EXPECT_EQ(raw.column("SELECT hlc FROM event_model ORDER BY id"),
               (std::vector<std::string>{"1700000000000-0000-00000000000000000000000000000000",
@@ -222,7 +230,7 @@ TEST_F(DatabaseFileTest, PresentColumnsAreNotAddedAgainAndStampedRowsKeepTheirCl
         awaitTask(db.select(QStringLiteral("SELECT 1")));
     }
     RawFile raw(path());
-    EXPECT_EQ(raw.userVersion(), 4);
+    EXPECT_EQ(raw.userVersion(), 5);
     EXPECT_EQ(columnNames(raw),
               "id,uid,title,notes,location,search_text,color,all_day,start_at,end_at,repeat,weekdays,repeat_until,"
               "reminder_minutes,reminder_days_before,snoozed_until,snoozed_occurrence_start_at,created_at,updated_at,hlc,"
@@ -236,14 +244,14 @@ TEST_F(DatabaseFileTest, NewerFileIsLeftAsItIs) {
     {
         RawFile raw(path());
         raw.exec("CREATE TABLE future (x INTEGER)");
-        raw.exec("PRAGMA user_version = 5");
+        raw.exec("PRAGMA user_version = 6");
     }
     {
         AppDatabase db(path());
         awaitTask(db.select(QStringLiteral("SELECT 1")));
     }
     RawFile raw(path());
-    EXPECT_EQ(raw.userVersion(), 5);
+    EXPECT_EQ(raw.userVersion(), 6);
     EXPECT_EQ(raw.column("SELECT name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%'"), std::vector<std::string>{"future"});
 }
 
@@ -268,7 +276,7 @@ TEST_F(DatabaseFileTest, FailureHalfWayThroughCreateLeavesAFileThatOpensLater) {
     const auto rows = awaitTask(db.select(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL")));
     EXPECT_EQ(std::get<std::int64_t>(rows[0][0]), 5);
     RawFile raw(path());
-    EXPECT_EQ(raw.userVersion(), 4);
+    EXPECT_EQ(raw.userVersion(), 5);
 }
 
 TEST_F(DatabaseFileTest, AVersion3FileGainsTheIndexOfLongEventsAndKeepsItsRows) {
@@ -277,9 +285,11 @@ TEST_F(DatabaseFileTest, AVersion3FileGainsTheIndexOfLongEventsAndKeepsItsRows) 
         awaitTask(db.select(QStringLiteral("SELECT 1")));
     }
     {
-        // The file as version 3 wrote it: the same tables, four indexes.
+        // The file as version 3 wrote it: the same tables, four indexes, no search index.
         RawFile raw(path());
-        raw.exec("DROP INDEX event_model_long_reach; PRAGMA user_version = 3;");
+        raw.exec("DROP INDEX event_model_long_reach; DROP TRIGGER event_model_search_insert; DROP TRIGGER "
+                 "event_model_search_delete; DROP TRIGGER event_model_search_update; DROP TABLE event_model_search; "
+                 "PRAGMA user_version = 3;");
         raw.exec("INSERT INTO event_model (uid, title, search_text, start_at, end_at, repeat, created_at, updated_at, hlc) "
                  "VALUES ('a', 'Weekly', 'weekly', 0, 3600, 'weekly', 1, 1, 'h1'), "
                  "('b', 'Trip', 'trip', 86400, 864000, 'none', 1, 1, 'h2'), "
@@ -291,7 +301,7 @@ TEST_F(DatabaseFileTest, AVersion3FileGainsTheIndexOfLongEventsAndKeepsItsRows) 
         EXPECT_EQ(rows.size(), 3u);
     }
     RawFile raw(path());
-    EXPECT_EQ(raw.userVersion(), 4);
+    EXPECT_EQ(raw.userVersion(), 5);
     // Only the two long rows are in the partial index.
     EXPECT_EQ(raw.column("SELECT count(*) FROM event_model INDEXED BY event_model_long_reach WHERE \"deleted_at\" IS NULL "
                          "AND (\"repeat\" <> 'none' OR \"end_at\" - \"start_at\" > 172800) AND (CASE WHEN \"repeat\" = "
@@ -299,6 +309,42 @@ TEST_F(DatabaseFileTest, AVersion3FileGainsTheIndexOfLongEventsAndKeepsItsRows) 
                          "9223372036854775807) END) >= 0"),
               std::vector<std::string>{"2"});
     EXPECT_EQ(raw.column("SELECT title FROM event_model ORDER BY id"), (std::vector<std::string>{"Weekly", "Trip", "Call"}));
+}
+
+TEST_F(DatabaseFileTest, AVersion4FileGainsTheSearchIndexOverItsRows) {
+    {
+        AppDatabase db(path());
+        awaitTask(db.select(QStringLiteral("SELECT 1")));
+    }
+    {
+        // The file as version 4 wrote it: no search index, live rows and a tombstone.
+        RawFile raw(path());
+        raw.exec("DROP TRIGGER event_model_search_insert; DROP TRIGGER event_model_search_delete; "
+                 "DROP TRIGGER event_model_search_update; DROP TABLE event_model_search; PRAGMA user_version = 4;");
+        raw.exec("INSERT INTO event_model (uid, title, search_text, start_at, end_at, created_at, updated_at, hlc, deleted_at) "
+                 "VALUES ('a', 'Dentista', 'dentista sala 2', 0, 3600, 1, 1, 'h1', NULL), "
+                 "('b', 'Reunião', 'reuniao sala 3', 7200, 9000, 1, 1, 'h2', NULL), "
+                 "('c', '', '', 0, 3600, 1, 1, 'h3', 5)");
+    }
+    {
+        AppDatabase db(path());
+        EventsDao dao(db);
+        QStringList titles;
+        for (const auto& row : awaitTask(dao.search({QStringLiteral("sala")}))) titles << row.title;
+        EXPECT_EQ(titles, (QStringList{QStringLiteral("Dentista"), QStringLiteral("Reunião")}));
+    }
+    RawFile raw(path());
+    EXPECT_EQ(raw.userVersion(), 5);
+    // Each live row is in the index under its own text; the tombstone's empty text adds nothing.
+    EXPECT_EQ(raw.column("SELECT rowid FROM event_model_search WHERE event_model_search MATCH '\"sala\"' ORDER BY rowid"),
+              (std::vector<std::string>{"1", "2"}));
+    EXPECT_EQ(raw.column("SELECT rowid FROM event_model_search WHERE event_model_search MATCH '\"reuniao\"'"),
+              std::vector<std::string>{"2"});
+    // The triggers came with it: a row written afterwards is indexed too.
+    raw.exec("INSERT INTO event_model (uid, title, search_text, start_at, end_at, created_at, updated_at) "
+             "VALUES ('d', 'Salão', 'salao', 0, 60, 1, 1)");
+    EXPECT_EQ(raw.column("SELECT rowid FROM event_model_search WHERE event_model_search MATCH '\"sal\"' ORDER BY rowid"),
+              (std::vector<std::string>{"1", "2", "4"}));
 }
 
 namespace {

@@ -193,6 +193,237 @@ TEST_F(EventsDaoTest, SearchMatchesEveryTermLiterally) {
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM event_model")), 6);
 }
 
+namespace {
+
+// The search as a plain walk over every live row with the LIKE tests alone: what the index must
+// never change.
+QString likeOf(const QString& term) {
+    QString escaped = term;
+    escaped.replace(u'\\', QStringLiteral("\\\\")).replace(u'%', QStringLiteral("\\%")).replace(u'_', QStringLiteral("\\_"));
+    return u'%' + escaped + u'%';
+}
+
+} // namespace
+
+class SearchIndexTest : public EventsDaoTest {
+protected:
+    int add(const QString& title, std::optional<QString> notes = std::nullopt, std::optional<QString> location = std::nullopt) {
+        ++hour;
+        EventDraft draft = timedDraft(title, at(2024, 1, 1, 9) + std::chrono::hours(hour), at(2024, 1, 1, 10) + std::chrono::hours(hour));
+        draft.notes = std::move(notes);
+        draft.location = std::move(location);
+        EventModelCompanion c = toCompanion(draft);
+        c.uid = QStringLiteral("%1").arg(++uidSerial, 32, 10, QLatin1Char('0'));
+        c.createdAt = instantAt(1000);
+        c.updatedAt = instantAt(2000);
+        c.hlc = QStringLiteral("hlc-%1").arg(uidSerial);
+        return awaitTask(dao.insert(c));
+    }
+    QStringList scanned(const QStringList& terms) {
+        QString sql = QStringLiteral("SELECT title FROM event_model WHERE deleted_at IS NULL");
+        SqlParams params;
+        for (const QString& term : terms) {
+            sql += QStringLiteral(" AND search_text LIKE ? ESCAPE '\\'");
+            params.push_back(likeOf(term));
+        }
+        QStringList out;
+        for (const auto& row : rows(sql + QStringLiteral(" ORDER BY start_at, id"), params)) out << std::get<QString>(row[0]);
+        return out;
+    }
+    // The rows the index alone holds for one phrase.
+    std::vector<std::int64_t> indexed(const QString& phrase) {
+        std::vector<std::int64_t> ids;
+        for (const auto& row : rows(QStringLiteral("SELECT rowid FROM event_model_search WHERE event_model_search MATCH ? "
+                                                   "ORDER BY rowid"),
+                                    {u'"' + phrase + u'"'}))
+            ids.push_back(std::get<std::int64_t>(row[0]));
+        return ids;
+    }
+    int hour = 0;
+};
+
+TEST_F(SearchIndexTest, FindsWhatTheScanFinds) {
+    add(QStringLiteral("Reunião de Equipe"), QStringLiteral("Pauta: orçamento 2026*"), QStringLiteral("Sala \"Azul\""));
+    add(QStringLiteral("CAFÉ com Ana"));
+    add(QStringLiteral("Straße 5"));
+    add(QStringLiteral("Dentista às 9"), std::nullopt, QStringLiteral("Clínica"));
+    add(QStringLiteral("AND OR NOT near(x) ^início -menos +mais col:valor"));
+    add(QStringLiteral("50% off_sale c:\\temp"));
+    add(QStringLiteral("Festa 🎉 日本語の会議"));
+    add(QStringLiteral("ab cd ef"));
+    add(QStringLiteral("Cafes"));
+    const int gone = add(QStringLiteral("Reunião apagada"));
+    awaitTask(dao.softDeleteById(gone, instantAt(5000), QStringLiteral("h")));
+    // A row whose stored text was not folded (written by hand): LIKE ignores the case of ASCII
+    // letters only, and so must the indexed search.
+    exec(QStringLiteral("INSERT INTO event_model (uid, title, search_text, start_at, end_at, created_at, updated_at) "
+                        "VALUES ('legacy', 'Legacy', 'LEGACY ÉCOLE', 1, 2, 0, 0)"));
+
+    const QString reuniao = QStringLiteral("Reunião de Equipe"), cafe = QStringLiteral("CAFÉ com Ana"),
+                  strasse = QStringLiteral("Straße 5"), dentista = QStringLiteral("Dentista às 9"),
+                  syntax = QStringLiteral("AND OR NOT near(x) ^início -menos +mais col:valor"),
+                  percent = QStringLiteral("50% off_sale c:\\temp"), festa = QStringLiteral("Festa 🎉 日本語の会議"),
+                  shortWords = QStringLiteral("ab cd ef"), cafes = QStringLiteral("Cafes"), legacy = QStringLiteral("Legacy");
+    const struct {
+        QString query;
+        QStringList expected;
+    } cases[] = {
+        {QStringLiteral("reuniao"), {reuniao}},
+        {QStringLiteral("REUNIÃO equipe"), {reuniao}},
+        {QStringLiteral("cafe ana"), {cafe}},
+        {QStringLiteral("straße"), {strasse}},
+        {QStringLiteral("clinica 9"), {dentista}},
+        {QStringLiteral("as"), {strasse, dentista}},
+        {QStringLiteral("a"), {legacy, reuniao, cafe, strasse, dentista, syntax, percent, festa, shortWords, cafes}},
+        {QStringLiteral("\"azul\""), {reuniao}},
+        {QStringLiteral("\"azul"), {reuniao}},
+        {QStringLiteral("2026*"), {reuniao}},
+        {QStringLiteral("*"), {reuniao}},
+        {QStringLiteral("\""), {reuniao}},
+        {QStringLiteral("near(x)"), {syntax}},
+        {QStringLiteral("and or not"), {syntax}},
+        {QStringLiteral("^inicio -menos +mais"), {syntax}},
+        {QStringLiteral("col:valor"), {syntax}},
+        {QStringLiteral("valor:col"), {}},
+        {QStringLiteral("50%"), {percent}},
+        {QStringLiteral("f_s"), {percent}},
+        {QStringLiteral("c:\\temp"), {percent}},
+        {QStringLiteral("🎉"), {festa}},
+        {QStringLiteral("festa 🎉x"), {}},
+        {QStringLiteral("日本語"), {festa}},
+        {QStringLiteral("日本"), {festa}},
+        {QStringLiteral("legacy"), {legacy}},
+        {QStringLiteral("ecole"), {}},
+        {QStringLiteral("apagada"), {}},
+        {QStringLiteral("ab ef"), {shortWords}},
+        {QStringLiteral("ab cd ef abc"), {}},
+        {QStringLiteral("'); DROP TABLE event_model; --"), {}},
+        // SQLite's LIKE reads a pattern only up to a NUL ("%fes"): the index must not narrow such a term.
+        {QStringLiteral("fes") + QChar(u'\0') + QStringLiteral("xyz"), {cafes}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.query.toStdString());
+        const QStringList terms = searchTerms(c.query);
+        EXPECT_EQ(titles(awaitTask(dao.search(terms))), c.expected);
+        EXPECT_EQ(scanned(terms), c.expected);
+    }
+}
+
+TEST_F(SearchIndexTest, FindsWhatTheScanFindsOverRandomTexts) {
+    // Words over a small alphabet of plain and accented letters, upper case, the LIKE and index
+    // query characters and a character outside the basic plane; queries are pieces of stored
+    // texts or made up.
+    const QStringList letters{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("á"), QStringLiteral("A"),
+                              QStringLiteral("é"), QStringLiteral("ß"), QStringLiteral("\""), QStringLiteral("*"),
+                              QStringLiteral("%"), QStringLiteral("_"), QStringLiteral("\\"), QStringLiteral("🎉"),
+                              QStringLiteral("x"), QStringLiteral(":")};
+    std::mt19937 rng(5);
+    const auto word = [&](int length) {
+        QString out;
+        for (int i = 0; i < length; ++i) out += letters[rng() % letters.size()];
+        return out;
+    };
+    QStringList stored;
+    for (int i = 0; i < 300; ++i) {
+        QStringList words;
+        for (int w = 0, n = 1 + int(rng() % 4); w < n; ++w) words << word(1 + int(rng() % 6));
+        add(words.join(u' '), rng() % 3 ? std::nullopt : std::optional<QString>(word(4)));
+        stored << normalizeSearchText(words.join(u' '));
+    }
+    int found = 0;
+    for (int k = 0; k < 300; ++k) {
+        QStringList parts;
+        for (int t = 0, n = 1 + int(rng() % 2); t < n; ++t) {
+            if (rng() % 4 == 0) {
+                parts << word(1 + int(rng() % 5));
+                continue;
+            }
+            const QList<uint> text = stored[rng() % stored.size()].toUcs4();
+            const int from = int(rng() % text.size());
+            const int length = 1 + int(rng() % std::min<int>(5, text.size() - from));
+            parts << QString::fromUcs4(reinterpret_cast<const char32_t*>(text.constData() + from), length);
+        }
+        const QStringList terms = searchTerms(parts.join(u' '));
+        if (terms.isEmpty()) continue;
+        SCOPED_TRACE(terms.join(u'|').toStdString());
+        const QStringList got = titles(awaitTask(dao.search(terms)));
+        EXPECT_EQ(got, scanned(terms));
+        if (!got.isEmpty()) ++found;
+    }
+    EXPECT_GT(found, 150);
+}
+
+TEST_F(SearchIndexTest, FollowsEveryWriteOfTheRowInItsTransaction) {
+    const int id = add(QStringLiteral("Dentista"));
+    EXPECT_EQ(indexed(QStringLiteral("dentista")), std::vector<std::int64_t>{id});
+    awaitTask(dao.updateById(id, toCompanion(timedDraft(QStringLiteral("Padaria"), at(2024, 1, 1, 9), at(2024, 1, 1, 10)))));
+    EXPECT_TRUE(indexed(QStringLiteral("dentista")).empty());
+    EXPECT_EQ(titles(awaitTask(dao.search({QStringLiteral("padaria")}))), QStringList{QStringLiteral("Padaria")});
+    // A change of other columns leaves the entry alone.
+    awaitTask(dao.setSnooze(id, at(2024, 1, 1, 9), at(2024, 1, 1, 9, 10)));
+    EXPECT_EQ(indexed(QStringLiteral("padaria")), std::vector<std::int64_t>{id});
+
+    const QString uid = awaitTask(dao.findById(id))->uid;
+    awaitTask(dao.softDeleteById(id, instantAt(5000), QStringLiteral("h")));
+    EXPECT_TRUE(indexed(QStringLiteral("padaria")).empty());
+    EventModelCompanion revived = toCompanion(timedDraft(QStringLiteral("Mercado"), at(2024, 1, 1, 9), at(2024, 1, 1, 10)));
+    revived.createdAt = instantAt(1000);
+    revived.updatedAt = instantAt(2000);
+    revived.hlc = QStringLiteral("h2");
+    EXPECT_EQ(awaitTask(dao.upsertByUid(uid, revived)), id);
+    EXPECT_EQ(indexed(QStringLiteral("mercado")), std::vector<std::int64_t>{id});
+    awaitTask(dao.softDeleteById(id, instantAt(6000), QStringLiteral("h3")));
+    EXPECT_EQ(awaitTask(dao.purgeByUids({uid})), 1);
+
+    const int other = add(QStringLiteral("Mercado"));
+    EXPECT_EQ(indexed(QStringLiteral("mercado")), std::vector<std::int64_t>{other});
+    // A transaction that fails after writing a row takes the row's index entry back with it.
+    std::function<void(SqlConnection&)> failing = [](SqlConnection& c) {
+        SQLite::Transaction transaction(c.db());
+        c.execute("INSERT INTO event_model (uid, title, search_text, start_at, end_at, created_at, updated_at) "
+                  "VALUES ('rolled-back', 'Mercado', 'mercado', 1, 2, 0, 0)",
+                  {});
+        throw std::runtime_error("failed after the write");
+    };
+    EXPECT_THROW(awaitTask(db.run<void>(std::move(failing))), std::runtime_error);
+    EXPECT_EQ(indexed(QStringLiteral("mercado")), std::vector<std::int64_t>{other});
+    awaitTask(dao.deleteAll());
+    EXPECT_TRUE(indexed(QStringLiteral("mercado")).empty());
+}
+
+TEST_F(SearchIndexTest, ATermOfThreeCharactersGoesThroughTheIndexAndShorterOnesReadTheTableOnce) {
+    add(QStringLiteral("Dentista"));
+    const auto planOf = [this](const QStringList& terms) {
+        traced.clear();
+        traceStatements(db, true);
+        awaitTask(dao.search(terms));
+        traceStatements(db, false);
+        std::vector<std::string> statements;
+        {
+            std::lock_guard lock(tracedMutex);
+            statements = traced;
+        }
+        // The search's own statement, not those the index runs on its tables.
+        std::erase_if(statements, [](const std::string& sql) { return sql.rfind("SELECT \"id\", \"uid\"", 0) != 0; });
+        EXPECT_EQ(statements.size(), 1u);
+        if (statements.empty()) return QString();
+        QString detail;
+        for (const auto& row : rows(QStringLiteral("EXPLAIN QUERY PLAN ") + QString::fromStdString(statements.front())))
+            detail += std::get<QString>(row.back()) + u'\n';
+        return detail;
+    };
+    for (const QStringList& terms : {QStringList{QStringLiteral("den")}, QStringList{QStringLiteral("de"), QStringLiteral("tis")}}) {
+        const QString detail = planOf(terms);
+        // The index gives the ids; each row is then read by its id, not by walking the table.
+        EXPECT_TRUE(detail.contains(QStringLiteral("VIRTUAL TABLE INDEX"))) << detail.toStdString();
+        EXPECT_TRUE(detail.contains(QStringLiteral("SEARCH event_model USING INTEGER PRIMARY KEY"))) << detail.toStdString();
+    }
+    // Short terms read the table once, never row by row along the index of starts.
+    const QString scan = planOf({QStringLiteral("de"), QStringLiteral("🎉x")});
+    EXPECT_FALSE(scan.contains(QStringLiteral("VIRTUAL TABLE"))) << scan.toStdString();
+    EXPECT_TRUE(scan.contains(QStringLiteral("SCAN event_model\n"))) << scan.toStdString();
+}
+
 TEST_F(EventsDaoTest, TombstonesAreHiddenFromLiveReadsButFoundByUid) {
     const int id = insert(QStringLiteral("x"), at(2024, 1, 1, 9), at(2024, 1, 1, 10));
     const QString uid = awaitTask(dao.findById(id))->uid;
