@@ -21,6 +21,7 @@
 #include "design/qv_overlay_layer.h"
 #include "design/qv_confirm_dialog.h"
 #include "design/qv_icon_button.h"
+#include "design/qv_search_field.h"
 #include "design/qv_shortcut_pair.h"
 #include "design/qv_title_bar.h"
 #include "design/qv_toolbar.h"
@@ -34,7 +35,6 @@
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
-#include <QLineEdit>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -300,16 +300,20 @@ CalendarWindow::CalendarWindow(CalendarWindowServices services, QWidget* parent)
     sidebarButton_->setShortcut(shortcutPair(Qt::Key_Backslash));
     title_ = new PeriodTitle(nullptr);
     header_ = new CalendarHeaderBar;
-    searchField_ = new QLineEdit;
-    searchField_->setObjectName(QStringLiteral("header-search"));
-    searchField_->setClearButtonEnabled(true);
-    connect(searchField_, &QLineEdit::textChanged, this, [this](const QString& text) {
-        if (text != screen_->searchText())
-            screen_->search(text);
-    });
-    connect(searchField_, &QLineEdit::returnPressed, this, [this] {
+    QvSearchFieldOptions search;
+    search.elementKey = QStringLiteral("header-search");
+    search.shortcut = shortcutPair(Qt::Key_F);
+    // Return opens the first result; the search stays.
+    search.onSubmitted = [this](const QString&) {
         if (services_.search && !services_.search->state().results.isEmpty())
             openEvent(services_.search->state().results.first());
+    };
+    searchField_ = new QvSearchField(std::move(search));
+    // Every change of the text (typing, the clear button, Escape) goes to the search; the text the
+    // window puts back from the screen state does not come round again.
+    connect(searchField_->controller(), &QvTextController::textChanged, this, [this](const QString& text) {
+        if (text != screen_->searchText())
+            screen_->search(text);
     });
     header_->setSearchField(searchField_);
     toolbar_ = new QvToolbar(services_.window, title_, {sidebarButton_}, {header_}, content_);
@@ -530,8 +534,8 @@ void CalendarWindow::render()
     actions.newEvent = [this] { newEvent(); };
     header_->setActions(actions);
     if (searchField_->text() != screen_->searchText())
-        searchField_->setText(screen_->searchText());
-    searchField_->setPlaceholderText(texts_->texts->searchEventsHint());
+        searchField_->controller()->setText(screen_->searchText());
+    searchField_->setPlaceholder(texts_->texts->searchEventsHint());
 
     // The body for the status and view.
     if (state.status == CalendarStatus::failed) {

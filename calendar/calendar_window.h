@@ -18,7 +18,6 @@
 #include <chrono>
 #include <memory>
 
-class QLineEdit;
 class QStackedLayout;
 
 namespace orvanta {
@@ -30,6 +29,7 @@ template <typename T> class ClockNotifier;
 class DayAgendaList;
 class MonthGridView;
 class QvIconButton;
+class QvSearchField;
 class QvToolbar;
 class QvWindowHandle;
 class SearchController;
@@ -109,7 +109,7 @@ public:
     QvToolbar* toolbar() const { return toolbar_; }
     QvIconButton* sidebarButton() const { return sidebarButton_; }
     CalendarHeaderBar* headerBar() const { return header_; }
-    QLineEdit* searchField() const { return searchField_; }
+    QvSearchField* searchField() const { return searchField_; }
     QString periodTitleText() const;
     QWidget* calendarBody() const { return calendarBody_; }
     TimeGridView* timeGrid() const { return timeGrid_; }
@@ -184,7 +184,7 @@ private:
     QvIconButton* sidebarButton_ = nullptr;
     QWidget* title_ = nullptr;
     CalendarHeaderBar* header_ = nullptr;
-    QLineEdit* searchField_ = nullptr;
+    QvSearchField* searchField_ = nullptr;
     QWidget* body_ = nullptr;
     QWidget* calendarBody_ = nullptr;
     QStackedLayout* calendarStack_ = nullptr;

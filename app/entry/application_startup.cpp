@@ -11,6 +11,7 @@
 #include "app/dock_icon.h"
 #include "app/long_task.h"
 #include "app/entry/configure_services.h"
+#include "app/entry/first_frame_report.h"
 #include "app/entry/settings_entry_points.h"
 #include "design/qv_menu_model.h"
 #include "design/qv_shortcut_pair.h"
@@ -497,7 +498,9 @@ void ApplicationStartupSteps::runRootView(const std::optional<NotificationRespon
         if (settingsController_)
             services.settings.allDayReminderMinute = settingsController_->state().allDayReminderMinute;
         EventPanelHost* panel = attachEventPanel(services);
+        const std::shared_ptr<SidebarController> sidebar = services.sidebar;
         auto* calendar = new CalendarWindow(std::move(services), parent);
+        reportFirstLoadedFrame(calendar, sidebar);
         panel->setParent(calendar); // the panel's host ends with the window
         calendar->start();
         followReminderTaps(calendar);

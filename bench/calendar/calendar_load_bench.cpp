@@ -2,6 +2,7 @@
 // (one range query over a real database file, the events handed over shared) and the day items of
 // every visible day, for a first load and for stepping to the next month and back; over 10,000
 // events of every kind (a third repeating, many daily) and over 100,000 events of ten years.
+#include "bench/calendar/bench_calendar_file.h"
 #include "calendar/calendar_controller.h"
 #include "calendar/calendar_sources.h"
 #include "database/app_database.h"
@@ -49,96 +50,14 @@ void run(QCoro::Task<> task)
 // Today in the benchmarks: the month grid of March 2026 from Monday has 42 days.
 const FloatingDateTime kToday = floatingDateTime(2026, 3, 14);
 
-struct Row {
-    bool allDay = false;
-    std::int64_t start = 0;
-    std::int64_t end = 0;
-    const char* repeat = "none";
-    std::optional<std::string> weekdays;
-    std::optional<std::int64_t> until;
-};
-
-void write(const QString& path, const std::vector<Row>& rows)
-{
-    {
-        AppDatabase schema(path); // creates the schema
-        auto t = [&]() -> QCoro::Task<> {
-            QCoro::Task<std::vector<SqlRow>> q = schema.select(QStringLiteral("SELECT 1"));
-            co_await q;
-        };
-        run(t());
-    }
-    SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE);
-    SQLite::Transaction tx(db);
-    SQLite::Statement insert(db,
-                             "INSERT INTO event_model (uid, title, location, search_text, color, all_day, start_at, end_at, "
-                             "repeat, weekdays, repeat_until, reminder_minutes, created_at, updated_at, hlc) "
-                             "VALUES (?, ?, ?, ?, 'blue', ?, ?, ?, ?, ?, ?, 10, 1700000000, 1700000000, '')");
-    int i = 0;
-    for (const Row& row : rows) {
-        const QString title = QStringLiteral("Reunião de equipe %1").arg(i);
-        const QString location = QStringLiteral("Sala %1").arg(i % 40);
-        insert.bind(1, QStringLiteral("%1").arg(i, 32, 16, QLatin1Char('0')).toStdString());
-        insert.bind(2, title.toStdString());
-        insert.bind(3, location.toStdString());
-        insert.bind(4, buildSearchText(title, std::nullopt, location).toStdString());
-        insert.bind(5, row.allDay ? 1 : 0);
-        insert.bind(6, static_cast<int64_t>(row.start));
-        insert.bind(7, static_cast<int64_t>(row.end));
-        insert.bind(8, row.repeat);
-        if (row.weekdays)
-            insert.bind(9, *row.weekdays);
-        else
-            insert.bind(9);
-        if (row.until)
-            insert.bind(10, static_cast<int64_t>(*row.until));
-        else
-            insert.bind(10);
-        insert.exec();
-        insert.reset();
-        ++i;
-    }
-    tx.commit();
-    db.exec("ANALYZE");
-}
-
-// 10,000 events: 70 % one-off within a year of today (a fifth all-day, some over several days),
-// 30 % repeating of every kind started up to 30 years ago, two in three without a last date.
-std::vector<Row> mixedCalendar()
-{
-    std::mt19937 rng(42);
-    std::vector<Row> rows;
-    const std::int64_t today = floatingSeconds(kToday);
-    for (int id = 1; id <= 10000; ++id) {
-        Row row;
-        const bool repeating = id % 10 < 3;
-        row.allDay = rng() % 5 == 0;
-        const std::int64_t dayOffset = repeating ? -std::int64_t(rng() % (30 * 365)) : std::int64_t(rng() % 730) - 365;
-        const std::int64_t day = today + dayOffset * 86400;
-        row.start = row.allDay ? day : day + (6 * 60 + std::int64_t(rng() % (14 * 60))) * 60;
-        row.end = row.allDay ? day + std::int64_t(rng() % 3) * 86400 : row.start + (15 + std::int64_t(rng() % 180)) * 60;
-        if (repeating) {
-            static const char* kinds[] = {"daily", "weekly", "monthly", "yearly"};
-            const int kind = int(rng() % 4);
-            row.repeat = kinds[kind];
-            if (kind == 1)
-                row.weekdays = "[1,3,5]";
-            if (rng() % 3 == 0)
-                row.until = day + std::int64_t(400 + rng() % 4000) * 86400;
-        }
-        rows.push_back(row);
-    }
-    return rows;
-}
-
 // 100,000 events over ten years around today, one in fifty repeating.
-std::vector<Row> largeCalendar()
+std::vector<bench::Row> largeCalendar()
 {
     std::mt19937 rng(7);
-    std::vector<Row> rows;
+    std::vector<bench::Row> rows;
     const std::int64_t first = floatingSeconds(floatingDateTime(2021, 1, 1));
     for (int id = 1; id <= 100000; ++id) {
-        Row row;
+        bench::Row row;
         row.allDay = rng() % 10 == 0;
         const std::int64_t day = first + std::int64_t(rng() % 3650) * 86400;
         row.start = row.allDay ? day : day + (7 + std::int64_t(rng() % 12)) * 3600 + std::int64_t(rng() % 4) * 900;
@@ -164,7 +83,7 @@ QString calendarFile(int count)
     if (auto it = made.find(count); it != made.end())
         return it->second;
     const QString path = dir.filePath(QStringLiteral("calendar-%1.sqlite").arg(count));
-    write(path, count == 10000 ? mixedCalendar() : largeCalendar());
+    bench::writeCalendar(path, count == 10000 ? bench::mixedCalendar(floatingSeconds(kToday)) : largeCalendar());
     made[count] = path;
     return path;
 }

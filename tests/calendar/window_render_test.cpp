@@ -3,11 +3,11 @@
 #include "app/window_panel_openness.h"
 #include "calendar/search_results_list.h"
 #include "calendar/sidebar_pane.h"
+#include "design/qv_search_field.h"
 #include "tests/calendar/window_fixture.h"
 #include "tests/support/test_support.h"
 
 #include <QDir>
-#include <QLineEdit>
 #include <QPainter>
 #include <gtest/gtest.h>
 
@@ -65,7 +65,7 @@ TEST(WindowRender, WeekMonthSearchAndNarrowInLightAndDark)
         f.settle();
         EXPECT_TRUE(grab(&window).save(prefix + QStringLiteral("month.png")));
 
-        window.searchField()->setText(QStringLiteral("planning"));
+        window.searchField()->controller()->setText(QStringLiteral("planning"));
         f.timers->fire(SearchController::kDebounce);
         f.settle();
         ASSERT_EQ(window.searchResults()->shows(), SearchResultsList::Shows::results);

@@ -9,9 +9,10 @@
 #include "design/qv_list_rows.h"
 #include "calendar/window_states.h"
 #include "design/qv_button.h"
+#include "design/qv_search_field.h"
 #include "tests/calendar/window_fixture.h"
 
-#include <QLineEdit>
+#include <QTest>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <gtest/gtest.h>
@@ -153,8 +154,11 @@ TEST_F(WindowScaffoldTest, TypingASearchHidesTheGridWithoutLosingItsPlace)
     window.timeGrid()->setScrollOffset(350);
     QWidget* body = window.calendarBody();
 
-    window.searchField()->setText(QStringLiteral("dent"));
+    // Typed into the header's search field.
+    EXPECT_EQ(window.searchField()->objectName(), QStringLiteral("header-search"));
+    QTest::keyClicks(window.searchField()->editor(), QStringLiteral("dent"));
     f.settle();
+    EXPECT_EQ(window.screen().searchText(), QStringLiteral("dent"));
     EXPECT_FALSE(body->isVisibleTo(&window));
     EXPECT_TRUE(window.searchResults()->isVisibleTo(&window));
     EXPECT_EQ(window.calendarBody(), body); // still the same, only hidden
@@ -163,9 +167,11 @@ TEST_F(WindowScaffoldTest, TypingASearchHidesTheGridWithoutLosingItsPlace)
     EXPECT_EQ(window.searchResults()->shows(), SearchResultsList::Shows::results);
     EXPECT_EQ(window.searchResults()->firstRow()->objectName(), QStringLiteral("search-row-4"));
 
-    // The today control acts while a search is typed.
-    window.searchField()->clear();
+    // Escape in the field ends the search.
+    QTest::keyClick(window.searchField()->editor(), Qt::Key_Escape);
     f.settle();
+    EXPECT_EQ(window.searchField()->text(), QString());
+    EXPECT_EQ(window.screen().searchText(), QString());
     EXPECT_TRUE(body->isVisibleTo(&window));
     EXPECT_FALSE(window.searchResults()->isVisibleTo(&window));
     EXPECT_EQ(window.timeGrid()->scrollOffset(), 350);
@@ -176,10 +182,10 @@ TEST_F(WindowScaffoldTest, ReturnInTheSearchOpensTheFirstResultAtItsNextOccurren
     CalendarEvent found = *timedEvent(4, QStringLiteral("Dentist"), at(2026, 5, 4, 9, 0), at(2026, 5, 4, 10, 0));
     f.searchSource->autoAnswer = QList<CalendarEvent>{found};
     CalendarWindow& window = f.make();
-    window.searchField()->setText(QStringLiteral("dent"));
+    QTest::keyClicks(window.searchField()->editor(), QStringLiteral("dent"));
     f.timers->fire(SearchController::kDebounce);
     f.settle();
-    emit window.searchField()->returnPressed();
+    QTest::keyClick(window.searchField()->editor(), Qt::Key_Return);
     f.settle();
     const CalendarState& state = f.calendar->state();
     EXPECT_EQ(state.anchor, at(2026, 5, 4));
@@ -195,10 +201,10 @@ TEST_F(WindowScaffoldTest, TheEmptyOverlayNeverCoversASearch)
     ASSERT_TRUE(f.calendar->state().calendarEmpty);
     EXPECT_EQ(window.emptyOverlay()->objectName(), QStringLiteral("window-empty-overlay"));
     EXPECT_TRUE(window.emptyOverlay()->isVisibleTo(&window));
-    window.searchField()->setText(QStringLiteral("  x "));
+    window.searchField()->controller()->setText(QStringLiteral("  x "));
     f.settle();
     EXPECT_FALSE(window.emptyOverlay()->isVisibleTo(&window));
-    window.searchField()->setText(QStringLiteral("   "));
+    window.searchField()->controller()->setText(QStringLiteral("   "));
     f.settle();
     // Spaces only: no search, the calendar (and its overlay) show.
     EXPECT_TRUE(window.calendarBody()->isVisibleTo(&window));
