@@ -277,6 +277,22 @@ bool hasRegisteredDateLocale(const QString& localeName)
     return registry().contains(localeName);
 }
 
+bool hasDateLocaleData(const QString& localeName)
+{
+    if (localeName.isEmpty())
+        return false;
+    const QString language = localeName.section(u'_', 0, 0).section(u'-', 0, 0);
+    if (hasRegisteredDateLocale(localeName) || hasRegisteredDateLocale(language))
+        return true;
+    int32_t count = 0;
+    const icu::Locale* available = icu::DateFormat::getAvailableLocales(count);
+    for (int32_t i = 0; i < count; ++i) {
+        if (QLatin1String(available[i].getLanguage()) == language)
+            return true;
+    }
+    return false;
+}
+
 struct DateFormat::Impl {
     QMutex mutex;
     std::unique_ptr<icu::SimpleDateFormat> format;

@@ -50,6 +50,9 @@ void registerDateLocaleData(const QString& localeName, const QHash<QString, QStr
                             const DateSymbols& symbols);
 // Whether app-supplied data is registered for the locale.
 bool hasRegisteredDateLocale(const QString& localeName);
+// Whether the formatter has data of its own or registered data for the locale ("pt_BR", "de") or
+// at least for its language; formats for any other locale would fall back to the root's.
+bool hasDateLocaleData(const QString& localeName);
 // Once per process: prepares the formatter's data and adds the Esperanto data when it is not
 // registered yet. For code that formats dates outside the start-up's order (reminder texts).
 // Throws std::runtime_error when the formatter's data is not usable.

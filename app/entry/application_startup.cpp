@@ -22,6 +22,7 @@
 #include "engine/type_names.h"
 #include "app/startup_font_warm_up.h"
 #include "app/startup_licences.h"
+#include "settings/dialog/licences/bundled_licences.h"
 #include "app/prepare_time_zone_use_case.h"
 #include "app/qv_close_guard.h"
 #include "app/qv_window.h"
@@ -387,6 +388,8 @@ void ApplicationStartupSteps::disableRuntimeFontFetching()
 void ApplicationStartupSteps::registerFontLicenses()
 {
     orvanta::registerFontLicenses();
+    // The icon set and the linked libraries join the fonts on the licence page.
+    registerBundledLicences();
 }
 
 QCoro::Task<> ApplicationStartupSteps::initializeDateFormatting()

@@ -36,6 +36,7 @@
 #include "editor/ai_interpretation.h"
 #include "editor/event_panel_controller.h"
 #include "events/clock.h"
+#include "settings/dialog/release_notes.h"
 #include "events/usecases/event_change_watcher.h"
 #include "events/usecases/event_use_cases.h"
 #include "events/usecases/reminder_replan_trigger.h"
@@ -324,6 +325,7 @@ void registerCoreServices(ServiceRegistry& registry)
     registry.registerLazySingleton<Clock>([](ServiceRegistry&) -> std::shared_ptr<Clock> {
         return std::make_shared<SystemClock>();
     });
+    registry.registerFactory<ReleaseNotesSource>([](ServiceRegistry&) { return std::make_shared<ReleaseNotesSource>(); });
     // The user's preferences file: one per process, opened on the first lookup and read on the
     // first use; every backend made here shares it.
     registry.registerFactory<PreferencesBackend>(
@@ -333,6 +335,10 @@ void registerCoreServices(ServiceRegistry& registry)
             return std::make_shared<IniPreferencesBackend>(*file);
         });
     registry.registerLazySingleton<AppDatabase>([](ServiceRegistry&) { return std::make_shared<AppDatabase>(); });
+    registry.registerFactory<LoadReleaseNotesUseCase>([](ServiceRegistry& r) {
+        auto source = r.get<ReleaseNotesSource>();
+        return makeOwning<LoadReleaseNotesUseCase>(std::make_tuple(source), *source);
+    });
     registry.registerFactory<TransactionRunner>([](ServiceRegistry& r) {
         auto database = r.get<AppDatabase>();
         return makeOwning<TransactionRunner>(std::make_tuple(database), *database);

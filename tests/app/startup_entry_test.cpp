@@ -37,6 +37,7 @@
 #include "design/qv_menu_surface.h"
 #include "settings/backup/backup_file_picker.h"
 #include "settings/backup/backup_use_cases.h"
+#include "settings/dialog/release_notes.h"
 #include "calendar/search_controller.h"
 #include "calendar/sidebar_controller.h"
 #include "events/usecases/watch_event_tables.h"
@@ -460,8 +461,10 @@ TEST_F(ApplicationStartup, RegistryHoldsTheTableRowsInOrderWithTheirKinds)
         row<EventPanelController>("orvanta::EventPanelController", Kind::factory), // 43
         row<DataChangeHub>("orvanta::DataChangeHub", Kind::lazy),           // core 3
         row<Clock>("orvanta::Clock", Kind::lazy),                           // core 4
+        row<ReleaseNotesSource>("orvanta::ReleaseNotesSource", Kind::factory), // core 5
         row<PreferencesBackend>("orvanta::PreferencesBackend", Kind::factory), // core 6
         row<AppDatabase>("orvanta::AppDatabase", Kind::lazy),               // core 7
+        row<LoadReleaseNotesUseCase>("orvanta::LoadReleaseNotesUseCase", Kind::factory), // core 8
         row<TransactionRunner>("orvanta::TransactionRunner", Kind::factory), // core 11
         row<EventsDao>("orvanta::EventsDao", Kind::lazy),                   // core 13
         row<PreferencesStore>("orvanta::PreferencesStore", Kind::factory),  // core 15
