@@ -3,6 +3,7 @@
 #include "app/service_registry.h"
 #include "design/toast_center.h"
 #include "reminders/notification_state.h"
+#include "settings/backup/backup_controller.h"
 #include "settings/dialog/settings_dialog.h"
 #include "settings/preferences_store.h"
 #include "settings/settings_controller.h"
@@ -22,6 +23,12 @@ void openSettingsFrom(QWidget* context, ServiceRegistry& registry, SettingsContr
     services.preferences = registry.get<PreferencesStore>();
     if (registry.isRegistered<NotificationStateController>())
         services.notifications = registry.get<NotificationStateController>();
+    services.registry = &registry;
+    if (registry.isRegistered<BackupController>()) {
+        services.backups = registry.get<BackupController>();
+        // The data page shows when the last export was made; it follows the controller from here.
+        services.backups->loadLastExport();
+    }
     if (registry.isRegistered<ToastCenter>()) {
         const auto toasts = registry.get<ToastCenter>();
         QPointer<QWidget> window = context->window();

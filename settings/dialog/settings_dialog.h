@@ -13,8 +13,10 @@
 
 namespace orvanta {
 
+class BackupController;
 class NotificationStateController;
 class QvButton;
+class ServiceRegistry;
 class QvSettingsDialog;
 class QvSettingsLayout;
 class SettingsDialog;
@@ -23,6 +25,10 @@ class SettingsDialog;
 struct SettingsDialogServices {
     std::shared_ptr<PreferencesStore> preferences;
     std::shared_ptr<NotificationStateController> notifications; // may be null
+    std::shared_ptr<BackupController> backups;                   // null: the data page is not available
+    // Where the data and more pages find the launcher, the folders, the toasts and the release
+    // notes (the process registry when null).
+    ServiceRegistry* registry = nullptr;
     SettingsDialogHooks hooks; // unset hooks: the kit's discard dialog and the toast centre
 };
 

@@ -2,7 +2,10 @@
 // nowhere else: its factory builds the page widget from the dialog's state and services.
 #include "settings/dialog/settings_dialog.h"
 
+#include "app/service_registry.h"
 #include "design/qv_empty_state.h"
+#include "settings/dialog/data_page.h"
+#include "settings/dialog/more_page.h"
 #include "l10n/app_localizations.h"
 #include "settings/settings_controller.h"
 
@@ -39,10 +42,20 @@ SettingsPageFactory settingsPageFactory(SettingsSectionId section)
         };
     case SettingsSectionId::notifications:
         return [](const SettingsPageContext& c) -> QWidget* { return new NotificationsPage(c.services.notifications); };
+    case SettingsSectionId::data:
+        return [](const SettingsPageContext& c) -> QWidget* {
+            if (!c.services.backups)
+                return notYetAvailable(SettingsSectionId::data)(c);
+            ServiceRegistry& registry = c.services.registry ? *c.services.registry : ServiceRegistry::instance();
+            return new DataPage(*c.services.backups, defaultDataPageActions(*c.services.backups, registry));
+        };
+    case SettingsSectionId::more:
+        return [](const SettingsPageContext& c) -> QWidget* {
+            ServiceRegistry& registry = c.services.registry ? *c.services.registry : ServiceRegistry::instance();
+            return new MorePage(defaultMorePageActions(registry));
+        };
     case SettingsSectionId::ai:      // with the AI features
     case SettingsSectionId::account: // with the account sign-in
-    case SettingsSectionId::data:
-    case SettingsSectionId::more:
         return notYetAvailable(section);
     }
     return notYetAvailable(section);

@@ -8,6 +8,9 @@
 #include "settings/dialog/licences/licence_page.h"
 #include "settings/dialog/more_page.h"
 #include "settings/dialog/release_notes_view.h"
+#include "settings/dialog/settings_dialog.h"
+#include "settings/settings_controller.h"
+#include "design/qv_settings_dialog.h"
 
 #include "app/app_folders.h"
 #include "app/file_dialogs.h"
@@ -571,6 +574,32 @@ TEST_F(AboutPagesTest, TheDataFolderIsCreatedBeforeItOpensAndAFailureShowsTheToa
     supportFolder = dir.filePath(QStringLiteral("blocked/Orvanta"));
     page->folderButton()->activate();
     EXPECT_EQ(toastTexts().count(en->dataFolderOpenFailed()), 3);
+}
+
+// --- in the settings dialog ---
+
+TEST_F(AboutPagesTest, TheDialogShowsTheDataAndMorePagesInTheirSections)
+{
+    SettingsController settings{preferences.store, [] { return QTime(12, 0); }};
+    SettingsDialogServices services;
+    services.preferences = preferences.store;
+    services.backups = makeBackups();
+    services.registry = &registry;
+    auto shown = openSettings(window.get(), &settings, services, SettingsSectionId::data);
+    settle();
+    auto* dialog = window->findChild<SettingsDialog*>();
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(qobject_cast<DataPage*>(dialog->page()));
+    EXPECT_EQ(dialog->updateButton(), nullptr);
+    testing::waitForTask(dialog->state().selectSection(QStringLiteral("more")));
+    settle();
+    auto* more = qobject_cast<MorePage*>(dialog->page());
+    ASSERT_TRUE(more);
+    more->row(QStringLiteral("settings-more-reddit"))->activate();
+    EXPECT_EQ(launcher->links, QStringList{QString::fromLatin1(communityLink)});
+    window->findChild<QvSettingsDialog*>()->closeNow();
+    settle();
+    EXPECT_TRUE(shown.isReady());
 }
 
 // --- pictures ---
