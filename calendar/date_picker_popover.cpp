@@ -29,10 +29,11 @@ constexpr int kPadding = 12;
 
 DatePickerPopover::DatePickerPopover(DatePickerRequest request, QWidget* parent)
     : QWidget(parent), m_request(std::move(request)), m_shown(dateOnly(m_request.current)),
-      m_title(new OvText({}, textStyle12Muted, OvTextOverflow::ellipsis, this)),
-      m_date(new OvText({}, textStyle15Semibold, OvTextOverflow::wrap, this)), m_calendar(new OvMonthCalendar({}, this))
+      m_title(new OvText({}, textStyle14Semibold, OvTextOverflow::ellipsis, this)),
+      m_date(new OvText({}, textStyle12Muted, OvTextOverflow::wrap, this)), m_calendar(new OvMonthCalendar({}, this))
 {
     setObjectName(QStringLiteral("date-picker-popover"));
+    m_calendar->setObjectName(QStringLiteral("go-to-date-month"));
     const auto texts = AppLocalizations::of(this);
     const QString label = m_request.label.isEmpty() ? texts->goToDateTitle() : m_request.label;
     m_title->setText(label);

@@ -44,6 +44,7 @@ bool GridDragGesture::inArea(QObject* watched) const
 
 void GridDragGesture::reset()
 {
+    disconnect(pressedGone_);
     active_ = false;
     lastPosition_.reset();
     press_.reset();
@@ -127,6 +128,15 @@ bool GridDragGesture::eventFilter(QObject* watched, QEvent* event)
             // The press became a drag: the pressed control must not act on its release.
             if (auto* control = qobject_cast<QvInteractive*>(pressed_.data()))
                 control->cancelPress();
+            // A reload that replaces the pressed element mid-drag takes the pointer's events with
+            // it: the drag ends without a change rather than waiting for a release that never comes.
+            pressedGone_ = connect(pressed_.data(), &QObject::destroyed, this, [this] {
+                if (!active_)
+                    return;
+                reset();
+                if (callbacks_.onCancel)
+                    callbacks_.onCancel();
+            });
         }
         lastPosition_ = position;
         if (callbacks_.onUpdate)

@@ -46,6 +46,7 @@ private:
     std::optional<QPoint> press_;
     QPointer<QWidget> pressed_;
     quint64 pressTimestamp_ = 0;
+    QMetaObject::Connection pressedGone_;
     bool active_ = false;
     std::optional<QPoint> lastPosition_;
     int generation_ = 0; // a deferred Shift update runs only within the drag that asked for it

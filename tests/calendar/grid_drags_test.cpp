@@ -309,6 +309,21 @@ TEST_F(TimeGridDragTest, BlocksMoveResizeAndRefuse)
     EXPECT_EQ(recorded.moved.size(), 2u);
 }
 
+TEST_F(TimeGridDragTest, AReloadThatRemovesTheDraggedBlockEndsTheDragWithoutAChange)
+{
+    auto planning = timedEvent(1, QStringLiteral("Planning"), at(2026, 3, 10, 10), at(2026, 3, 10, 11));
+    build(weekOf(at(2026, 3, 8)), {planning});
+    pointer->press(cell(2, 630));
+    pointer->move(cell(2, 800));
+    ASSERT_TRUE(view->drag().value());
+    // Deleted on another device while it is being dragged.
+    view->setData({weekOf(at(2026, 3, 8)), at(2026, 3, 8), {}, std::nullopt});
+    EXPECT_FALSE(view->drag().value());
+    EXPECT_FALSE(view->columnsGesture()->active());
+    EXPECT_FALSE(view->columns().at(2)->preview()->isVisible());
+    EXPECT_TRUE(recorded.moved.empty());
+}
+
 TEST_F(TimeGridDragTest, ABlockDroppedInTheSpringForwardGapStartsAfterIt)
 {
     ScopedSystemZone berlin("Europe/Berlin");

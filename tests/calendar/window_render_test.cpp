@@ -1,7 +1,9 @@
 // Pictures of the whole main window with a week of events: the week, the month, search results,
 // a narrow window with the inspector open, in light and dark, written to build/screenshots/window/.
 #include "app/window_panel_openness.h"
+#include "calendar/date_picker_popover.h"
 #include "calendar/search_results_list.h"
+#include "calendar/time_grid_view.h"
 #include "calendar/sidebar_pane.h"
 #include "design/qv_search_field.h"
 #include "tests/calendar/window_fixture.h"
@@ -80,6 +82,30 @@ TEST(WindowRender, WeekMonthSearchAndNarrowInLightAndDark)
         EXPECT_TRUE(grab(&window).save(prefix + QStringLiteral("narrow-inspector.png")));
         EXPECT_EQ(window.paneLayout()->content()->width(), 980 - 421); // the row decides, not the header
     }
+}
+
+TEST(WindowRender, ADragPreviewAndTheGoToDatePopover)
+{
+    const QString dir = screenshotDir(QStringLiteral("window"));
+    WindowFixture f(at(2026, 3, 11, 14, 30));
+    f.setEvents(sampleEvents());
+    CalendarWindow& window = f.make({1280, 820});
+    // A move of "Overlap A" to Thursday 16:00 under way, and a create on Monday morning.
+    const CalendarEventPtr moved = sampleWeek()[10];
+    window.timeGrid()->drag().set(GridDrag{GridDragKind::move, {at(2026, 3, 12, 16), at(2026, 3, 12, 17)},
+                                           EventOccurrence(moved, moved->start, moved->end)});
+    f.settle();
+    EXPECT_TRUE(window.timeGrid()->columns().at(4)->preview()->isVisible());
+    EXPECT_TRUE(window.timeGrid()->blockFor({moved->id, moved->start})->isDimmed());
+    EXPECT_TRUE(grab(&window).save(dir + QStringLiteral("/window-light-drag-move.png")));
+    window.timeGrid()->drag().set(std::nullopt);
+
+    window.showGoToDate(); // runs on by itself
+    DatePickerPopover* popover = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (popover = window.window()->findChild<DatePickerPopover*>()) != nullptr; }));
+    f.settle();
+    EXPECT_EQ(popover->dateText(), QStringLiteral("Wednesday, March 11, 2026"));
+    EXPECT_TRUE(grab(window.window()).save(dir + QStringLiteral("/window-light-go-to-date.png")));
 }
 
 } // namespace
