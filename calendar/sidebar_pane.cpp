@@ -194,16 +194,15 @@ void SidebarTodayList::refade()
 void SidebarTodayList::paintEvent(QPaintEvent*) {}
 
 SidebarPane::SidebarPane(ClockNotifier<FloatingDateTime>* now, QWidget* parent)
-    : QWidget(parent), m_scroll(new QScrollArea(this)), m_month(new OvMonthCalendar({}, nullptr)),
-      m_today(new SidebarTodayList(now, nullptr)), m_outer(new QVBoxLayout(this))
+    : QvSidebar(nullptr, {}, nullptr, QString(), parent), m_month(new OvMonthCalendar({}, nullptr)),
+      m_today(new SidebarTodayList(now, nullptr))
 {
     setObjectName(QStringLiteral("sidebar"));
-    m_outer->setContentsMargins(0, 0, 0, 0);
-    m_outer->setSpacing(0);
     auto* sections = new QWidget;
     sections->setObjectName(QStringLiteral("sidebar-sections"));
     auto* column = new QVBoxLayout(sections);
-    column->setContentsMargins(8, 8, 8, 8);
+    // No margin below: the sidebar's list ends in its own spacer.
+    column->setContentsMargins(8, 8, 8, 0);
     column->setSpacing(12);
     auto* monthSection = new QWidget(sections);
     auto* monthBox = new QVBoxLayout(monthSection);
@@ -212,15 +211,8 @@ SidebarPane::SidebarPane(ClockNotifier<FloatingDateTime>* now, QWidget* parent)
     monthBox->addWidget(m_month);
     column->addWidget(monthSection);
     column->addWidget(m_today);
-    column->addStretch(1);
-    m_scroll->setWidget(sections);
-    sections->setAutoFillBackground(false); // the pane paints the panel colour under it
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    QvScrollbar::attach(m_scroll);
-    m_outer->addWidget(m_scroll, 1);
+    sections->setAutoFillBackground(false); // the sidebar paints the panel colour under it
+    setSections({sections});
 
     m_month->onDateSelected = [this](std::chrono::local_days day) {
         if (m_actions.dateSelected)
@@ -270,11 +262,7 @@ void SidebarPane::setActions(SidebarPaneActions actions)
 
 void SidebarPane::setNotices(QWidget* notices)
 {
-    delete m_notices;
-    m_notices = notices;
-    if (notices)
-        m_outer->addWidget(notices);
-    update();
+    setFooter(notices);
 }
 
 void SidebarPane::refresh()
@@ -293,15 +281,6 @@ void SidebarPane::refresh()
         data.dotColors.emplace(toDays(day), dots);
     }
     m_month->setData(data);
-}
-
-void SidebarPane::paintEvent(QPaintEvent*)
-{
-    const OvThemeTokensPtr tokens = OvThemeTokens::of(this);
-    QPainter p(this);
-    p.fillRect(rect(), tokens->panelBackground.toQColor());
-    if (m_notices)
-        p.fillRect(QRect(0, m_notices->y() - 1, width(), 1), tokens->divider.toQColor());
 }
 
 DayAgendaList::DayAgendaList(QWidget* parent) : QWidget(parent), m_scroll(new QScrollArea(this))

@@ -5,6 +5,7 @@
 // shown beside a wide day view.
 #include "calendar/event_block.h"
 #include "calendar/sidebar_controller.h"
+#include "design/qv_sidebar.h"
 #include "events/day_items.h"
 
 #include <QPointer>
@@ -101,7 +102,8 @@ private:
     std::optional<SidebarFooter> m_footer;
 };
 
-class SidebarPane : public QWidget {
+// The kit's sidebar column holding the sections; the notices are its footer.
+class SidebarPane : public QvSidebar {
     Q_OBJECT
 public:
     SidebarPane(ClockNotifier<FloatingDateTime>* now, QWidget* parent = nullptr);
@@ -116,9 +118,6 @@ public:
     OvMonthCalendar* monthCalendar() const { return m_month; }
     SidebarTodayList* todayList() const { return m_today; }
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
 private:
     void refresh();
 
@@ -126,11 +125,8 @@ private:
     SidebarState m_state;
     std::shared_ptr<const GridTexts> m_texts;
     SidebarPaneActions m_actions;
-    QScrollArea* m_scroll;
     OvMonthCalendar* m_month;
     SidebarTodayList* m_today;
-    QPointer<QWidget> m_notices;
-    QVBoxLayout* m_outer;
 };
 
 // The list beside a wide day view: the day's items with their dot, title and time; the selected

@@ -6,12 +6,14 @@
 #include "calendar/sidebar_controller.h"
 #include "calendar/sidebar_pane.h"
 #include "calendar/window_states.h"
+#include "design/ov_month_calendar.h"
 #include "design/ov_text.h"
 #include "design/qv_list_rows.h"
 #include "design/qv_section_header.h"
 #include "tests/calendar/window_fixture.h"
 
 #include <QAccessible>
+#include <QScrollArea>
 
 #include <gtest/gtest.h>
 
@@ -163,6 +165,32 @@ TEST(SidebarToday, RowsFadeAtTheMinuteTickAfterTheirEnd)
     EXPECT_EQ(list->footer()->firstLine, QStringLiteral("Nothing scheduled"));
     list->rows()[1]->activate();
     EXPECT_EQ(opened, std::vector<int>{2});
+}
+
+TEST(SidebarPaneFrame, TheSectionsScrollAndTheNoticesStandUnderThemAtTheBottom)
+{
+    ClockNotifier<FloatingDateTime> now(at(2026, 3, 11, 9));
+    auto host = themedHost(OvBrightness::light, OvThemeTokens::defaultLight(), {260, 400});
+    auto* pane = new SidebarPane(&now, host.get());
+    pane->setGeometry(0, 0, 260, 400);
+    pane->setTexts(englishTexts());
+    host->show();
+    QApplication::processEvents();
+    EXPECT_EQ(pane->accessibleName(), QStringLiteral("Sidebar"));
+    EXPECT_TRUE(pane->scrollArea()->isAncestorOf(pane->monthCalendar()));
+    EXPECT_TRUE(pane->scrollArea()->isAncestorOf(pane->todayList()));
+
+    auto* notices = new QWidget;
+    notices->setFixedHeight(40);
+    pane->setNotices(notices);
+    QApplication::processEvents();
+    EXPECT_FALSE(pane->scrollArea()->isAncestorOf(notices)) << "the notices do not scroll away";
+    // Once laid out: at the bottom, 4 px in, under the scrolling sections.
+    EXPECT_TRUE(waitUntil([&] { return notices->mapTo(pane, QPoint(0, notices->height())).y() == pane->height() - 4; }));
+    EXPECT_GT(notices->mapTo(pane, QPoint(0, 0)).y(), pane->scrollArea()->geometry().bottom());
+    pane->setNotices(nullptr);
+    QApplication::processEvents();
+    EXPECT_EQ(pane->footer(), nullptr);
 }
 
 class SidebarControllerTest : public ::testing::Test {
