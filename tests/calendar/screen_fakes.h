@@ -41,6 +41,7 @@ public:
     {
         newEvents.push_back({day, start, end, allDay, std::move(copyFrom)});
     }
+    void openEvent(int eventId, FloatingDateTime start) override { openedEvents.push_back({eventId, start}); }
     QCoro::Task<bool> deleteEvent(int eventId) override
     {
         deleted.push_back(eventId);
@@ -68,6 +69,7 @@ public:
     Report state;
     Listeners<void()> listeners;
     std::vector<NewEvent> newEvents;
+    std::vector<std::pair<int, FloatingDateTime>> openedEvents;
     std::vector<int> deleted;
     int nowRefreshes = 0;
     int closes = 0;

@@ -80,6 +80,7 @@ struct WindowFixture {
         services.preferences = preferences;
         services.settings.weekStart = OvWeekFirstDay::sunday;
         services.confirm = confirm;
+        services.askLeavePanel = askLeavePanel;
         window = new CalendarWindow(std::move(services), host.get());
         window->resize(size);
         host->show();
@@ -121,6 +122,8 @@ struct WindowFixture {
     bool reduceMotion = true;
     // The answer to the window's confirmation questions (none: the kit's dialog).
     std::function<QCoro::Task<bool>(QString, QString, QString, QString)> confirm;
+    // The save / don't save / cancel question over unsaved panel edits (none: the user stays).
+    std::function<QCoro::Task<bool>()> askLeavePanel;
     std::unique_ptr<QWidget> host;
     CalendarWindow* window = nullptr;
 };

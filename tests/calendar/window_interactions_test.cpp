@@ -151,5 +151,38 @@ TEST_F(WindowInteractionsTest, GoToDateShowsThePickedDayAndClearsTheSearch)
     EXPECT_TRUE(window.screen().searchText().isEmpty());
 }
 
+TEST_F(WindowInteractionsTest, TwoActionsDuringUnsavedEditsShareOneLeaveQuestion)
+{
+    int questions = 0;
+    auto answer = std::make_shared<Deferred<bool>>();
+    f.askLeavePanel = [&]() -> QCoro::Task<bool> {
+        ++questions;
+        Deferred<bool>::Awaiter awaiter{answer};
+        co_return co_await awaiter;
+    };
+    f.setEvents({*timedEvent(2, QStringLiteral("Lunch"), at(2026, 3, 12, 12), at(2026, 3, 12, 13))});
+    CalendarWindow& window = f.make();
+    ScreenPanel::Report editing;
+    editing.open = true;
+    editing.needsConfirmationToLeave = true;
+    editing.eventId = 1;
+    f.panel->publish(editing);
+
+    EventBlock* lunch = window.timeGrid()->columns().at(4)->blocks().value(0);
+    ASSERT_TRUE(lunch);
+    QTest::mouseClick(lunch, Qt::LeftButton, {}, QPoint(5, 5)); // open another event
+    QTest::mouseClick(window.timeGrid()->columns().at(4)->blocks().value(0), Qt::LeftButton, {}, QPoint(5, 5));
+    window.newEvent();                                         // and start a new one meanwhile
+    f.settle();
+    EXPECT_EQ(questions, 1);
+    EXPECT_TRUE(f.panel->openedEvents.empty());
+    EXPECT_TRUE(f.panel->newEvents.empty());
+
+    answer->resolve(true); // "Don't save": every waiting action goes on
+    ASSERT_TRUE(waitUntil([&] { return f.panel->openedEvents.size() == 2 && f.panel->newEvents.size() == 1; }));
+    EXPECT_EQ(questions, 1);
+    EXPECT_EQ(f.panel->openedEvents.front(), (std::pair{2, at(2026, 3, 12, 12)}));
+}
+
 } // namespace
 } // namespace orvanta::testing
