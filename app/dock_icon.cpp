@@ -6,6 +6,8 @@
 #include "l10n/localizations.h"
 
 #include <QBuffer>
+#include <QCoro/QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QColor>
 #include <QDir>
 #include <QFile>
@@ -516,7 +518,25 @@ QCoro::Task<> DockIconUpdater::redraw()
     const auto alive = alive_;
     std::exception_ptr failure;
     try {
-        const QByteArray png = render_(day);
+        // Drawing and encoding a 1024-px icon takes long enough to hold up the first frames of the
+        // window at start-up: it runs on a worker thread (the drawing uses no shared state).
+        struct Drawn {
+            QByteArray png;
+            std::exception_ptr failure;
+        };
+        QFuture<Drawn> drawing = QtConcurrent::run([render = render_, day]() -> Drawn {
+            try {
+                return {render(day), nullptr};
+            } catch (...) {
+                return {QByteArray(), std::current_exception()};
+            }
+        });
+        const Drawn drawn = co_await drawing;
+        if (!*alive)
+            co_return;
+        if (drawn.failure)
+            std::rethrow_exception(drawn.failure);
+        const QByteArray& png = drawn.png;
         const bool taken = co_await sink_.setIcon(png, day);
         if (!*alive)
             co_return;

@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 namespace orvanta {
 namespace {
@@ -48,8 +49,24 @@ long residentKb(qint64 pid)
     return 0;
 }
 
+// CPU seconds the process's main (UI) thread has used so far: on a busy machine the wall time
+// mostly measures the wait for a core, this what the window's thread itself did.
+double uiThreadCpuSeconds(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/task/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = stat.readAll();
+    // The fields after the command name, which is in parentheses and may hold blanks.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return 0;
+    return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
+}
+
 struct StartFigures {
     double seconds = -1; // negative: the frame never came
+    double uiCpuSeconds = 0;
     long residentKb = 0;
     QByteArray output;
 };
@@ -79,6 +96,7 @@ StartFigures startOnce(const QString& home, int run)
         if (figures.output.contains(kPaintedLine)) {
             figures.seconds = double(timer.nsecsElapsed()) / 1e9;
             figures.residentKb = residentKb(process.processId());
+            figures.uiCpuSeconds = uiThreadCpuSeconds(process.processId());
             break;
         }
     }
@@ -97,6 +115,7 @@ void BM_StartToPaintedWeek(benchmark::State& state)
     startOnce(home, 0); // the first start of a home writes its preferences
     int run = 1;
     double residentMb = 0;
+    double uiCpu = 0;
     for (auto _ : state) {
         const StartFigures figures = startOnce(home, run++);
         if (figures.seconds < 0) {
@@ -105,8 +124,10 @@ void BM_StartToPaintedWeek(benchmark::State& state)
         }
         state.SetIterationTime(figures.seconds);
         residentMb = std::max(residentMb, double(figures.residentKb) / 1024.0);
+        uiCpu += figures.uiCpuSeconds;
     }
     state.counters["rss_mb"] = residentMb;
+    state.counters["ui_cpu_ms"] = benchmark::Counter(uiCpu * 1000.0, benchmark::Counter::kAvgIterations);
     state.SetLabel(state.range(0) == 0 ? "empty database" : "10,000 events");
 }
 BENCHMARK(BM_StartToPaintedWeek)->Arg(0)->Arg(10000)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
