@@ -185,7 +185,10 @@ QCoro::Task<> openSettings(QWidget* context, SettingsController* settings, Setti
         co_return;
     const auto texts = AppLocalizations::of(context);
     auto* frame = new QvSettingsDialog(texts->settings());
-    auto* dialog = new SettingsDialog(section, settings, std::move(services));
+    // The content is built inside the window (not shown until the overlay shows it), so that its
+    // texts, theme and remembered locale are the window's from the start.
+    frame->setParent(context->window());
+    auto* dialog = new SettingsDialog(section, settings, std::move(services), frame);
     frame->setContent(dialog);
     dialog->attachFrame(frame);
     QvOverlayEntry* entry = showQvSettingsDialog(context, frame);

@@ -34,6 +34,7 @@ struct SettingsDialogServices {
 
 // What a section's page is built from. The page is built each time its section is shown and
 // deleted when another one is; the dialog's state keeps the edits of the pages that save later.
+// A factory gives the page `&dialog` as its parent (the dialog then places it).
 struct SettingsPageContext {
     SettingsDialog& dialog;
     SettingsDialogState& state;

@@ -1,5 +1,6 @@
 // The page each section of the settings dialog shows. A section's page is registered here and
-// nowhere else: its factory builds the page widget from the dialog's state and services.
+// nowhere else: its factory builds the page widget from the dialog's state and services, with the
+// dialog as its first parent so that its texts and theme are the window's from the start.
 #include "settings/dialog/settings_dialog.h"
 
 #include "app/service_registry.h"
@@ -19,7 +20,7 @@ SettingsPageFactory notYetAvailable(SettingsSectionId section)
     return [section](const SettingsPageContext& context) -> QWidget* {
         const auto texts = AppLocalizations::of(&context.dialog);
         return new QvEmptyState(settingsSectionLabel(*texts, section), texts->comingInFutureVersion(),
-                                settingsSectionIcon(section));
+                                settingsSectionIcon(section), {}, &context.dialog);
     };
 }
 
@@ -29,30 +30,30 @@ SettingsPageFactory settingsPageFactory(SettingsSectionId section)
 {
     switch (section) {
     case SettingsSectionId::appearance:
-        return [](const SettingsPageContext& c) -> QWidget* { return new AppearancePage(c.state.appearancePage()); };
+        return [](const SettingsPageContext& c) -> QWidget* { return new AppearancePage(c.state.appearancePage(), &c.dialog); };
     case SettingsSectionId::formats:
-        return [](const SettingsPageContext& c) -> QWidget* { return new FormatsPage(c.state.formatsPage()); };
+        return [](const SettingsPageContext& c) -> QWidget* { return new FormatsPage(c.state.formatsPage(), &c.dialog); };
     case SettingsSectionId::events:
         return [](const SettingsPageContext& c) -> QWidget* {
             // The all-day time field follows the stored clock format, not the one being edited.
             const QPointer<SettingsController> settings = c.settings;
             return new EventDefaultsPage(c.state.eventsPage(), [settings] {
                 return settings ? settings->state().clockFormat() : TimeFormat::full;
-            });
+            }, &c.dialog);
         };
     case SettingsSectionId::notifications:
-        return [](const SettingsPageContext& c) -> QWidget* { return new NotificationsPage(c.services.notifications); };
+        return [](const SettingsPageContext& c) -> QWidget* { return new NotificationsPage(c.services.notifications, &c.dialog); };
     case SettingsSectionId::data:
         return [](const SettingsPageContext& c) -> QWidget* {
             if (!c.services.backups)
                 return notYetAvailable(SettingsSectionId::data)(c);
             ServiceRegistry& registry = c.services.registry ? *c.services.registry : ServiceRegistry::instance();
-            return new DataPage(*c.services.backups, defaultDataPageActions(*c.services.backups, registry));
+            return new DataPage(*c.services.backups, defaultDataPageActions(*c.services.backups, registry), &c.dialog);
         };
     case SettingsSectionId::more:
         return [](const SettingsPageContext& c) -> QWidget* {
             ServiceRegistry& registry = c.services.registry ? *c.services.registry : ServiceRegistry::instance();
-            return new MorePage(defaultMorePageActions(registry));
+            return new MorePage(defaultMorePageActions(registry), &c.dialog);
         };
     case SettingsSectionId::ai:      // with the AI features
     case SettingsSectionId::account: // with the account sign-in

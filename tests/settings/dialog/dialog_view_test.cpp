@@ -32,6 +32,7 @@
 #include <QApplication>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollArea>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -453,6 +454,25 @@ TEST_F(DialogViewTest, Pictures)
         SettingsDialog* dialog = open(shot.section);
         ASSERT_TRUE(dialog);
         settle();
+        // The dialog and its page speak the window's language from their first frame.
+        const auto texts = lookupAppLocalizations(appLanguageLocale(shot.language));
+        EXPECT_EQ(dialog->layout()->title(), texts->settings());
+        if (shot.section == SettingsSectionId::appearance) {
+            QStringList shown;
+            for (OvText* text : dialog->page()->findChildren<OvText*>())
+                shown << text->text();
+            EXPECT_TRUE(shown.contains(texts->appearanceIntro())) << shot.name;
+            // The pictures in other languages show the sample sentence.
+            if (shot.language != AppLanguages::english) {
+                QWidget* sample = find<OvText>(dialog->page(), "settings-font-sample");
+                for (QWidget* w = sample; w; w = w->parentWidget())
+                    if (auto* area = qobject_cast<QScrollArea*>(w)) {
+                        area->ensureWidgetVisible(sample, 0, 120);
+                        break;
+                    }
+            }
+            settle();
+        }
         QImage image(window->size(), QImage::Format_ARGB32_Premultiplied);
         image.fill(OvThemeTokens::of(window.get())->background.toQColor());
         QPainter p(&image);
