@@ -2,7 +2,7 @@
 #include "calendar/event_date_texts.h"
 #include "design/ov_wrap_layout.h"
 #include "design/qv_button.h"
-#include "design/qv_switch.h"
+#include "design/qv_settings_row.h"
 #include "design/qv_time_field.h"
 #include "editor/event_panel.h"
 #include "editor/event_panel_fields.h"
@@ -17,13 +17,6 @@
 namespace orvanta {
 
 namespace {
-
-// The desktop switch with its label beside it.
-class PanelSwitch : public QvSwitch {
-public:
-    using QvSwitch::QvSwitch;
-    using QvToggleFrame::setLabel;
-};
 
 QvTimeValue timeOf(FloatingDateTime t)
 {
@@ -60,10 +53,9 @@ EventPanelDateFields::EventPanelDateFields(EventPanel* panel, QWidget* parent) :
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto* allDay = new PanelSwitch(false, [this](bool value) { m_panel->send(PanelAllDayChanged{value}); }, this);
-    allDay->setObjectName(QStringLiteral("event-panel-all-day"));
-    m_allDay = allDay;
-    column->addWidget(m_allDay);
+    m_allDay = new QvSwitchRow({}, false, [this](bool value) { m_panel->send(PanelAllDayChanged{value}); }, this);
+    m_allDay->setObjectName(QStringLiteral("event-panel-all-day"));
+    column->addWidget(m_allDay, 0, Qt::AlignLeft);
     column->addSpacing(12);
 
     const auto dayButton = [this](const char* key) {
@@ -136,8 +128,7 @@ EventPanelDateFields::EventPanelDateFields(EventPanel* panel, QWidget* parent) :
 void EventPanelDateFields::refreshTexts()
 {
     const auto texts = AppLocalizations::of(this);
-    static_cast<PanelSwitch*>(m_allDay)->setLabel(texts->eventAllDayLabel());
-    m_allDay->setSemanticLabel(texts->eventAllDayLabel());
+    m_allDay->setLabel(texts->eventAllDayLabel());
     m_dayRow->setLabel(texts->panelDay());
     m_startRow->setLabel(texts->eventStartLabel());
     m_endRow->setLabel(texts->eventEndLabel());

@@ -21,7 +21,7 @@ class PanelFieldNote;
 class PanelFieldRow;
 class QvButton;
 class QvSelect;
-class QvSwitch;
+class QvSwitchRow;
 class QvTextField;
 class QvTimeField;
 class WeekdayToggle;
@@ -47,7 +47,7 @@ public:
     void apply(const EventPanelState& state);
     void refreshTexts();
 
-    QvSwitch* allDaySwitch() const { return m_allDay; }
+    QvSwitchRow* allDaySwitch() const { return m_allDay; }
     QvButton* dayButton() const { return m_day; }
     QvTimeField* startField() const { return m_start; }
     QvTimeField* endField() const { return m_end; }
@@ -58,7 +58,7 @@ public:
 
 private:
     EventPanel* m_panel;
-    QvSwitch* m_allDay;
+    QvSwitchRow* m_allDay;
     QWidget* m_timed;
     PanelFieldRow* m_dayRow;
     QvButton* m_day;

@@ -12,6 +12,7 @@
 #include "design/qv_overlay_layer.h"
 #include "design/qv_select.h"
 #include "design/qv_skeleton_list.h"
+#include "design/qv_settings_row.h"
 #include "design/qv_switch.h"
 #include "design/qv_text_field.h"
 #include "design/qv_time_field.h"
@@ -247,7 +248,7 @@ TEST_F(PanelView, TimesAndTheNextDayNote)
 TEST_F(PanelView, AllDaySwitchAndTheLastDayError)
 {
     begin(PanelNewEventRequested{at(2024, 5, 20)});
-    auto* allDay = find<QvSwitch>(QStringLiteral("event-panel-all-day"));
+    auto* allDay = find<QvSwitchRow>(QStringLiteral("event-panel-all-day"));
     allDay->setFocus();
     QTest::keyClick(allDay, Qt::Key_Space);
     ASSERT_TRUE(current().draft.allDay);
