@@ -24,6 +24,8 @@ public:
     // What the window reads of the panel's current state.
     struct Report {
         bool open = false;                     // status is not closed
+        bool ready = false;                    // status is ready (not loading, not saving)
+        bool hasUnsavedChanges = false;        // the draft differs from what was loaded
         bool needsConfirmationToLeave = false; // unsaved changes, or the event was deleted elsewhere
         bool deletedElsewhereNotice = false;
         std::optional<int> eventId;            // the stored event's id, none for a new event
@@ -66,6 +68,8 @@ public:
         Q_UNUSED(eventId);
         co_return false;
     }
+    // Saves the draft (as a new event with `asNew`); the outcome arrives in the report.
+    virtual void save(bool asNew) { Q_UNUSED(asNew); }
     // Completes once the panel has handled its close request.
     virtual QCoro::Task<> requestClose() { co_return; }
 };

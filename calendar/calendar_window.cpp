@@ -22,6 +22,7 @@
 #include "design/qv_confirm_dialog.h"
 #include "design/qv_icon_button.h"
 #include "design/qv_search_field.h"
+#include "design/qv_menu_bar.h"
 #include "design/qv_shortcut_pair.h"
 #include "design/qv_title_bar.h"
 #include "design/qv_toolbar.h"
@@ -377,6 +378,11 @@ CalendarWindow::CalendarWindow(CalendarWindowServices services, QWidget* parent)
 
     const bool shown = sidebarShown();
     layout_ = new MainWindowLayout(sidebarPane_, content_, inspectorWidget_, layoutConfig(shown), this);
+    // The menus above the panes (on Apple platforms the native menu bar instead).
+    menuBar_ = new QvMenuBar(this);
+    menuBar_->setObjectName(QStringLiteral("window-menu-bar"));
+    menuBar_->setChild(layout_);
+    setUpCommands();
     // While a panel slides the content's width changes without a new state: the header, the
     // title and the day agenda follow when the width crosses one of their thresholds.
     content_->installEventFilter(this);
@@ -402,6 +408,7 @@ CalendarWindow::CalendarWindow(CalendarWindowServices services, QWidget* parent)
 CalendarWindow::~CalendarWindow()
 {
     *alive_ = false;
+    QObject::disconnect(focusConnection_);
     scrollSaveTimer_.reset();
     services_.clock->minuteNotifier().removeListener(minuteListener_);
     screen_->dispose();
@@ -530,7 +537,7 @@ void CalendarWindow::render()
     actions.next = [this] { step(1); };
     if (headerTodayAvailable(range, state.today, screen_->searchText()))
         actions.today = [this] { screen_->goToToday(); };
-    actions.viewChanged = [this](CalendarView view) { calendar().add(CalendarViewChanged{view, std::nullopt}); };
+    actions.viewChanged = [this](CalendarView view) { switchView(view); };
     actions.newEvent = [this] { newEvent(); };
     header_->setActions(actions);
     if (searchField_->text() != screen_->searchText())
@@ -583,6 +590,7 @@ void CalendarWindow::render()
         callbacks.newEvent = [this] { newEvent(); };
         inspectorCallbacks_(callbacks);
     }
+    refreshCommands();
 }
 
 void CalendarWindow::renderSidebar(const SidebarState& state)
@@ -818,6 +826,8 @@ QCoro::Task<> CalendarWindow::showGoToDate()
 
 bool CalendarWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    if (filterSearchKey(watched, event))
+        return true;
     if (watched == content_ && event->type() == QEvent::Resize) {
         const int w = content_->width();
         const auto classOf = [](int width) {
@@ -839,8 +849,8 @@ void CalendarWindow::resizeEvent(QResizeEvent* event)
 {
     if (event)
         QWidget::resizeEvent(event);
-    if (layout_)
-        layout_->setGeometry(0, topInset_, width(), std::max(0, height() - topInset_));
+    if (menuBar_)
+        menuBar_->setGeometry(0, topInset_, width(), std::max(0, height() - topInset_));
     if (event)
         render();
 }

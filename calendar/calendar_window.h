@@ -10,6 +10,7 @@
 #include "calendar/inspector_panel.h"
 #include "calendar/main_window_layout.h"
 #include "calendar/visible_range.h"
+#include "calendar/window_commands.h"
 #include "design/ov_week_first_day.h"
 #include "l10n/app_languages.h"
 
@@ -18,6 +19,7 @@
 #include <chrono>
 #include <memory>
 
+class QKeyEvent;
 class QStackedLayout;
 
 namespace orvanta {
@@ -30,6 +32,8 @@ class DayAgendaList;
 class MonthGridView;
 class QvIconButton;
 class QvSearchField;
+class QvMenuBar;
+class QvShortcutScope;
 class QvToolbar;
 class QvWindowHandle;
 class SearchController;
@@ -69,6 +73,30 @@ struct CalendarWindowServices {
     // A confirmation question (delete); the kit's confirm dialog when absent.
     std::function<QCoro::Task<bool>(QString title, QString message, QString confirm, QString cancel)> confirm;
     CalendarWindowSettings settings;
+};
+
+// What the application adds to the window's commands: the window itself (close, full screen,
+// quit), the dialogs of other areas, the backups, the account and the AI. An absent operation
+// leaves its keys and menu items disabled; the readings default to "no".
+struct WindowAppCommands {
+    std::function<void()> closeWindow;
+    std::function<void()> toggleFullScreen;
+    std::function<void()> quit;
+    std::function<void()> showMainWindow;
+    std::function<void(const QString& section)> openSettings;
+    std::function<void()> importBackup;
+    std::function<void()> exportBackup;
+    std::function<void()> showAbout;
+    std::function<void()> showReleaseNotes;
+    std::function<void()> signIn;
+    std::function<void()> signOut;
+    std::function<void()> syncNow;
+    std::function<void()> interpret;
+    std::function<void()> dictate;
+    std::function<bool()> backupBusy;
+    std::function<bool()> signedIn;
+    std::function<bool()> aiParseAvailable;
+    std::function<bool()> dictationReady;
 };
 
 // The period title of a visible range ("March 2026", "3 – March 9, 2025", "Dec 29 – Jan 4"),
@@ -149,13 +177,43 @@ public:
     // The go-to-date popover's anchor: the period title.
     QWidget* periodTitleWidget() const { return title_; }
 
+    // Commands of the keys and menus (calendar_window_commands.cpp).
+    // Clears the search, then shows the view (the anchor stays).
+    void switchView(CalendarView view);
+    QCoro::Task<> toggleInspector();
+    void focusSearch();
+    // Opens the calendar's selected occurrence in the panel.
+    QCoro::Task<> openSelected();
+    // Saves the panel's draft, as a new event when it was deleted elsewhere.
+    void savePanel();
+    QCoro::Task<> showShortcuts();
+    // The calendar's selection when its event is loaded, else the occurrence the panel shows.
+    std::optional<EventOccurrence> targetOccurrence() const;
+    // Whether an editable text field has the focus (the rules of Today and Duplicate read it).
+    bool textInputFocused() const { return textInputFocused_; }
+    void setAppCommands(WindowAppCommands commands);
+    // Builds the keys' actions and the menus again (after something the app supplies changed).
+    void refreshCommands();
+    WindowOperations operations();
+    WindowCommandState commandState() const;
+    QvMenuBar* menuBar() const { return menuBar_; }
+    QvShortcutScope* shortcutScope() const { return scope_; }
+    // Forward Delete (Apple platforms) and Escape that nothing inside the window used.
+    bool handleKey(QKeyEvent* event);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void setUpCommands();
+    // Escape in the search field ends the search and leaves the field in one press.
+    bool filterSearchKey(QObject* watched, QEvent* event);
+    void onFocusChanged(QWidget* now);
+    void returnFocusIfLost();
     void render();
     void renderSidebar(const SidebarState& state);
     void renderSearch(const SearchState& state);
@@ -204,6 +262,12 @@ private:
     std::unique_ptr<OneShotTimer> scrollSaveTimer_;
     int topInset_ = 0;
     int renderedWidth_ = -1;
+    QvMenuBar* menuBar_ = nullptr;
+    QvShortcutScope* scope_ = nullptr;
+    WindowAppCommands app_;
+    bool textInputFocused_ = false;
+    QString menuSignature_;
+    QMetaObject::Connection focusConnection_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -109,6 +109,11 @@ QvMenuBar::~QvMenuBar()
         m_open->close();
 }
 
+QvMenuSurface* QvMenuBar::openMenu() const
+{
+    return m_open.data();
+}
+
 bool QvMenuBar::usesPlatformMenus() const
 {
     return isApplePlatform(qvTargetPlatform());

@@ -64,7 +64,7 @@ public:
     // The in-window bar (none with platform menus) and its buttons.
     QWidget* bar() const { return m_bar; }
     QList<QvMenuBarButton*> buttons() const { return m_buttons; }
-    QvMenuSurface* openMenu() const { return m_open; }
+    QvMenuSurface* openMenu() const;
     int openIndex() const { return m_openIndex; }
     void openMenuAt(int index, bool focusFirst);
     void closeMenu();

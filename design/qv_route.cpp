@@ -9,6 +9,11 @@ namespace orvanta::detail {
 
 QvRouteCore::~QvRouteCore() = default;
 
+QvOverlayEntry* QvRouteCore::entry() const
+{
+    return m_entry.data();
+}
+
 void QvRouteCore::attach(QvOverlayEntry* entry)
 {
     m_entry = entry;

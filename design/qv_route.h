@@ -28,7 +28,7 @@ public:
     virtual ~QvRouteCore();
 
     bool isCompleted() const { return m_completed; }
-    QvOverlayEntry* entry() const { return m_entry.data(); }
+    QvOverlayEntry* entry() const;
     // Shows the route in `entry`: its closing (or destruction) completes the route empty.
     void attach(QvOverlayEntry* entry);
     // Closes the entry that shows the route, if it is still open.

@@ -65,6 +65,9 @@ bool QvKeyActivator::matches(const QKeyEvent& event) const
         return false;
     if (event.key() == key)
         return true;
+    // The keypad's Enter is Return.
+    if (key == Qt::Key_Return && event.key() == Qt::Key_Enter)
+        return true;
     return shift && unshifted(event.key()) == key;
 }
 

@@ -26,7 +26,8 @@ struct QvKeyActivator {
     Qt::KeyboardModifiers modifiers() const;
     QKeySequence toKeySequence() const;
     // The key is `key` (a shifted symbol of a US layout also counts for its base key) and
-    // exactly the flagged modifiers are held; the keypad flag is ignored, repeats match.
+    // exactly the flagged modifiers are held; the keypad flag is ignored (the keypad's Enter is
+    // Return), repeats match.
     bool matches(const QKeyEvent& event) const;
 };
 

@@ -2,10 +2,10 @@
 
 #include "design/qv_interaction.h"
 #include "design/qv_menu_model.h"
+#include "design/qv_overlay_layer.h"
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QShortcut>
 #include <QWidget>
 
 namespace orvanta {
@@ -16,18 +16,19 @@ QvShortcutScope::QvShortcutScope(QWidget* root) : QObject(root), m_root(root)
     qApp->installEventFilter(this);
 }
 
-QvShortcutScope::~QvShortcutScope() = default;
+QvShortcutScope::~QvShortcutScope()
+{
+    qApp->removeEventFilter(this);
+}
 
 void QvShortcutScope::setBindings(std::vector<QvShortcutBinding> bindings)
 {
     m_bindings = std::move(bindings);
-    rebuild();
 }
 
 void QvShortcutScope::setActions(QHash<QString, std::function<void()>> actions)
 {
     m_actions = std::move(actions);
-    rebuild();
 }
 
 QHash<QvKeyActivator, QString> QvShortcutScope::activatorMap() const
@@ -47,53 +48,60 @@ QvShortcutScope* QvShortcutScope::of(const QWidget* widget)
     return nullptr;
 }
 
-void QvShortcutScope::rebuild()
+bool QvShortcutScope::covers(const QWidget* widget) const
 {
-    for (QShortcut* s : m_shortcuts)
-        delete s;
-    m_shortcuts.clear();
-    const QHash<QvKeyActivator, QString> map = activatorMap();
-    for (auto it = map.cbegin(); it != map.cend(); ++it) {
-        auto* shortcut = new QShortcut(it.key().toKeySequence(), m_root);
-        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-        shortcut->setAutoRepeat(true);
-        // An intent without an action leaves the key to the parents and the platform.
-        shortcut->setEnabled(m_actions.contains(it.value()));
-        const QString intent = it.value();
-        connect(shortcut, &QShortcut::activated, this, [this, intent] { invoke(intent); });
-        connect(shortcut, &QShortcut::activatedAmbiguously, this, [this, intent] { invoke(intent); });
-        m_shortcuts.push_back(shortcut);
-    }
+    if (!widget || !m_root->isVisible())
+        return false;
+    // A window whose focus fell to nothing hands its keys to the window itself.
+    const bool inside = widget == m_root || m_root->isAncestorOf(widget) ||
+        (widget == m_root->window() && !widget->focusWidget());
+    return inside && !QvOverlayLayer::isBehindModal(m_root);
 }
 
-void QvShortcutScope::invoke(const QString& intent)
+QString QvShortcutScope::intentFor(const QKeyEvent& key, const QWidget* focus) const
 {
-    const auto it = m_actions.constFind(intent);
-    if (it == m_actions.cend())
-        return;
-    const std::function<void()> action = it.value();
-    action();
+    const QvTargetPlatform platform = qvTargetPlatform();
+    // Text editing goes first: a combination the focused field edits with stays with the field,
+    // whatever this scope binds it to.
+    if (isEditableText(focus)) {
+        for (const QvShortcutBinding& b : m_bindings) {
+            const QvKeyActivator& activator = b.pair.activatorFor(platform);
+            if (activator.matches(key) && claimedByTextEditing(activator, platform))
+                return {};
+        }
+    }
+    for (const QvShortcutBinding& b : m_bindings)
+        if (b.pair.activatorFor(platform).matches(key) && m_actions.contains(b.intent))
+            return b.intent;
+    return {};
 }
 
 bool QvShortcutScope::eventFilter(QObject* watched, QEvent* event)
 {
-    // Text editing goes first: a combination the focused field edits with is claimed for it
-    // before any binding of this scope is looked up.
-    if (event->type() != QEvent::ShortcutOverride || !watched->isWidgetType())
-        return QObject::eventFilter(watched, event);
-    auto* widget = static_cast<QWidget*>(watched);
-    if (widget != QApplication::focusWidget() || !m_root->isAncestorOf(widget) || !isEditableText(widget))
+    const QEvent::Type type = event->type();
+    if ((type != QEvent::ShortcutOverride && type != QEvent::KeyPress) || !watched->isWidgetType())
         return QObject::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
-    const QvTargetPlatform platform = qvTargetPlatform();
-    for (const QvShortcutBinding& b : m_bindings) {
-        const QvKeyActivator& activator = b.pair.activatorFor(platform);
-        if (activator.matches(*key) && claimedByTextEditing(activator, platform)) {
-            event->accept(); // the key press goes to the field, not to a shortcut
+    if (type == QEvent::KeyPress) {
+        if (m_swallow && m_swallow->key == key->key() && m_swallow->modifiers == key->modifiers()) {
+            m_swallow.reset();
             return true;
         }
+        m_swallow.reset();
+        return QObject::eventFilter(watched, event);
     }
-    return QObject::eventFilter(watched, event);
+    auto* widget = static_cast<QWidget*>(watched);
+    if (!covers(widget))
+        return QObject::eventFilter(watched, event);
+    const QString intent = intentFor(*key, widget);
+    if (intent.isEmpty())
+        return QObject::eventFilter(watched, event); // the key goes on to the widgets
+    // Claimed here: no other shortcut sees it, and the press it announces is dropped.
+    event->accept();
+    m_swallow = Swallow{key->key(), key->modifiers()};
+    const std::function<void()> action = m_actions.value(intent);
+    action();
+    return true;
 }
 
 } // namespace orvanta

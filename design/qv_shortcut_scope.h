@@ -2,15 +2,19 @@
 // Binds key combinations to intents for a part of a window: each intent's ShortcutPair gives
 // the activator of the current platform; an intent without an action leaves its keys to the
 // parents. While a text field has the focus, the combinations text editing needs stay with it.
+// The scope answers the shortcut-override step of a key press (before any widget sees the key),
+// runs the intent there and swallows the press that follows; key repeats run it again. Nothing
+// runs while the part lies behind an open modal dialog of its window.
 #include "design/qv_shortcut_pair.h"
 
 #include <QHash>
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <vector>
 
-class QShortcut;
+class QKeyEvent;
 class QWidget;
 
 namespace orvanta {
@@ -38,17 +42,25 @@ public:
     // controls below read the bindings (the tooltips of the header's buttons).
     static QvShortcutScope* of(const QWidget* widget);
 
+    // The intent whose activator matches the key press for the current platform, if it has an
+    // action and the focused text field does not claim the key; empty otherwise.
+    QString intentFor(const QKeyEvent& key, const QWidget* focus) const;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void rebuild();
-    void invoke(const QString& intent);
+    bool covers(const QWidget* widget) const;
 
     QWidget* m_root;
     std::vector<QvShortcutBinding> m_bindings;
     QHash<QString, std::function<void()>> m_actions;
-    std::vector<QShortcut*> m_shortcuts;
+    // The press whose override ran an intent: it is swallowed when it arrives.
+    struct Swallow {
+        int key = 0;
+        Qt::KeyboardModifiers modifiers;
+    };
+    std::optional<Swallow> m_swallow;
 };
 
 } // namespace orvanta

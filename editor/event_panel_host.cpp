@@ -50,6 +50,8 @@ ScreenPanel::Report screenPanelReport(const EventPanelState& state)
 {
     ScreenPanel::Report report;
     report.open = state.status != PanelStatus::closed;
+    report.ready = state.status == PanelStatus::ready;
+    report.hasUnsavedChanges = state.hasUnsavedChanges();
     report.needsConfirmationToLeave = state.needsConfirmationToLeave();
     report.deletedElsewhereNotice = state.notice == PanelNotice::deletedElsewhere;
     if (state.event)

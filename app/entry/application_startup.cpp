@@ -13,8 +13,6 @@
 #include "app/entry/configure_services.h"
 #include "app/entry/first_frame_report.h"
 #include "app/entry/settings_entry_points.h"
-#include "design/qv_menu_model.h"
-#include "design/qv_shortcut_pair.h"
 #include "app/host_connection.h"
 #include "app/root_view.h"
 #include "app/service_registry.h"
@@ -122,6 +120,10 @@ public:
         QCoro::Task<bool> deleting = controller->deleteEvent(eventId);
         const bool deleted = co_await deleting;
         co_return deleted;
+    }
+    void save(bool asNew) override
+    {
+        controller_->save(asNew); // the outcome reaches the window through the report
     }
     QCoro::Task<> requestClose() override
     {
@@ -507,11 +509,11 @@ void ApplicationStartupSteps::runRootView(const std::optional<NotificationRespon
         panel->setParent(calendar); // the panel's host ends with the window
         calendar->start();
         followReminderTaps(calendar);
-        // The backup commands and the file drop, until the main window's menu bar and drop area
-        // take them over.
-        auto* entryPoints = new BackupEntryPoints([this] { return registry_.get<BackupController>(); }, calendar, parent);
-        attachSettings(entryPoints, calendar);
-        return entryPoints;
+        // The drop of a backup file anywhere on the window; the File menu runs its import and export.
+        auto* backups = new BackupEntryPoints([this] { return registry_.get<BackupController>(); }, calendar, parent);
+        attachSettings(backups, calendar);
+        attachWindowCommands(calendar, backups);
+        return backups;
     };
     auto* root = new DesktopApp(environment, home);
     root_ = root;
@@ -523,20 +525,8 @@ void ApplicationStartupSteps::runRootView(const std::optional<NotificationRespon
 
 void ApplicationStartupSteps::attachSettings(BackupEntryPoints* entryPoints, CalendarWindow* calendar)
 {
-    // "Settings…" at the end of the File menu and Control+, open the dialog at appearance; the
-    // rest of the menu bar comes with the main window's menus.
+    // The window's File ▸ Settings…, Control+, and the account items open the dialog over it.
     settingsContext_ = entryPoints;
-    const QPointer<BackupEntryPoints> owner = entryPoints;
-    auto open = [this] { openSettings(SettingsSectionId::appearance); };
-    entryPoints->setFileMenuTail([owner, open] {
-        std::vector<MenuEntry> tail;
-        tail.push_back(MenuEntry(MenuDividerSpec{}));
-        MenuItemSpec item{owner ? AppLocalizations::of(owner)->menuSettings() : QString(), open};
-        item.shortcut = shortcutPair(Qt::Key_Comma);
-        tail.push_back(MenuEntry(std::move(item)));
-        return tail;
-    });
-    installSettingsShortcut(entryPoints, open);
     // The calendar follows the clock format, first weekday and all-day time as they are saved.
     if (settingsController_) {
         const QPointer<CalendarWindow> home = calendar;
@@ -551,6 +541,34 @@ void ApplicationStartupSteps::openSettings(SettingsSectionId section)
 {
     if (settingsContext_)
         openSettingsFrom(settingsContext_, registry_, settingsController_.get(), section);
+}
+
+void ApplicationStartupSteps::attachWindowCommands(CalendarWindow* calendar, BackupEntryPoints* backups)
+{
+    WindowAppCommands commands;
+    const std::shared_ptr<QvWindow> window = registry_.get<QvWindow>();
+    const std::shared_ptr<QvCloseGuard> guard = registry_.get<QvCloseGuard>();
+    // Closing goes through the window's close request, so the close guard decides (as it does for
+    // the window manager's own close, Alt+F4 included).
+    commands.closeWindow = [window] { window->close(); };
+    commands.toggleFullScreen = [window] { window->toggleFullScreen(); };
+    commands.quit = [guard] { guard->quit(); }; // runs on by itself
+    commands.showMainWindow = [guard] { guard->showWindow(); };
+    commands.openSettings = [this](const QString& section) {
+        openSettings(settingsSectionByName(section).value_or(SettingsSectionId::appearance));
+    };
+    const QPointer<BackupEntryPoints> entryPoints = backups;
+    commands.importBackup = [entryPoints] {
+        if (entryPoints)
+            entryPoints->importBackup();
+    };
+    commands.exportBackup = [entryPoints] {
+        if (entryPoints)
+            entryPoints->exportBackup();
+    };
+    commands.backupBusy = [entryPoints] { return entryPoints && entryPoints->busy(); };
+    QObject::connect(backups, &BackupEntryPoints::busyChanged, calendar, &CalendarWindow::refreshCommands);
+    calendar->setAppCommands(std::move(commands));
 }
 
 EventPanelHost* ApplicationStartupSteps::attachEventPanel(CalendarWindowServices& services)

@@ -119,6 +119,8 @@ private:
     // A tap on a reminder opens its occurrence in the window.
     void followReminderTaps(CalendarWindow* calendar);
     void attachSettings(BackupEntryPoints* entryPoints, CalendarWindow* calendar);
+    // The window's commands that other areas and the window itself carry out.
+    void attachWindowCommands(CalendarWindow* calendar, BackupEntryPoints* backups);
 
     ServiceRegistry& registry_;
     std::shared_ptr<HostConnection> host_;

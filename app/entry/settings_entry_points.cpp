@@ -8,9 +8,7 @@
 #include "settings/preferences_store.h"
 #include "settings/settings_controller.h"
 
-#include <QKeySequence>
 #include <QPointer>
-#include <QShortcut>
 
 namespace orvanta {
 
@@ -39,13 +37,6 @@ void openSettingsFrom(QWidget* context, ServiceRegistry& registry, SettingsContr
         };
     }
     openSettings(context, settings, std::move(services), section); // runs until the dialog closes
-}
-
-void installSettingsShortcut(QWidget* window, std::function<void()> open)
-{
-    auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), window);
-    shortcut->setContext(Qt::WindowShortcut);
-    QObject::connect(shortcut, &QShortcut::activated, window, [open = std::move(open)] { open(); });
 }
 
 } // namespace orvanta

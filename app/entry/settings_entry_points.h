@@ -15,7 +15,5 @@ class SettingsController;
 // Opens the settings dialog over `context`'s window at `section` (nothing while one is open).
 void openSettingsFrom(QWidget* context, ServiceRegistry& registry, SettingsController* settings,
                       SettingsSectionId section = SettingsSectionId::appearance);
-// Control+, anywhere in `window` runs `open`.
-void installSettingsShortcut(QWidget* window, std::function<void()> open);
 
 } // namespace orvanta

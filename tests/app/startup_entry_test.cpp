@@ -164,19 +164,21 @@ TEST_F(ApplicationStartup, ShowsTheWindowAndReachesReady)
     EXPECT_EQ(window->minimumSize(), QSize(960, 640));
     ASSERT_NE(root(), nullptr);
     ASSERT_TRUE(orvanta::testing::waitUntil([&] { return root()->state().status() == DesktopAppStatus::ready; }));
-    // The ready home is the calendar inside the backup drop area, under the File menu with the
-    // backup commands; it loads and shows the week.
+    // The ready home is the calendar inside the backup drop area, under its six menus, whose File
+    // menu runs the backup commands; it loads and shows the week.
     const auto* entries = qobject_cast<const BackupEntryPoints*>(root()->currentHome());
     ASSERT_NE(entries, nullptr);
-    EXPECT_EQ(entries->dropArea()->child()->objectName(), QStringLiteral("calendar-window"));
-    ASSERT_EQ(entries->menuBar()->spec().menus.size(), 1u);
-    // Import and export, then a divider and "Settings…" (Control+,).
-    const auto& fileItems = entries->menuBar()->spec().menus.front().items;
-    ASSERT_EQ(fileItems.size(), 4u);
-    EXPECT_TRUE(fileItems[2].isDivider());
-    ASSERT_NE(fileItems[3].item(), nullptr);
-    EXPECT_EQ(fileItems[3].item()->label, QStringLiteral("Settings…"));
-    EXPECT_TRUE(bool(fileItems[3].item()->onSelected));
+    const auto* calendar = qobject_cast<const CalendarWindow*>(entries->dropArea()->child());
+    ASSERT_NE(calendar, nullptr);
+    const std::vector<MenuSpec>& menus = calendar->menuBar()->spec().menus;
+    ASSERT_EQ(menus.size(), 6u);
+    const auto fileItem = [&](int index) { return menus.front().items.at(size_t(index)).item(); };
+    EXPECT_EQ(fileItem(3)->label, QStringLiteral("Import backup…"));
+    EXPECT_TRUE(fileItem(3)->onSelected && fileItem(4)->onSelected);
+    EXPECT_TRUE(fileItem(6)->onSelected) << "Close window";
+    // File ends with a divider, "Settings…" (Control+,) and Quit.
+    EXPECT_EQ(fileItem(9)->label, QStringLiteral("Settings…"));
+    EXPECT_TRUE(bool(fileItem(9)->onSelected));
     EXPECT_TRUE(orvanta::testing::waitUntil([&] {
         const QWidget* grid = root()->currentHome()->findChild<QWidget*>(QStringLiteral("time-grid"));
         return grid && grid->isVisible();

@@ -47,6 +47,7 @@ public:
         deleted.push_back(eventId);
         co_return true;
     }
+    void save(bool asNew) override { saves.push_back(asNew); }
     void publish(Report next)
     {
         state = std::move(next);
@@ -73,6 +74,7 @@ public:
     std::vector<int> deleted;
     int nowRefreshes = 0;
     int closes = 0;
+    std::vector<bool> saves;
 };
 
 class FakeNotifications final : public ScreenNotifications {

@@ -658,32 +658,30 @@ TEST_F(BackupFlows, TheWindowsMenuAndDropReachTheControllerAndFollowBusy)
     BackupEntryPoints window([this] { return controller; }, content);
     window.resize(800, 500);
     window.show();
-    const auto items = [&] {
-        std::vector<const MenuItemSpec*> found;
-        for (const MenuEntry& entry : window.menuBar()->spec().menus.at(0).items)
-            found.push_back(entry.item());
-        return found;
-    };
-    ASSERT_EQ(items().size(), 2u);
-    EXPECT_EQ(items()[0]->label, texts().menuImportBackup());
-    EXPECT_EQ(items()[1]->label, texts().menuExportBackup());
+    int busyChanges = 0;
+    QObject::connect(&window, &BackupEntryPoints::busyChanged, [&] { ++busyChanges; });
     EXPECT_EQ(window.dropArea()->child(), content);
     EXPECT_EQ(window.dropArea()->label(), texts().dropBackupHint());
+    EXPECT_FALSE(window.busy());
 
-    // Export from the menu: the panel is asked; while it is open both items are disabled.
+    // Export from the menu: the panel is asked; while it is open the entry points are busy and
+    // a second request asks nothing.
     panels->hold = true;
-    items()[1]->onSelected();
+    window.exportBackup();
     ASSERT_TRUE(controller->busy());
-    EXPECT_FALSE(items()[0]->onSelected);
-    EXPECT_FALSE(items()[1]->onSelected);
+    EXPECT_TRUE(window.busy());
+    EXPECT_EQ(busyChanges, 1);
+    window.importBackup();
+    EXPECT_EQ(panels->openRequests, 0);
     emit panels->gate.released();
     ASSERT_TRUE(testing::waitUntil([&] { return !controller->busy(); }, 5000));
     EXPECT_EQ(panels->suggested.size(), 1);
-    ASSERT_TRUE(items()[0]->onSelected);
+    EXPECT_FALSE(window.busy());
+    EXPECT_EQ(busyChanges, 2);
 
     // Import from the menu asks the open panel.
     panels->hold = false;
-    items()[0]->onSelected();
+    window.importBackup();
     ASSERT_TRUE(testing::waitUntil([&] { return panels->openRequests == 1 && !controller->busy(); }, 5000));
 
     // A file dropped on the window goes to the import.
