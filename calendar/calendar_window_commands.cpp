@@ -70,6 +70,12 @@ void CalendarWindow::setUpCommands()
     textInputFocused_ = isEditableText(QApplication::focusWidget());
     focusConnection_ = connect(qApp, &QApplication::focusChanged, this,
                                [this](QWidget*, QWidget* now) { onFocusChanged(now); });
+    // Save, Interpret, Dictate and the panel's event follow the panel's state.
+    if (services_.screen.panel)
+        panelWatch_ = services_.screen.panel->watch([this, alive = alive_] {
+            if (*alive)
+                refreshCommands();
+        });
 }
 
 void CalendarWindow::setAppCommands(WindowAppCommands commands)

@@ -177,8 +177,8 @@ TEST_F(ApplicationStartup, ShowsTheWindowAndReachesReady)
     EXPECT_TRUE(fileItem(3)->onSelected && fileItem(4)->onSelected);
     EXPECT_TRUE(fileItem(6)->onSelected) << "Close window";
     // File ends with a divider, "Settings…" (Control+,) and Quit.
-    EXPECT_EQ(fileItem(9)->label, QStringLiteral("Settings…"));
-    EXPECT_TRUE(bool(fileItem(9)->onSelected));
+    EXPECT_EQ(fileItem(8)->label, QStringLiteral("Settings…"));
+    EXPECT_TRUE(bool(fileItem(8)->onSelected));
     EXPECT_TRUE(orvanta::testing::waitUntil([&] {
         const QWidget* grid = root()->currentHome()->findChild<QWidget*>(QStringLiteral("time-grid"));
         return grid && grid->isVisible();

@@ -1,0 +1,361 @@
+// The main window's keys and menus at work: shortcuts reaching their commands through the
+// window's scope (with repeats, and text fields keeping their editing keys), the Escape
+// sequence, forward Delete on both platform families, the text-focus flag, focus coming back to
+// the window after a dialog, the menus following the window, and the shortcuts dialog.
+#include "calendar/main_menu.h"
+#include "design/qv_menu_bar.h"
+#include "design/qv_menu_surface.h"
+#include "design/qv_overlay_layer.h"
+#include "design/qv_shortcut_scope.h"
+#include "design/qv_shortcuts_dialog.h"
+#include "tests/calendar/window_fixture.h"
+
+#include <QLineEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace orvanta::testing {
+namespace {
+
+// A key press to the focus (or to the active window when nothing holds the focus); Qt runs the
+// shortcut-override step for it before the press is delivered, as it does for the platform's.
+void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, bool repeat = false)
+{
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+    ASSERT_NE(target, nullptr);
+    const bool printable = key < Qt::Key_Escape && !(modifiers & ~Qt::ShiftModifier);
+    const QString text = printable ? QString(QChar(key)).toLower() : QString();
+    QKeyEvent down(QEvent::KeyPress, key, modifiers, text, repeat);
+    QApplication::sendEvent(target, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, modifiers, text, repeat);
+    QApplication::sendEvent(target, &up);
+}
+
+class WindowKeys : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        f.setEvents({*timedEvent(1, QStringLiteral("Dentist"), at(2026, 3, 11, 15), at(2026, 3, 11, 16))});
+        f.askLeavePanel = [this]() -> QCoro::Task<bool> {
+            ++leaveQuestions;
+            co_return true;
+        };
+    }
+    void TearDown() override { setQvTargetPlatform(std::nullopt); }
+
+    CalendarWindow& make()
+    {
+        CalendarWindow& w = f.make();
+        f.host->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(f.host.get()));
+        WindowAppCommands app;
+        const auto count = [this](const char* name) { return [this, name] { ran << QString::fromLatin1(name); }; };
+        app.closeWindow = count("close");
+        app.toggleFullScreen = count("fullScreen");
+        app.quit = count("quit");
+        app.openSettings = [this](const QString& section) { ran << QStringLiteral("settings:") + section; };
+        w.setAppCommands(app);
+        w.setFocus();
+        f.settle();
+        return w;
+    }
+    const CalendarState& state() { return f.calendar->state(); }
+    void select(int eventId, FloatingDateTime start)
+    {
+        f.calendar->add(CalendarSelectionChanged{OccurrenceKey{eventId, start}, false});
+        f.settle();
+    }
+    // The modal entry of the window's overlay layer, if one is open.
+    QvOverlayEntry* modal() { return QvOverlayLayer::of(f.host.get())->topModal(); }
+    void closeDialogs()
+    {
+        QvOverlayLayer::of(f.host.get())->popAll();
+        for (int i = 0; i < 3; ++i) {
+            f.settle();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+
+    WindowFixture f;
+    int leaveQuestions = 0;
+    QStringList ran;
+};
+
+TEST_F(WindowKeys, ShortcutsReachTheirCommandsAndRepeat)
+{
+    CalendarWindow& w = make();
+    ASSERT_EQ(state().view, CalendarView::week);
+    press(Qt::Key_3, Qt::ControlModifier);
+    EXPECT_EQ(state().view, CalendarView::month);
+    press(Qt::Key_1, Qt::ControlModifier);
+    EXPECT_EQ(state().view, CalendarView::day);
+    press(Qt::Key_2, Qt::ControlModifier);
+    ASSERT_EQ(state().view, CalendarView::week);
+
+    // Held Control+Right: the first press and each repeat step one week.
+    press(Qt::Key_Right, Qt::ControlModifier);
+    press(Qt::Key_Right, Qt::ControlModifier, true);
+    press(Qt::Key_Right, Qt::ControlModifier, true);
+    EXPECT_EQ(state().anchor, at(2026, 4, 1));
+    press(Qt::Key_Left, Qt::ControlModifier);
+    EXPECT_EQ(state().anchor, at(2026, 3, 25));
+    press(Qt::Key_T, Qt::ControlModifier);
+    EXPECT_EQ(state().anchor, at(2026, 3, 11));
+
+    const bool sidebar = w.sidebarShown();
+    press(Qt::Key_Backslash, Qt::ControlModifier);
+    EXPECT_NE(w.sidebarShown(), sidebar);
+    press(Qt::Key_Bar, Qt::ControlModifier | Qt::ShiftModifier); // Control+Shift+\ as a US layout reports it
+    EXPECT_TRUE(state().inspectorOpen);
+    press(Qt::Key_Backslash, Qt::ControlModifier | Qt::ShiftModifier);
+    f.settle();
+    EXPECT_FALSE(state().inspectorOpen);
+
+    // The window's own commands go to what the application gave it; Alt+F4 closes through it.
+    press(Qt::Key_F11);
+    press(Qt::Key_F4, Qt::AltModifier);
+    press(Qt::Key_Q, Qt::ControlModifier);
+    press(Qt::Key_Comma, Qt::ControlModifier);
+    EXPECT_EQ(ran, (QStringList{"fullScreen", "close", "quit", "settings:appearance"}));
+
+    press(Qt::Key_N, Qt::ControlModifier);
+    f.settle();
+    ASSERT_EQ(f.panel->newEvents.size(), 1u);
+    EXPECT_FALSE(f.panel->newEvents[0].copyFrom);
+
+    press(Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::focusWidget(), w.searchField());
+}
+
+TEST_F(WindowKeys, EventCommandsActOnTheSelectionElseOnThePanelsEvent)
+{
+    CalendarWindow& w = make();
+    // No selection, panel closed: copy, duplicate, delete and save do nothing.
+    press(Qt::Key_D, Qt::ControlModifier);
+    press(Qt::Key_S, Qt::ControlModifier);
+    press(Qt::Key_Delete);
+    f.settle();
+    EXPECT_TRUE(f.panel->newEvents.empty());
+    EXPECT_TRUE(f.panel->saves.empty());
+    EXPECT_EQ(modal(), nullptr);
+
+    // The panel's event is the target while nothing is selected.
+    ScreenPanel::Report report;
+    report.open = report.ready = true;
+    report.eventId = 1;
+    report.currentOccurrence = f.calendar->state().events.empty()
+        ? std::nullopt
+        : std::optional(EventOccurrence::atEventStart(*f.calendar->state().events.front()));
+    ASSERT_TRUE(report.currentOccurrence);
+    f.panel->publish(report);
+    f.settle();
+    EXPECT_EQ(w.targetOccurrence(), report.currentOccurrence);
+    press(Qt::Key_D, Qt::ControlModifier);
+    f.settle();
+    ASSERT_EQ(f.panel->newEvents.size(), 1u);
+    ASSERT_TRUE(f.panel->newEvents[0].copyFrom);
+    EXPECT_EQ(f.panel->newEvents[0].copyFrom->title, QStringLiteral("Dentist"));
+    EXPECT_EQ(f.panel->newEvents[0].start, at(2026, 3, 11, 15));
+
+    // Save: an open panel saves, as a new event once its event was deleted elsewhere.
+    press(Qt::Key_S, Qt::ControlModifier);
+    report.deletedElsewhereNotice = true;
+    f.panel->publish(report);
+    press(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(f.panel->saves, (std::vector<bool>{false, true}));
+
+    // Delete asks first (the window's confirmation over the target).
+    press(Qt::Key_Delete);
+    f.settle();
+    EXPECT_NE(modal(), nullptr);
+    closeDialogs();
+}
+
+TEST_F(WindowKeys, ATextFieldKeepsItsEditingKeysAndTodayWaits)
+{
+    CalendarWindow& w = make();
+    press(Qt::Key_Right, Qt::ControlModifier); // next week: Today has something to do
+    ASSERT_EQ(state().anchor, at(2026, 3, 18));
+    select(1, at(2026, 3, 11, 15));
+
+    w.searchField()->setFocus();
+    f.settle();
+    EXPECT_TRUE(w.textInputFocused());
+    QTest::keyClicks(w.searchField(), QStringLiteral("abc"));
+    w.searchField()->setCursorPosition(3);
+    press(Qt::Key_Left, Qt::ControlModifier);
+    EXPECT_EQ(w.searchField()->cursorPosition(), 0) << "Control+Left moved the cursor";
+    EXPECT_EQ(state().anchor, at(2026, 3, 18)) << "and not the period";
+    press(Qt::Key_T, Qt::ControlModifier);
+    EXPECT_EQ(state().anchor, at(2026, 3, 18)) << "Today waits while the field has the focus";
+    press(Qt::Key_Delete);
+    EXPECT_EQ(w.searchField()->text(), QStringLiteral("bc")) << "Delete removed a character";
+    EXPECT_EQ(modal(), nullptr) << "and asked nothing about the event";
+    press(Qt::Key_D, Qt::ControlModifier);
+    f.settle();
+    EXPECT_TRUE(f.panel->newEvents.empty()) << "Duplicate waits too";
+    // Keys no text editing uses still reach the window.
+    press(Qt::Key_3, Qt::ControlModifier);
+    EXPECT_EQ(state().view, CalendarView::month);
+
+    // The menus follow the flag: Today and Duplicate show no key while the field has the focus.
+    const auto viewItem = [&](const QString& label) -> const MenuItemSpec* {
+        for (const MenuSpec& menu : w.menuBar()->spec().menus)
+            for (const MenuEntry& entry : menu.items)
+                if (entry.item() && entry.item()->label == label)
+                    return entry.item();
+        return nullptr;
+    };
+    ASSERT_NE(viewItem(QStringLiteral("Today")), nullptr);
+    EXPECT_FALSE(viewItem(QStringLiteral("Today"))->shortcut);
+    EXPECT_TRUE(viewItem(QStringLiteral("Duplicate"))->onSelected) << "the item itself stays";
+    w.setFocus();
+    f.settle();
+    EXPECT_FALSE(w.textInputFocused());
+    EXPECT_TRUE(viewItem(QStringLiteral("Today"))->shortcut);
+}
+
+TEST_F(WindowKeys, EscapeClearsTheSearchThenClosesThePanel)
+{
+    CalendarWindow& w = make();
+    press(Qt::Key_Backslash, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(state().inspectorOpen);
+    ScreenPanel::Report unsaved;
+    unsaved.open = unsaved.ready = unsaved.hasUnsavedChanges = unsaved.needsConfirmationToLeave = true;
+    f.panel->publish(unsaved);
+
+    // The search holds text but the focus is on the window.
+    w.searchField()->setFocus();
+    QTest::keyClicks(w.searchField(), QStringLiteral("den"));
+    w.setFocus();
+    f.settle();
+    ASSERT_EQ(w.screen().searchText(), QStringLiteral("den"));
+    press(Qt::Key_Escape);
+    f.settle();
+    EXPECT_TRUE(w.screen().searchText().isEmpty());
+    EXPECT_EQ(w.searchField()->text(), QString());
+    EXPECT_EQ(QApplication::focusWidget(), &w);
+    EXPECT_TRUE(state().inspectorOpen) << "the first Escape only ended the search";
+    EXPECT_EQ(leaveQuestions, 0);
+
+    // The second Escape closes the panel after the leave question.
+    press(Qt::Key_Escape);
+    f.settle();
+    EXPECT_EQ(leaveQuestions, 1);
+    EXPECT_FALSE(state().inspectorOpen);
+
+    // Escape inside an empty search field still gives the focus back to the window.
+    w.searchField()->setFocus();
+    press(Qt::Key_Escape);
+    EXPECT_EQ(QApplication::focusWidget(), &w);
+    // Nothing left to do: Escape goes on (the window does not take it).
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    EXPECT_FALSE(w.handleKey(&escape));
+    // A repeated Escape is not a new press.
+    w.searchField()->setFocus();
+    QTest::keyClicks(w.searchField(), QStringLiteral("x"));
+    QKeyEvent held(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QString(), true);
+    EXPECT_FALSE(w.handleKey(&held));
+    EXPECT_EQ(w.screen().searchText(), QStringLiteral("x"));
+}
+
+TEST_F(WindowKeys, ForwardDeleteOnBothPlatformFamilies)
+{
+    struct Case {
+        QvTargetPlatform platform;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool selected;
+        bool asks;
+    };
+    const Case cases[] = {
+        {QvTargetPlatform::linux, Qt::Key_Delete, Qt::NoModifier, true, true},     // the delete command's key
+        {QvTargetPlatform::linux, Qt::Key_Backspace, Qt::NoModifier, true, false},
+        {QvTargetPlatform::macOS, Qt::Key_Delete, Qt::NoModifier, true, true},     // the window's key handler
+        {QvTargetPlatform::macOS, Qt::Key_Delete, Qt::NoModifier, false, false},
+        {QvTargetPlatform::macOS, Qt::Key_Backspace, Qt::MetaModifier, true, true}, // Command+Backspace
+        {QvTargetPlatform::macOS, Qt::Key_Backspace, Qt::NoModifier, true, false},
+    };
+    CalendarWindow& w = make();
+    for (const Case& c : cases) {
+        setQvTargetPlatform(c.platform);
+        w.refreshCommands();
+        f.calendar->add(CalendarSelectionChanged{
+            c.selected ? std::optional(OccurrenceKey{1, at(2026, 3, 11, 15)}) : std::nullopt, false});
+        f.settle();
+        w.setFocus();
+        press(c.key, c.modifiers);
+        f.settle();
+        EXPECT_EQ(modal() != nullptr, c.asks) << int(c.platform) << " key " << c.key << " selected " << c.selected;
+        closeDialogs();
+    }
+}
+
+TEST_F(WindowKeys, FocusComesBackToTheWindowAfterADialog)
+{
+    CalendarWindow& w = make();
+    press(Qt::Key_Right, Qt::ControlModifier);
+    ASSERT_EQ(state().anchor, at(2026, 3, 18));
+
+    // The shortcuts dialog takes the focus; while it is open the window's keys rest.
+    press(Qt::Key_Slash, Qt::ControlModifier);
+    f.settle();
+    auto* dialog = f.host->findChild<QvShortcutsDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isAncestorOf(QApplication::focusWidget()));
+    // It lists every binding but undo, interpret and dictate, and Save twice.
+    EXPECT_EQ(dialog->shownRows().size(), 22);
+    press(Qt::Key_T, Qt::ControlModifier);
+    EXPECT_EQ(state().anchor, at(2026, 3, 18));
+
+    // Focus that falls to the window as a whole comes back to the calendar after one frame.
+    closeDialogs();
+    f.host->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), f.host.get());
+    f.frames->frame();
+    EXPECT_EQ(QApplication::focusWidget(), &w);
+    press(Qt::Key_T, Qt::ControlModifier);
+    EXPECT_EQ(state().anchor, at(2026, 3, 11)) << "Control+T works again";
+
+    // Focus that moved on by itself meanwhile is left where it is.
+    f.host->setFocus();
+    w.searchField()->setFocus();
+    f.frames->frame();
+    EXPECT_EQ(QApplication::focusWidget(), w.searchField());
+}
+
+TEST_F(WindowKeys, TheMenusFollowTheWindowWithoutClosingAnOpenMenu)
+{
+    CalendarWindow& w = make();
+    QvMenuBar* bar = w.menuBar();
+    ASSERT_NE(bar->bar(), nullptr);
+    ASSERT_EQ(bar->buttons().size(), 6);
+    const auto item = [&](size_t menu, size_t index) { return bar->spec().menus.at(menu).items.at(index).item(); };
+    // Event ▸ Open needs the calendar's own selection.
+    EXPECT_FALSE(item(3, 0)->onSelected);
+    select(1, at(2026, 3, 11, 15));
+    ASSERT_TRUE(item(3, 0)->onSelected);
+    item(3, 0)->onSelected();
+    f.settle();
+    EXPECT_TRUE(state().inspectorOpen);
+    // View ▸ Today: enabled once the week no longer holds today.
+    EXPECT_FALSE(item(2, 4)->onSelected);
+    item(2, 6)->onSelected(); // Next period
+    f.settle();
+    ASSERT_TRUE(item(2, 4)->onSelected);
+    ASSERT_NE(item(2, 8), nullptr);
+    EXPECT_EQ(item(2, 8)->checked, std::optional(w.sidebarShown()));
+
+    // An open menu survives renders that change nothing it shows.
+    bar->openMenuAt(0, true);
+    QvMenuSurface* open = bar->openMenu();
+    ASSERT_NE(open, nullptr);
+    w.screen().setToastInsets(10, 0);
+    f.calendar->add(CalendarDateShown{at(2026, 3, 19), std::nullopt}); // same week, other anchor
+    f.settle();
+    EXPECT_EQ(bar->openMenu(), open);
+    bar->closeMenu();
+}
+
+} // namespace
+} // namespace orvanta::testing
