@@ -1,5 +1,6 @@
 #include "calendar/calendar_header_bar.h"
 
+#include "calendar/key_bindings.h"
 #include "design/qv_button.h"
 #include "design/qv_icon_button.h"
 #include "design/qv_menu_surface.h"
@@ -96,23 +97,23 @@ void CalendarHeaderBar::rebuild()
 
     auto* previous = new QvIconButton(OvIcons::chevronLeft, t->previousPeriod(), action(m_actions.previous), this);
     previous->setObjectName(QStringLiteral("header-previous"));
-    previous->setShortcut(shortcutPair(Qt::Key_Left));
+    previous->setShortcut(mainShortcut(MainIntent::previousPeriod));
     auto* next = new QvIconButton(OvIcons::chevronRight, t->nextPeriod(), action(m_actions.next), this);
     next->setObjectName(QStringLiteral("header-next"));
-    next->setShortcut(shortcutPair(Qt::Key_Right));
+    next->setShortcut(mainShortcut(MainIntent::nextPeriod));
     m_row->addWidget(previous, 0, Qt::AlignVCenter);
     m_row->addWidget(next, 0, Qt::AlignVCenter);
     m_row->addSpacing(4);
 
     if (m_widths.compact) {
         auto* today = new QvIconButton(OvIcons::calendarToday, t->today(), action(m_actions.today), this);
-        today->setShortcut(shortcutPair(Qt::Key_T));
+        today->setShortcut(mainShortcut(MainIntent::today));
         today->setObjectName(QStringLiteral("header-today"));
         m_row->addWidget(today, 0, Qt::AlignVCenter);
     } else {
         auto* today = new QvButton(t->today(), action(m_actions.today), QvButtonKind::secondary, this);
         today->setObjectName(QStringLiteral("header-today"));
-        new QvShortcutHint(today, t->today(), shortcutPair(Qt::Key_T));
+        new QvShortcutHint(today, t->today(), mainShortcut(MainIntent::today));
         m_row->addWidget(today, 0, Qt::AlignVCenter);
     }
     m_row->addSpacing(8);
@@ -150,7 +151,7 @@ void CalendarHeaderBar::rebuild()
 
     if (m_widths.narrow) {
         auto* add = new QvIconButton(OvIcons::plus, t->newEvent(), action(m_actions.newEvent), this);
-        add->setShortcut(shortcutPair(Qt::Key_N));
+        add->setShortcut(mainShortcut(MainIntent::newEvent));
         add->setObjectName(QStringLiteral("header-new-event"));
         m_row->addWidget(add, 0, Qt::AlignVCenter);
     } else {

@@ -16,6 +16,7 @@
 #include "calendar/sidebar_pane.h"
 #include "calendar/time_grid_view.h"
 #include "calendar/window_states.h"
+#include "calendar/key_bindings.h"
 #include "design/ov_theme_tokens.h"
 #include "design/ov_typography.h"
 #include "design/qv_overlay_layer.h"
@@ -298,12 +299,12 @@ CalendarWindow::CalendarWindow(CalendarWindowServices services, QWidget* parent)
     sidebarButton_ = new QvIconButton(OvIcons::panelLeftClose, QString(), [this] { toggleSidebar(); });
     sidebarButton_->setObjectName(QStringLiteral("window-sidebar-toggle"));
     sidebarButton_->setBoxSize(28);
-    sidebarButton_->setShortcut(shortcutPair(Qt::Key_Backslash));
+    sidebarButton_->setShortcut(mainShortcut(MainIntent::toggleSidebar));
     title_ = new PeriodTitle(nullptr);
     header_ = new CalendarHeaderBar;
     QvSearchFieldOptions search;
     search.elementKey = QStringLiteral("header-search");
-    search.shortcut = shortcutPair(Qt::Key_F);
+    search.shortcut = mainShortcut(MainIntent::search);
     // Return opens the first result; the search stays.
     search.onSubmitted = [this](const QString&) {
         if (services_.search && !services_.search->state().results.isEmpty())

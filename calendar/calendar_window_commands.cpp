@@ -9,6 +9,7 @@
 #include "design/qv_interaction.h"
 #include "design/qv_menu_bar.h"
 #include "design/qv_overlay_layer.h"
+#include "design/qv_search_field.h"
 #include "design/qv_shortcut_scope.h"
 #include "design/qv_shortcuts_dialog.h"
 #include "l10n/app_localizations.h"

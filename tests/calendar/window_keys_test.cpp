@@ -6,6 +6,7 @@
 #include "design/qv_menu_bar.h"
 #include "design/qv_menu_surface.h"
 #include "design/qv_overlay_layer.h"
+#include "design/qv_search_field.h"
 #include "design/qv_shortcut_scope.h"
 #include "design/qv_shortcuts_dialog.h"
 #include "tests/calendar/window_fixture.h"
@@ -60,6 +61,7 @@ protected:
         return w;
     }
     const CalendarState& state() { return f.calendar->state(); }
+    QLineEdit* search() { return qobject_cast<QLineEdit*>(f.window->searchField()->editor()); }
     void select(int eventId, FloatingDateTime start)
     {
         f.calendar->add(CalendarSelectionChanged{OccurrenceKey{eventId, start}, false});
@@ -124,7 +126,7 @@ TEST_F(WindowKeys, ShortcutsReachTheirCommandsAndRepeat)
     EXPECT_FALSE(f.panel->newEvents[0].copyFrom);
 
     press(Qt::Key_F, Qt::ControlModifier);
-    EXPECT_EQ(QApplication::focusWidget(), w.searchField());
+    EXPECT_EQ(QApplication::focusWidget(), search());
 }
 
 TEST_F(WindowKeys, EventCommandsActOnTheSelectionElseOnThePanelsEvent)
@@ -178,18 +180,18 @@ TEST_F(WindowKeys, ATextFieldKeepsItsEditingKeysAndTodayWaits)
     ASSERT_EQ(state().anchor, at(2026, 3, 18));
     select(1, at(2026, 3, 11, 15));
 
-    w.searchField()->setFocus();
+    search()->setFocus();
     f.settle();
     EXPECT_TRUE(w.textInputFocused());
-    QTest::keyClicks(w.searchField(), QStringLiteral("abc"));
-    w.searchField()->setCursorPosition(3);
+    QTest::keyClicks(search(), QStringLiteral("abc"));
+    search()->setCursorPosition(3);
     press(Qt::Key_Left, Qt::ControlModifier);
-    EXPECT_EQ(w.searchField()->cursorPosition(), 0) << "Control+Left moved the cursor";
+    EXPECT_EQ(search()->cursorPosition(), 0) << "Control+Left moved the cursor";
     EXPECT_EQ(state().anchor, at(2026, 3, 18)) << "and not the period";
     press(Qt::Key_T, Qt::ControlModifier);
     EXPECT_EQ(state().anchor, at(2026, 3, 18)) << "Today waits while the field has the focus";
     press(Qt::Key_Delete);
-    EXPECT_EQ(w.searchField()->text(), QStringLiteral("bc")) << "Delete removed a character";
+    EXPECT_EQ(search()->text(), QStringLiteral("bc")) << "Delete removed a character";
     EXPECT_EQ(modal(), nullptr) << "and asked nothing about the event";
     press(Qt::Key_D, Qt::ControlModifier);
     f.settle();
@@ -225,15 +227,15 @@ TEST_F(WindowKeys, EscapeClearsTheSearchThenClosesThePanel)
     f.panel->publish(unsaved);
 
     // The search holds text but the focus is on the window.
-    w.searchField()->setFocus();
-    QTest::keyClicks(w.searchField(), QStringLiteral("den"));
+    search()->setFocus();
+    QTest::keyClicks(search(), QStringLiteral("den"));
     w.setFocus();
     f.settle();
     ASSERT_EQ(w.screen().searchText(), QStringLiteral("den"));
     press(Qt::Key_Escape);
     f.settle();
     EXPECT_TRUE(w.screen().searchText().isEmpty());
-    EXPECT_EQ(w.searchField()->text(), QString());
+    EXPECT_EQ(search()->text(), QString());
     EXPECT_EQ(QApplication::focusWidget(), &w);
     EXPECT_TRUE(state().inspectorOpen) << "the first Escape only ended the search";
     EXPECT_EQ(leaveQuestions, 0);
@@ -244,16 +246,22 @@ TEST_F(WindowKeys, EscapeClearsTheSearchThenClosesThePanel)
     EXPECT_EQ(leaveQuestions, 1);
     EXPECT_FALSE(state().inspectorOpen);
 
-    // Escape inside an empty search field still gives the focus back to the window.
-    w.searchField()->setFocus();
+    // Escape inside the search field with text ends the search and leaves the field in one press;
+    // inside an empty field it still gives the focus back to the window.
+    search()->setFocus();
+    QTest::keyClicks(search(), QStringLiteral("den"));
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(w.screen().searchText().isEmpty());
+    EXPECT_EQ(QApplication::focusWidget(), &w);
+    search()->setFocus();
     press(Qt::Key_Escape);
     EXPECT_EQ(QApplication::focusWidget(), &w);
     // Nothing left to do: Escape goes on (the window does not take it).
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     EXPECT_FALSE(w.handleKey(&escape));
     // A repeated Escape is not a new press.
-    w.searchField()->setFocus();
-    QTest::keyClicks(w.searchField(), QStringLiteral("x"));
+    search()->setFocus();
+    QTest::keyClicks(search(), QStringLiteral("x"));
     QKeyEvent held(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QString(), true);
     EXPECT_FALSE(w.handleKey(&held));
     EXPECT_EQ(w.screen().searchText(), QStringLiteral("x"));
@@ -319,9 +327,9 @@ TEST_F(WindowKeys, FocusComesBackToTheWindowAfterADialog)
 
     // Focus that moved on by itself meanwhile is left where it is.
     f.host->setFocus();
-    w.searchField()->setFocus();
+    search()->setFocus();
     f.frames->frame();
-    EXPECT_EQ(QApplication::focusWidget(), w.searchField());
+    EXPECT_EQ(QApplication::focusWidget(), search());
 }
 
 TEST_F(WindowKeys, TheMenusFollowTheWindowWithoutClosingAnOpenMenu)
