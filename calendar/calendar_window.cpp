@@ -410,6 +410,8 @@ CalendarWindow::~CalendarWindow()
 {
     *alive_ = false;
     QObject::disconnect(focusConnection_);
+    if (searchEditor_)
+        searchEditor_->removeEventFilter(this);
     scrollSaveTimer_.reset();
     services_.clock->minuteNotifier().removeListener(minuteListener_);
     screen_->dispose();

@@ -268,6 +268,7 @@ private:
     bool textInputFocused_ = false;
     QString menuSignature_;
     QMetaObject::Connection focusConnection_;
+    QPointer<QWidget> searchEditor_;
     ChangeSubscription panelWatch_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

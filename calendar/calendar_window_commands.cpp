@@ -67,7 +67,8 @@ void CalendarWindow::setUpCommands()
     scope_ = new QvShortcutScope(this);
     scope_->setBindings(mainShortcutBindings());
     // Before the field's own Escape, which would only empty it and keep the focus.
-    searchField_->editor()->installEventFilter(this);
+    searchEditor_ = searchField_->editor();
+    searchEditor_->installEventFilter(this);
     textInputFocused_ = isEditableText(QApplication::focusWidget());
     focusConnection_ = connect(qApp, &QApplication::focusChanged, this,
                                [this](QWidget*, QWidget* now) { onFocusChanged(now); });
@@ -208,7 +209,8 @@ void CalendarWindow::focusSearch()
 
 bool CalendarWindow::filterSearchKey(QObject* watched, QEvent* event)
 {
-    if (!searchField_ || watched != searchField_->editor() || event->type() != QEvent::KeyPress)
+    // Only key presses: the window may be going away while its children still report events.
+    if (event->type() != QEvent::KeyPress || !*alive_ || !searchEditor_ || watched != searchEditor_)
         return false;
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() != Qt::Key_Escape || key->modifiers() != Qt::NoModifier)
