@@ -13,6 +13,8 @@
 #include "app/entry/configure_services.h"
 #include "app/entry/first_frame_report.h"
 #include "app/entry/settings_entry_points.h"
+#include "settings/dialog/more_page.h"
+#include "settings/dialog/release_notes_view.h"
 #include "app/host_connection.h"
 #include "app/root_view.h"
 #include "app/service_registry.h"
@@ -567,6 +569,14 @@ void ApplicationStartupSteps::attachWindowCommands(CalendarWindow* calendar, Bac
             entryPoints->exportBackup();
     };
     commands.backupBusy = [entryPoints] { return entryPoints && entryPoints->busy(); };
+    commands.showAbout = [entryPoints] {
+        if (entryPoints)
+            showAbout(entryPoints); // runs on by itself
+    };
+    commands.showReleaseNotes = [this, entryPoints] {
+        if (entryPoints)
+            showReleaseNotes(entryPoints, registry_); // runs on by itself
+    };
     QObject::connect(backups, &BackupEntryPoints::busyChanged, calendar, &CalendarWindow::refreshCommands);
     calendar->setAppCommands(std::move(commands));
 }

@@ -179,6 +179,10 @@ TEST_F(ApplicationStartup, ShowsTheWindowAndReachesReady)
     // File ends with a divider, "Settings…" (Control+,) and Quit.
     EXPECT_EQ(fileItem(8)->label, QStringLiteral("Settings…"));
     EXPECT_TRUE(bool(fileItem(8)->onSelected));
+    // Help ends with Release notes, a divider and About, both opening their dialogs.
+    const auto& help = menus.back().items;
+    EXPECT_EQ(help.back().item()->label, QStringLiteral("About Orvanta"));
+    EXPECT_TRUE(help.back().item()->onSelected && help.at(3).item()->onSelected);
     EXPECT_TRUE(orvanta::testing::waitUntil([&] {
         const QWidget* grid = root()->currentHome()->findChild<QWidget*>(QStringLiteral("time-grid"));
         return grid && grid->isVisible();
