@@ -861,6 +861,13 @@ void CalendarWindow::resizeEvent(QResizeEvent* event)
 void CalendarWindow::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
+    // A window that comes forward with nothing focused (as at start-up) gives its keys to the
+    // calendar, so Escape and Delete reach the window's key handler.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        QTimer::singleShot(0, this, [this, alive = alive_] {
+            if (*alive)
+                returnFocusIfLost();
+        });
     if (event->type() == QEvent::LanguageChange && timeGrid_)
         retext();
 }
