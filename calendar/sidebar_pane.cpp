@@ -10,7 +10,6 @@
 #include "design/qv_section_header.h"
 #include "l10n/app_localizations.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -91,11 +90,21 @@ QSize EventDot::sizeHint() const
     return QSize(int(std::ceil(m_diameter)), int(std::ceil(m_diameter)));
 }
 
+void EventDot::setFaded(bool faded)
+{
+    if (m_faded == faded)
+        return;
+    m_faded = faded;
+    update();
+}
+
 void EventDot::paintEvent(QPaintEvent*)
 {
     const OvThemeTokensPtr tokens = OvThemeTokens::of(this);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    if (m_faded)
+        p.setOpacity(0.5);
     p.setPen(Qt::NoPen);
     p.setBrush(eventAccentColor(m_color, *tokens).toQColor());
     const QRectF box((width() - m_diameter) / 2, (height() - m_diameter) / 2, m_diameter, m_diameter);
@@ -129,7 +138,7 @@ void SidebarTodayList::set(const SidebarState& state, std::shared_ptr<const Grid
 
 bool SidebarTodayList::rowFaded(int index) const
 {
-    return index >= 0 && index < m_rows.size() && m_rows[index]->graphicsEffect() != nullptr;
+    return index >= 0 && index < m_rows.size() && m_rows[index]->isFaded();
 }
 
 void SidebarTodayList::rebuild()
@@ -162,14 +171,12 @@ void SidebarTodayList::refade()
     const FloatingDateTime now = m_now ? m_now->value() : m_state.today;
     const QList<DayItem>& items = m_items.items();
     for (qsizetype i = 0; i < m_rows.size() && i < items.size(); ++i) {
+        // Painted faded rather than through a graphics effect: an effect per row renders each
+        // row offscreen and costs far too much on a day with hundreds of items.
         const bool ended = sidebarItemEnded(items[i], now);
-        if (ended && !m_rows[i]->graphicsEffect()) {
-            auto* fade = new QGraphicsOpacityEffect(m_rows[i]);
-            fade->setOpacity(0.5);
-            m_rows[i]->setGraphicsEffect(fade);
-        } else if (!ended && m_rows[i]->graphicsEffect()) {
-            m_rows[i]->setGraphicsEffect(nullptr);
-        }
+        m_rows[i]->setFaded(ended);
+        if (auto* dot = qobject_cast<EventDot*>(m_rows[i]->leading()))
+            dot->setFaded(ended);
     }
     const std::optional<SidebarFooter> footer =
         sidebarFooterFor(*m_texts->texts, m_texts->formats, m_items, m_state.upcomingEvents, now);

@@ -47,6 +47,8 @@ class EventDot : public QWidget {
 public:
     EventDot(EventColor color, double diameter, QWidget* parent = nullptr);
     QSize sizeHint() const override;
+    // Drawn at half opacity, like the faded row it leads.
+    void setFaded(bool faded);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -54,6 +56,7 @@ protected:
 private:
     EventColor m_color;
     double m_diameter;
+    bool m_faded = false;
 };
 
 struct SidebarPaneData {

@@ -131,6 +131,14 @@ void QvListRow::setDense(bool dense)
     updateGeometry();
 }
 
+void QvListRow::setFaded(bool faded)
+{
+    if (m_faded == faded)
+        return;
+    m_faded = faded;
+    update();
+}
+
 double QvListRow::minimumRowHeight() const
 {
     const QvListRowStyle& s = style();
@@ -213,6 +221,8 @@ void QvListRow::paintEvent(QPaintEvent*)
     const QvBoxDecoration d = m_decoration->follow(target);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    if (m_faded)
+        p.setOpacity(0.5);
     const QRectF box(rect());
     paintBoxDecoration(p, box, d, s.radius);
 

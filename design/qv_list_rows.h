@@ -49,6 +49,10 @@ public:
     QWidget* leading() const { return m_leading; }
     void setDense(bool dense);
     bool isDense() const { return m_dense; }
+    // Drawn at half opacity (e.g. an item that is over). The leading element is the caller's to
+    // fade: it paints itself.
+    void setFaded(bool faded);
+    bool isFaded() const { return m_faded; }
 
     double minimumRowHeight() const;
     QSize sizeHint() const override;
@@ -68,6 +72,7 @@ private:
     std::optional<QString> m_subtitle;
     QPointer<QWidget> m_leading;
     bool m_dense = false;
+    bool m_faded = false;
     QvDecorationAnimator* m_decoration;
 };
 

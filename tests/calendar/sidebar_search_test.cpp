@@ -13,6 +13,9 @@
 #include "tests/calendar/window_fixture.h"
 
 #include <QAccessible>
+#include <QImage>
+#include <QLayout>
+#include <algorithm>
 #include <QScrollArea>
 
 #include <gtest/gtest.h>
@@ -158,6 +161,33 @@ TEST(SidebarToday, RowsFadeAtTheMinuteTickAfterTheirEnd)
     now.setValue(at(2026, 3, 11, 10, 0));
     EXPECT_TRUE(list->rowFaded(0));
     EXPECT_FALSE(list->rowFaded(1));
+    // The ended row is drawn at half opacity, its dot included; the other one at full.
+    list->resize(260, 400);
+    list->layout()->activate();
+    // Drawn without a background onto a clear image, so the alpha is the row's own ink.
+    const auto inkOf = [](QWidget* row) {
+        QImage image(row->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        row->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image;
+    };
+    const auto strongestAlpha = [&](QWidget* row) {
+        const QImage image = inkOf(row);
+        int strongest = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                strongest = std::max(strongest, qAlpha(image.pixel(x, y)));
+        return strongest;
+    };
+    const auto dotAlpha = [&](QvListRow* row) {
+        QWidget* dot = row->leading();
+        const QImage image = inkOf(row);
+        return qAlpha(image.pixel(dot->geometry().center()));
+    };
+    EXPECT_NEAR(strongestAlpha(list->rows()[0]), 128, 3);
+    EXPECT_NEAR(dotAlpha(list->rows()[0]), 128, 3);
+    EXPECT_EQ(strongestAlpha(list->rows()[1]), 255);
+    EXPECT_EQ(dotAlpha(list->rows()[1]), 255);
     EXPECT_FALSE(list->footer());
     now.setValue(at(2026, 3, 11, 12, 0));
     EXPECT_TRUE(list->rowFaded(1));
