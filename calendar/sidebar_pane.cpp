@@ -155,13 +155,19 @@ void SidebarTodayList::rebuild()
     setAccessibleName(m_texts->texts->todaysEvents());
     m_column->addWidget(new QvSectionHeader(m_texts->texts->today(), this));
     m_items = dayItemsFor(m_state.today, m_state.todayEvents);
+    // Each row that comes into view relays the whole column out, which over hundreds of rows
+    // grows with the square of their number: the column waits until every row is in and shown.
+    m_column->setEnabled(false);
     for (const DayItem& item : m_items.items()) {
         QvListRow* row = agendaRow(item, *m_texts, m_open, this);
         row->setObjectName(sidebarTodayRowKey(item.occurrence));
         m_column->addWidget(row);
+        row->show();
         m_rows << row;
     }
     refade();
+    m_column->setEnabled(true);
+    m_column->activate();
 }
 
 void SidebarTodayList::refade()
