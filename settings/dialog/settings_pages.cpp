@@ -17,6 +17,7 @@
 #include "l10n/localization_scope.h"
 #include "l10n/orvanta_core_localizations.h"
 #include "reminders/notification_state.h"
+#include "settings/dialog/settings_page_parts.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -29,46 +30,11 @@ namespace orvanta {
 
 namespace {
 
-// A horizontal rule in the theme's divider colour, centred in a band of `height`.
-class DividerBand : public QWidget {
-public:
-    DividerBand(int height, QWidget* parent) : QWidget(parent) { setFixedHeight(height); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        const OvThemeTokens& t = *OvThemeTokens::of(this);
-        QPainter p(this);
-        p.fillRect(QRect(0, height() / 2, width(), 1), (t.highContrast ? t.dividerStrong : t.divider).toQColor());
-    }
-};
-
-QWidget* gap(int height, QWidget* parent)
-{
-    auto* spacer = new QWidget(parent);
-    spacer->setFixedHeight(height);
-    return spacer;
-}
-
-QVBoxLayout* column(QWidget* widget)
-{
-    auto* layout = new QVBoxLayout(widget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    return layout;
-}
-
-OvText* mutedText(QWidget* parent)
-{
-    return new OvText({}, textStyle12Muted, OvTextOverflow::wrap, parent);
-}
-
-OvText* heading(QWidget* parent)
-{
-    auto* text = new OvText({}, textStyle14Semibold, OvTextOverflow::wrap, parent);
-    text->setAccessibleRole(QAccessible::Heading);
-    return text;
-}
+using page_parts::column;
+using page_parts::DividerBand;
+using page_parts::gap;
+using page_parts::heading;
+using page_parts::mutedText;
 
 QvSelect* select(const QString& key, QWidget* parent)
 {
