@@ -143,6 +143,23 @@ QString repeatSummaryText(const EventTextFormats& formats, const RepeatRule& rul
     return repeatRuleText(formats, rule, start);
 }
 
+QString repeatKindLabel(const OrvantaCoreLocalizations& core, RepeatKind kind)
+{
+    switch (kind) {
+    case RepeatKind::none:
+        return core.repeatNone();
+    case RepeatKind::daily:
+        return core.repeatChoiceDaily();
+    case RepeatKind::weekly:
+        return core.repeatChoiceWeekly();
+    case RepeatKind::monthly:
+        return core.repeatChoiceMonthly();
+    case RepeatKind::yearly:
+        return core.repeatChoiceYearly();
+    }
+    return {};
+}
+
 QString repeatSummaryText(const EventTextFormats& formats, const CalendarEvent& event)
 {
     return repeatRuleText(formats, event.repeat, event.start);

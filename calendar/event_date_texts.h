@@ -54,6 +54,8 @@ QString occurrenceWhenText(const EventTextFormats& formats, const EventOccurrenc
 QString repeatRuleText(const EventTextFormats& formats, const RepeatRule& rule, FloatingDateTime start);
 QString repeatSummaryText(const EventTextFormats& formats, const RepeatRule& rule, FloatingDateTime start);
 QString repeatSummaryText(const EventTextFormats& formats, const CalendarEvent& event);
+// The short name of a repeat kind, as the repeat choices show it ("Doesn't repeat" for none).
+QString repeatKindLabel(const OrvantaCoreLocalizations& core, RepeatKind kind);
 // The short weekday names of the set (1 = Monday .. 7 = Sunday) in the week's order, as a list.
 QString weekdayListText(const EventTextFormats& formats, const QList<int>& weekdays);
 // The label of a date button: "MMMEd" in today's year, else "yMMMEd", first letter upper-case.

@@ -1,5 +1,7 @@
 #include "calendar/search_results_list.h"
 
+#include "calendar/event_date_texts.h"
+
 #include "calendar/sidebar_pane.h"
 #include "calendar/window_states.h"
 #include "design/qv_list_rows.h"
@@ -15,32 +17,11 @@
 
 namespace orvanta {
 
-namespace {
-
-QString repeatKindLabel(const OrvantaCoreLocalizations& core, RepeatKind kind)
-{
-    switch (kind) {
-    case RepeatKind::daily:
-        return core.repeatChoiceDaily();
-    case RepeatKind::weekly:
-        return core.repeatChoiceWeekly();
-    case RepeatKind::monthly:
-        return core.repeatChoiceMonthly();
-    case RepeatKind::yearly:
-        return core.repeatChoiceYearly();
-    default:
-        return {};
-    }
-}
-
-} // namespace
-
 QString searchResultSubtitle(const EventTextFormats& formats, const CalendarEvent& event)
 {
     QString text = occurrenceWhenText(formats, EventOccurrence::atEventStart(event));
-    const QString repeat = formats.core ? repeatKindLabel(*formats.core, event.repeat.kind()) : QString();
-    if (!repeat.isEmpty())
-        text += QStringLiteral(" · ") + repeat;
+    if (formats.core && event.repeat.kind() != RepeatKind::none)
+        text += QStringLiteral(" · ") + repeatKindLabel(*formats.core, event.repeat.kind());
     return text;
 }
 

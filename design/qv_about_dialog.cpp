@@ -187,21 +187,9 @@ bool QvAboutDialog::event(QEvent* event)
 
 QvOverlayEntry* presentQvAboutDialog(QWidget* context, QvAboutDialog* dialog)
 {
-    QvOverlayLayer* layer = QvOverlayLayer::of(context);
-    if (!layer) {
-        delete dialog;
-        return nullptr;
-    }
-    const OvThemeTokensPtr tokens = OvThemeTokens::of(context);
-    QvOverlayOptions options;
-    options.modal = true;
-    options.barrierColor = barrierColor(*tokens);
-    options.barrierDismissible = true;
-    options.place = [](QSize window, QWidget* content) { return static_cast<QvAboutDialog*>(content)->placement(window); };
-    options.transition = QvOverlayTransition::fade;
-    QvOverlayEntry* entry = layer->open(context, dialog, options);
-    applyQvDialogShadows(dialog);
-    return entry;
+    return openQvDialogEntry(context, dialog, true, [](QSize window, QWidget* content) {
+        return static_cast<QvAboutDialog*>(content)->placement(window);
+    });
 }
 
 QCoro::Task<> showQvAboutDialog(QWidget* context, QvAboutDialogParams params)

@@ -331,11 +331,12 @@ bool QvDialog::event(QEvent* event)
     return QWidget::event(event);
 }
 
-QvOverlayEntry* presentQvDialog(QWidget* context, QvDialog* dialog, bool barrierDismissible)
+QvOverlayEntry* openQvDialogEntry(QWidget* context, QWidget* surface, bool barrierDismissible,
+                                  QRect (*place)(QSize window, QWidget* content))
 {
     QvOverlayLayer* layer = QvOverlayLayer::of(context);
     if (!layer) {
-        delete dialog;
+        delete surface;
         return nullptr;
     }
     const OvThemeTokensPtr tokens = OvThemeTokens::of(context);
@@ -343,10 +344,20 @@ QvOverlayEntry* presentQvDialog(QWidget* context, QvDialog* dialog, bool barrier
     options.modal = true;
     options.barrierColor = barrierColor(*tokens);
     options.barrierDismissible = barrierDismissible;
-    options.place = [](QSize window, QWidget* content) { return static_cast<QvDialog*>(content)->placement(window); };
+    options.place = place;
     options.transition = QvOverlayTransition::fade;
-    QvOverlayEntry* entry = layer->open(context, dialog, options);
-    applyQvDialogShadows(dialog);
+    QvOverlayEntry* entry = layer->open(context, surface, options);
+    applyQvDialogShadows(surface);
+    return entry;
+}
+
+QvOverlayEntry* presentQvDialog(QWidget* context, QvDialog* dialog, bool barrierDismissible)
+{
+    QvOverlayEntry* entry = openQvDialogEntry(context, dialog, barrierDismissible, [](QSize window, QWidget* content) {
+        return static_cast<QvDialog*>(content)->placement(window);
+    });
+    if (!entry)
+        return nullptr;
     // The dialog node takes the focus after the first frame unless a field inside took it.
     QPointer<QvDialog> guarded(dialog);
     QTimer::singleShot(0, dialog, [guarded] {

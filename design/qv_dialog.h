@@ -133,6 +133,11 @@ private:
 // does (a dialog that must not be left that way passes false).
 QvOverlayEntry* presentQvDialog(QWidget* context, QvDialog* dialog, bool barrierDismissible = true);
 
+// Opens `surface` as a modal dialog entry of `context`'s overlay layer: the barrier colour, the
+// fade, `place` and the dialog's shadows. Without a layer the surface is deleted and null returned.
+QvOverlayEntry* openQvDialogEntry(QWidget* context, QWidget* surface, bool barrierDismissible,
+                                  QRect (*place)(QSize window, QWidget* content));
+
 // Gives the entry showing `surface` the dialog's shadow (elevation 12 in textPrimary at 0.3, none
 // in high contrast) in the colours of the surface's theme; again whenever that theme changes.
 void applyQvDialogShadows(QWidget* surface);

@@ -18,23 +18,6 @@ namespace orvanta {
 
 namespace {
 
-QString repeatKindLabel(const OrvantaCoreLocalizations& core, RepeatKind kind)
-{
-    switch (kind) {
-    case RepeatKind::none:
-        return core.repeatNone();
-    case RepeatKind::daily:
-        return core.repeatChoiceDaily();
-    case RepeatKind::weekly:
-        return core.repeatChoiceWeekly();
-    case RepeatKind::monthly:
-        return core.repeatChoiceMonthly();
-    case RepeatKind::yearly:
-        return core.repeatChoiceYearly();
-    }
-    return {};
-}
-
 // The days of the week in the order of the first weekday (1 = Monday .. 7 = Sunday).
 QList<int> weekOrder(OvWeekFirstDay weekStart)
 {
