@@ -2,7 +2,8 @@
 // The application's one SQLite database. Statements run on the database worker's thread; callers
 // (normally on the UI thread) co_await their results. Transactions span co_awaits: the statements
 // of a running transaction reach the connection at once, every other statement waits for its
-// COMMIT or ROLLBACK. Changes are announced on tableUpdated after a write that changed rows,
+// COMMIT or ROLLBACK (an await of anything else inside a transaction goes through keepingDbContext).
+// Changes are announced on tableUpdated after a write that changed rows,
 // and for a transaction only once its outermost commit succeeded.
 #include "database/database_worker.h"
 #include "database/db_context.h"
@@ -167,6 +168,31 @@ std::vector<TableUpdate> DbCall<R>::takeAnnouncements(SqlConnection& connection)
 
 } // namespace detail
 
+namespace detail {
+// Brings a coroutine back into its database context after an await that is not database work.
+// A database await restores the context by itself; anything else (a preferences write, a timer, a
+// network reply) resumes the coroutine from the event loop without it, and inside a transaction its
+// next statement would then queue behind the transaction it belongs to and never run.
+class ResumeInDbContext {
+public:
+    explicit ResumeInDbContext(DbContext context) : context_(std::move(context)) {}
+    bool await_ready() const noexcept {
+        const DbContext& now = currentDbContext();
+        return now.transaction == context_.transaction && now.hooks == context_.hooks;
+    }
+    void await_suspend(std::coroutine_handle<> handle) {
+        postResume(resumeContextForThisThread(), [handle, context = context_] {
+            DbContextScope scope(context);
+            handle.resume();
+        });
+    }
+    void await_resume() const noexcept {}
+
+private:
+    DbContext context_;
+};
+} // namespace detail
+
 // Awaits work() and keeps its value; a plain function template, not a capturing lambda, so the
 // coroutine never refers to a lambda object that may be gone.
 namespace detail {
@@ -176,6 +202,37 @@ QCoro::Task<void> storeResult(std::shared_ptr<std::optional<T>> into, std::funct
     into->emplace(co_await task);
 }
 } // namespace detail
+
+// Awaits a task that is not database work and resumes the caller in the database context it had
+// when it started to wait, so the statements after it still belong to the caller's transaction
+// (and statements of anyone else still wait for its end). Use it for every such await inside a
+// transaction's work.
+template <typename T>
+QCoro::Task<T> keepingDbContext(QCoro::Task<T> task) {
+    const DbContext context = currentDbContext();
+    std::exception_ptr failure;
+    if constexpr (std::is_void_v<T>) {
+        try {
+            co_await task;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        detail::ResumeInDbContext back(context);
+        co_await back;
+        if (failure) std::rethrow_exception(failure);
+    } else {
+        std::optional<T> value;
+        try {
+            value.emplace(co_await task);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        detail::ResumeInDbContext back(context);
+        co_await back;
+        if (failure) std::rethrow_exception(failure);
+        co_return std::move(*value);
+    }
+}
 
 template <typename R>
 QCoro::Task<R> AppDatabase::run(std::function<R(SqlConnection&)> fn) {

@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QCoro/QCoroTimer>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 
@@ -471,4 +473,103 @@ TEST_F(DatabaseFileTest, AnnouncementsOfATransactionComeAfterItsCommitAndNeverAf
 
     awaitTask(announceOne());
     EXPECT_EQ(spy.count(), 2);
+}
+
+// ---- awaits of other work inside a transaction ----
+
+namespace {
+
+QCoro::Task<int> valueAfterTimer(int value, bool fail) {
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(30);
+    co_await timer;  // resumes from the event loop, outside any database context
+    if (fail) throw std::logic_error("other work failed");
+    co_return value;
+}
+
+QCoro::Task<void> insertName(AppDatabase& db, QString name) {
+    SqlParams params;
+    params.push_back(name);
+    co_await db.execute(QStringLiteral("INSERT INTO page_rows (name) VALUES (?)"), std::move(params));
+}
+
+QCoro::Task<QStringList> namesInOrder(AppDatabase& db) {
+    const auto rows = co_await db.select(QStringLiteral("SELECT name FROM page_rows ORDER BY id"));
+    QStringList names;
+    for (const auto& row : rows) names << std::get<QString>(row[0]);
+    co_return names;
+}
+
+struct PageRun {
+    std::optional<QCoro::Task<void>> outsideWrite;
+    std::optional<QCoro::Task<QStringList>> outsideRead;
+    int fromOtherWork = 0;
+    bool otherWorkFailureSeen = false;
+};
+
+// A received page: a write, an await of work that is not the database's (while an unrelated
+// write and read arrive from outside), a second write; optionally the page fails at its end.
+QCoro::Task<void> applyPage(AppDatabase& db, PageRun& run, bool otherWorkFails, bool pageFails) {
+    co_await insertName(db, QStringLiteral("first"));
+    {
+        DbContextScope detached{DbContext{}};
+        run.outsideRead.emplace(namesInOrder(db));
+        run.outsideWrite.emplace(insertName(db, QStringLiteral("outside")));
+    }
+    try {
+        QCoro::Task<int> other = keepingDbContext(valueAfterTimer(7, otherWorkFails));
+        run.fromOtherWork = co_await other;
+    } catch (const std::logic_error&) {
+        run.otherWorkFailureSeen = true;
+    }
+    co_await insertName(db, QStringLiteral("second"));
+    if (pageFails) throw std::runtime_error("page fails");
+}
+
+} // namespace
+
+TEST_F(DatabaseFileTest, AWriteFromOutsideLandsAfterATransactionThatAwaitsOtherWork) {
+    struct Case {
+        const char* name;
+        bool otherWorkFails;
+        bool pageFails;
+        QStringList finalRows;
+        QStringList seenByOutsideRead;
+    };
+    const Case cases[] = {
+        {"committed", false, false, {"first", "second", "outside"}, {"first", "second"}},
+        {"other work fails, page goes on", true, false, {"first", "second", "outside"}, {"first", "second"}},
+        {"page rolls back", false, true, {"outside"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir caseDir;
+        AppDatabase db(caseDir.filePath(QStringLiteral("page.sqlite")));
+        awaitTask(db.execute(QStringLiteral("CREATE TABLE page_rows (id INTEGER PRIMARY KEY, name TEXT NOT NULL)")));
+        PageRun run;
+        std::function<QCoro::Task<void>()> work = [&db, &run, &c]() { return applyPage(db, run, c.otherWorkFails, c.pageFails); };
+        if (c.pageFails)
+            EXPECT_THROW(awaitTask(db.transaction<void>(work)), std::runtime_error);
+        else
+            awaitTask(db.transaction<void>(work));
+        EXPECT_EQ(run.fromOtherWork, c.otherWorkFails ? 0 : 7);
+        EXPECT_EQ(run.otherWorkFailureSeen, c.otherWorkFails);
+        ASSERT_TRUE(run.outsideWrite && run.outsideRead);
+        awaitTask(std::move(*run.outsideWrite));
+        // The outside read, queued before the outside write, sees the transaction's end result.
+        EXPECT_EQ(awaitTask(std::move(*run.outsideRead)), c.seenByOutsideRead);
+        EXPECT_EQ(awaitTask(namesInOrder(db)), c.finalRows);
+    }
+}
+
+TEST_F(DatabaseFileTest, KeepingTheContextOutsideATransactionLeavesStatementsOutside) {
+    AppDatabase db(path());
+    awaitTask(db.execute(QStringLiteral("CREATE TABLE page_rows (id INTEGER PRIMARY KEY, name TEXT NOT NULL)")));
+    auto plain = []() -> QCoro::Task<int> { co_return co_await keepingDbContext(valueAfterTimer(3, false)); };
+    EXPECT_EQ(awaitTask(plain()), 3);
+    EXPECT_FALSE(currentDbContext().transaction);
+    EXPECT_THROW(awaitTask(keepingDbContext(valueAfterTimer(3, true))), std::logic_error);
+    awaitTask(insertName(db, QStringLiteral("after")));
+    EXPECT_EQ(awaitTask(namesInOrder(db)), QStringList{QStringLiteral("after")});
 }
