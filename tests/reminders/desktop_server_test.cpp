@@ -11,7 +11,10 @@
 #include "tests/support/task_wait.h"
 #include "tests/support/test_support.h"
 
+#include <QDBusArgument>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -89,20 +92,51 @@ protected:
         file.write(text);
     }
 
-    // Runs dunst's own control program against the test's server.
-    QString dunstctl(const QStringList& arguments)
+    // dunst's own control interface, asked over a connection of the test's own (what its
+    // `dunstctl` does, without needing the programs that script calls).
+    QDBusMessage control(const QString& interface, const QString& method, const QVariantList& arguments = {})
     {
-        QProcess control;
-        control.setProcessEnvironment(environment_);
-        control.start(QStringLiteral("dunstctl"), arguments);
-        control.waitForFinished(5000);
-        return QString::fromUtf8(control.readAllStandardOutput()).trimmed();
+        if (!controlBus_.isConnected())
+            controlBus_ = bus->connect(QStringLiteral("control"));
+        QDBusMessage call = QDBusMessage::createMethodCall(LinuxNotificationService::kServerName,
+                                                           LinuxNotificationService::kServerPath, interface, method);
+        call.setArguments(arguments);
+        return controlBus_.call(call, QDBus::Block, 5000);
     }
+
+    // The number of notifications the server has on the screen, or -1 when it does not answer.
+    int displayedCount()
+    {
+        const QDBusMessage reply = control(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+                                           {kControlInterface, QStringLiteral("displayedLength")});
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return -1;
+        bool ok = false;
+        const int count = reply.arguments().front().value<QDBusVariant>().variant().toInt(&ok);
+        return ok ? count : -1;
+    }
+
+    // The summaries of the notifications in the server's history, newest first.
+    QStringList historySummaries()
+    {
+        const QDBusMessage reply = control(kControlInterface, QStringLiteral("NotificationListHistory"));
+        QStringList summaries;
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return summaries;
+        QList<QVariantMap> entries;
+        reply.arguments().front().value<QDBusArgument>() >> entries;
+        for (const QVariantMap& entry : entries)
+            summaries << entry.value(QStringLiteral("summary")).toString();
+        return summaries;
+    }
+
+    static inline const QString kControlInterface = QStringLiteral("org.dunstproject.cmd0");
 
     std::unique_ptr<testing::PrivateBus> bus;
     QDBusConnection appBus{QString()};
 
 private:
+    QDBusConnection controlBus_{QString()};
     QTemporaryDir dir_;
     QProcess display_;
     QProcess server_;
@@ -130,23 +164,24 @@ TEST_F(DesktopServerTest, AReminderAMinuteAheadIsShownAndItsSnoozeButtonAnswers)
     request.actions.snooze = QStringLiteral("Snooze 10 min");
     request.fireAt = testing::dt(2024, 3, 6, 8, 50);
     testing::waitForTask(service.schedule(request));
-    EXPECT_EQ(dunstctl({QStringLiteral("count"), QStringLiteral("displayed")}), QStringLiteral("0"));
+    EXPECT_EQ(displayedCount(), 0);
 
     clock->current = *request.fireAt;
     ASSERT_TRUE(timers->fire(timers->live().front()->delay));
     ASSERT_TRUE(testing::waitUntil([&] { return presenter->delivered().size() == 1; }));
     ASSERT_TRUE(testing::waitUntil(
-        [&] { return dunstctl({QStringLiteral("count"), QStringLiteral("displayed")}) == QStringLiteral("1"); }));
+        [&] { return displayedCount() == 1; }));
 
     // The server's context menu, answered by the picker with the snooze action.
-    dunstctl({QStringLiteral("context")});
+    const QDBusMessage menu = control(kControlInterface, QStringLiteral("ContextMenuCall"));
+    EXPECT_EQ(menu.type(), QDBusMessage::ReplyMessage) << menu.errorMessage().toStdString();
     ASSERT_TRUE(testing::waitUntil([&] { return !responses.isEmpty(); }, 10000));
     EXPECT_EQ(responses.front(), (NotificationResponse{QStringLiteral("snooze"), request.payload}));
 
     // Taken off the screen, the reminder is in the server's history.
     testing::waitForTask(service.cancel(request.id));
     ASSERT_TRUE(testing::waitUntil(
-        [&] { return dunstctl({QStringLiteral("history")}).contains(QStringLiteral("Standup")); }));
+        [&] { return historySummaries().contains(QStringLiteral("Standup")); }));
     EXPECT_TRUE(presenter->delivered().isEmpty());
 }
 
