@@ -20,6 +20,9 @@
 #include "app/time_zone_source.h"
 #include "app/unsaved_edit_guard.h"
 #include "app/window_layout_store.h"
+#include "ai/ai_client_factory.h"
+#include "ai/ai_feature_availability.h"
+#include "ai/ai_gate.h"
 #include "calendar/calendar_controller.h"
 #include "calendar/calendar_sources.h"
 #include "calendar/search_controller.h"
@@ -191,6 +194,14 @@ void registerServices(ServiceRegistry& registry)
     });
     registry.registerLazySingleton<ClockSignalSource>(
         [](ServiceRegistry& r) { return std::make_shared<ClockSignalSource>(r.get<HostConnection>()->messenger()); });
+    // A new recorder for every dictation check; this build has none until the recorder is
+    // registered, and the gate then reports dictation as unsupported.
+    registry.registerLazySingleton<AiGate>([](ServiceRegistry& r) {
+        AiGate::RecorderMaker recorders = [&r]() -> std::shared_ptr<DictationRecorder> {
+            return r.isRegistered<DictationRecorder>() ? r.get<DictationRecorder>() : nullptr;
+        };
+        return std::make_shared<AiGate>(r.get<AiFeatureAvailability>(), std::move(recorders));
+    });
     registry.registerLazySingleton<WindowLayoutStore>(
         [](ServiceRegistry& r) { return std::make_shared<WindowLayoutStore>(r.get<PreferencesBackend>()); });
     // This build's reminder family is Linux: the desktop's notification server shows, and the
@@ -370,6 +381,11 @@ void registerCoreServices(ServiceRegistry& registry)
     });
     registry.registerFactory<SettingsController>(
         [](ServiceRegistry& r) { return std::make_shared<SettingsController>(r.get<PreferencesStore>()); });
+    registry.registerFactory<AiClientFactory>(
+        [](ServiceRegistry& r) { return std::make_shared<AiClientFactory>(r.get<PreferencesStore>()); });
+    registry.registerFactory<AiFeatureAvailability>([](ServiceRegistry& r) {
+        return std::make_shared<AiFeatureAvailability>(r.get<PreferencesStore>(), r.get<AiClientFactory>());
+    });
     registry.registerLazySingleton<LocalChangeTracker>([](ServiceRegistry& r) {
         auto clock = r.get<HlcClock>();
         // Every value the tracker takes is kept by the clock's persistence.

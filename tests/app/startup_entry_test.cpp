@@ -1,6 +1,9 @@
 // The application's real start-up against a stand-in engine: the registry is filled in order,
 // the window is set up and shown, and the root reaches ready on a real database (or shows the
 // failure view when the database cannot be opened).
+#include "ai/ai_client_factory.h"
+#include "ai/ai_feature_availability.h"
+#include "ai/ai_gate.h"
 #include "app/app_folders.h"
 #include "app/client_identity.h"
 #include "app/clipboard_service.h"
@@ -449,6 +452,7 @@ TEST_F(ApplicationStartup, RegistryHoldsTheTableRowsInOrderWithTheirKinds)
         row<SecretStore>("orvanta::SecretStore", Kind::lazy),               // 19, second key of 4
         row<LongTaskRunner>("orvanta::LongTaskRunner", Kind::lazy),         // 21
         row<ClockSignalSource>("orvanta::ClockSignalSource", Kind::lazy),   // 22
+        row<AiGate>("orvanta::AiGate", Kind::lazy),                         // 24
         row<WindowLayoutStore>("orvanta::WindowLayoutStore", Kind::lazy),   // 25
         row<NotificationService>("orvanta::NotificationService", Kind::lazy), // 27
         row<TimeZoneSource>("orvanta::TimeZoneSource", Kind::lazy),         // 28
@@ -478,6 +482,8 @@ TEST_F(ApplicationStartup, RegistryHoldsTheTableRowsInOrderWithTheirKinds)
         row<HlcPersistence>("orvanta::HlcPersistence", Kind::lazy),
         row<ChangeRecorder>("orvanta::ChangeRecorder", Kind::lazy),
         row<SettingsController>("orvanta::SettingsController", Kind::factory), // core 20
+        row<AiClientFactory>("orvanta::AiClientFactory", Kind::factory),    // core 21
+        row<AiFeatureAvailability>("orvanta::AiFeatureAvailability", Kind::factory), // core 24
         row<LocalChangeTracker>("orvanta::LocalChangeTracker", Kind::lazy), // core 25
         row<EventStore>("orvanta::EventStore", Kind::factory),              // core 28
         row<DeleteEventUseCase>("orvanta::DeleteEventUseCase", Kind::factory), // core 29

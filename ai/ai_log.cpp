@@ -1,0 +1,5 @@
+#include "ai/ai_log.h"
+
+namespace orvanta {
+Q_LOGGING_CATEGORY(lcAi, "orvanta.ai")
+}
