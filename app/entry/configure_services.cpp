@@ -23,6 +23,8 @@
 #include "ai/ai_client_factory.h"
 #include "ai/ai_feature_availability.h"
 #include "ai/ai_gate.h"
+#include "ai/interpretation/event_interpreter.h"
+#include "ai/interpretation/interpret_prompt.h"
 #include "calendar/calendar_controller.h"
 #include "calendar/calendar_sources.h"
 #include "calendar/search_controller.h"
@@ -383,6 +385,12 @@ void registerCoreServices(ServiceRegistry& registry)
         [](ServiceRegistry& r) { return std::make_shared<SettingsController>(r.get<PreferencesStore>()); });
     registry.registerFactory<AiClientFactory>(
         [](ServiceRegistry& r) { return std::make_shared<AiClientFactory>(r.get<PreferencesStore>()); });
+    registry.registerFactory<InterpretPromptSource>(
+        [](ServiceRegistry& r) { return std::make_shared<InterpretPromptSource>(r.get<PreferencesStore>()); });
+    registry.registerFactory<EventInterpreter>([](ServiceRegistry& r) {
+        return std::make_shared<EventInterpreter>(r.get<AiClientFactory>(), r.get<InterpretPromptSource>(),
+                                                  r.get<PreferencesStore>(), r.get<Clock>());
+    });
     registry.registerFactory<AiFeatureAvailability>([](ServiceRegistry& r) {
         return std::make_shared<AiFeatureAvailability>(r.get<PreferencesStore>(), r.get<AiClientFactory>());
     });
@@ -392,6 +400,10 @@ void registerCoreServices(ServiceRegistry& registry)
         auto persistence = r.get<HlcPersistence>();
         auto recorder = r.get<ChangeRecorder>();
         return makeOwning<LocalChangeTracker>(std::make_tuple(clock, persistence, recorder), *clock, *recorder);
+    });
+    // The event panel's interpretation of a typed title, over a new interpreter each time.
+    registry.registerFactory<InterpretEventTextUseCase>([](ServiceRegistry& r) -> std::shared_ptr<InterpretEventTextUseCase> {
+        return std::make_shared<AiInterpretEventTextUseCase>(r.get<EventInterpreter>());
     });
     registry.registerFactory<EventStore>([](ServiceRegistry& r) {
         auto dao = r.get<EventsDao>();

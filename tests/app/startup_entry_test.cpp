@@ -4,6 +4,8 @@
 #include "ai/ai_client_factory.h"
 #include "ai/ai_feature_availability.h"
 #include "ai/ai_gate.h"
+#include "ai/interpretation/event_interpreter.h"
+#include "ai/interpretation/interpret_prompt.h"
 #include "app/app_folders.h"
 #include "app/client_identity.h"
 #include "app/clipboard_service.h"
@@ -378,7 +380,9 @@ TEST_F(ApplicationStartup, TheEventPanelTakesItsRemindersFromThePreferences)
     panel->add(PanelAllDayChanged{true});
     EXPECT_TRUE(panel->state().draft.reminder.isNone());
 
-    // Without the AI assistance an interpretation reports that no provider can be used.
+    // The panel interprets through the AI assistance; with no provider added it reports that no
+    // provider can be used, before anything is sent.
+    EXPECT_NE(dynamic_cast<AiInterpretEventTextUseCase*>(registry_.get<InterpretEventTextUseCase>().get()), nullptr);
     panel->add(PanelTitleChanged{QStringLiteral("dentista amanhã")});
     panel->add(PanelInterpretRequested{});
     ASSERT_TRUE(orvanta::testing::waitUntil([&] { return panel->state().aiFailureSerial == 1; }));
@@ -483,8 +487,11 @@ TEST_F(ApplicationStartup, RegistryHoldsTheTableRowsInOrderWithTheirKinds)
         row<ChangeRecorder>("orvanta::ChangeRecorder", Kind::lazy),
         row<SettingsController>("orvanta::SettingsController", Kind::factory), // core 20
         row<AiClientFactory>("orvanta::AiClientFactory", Kind::factory),    // core 21
+        row<InterpretPromptSource>("orvanta::InterpretPromptSource", Kind::factory), // core 22
+        row<EventInterpreter>("orvanta::EventInterpreter", Kind::factory),  // core 23
         row<AiFeatureAvailability>("orvanta::AiFeatureAvailability", Kind::factory), // core 24
         row<LocalChangeTracker>("orvanta::LocalChangeTracker", Kind::lazy), // core 25
+        row<InterpretEventTextUseCase>("orvanta::InterpretEventTextUseCase", Kind::factory), // core 27
         row<EventStore>("orvanta::EventStore", Kind::factory),              // core 28
         row<DeleteEventUseCase>("orvanta::DeleteEventUseCase", Kind::factory), // core 29
         row<SaveEventUseCase>("orvanta::SaveEventUseCase", Kind::factory),  // core 30
