@@ -15,6 +15,8 @@ QNetworkRequest buildAnthropicRequest(const QString& baseUrl, const QString& api
     request.setRawHeader("x-api-key", apiKey.toUtf8());
     request.setRawHeader("anthropic-version", "2023-06-01");
     request.setRawHeader("Content-Type", "application/json");
+    // A redirect would carry the key to wherever it points: it is an answer, never followed.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     return request;
 }
 

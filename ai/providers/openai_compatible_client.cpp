@@ -47,6 +47,8 @@ QNetworkRequest buildChatRequest(const QString& baseUrl, const QString& apiKey,
     request.setRawHeader("Content-Type", "application/json");
     for (auto it = extraHeaders.cbegin(); it != extraHeaders.cend(); ++it)
         request.setRawHeader(it.key().toUtf8(), it.value().toUtf8());
+    // A redirect would carry the key to wherever it points: it is an answer, never followed.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     return request;
 }
 
@@ -69,6 +71,8 @@ QNetworkRequest buildTranscriptionRequest(const QString& baseUrl, const QString&
 {
     QNetworkRequest request(QUrl(baseUrl + QStringLiteral("/audio/transcriptions")));
     addHeaders(request, apiKey, extraHeaders);
+    // A redirect would carry the key to wherever it points: it is an answer, never followed.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     return request;
 }
 

@@ -382,6 +382,24 @@ TEST_F(AiClientsTest, TranscriptionFailures)
     EXPECT_EQ(server.requests().size(), int(std::size(cases)));
 }
 
+TEST_F(AiClientsTest, RedirectsAreNotFollowed)
+{
+    AiProviderServer elsewhere;
+    for (int i = 0; i < 3; ++i) {
+        ScriptedReply redirect = ScriptedReply::withStatus(307, "");
+        redirect.headers = {{"Location", elsewhere.baseUrl("/v1/chat/completions").toUtf8()}};
+        server.enqueue(redirect);
+    }
+    elsewhere.enqueue(ScriptedReply::chat("followed"));
+    elsewhere.enqueue(ScriptedReply::messages("followed"));
+    elsewhere.enqueue(ScriptedReply::transcription("followed"));
+    EXPECT_EQ(failureOf(openAi()->complete(token(), "s", "u")), Kind::requestFailed);
+    EXPECT_EQ(failureOf(anthropic()->complete(token(), "s", "u")), Kind::requestFailed);
+    EXPECT_EQ(failureOf(openAi()->transcribe(recording(), token(), std::nullopt)), Kind::requestFailed);
+    EXPECT_EQ(server.requests().size(), 3);
+    EXPECT_EQ(elsewhere.connectionsAccepted(), 0);
+}
+
 TEST_F(AiClientsTest, EndpointPathsAreAppendedAsTheyStand)
 {
     server.enqueue(ScriptedReply::chat("ok"));

@@ -23,6 +23,7 @@ QByteArray reasonOf(int status)
 {
     switch (status) {
     case 200: return "OK";
+    case 307: return "Temporary Redirect";
     case 400: return "Bad Request";
     case 401: return "Unauthorized";
     case 402: return "Payment Required";
@@ -292,6 +293,8 @@ void AiProviderServer::answer(const std::shared_ptr<Connection>& connection, con
     QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonOf(reply.status) + "\r\n";
     head += "Content-Type: " + reply.contentType + "\r\n";
     head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+    for (const auto& [name, value] : reply.headers)
+        head += name + ": " + value + "\r\n";
     head += "Connection: keep-alive\r\n\r\n";
     socket->write(head + reply.body);
     if (!connection->buffer.isEmpty())

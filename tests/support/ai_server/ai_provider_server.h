@@ -52,6 +52,8 @@ struct ScriptedReply {
     int delayMs = 0;
     // Close the connection instead of answering.
     bool hangUp = false;
+    // Extra response headers ("Location" of a redirect).
+    QList<QPair<QByteArray, QByteArray>> headers;
 
     // An OpenAI-compatible chat answer whose message content is `content`.
     static ScriptedReply chat(const QString& content);
