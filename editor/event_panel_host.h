@@ -3,8 +3,8 @@
 // gives the panel its actions (close with the leave question, new, save, duplicate, copy as text,
 // postpone, delete), reports the panel to the window as a ScreenPanel, follows the clock's minute
 // and shows the outcome toasts. The calendar opens occurrences and new events through it.
-#include "calendar/calendar_screen_ports.h"
-#include "calendar/grid_types.h"
+#include "calendar/state/calendar_screen_ports.h"
+#include "calendar/views/grid_types.h"
 #include "events/occurrences.h"
 
 #include <QCoro/QCoroTask>

@@ -1,11 +1,11 @@
 #include "editor/event_panel_pieces.h"
 
-#include "design/ov_icon.h"
-#include "design/ov_text.h"
-#include "design/ov_theme.h"
-#include "design/ov_typography.h"
-#include "design/qv_button.h"
-#include "design/qv_token_icon.h"
+#include "design/icons/ov_icon.h"
+#include "design/controls/ov_text.h"
+#include "design/theme/ov_theme.h"
+#include "design/theme/ov_typography.h"
+#include "design/controls/qv_button.h"
+#include "design/icons/qv_token_icon.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

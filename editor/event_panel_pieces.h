@@ -1,7 +1,7 @@
 #pragma once
 // The small pieces of the event panel's form: a labelled row, the error and note lines under a
 // control, and the save-failed banner.
-#include "design/ov_icons.h"
+#include "design/icons/ov_icons.h"
 
 #include <QWidget>
 #include <functional>

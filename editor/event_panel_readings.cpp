@@ -1,7 +1,7 @@
 #include "editor/event_panel_readings.h"
 
-#include "calendar/event_menu.h"
-#include "design/ov_color_math.h"
+#include "calendar/window/event_menu.h"
+#include "design/theme/ov_color_math.h"
 #include "events/event_draft.h"
 
 namespace orvanta {

@@ -1,6 +1,6 @@
 #include "reminders/file_notification_service.h"
 
-#include "app/time_zone_source.h"
+#include "app/clock/time_zone_source.h"
 #include "reminders/notification_payload.h"
 #include "reminders/reminders_log.h"
 #include "reminders/timed_notification_service.h"

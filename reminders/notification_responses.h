@@ -1,8 +1,8 @@
 #pragma once
 // What a tap on a reminder or its "snooze" button does: the use case decides and acts on the
 // data, the handler takes the responses one at a time and hands the main window its signals.
-#include "app/clock_service.h"
-#include "app/startup_notification_response.h"
+#include "app/clock/clock_service.h"
+#include "app/startup/startup_notification_response.h"
 #include "events/floating_time.h"
 
 #include <QCoro/QCoroTask>

@@ -2,7 +2,7 @@
 // The one way from the reminder logic to the system's notifications. Every operation catches
 // its own failures, logs one "avisos: " line and gives a neutral value, so a planning run, a
 // settings page or the start-up never fails because of the notification facility.
-#include "app/startup_notification_response.h"
+#include "app/startup/startup_notification_response.h"
 #include "reminders/notification_request.h"
 
 #include <QCoro/QCoroTask>

@@ -1,6 +1,6 @@
 #include "reminders/planner_replan_trigger.h"
 
-#include "app/long_task.h"
+#include "app/host/long_task.h"
 #include "reminders/reminder_planner.h"
 
 namespace orvanta {

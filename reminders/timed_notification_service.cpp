@@ -1,6 +1,6 @@
 #include "reminders/timed_notification_service.h"
 
-#include "app/time_zone_source.h"
+#include "app/clock/time_zone_source.h"
 #include "engine/one_shot_timer.h"
 #include "events/clock.h"
 #include "reminders/reminders_log.h"

@@ -1,10 +1,10 @@
 #pragma once
 // AppSettings: the settings that shape every screen, in one value record. The SettingsController
 // holds the current one; screens read it and follow its changes instead of reading preferences.
-#include "design/ov_font_family.h"
-#include "design/ov_theme_mode.h"
-#include "design/ov_theme_variant.h"
-#include "design/ov_week_first_day.h"
+#include "design/theme/ov_font_family.h"
+#include "design/theme/ov_theme_mode.h"
+#include "design/theme/ov_theme_variant.h"
+#include "design/pickers/ov_week_first_day.h"
 #include "events/event_reminder.h"
 #include "l10n/app_languages.h"
 #include "settings/preferences_store.h"

@@ -13,10 +13,10 @@
 // SettingsController instead of reading here.
 //
 // Every operation is a coroutine on the UI thread; keep the store alive until it completes.
-#include "design/ov_font_family.h"
-#include "design/ov_theme_mode.h"
-#include "design/ov_theme_variant.h"
-#include "design/ov_week_first_day.h"
+#include "design/theme/ov_font_family.h"
+#include "design/theme/ov_theme_mode.h"
+#include "design/theme/ov_theme_variant.h"
+#include "design/pickers/ov_week_first_day.h"
 #include "l10n/app_languages.h"
 
 #include <QCoro/QCoroTask>

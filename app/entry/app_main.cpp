@@ -1,9 +1,9 @@
 // The application library's exported entry, called once by the engine. It starts the start-up
 // sequence on the event loop and returns at once; the window appears as the sequence goes on.
 #include "app/entry/application_startup.h"
-#include "app/host_connection.h"
-#include "app/service_registry.h"
-#include "app/shell_log.h"
+#include "app/host/host_connection.h"
+#include "app/startup/service_registry.h"
+#include "app/startup/shell_log.h"
 #include "engine/engine_context.h"
 #include "platform/app_directories.h"
 

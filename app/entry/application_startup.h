@@ -1,9 +1,9 @@
 #pragma once
 // The application's own start-up steps and the root's environment over the service registry.
-#include "app/desktop_app_state.h"
-#include "app/startup_sequence.h"
-#include "app/startup_settings.h"
-#include "app/window_layout.h"
+#include "app/window/desktop_app_state.h"
+#include "app/startup/startup_sequence.h"
+#include "app/startup/startup_settings.h"
+#include "app/window/window_layout.h"
 
 #include <QDBusConnection>
 #include <QPointer>

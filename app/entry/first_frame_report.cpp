@@ -1,8 +1,8 @@
 #include "app/entry/first_frame_report.h"
 
-#include "calendar/calendar_controller.h"
-#include "calendar/calendar_window.h"
-#include "calendar/sidebar_controller.h"
+#include "calendar/state/calendar_controller.h"
+#include "calendar/window/calendar_window.h"
+#include "calendar/state/sidebar_controller.h"
 
 #include <QApplication>
 #include <QEvent>

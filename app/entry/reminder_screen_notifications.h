@@ -1,7 +1,7 @@
 #pragma once
 // The main window's end of the reminders: notification taps as targets to open, held while no
 // window listens, and the permission question after a save.
-#include "calendar/calendar_screen_ports.h"
+#include "calendar/state/calendar_screen_ports.h"
 
 #include <memory>
 

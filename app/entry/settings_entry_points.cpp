@@ -1,7 +1,7 @@
 #include "app/entry/settings_entry_points.h"
 
-#include "app/service_registry.h"
-#include "design/toast_center.h"
+#include "app/startup/service_registry.h"
+#include "design/overlays/toast_center.h"
 #include "reminders/notification_state.h"
 #include "settings/backup/backup_controller.h"
 #include "settings/dialog/settings_dialog.h"

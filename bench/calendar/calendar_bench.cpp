@@ -1,11 +1,11 @@
 // Painting the calendar views offscreen into a 1280×820 image: a week with 500 visible events
 // (50 of them mutually overlapping, multi-day bars beyond the band's lanes) and a month of 42 busy
 // days; and a 100-step drag, counting how often blocks other than the moved one are drawn.
-#include "app/clock_service.h"
-#include "calendar/month_grid_view.h"
-#include "calendar/time_grid_view.h"
-#include "calendar/visible_range.h"
-#include "design/ov_theme.h"
+#include "app/clock/clock_service.h"
+#include "calendar/views/month_grid_view.h"
+#include "calendar/views/time_grid_view.h"
+#include "calendar/state/visible_range.h"
+#include "design/theme/ov_theme.h"
 #include "l10n/app_localizations.h"
 #include "l10n/date_formatting.h"
 #include "l10n/locale.h"

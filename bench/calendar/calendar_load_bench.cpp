@@ -3,8 +3,8 @@
 // every visible day, for a first load and for stepping to the next month and back; over 10,000
 // events of every kind (a third repeating, many daily) and over 100,000 events of ten years.
 #include "bench/calendar/bench_calendar_file.h"
-#include "calendar/calendar_controller.h"
-#include "calendar/calendar_sources.h"
+#include "calendar/state/calendar_controller.h"
+#include "calendar/state/calendar_sources.h"
 #include "database/app_database.h"
 #include "database/change_recorder.h"
 #include "database/event_mapping.h"

@@ -1,11 +1,11 @@
 // Costs on the paint path of every control: token and scope lookups up a deep widget tree,
 // text styles, token blending during the theme animation, and icon rendering (cached raster
 // against vector).
-#include "design/ov_icons.h"
-#include "design/ov_scope.h"
-#include "design/ov_theme.h"
-#include "design/ov_theme_variant.h"
-#include "design/ov_typography.h"
+#include "design/icons/ov_icons.h"
+#include "design/theme/ov_scope.h"
+#include "design/theme/ov_theme.h"
+#include "design/theme/ov_theme_variant.h"
+#include "design/theme/ov_typography.h"
 
 #include <QApplication>
 #include <QImage>

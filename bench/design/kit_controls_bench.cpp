@@ -1,7 +1,7 @@
 // Frame costs of the kit controls: the month calendar with three dots on each of its 42 days.
-#include "design/ov_month_calendar.h"
-#include "design/ov_scope.h"
-#include "design/ov_theme.h"
+#include "design/pickers/ov_month_calendar.h"
+#include "design/theme/ov_scope.h"
+#include "design/theme/ov_theme.h"
 
 #include <QImage>
 #include <QPainter>

@@ -10,7 +10,7 @@
 #include "database/transaction_runner.h"
 #include "events/clock.h"
 #include "l10n/date_formatting.h"
-#include "app/time_zone_source.h"
+#include "app/clock/time_zone_source.h"
 #include "reminders/notification_presenter.h"
 #include "reminders/timed_notification_service.h"
 #include "reminders/reminder_environment.h"

@@ -1,7 +1,7 @@
 #include "settings/backup/backup_entry_points.h"
 
-#include "app/qv_window_caption.h"
-#include "design/qv_drop_area.h"
+#include "app/window/qv_window_caption.h"
+#include "design/window/qv_drop_area.h"
 #include "l10n/app_localizations.h"
 #include "settings/backup/backup_controller.h"
 

@@ -1,6 +1,6 @@
 #include "settings/backup/backup_file_picker.h"
 
-#include "app/file_dialogs.h"
+#include "app/host/file_dialogs.h"
 #include "settings/backup/backup_text_file.h"
 
 namespace orvanta {

@@ -1,8 +1,8 @@
 #include "settings/backup/import_preview_summary.h"
 
-#include "design/ov_text.h"
-#include "design/ov_theme_tokens.h"
-#include "design/ov_typography.h"
+#include "design/controls/ov_text.h"
+#include "design/theme/ov_theme_tokens.h"
+#include "design/theme/ov_typography.h"
 #include "l10n/app_localizations.h"
 
 #include <QEvent>

@@ -1,9 +1,9 @@
 #include "settings/backup/kit_backup_presenter.h"
 
-#include "design/qv_dialog.h"
-#include "design/qv_overlay_layer.h"
-#include "design/qv_progress_dialog.h"
-#include "design/toast_center.h"
+#include "design/overlays/qv_dialog.h"
+#include "design/overlays/qv_overlay_layer.h"
+#include "design/overlays/qv_progress_dialog.h"
+#include "design/overlays/toast_center.h"
 #include "l10n/app_localizations.h"
 #include "l10n/quorvel_localizations.h"
 #include "settings/backup/import_preview_summary.h"

@@ -11,10 +11,10 @@
 //
 // The dialog handles the three controllers as one list through the non-template base, which
 // also carries the change signal.
-#include "design/ov_font_family.h"
-#include "design/ov_theme_mode.h"
-#include "design/ov_theme_variant.h"
-#include "design/ov_week_first_day.h"
+#include "design/theme/ov_font_family.h"
+#include "design/theme/ov_theme_mode.h"
+#include "design/theme/ov_theme_variant.h"
+#include "design/pickers/ov_week_first_day.h"
 #include "events/event_reminder.h"
 #include "l10n/app_languages.h"
 

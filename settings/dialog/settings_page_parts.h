@@ -1,8 +1,8 @@
 #pragma once
 // Small pieces the data and more pages and the credits share: texts in the page styles, fixed
 // gaps and the divider band.
-#include "design/ov_text.h"
-#include "design/ov_theme_tokens.h"
+#include "design/controls/ov_text.h"
+#include "design/theme/ov_theme_tokens.h"
 
 #include <QPainter>
 #include <QVBoxLayout>

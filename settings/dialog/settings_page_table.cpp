@@ -3,8 +3,8 @@
 // dialog as its first parent so that its texts and theme are the window's from the start.
 #include "settings/dialog/settings_dialog.h"
 
-#include "app/service_registry.h"
-#include "design/qv_empty_state.h"
+#include "app/startup/service_registry.h"
+#include "design/lists/qv_empty_state.h"
 #include "settings/dialog/data_page.h"
 #include "settings/dialog/more_page.h"
 #include "l10n/app_localizations.h"

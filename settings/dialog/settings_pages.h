@@ -2,8 +2,8 @@
 // The pages of the settings dialog that belong to the settings: appearance, formats, events and
 // notifications. Each draws the state of its page controller (or of the notification state) and
 // is updated in place with each new state; every control edits the controller's value only.
-#include "design/ov_theme.h"
-#include "design/qv_interactive.h"
+#include "design/theme/ov_theme.h"
+#include "design/interaction/qv_interactive.h"
 #include "settings/dialog/settings_dialog_state.h"
 
 #include <QList>

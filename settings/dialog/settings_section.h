@@ -1,7 +1,7 @@
 #pragma once
 // The sections of the settings dialog, in display order, with their labels and icons. Sections
 // travel between the dialog and its section list by their value names.
-#include "design/ov_icons.h"
+#include "design/icons/ov_icons.h"
 
 #include <QString>
 #include <array>

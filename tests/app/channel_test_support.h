@@ -1,8 +1,8 @@
 #pragma once
 // Fakes at the edge of the clock and channel clients: a settable clock, a time-zone source
 // with scripted zones, timers fired by hand, and a capture of the log lines.
-#include "app/clock_service.h"
-#include "app/time_zone_source.h"
+#include "app/clock/clock_service.h"
+#include "app/clock/time_zone_source.h"
 #include "events/clock.h"
 #include "tests/support/fake_timers.h"
 #include "tests/support/test_support.h"

@@ -1,4 +1,4 @@
-#include "app/clock_service.h"
+#include "app/clock/clock_service.h"
 #include "engine/method_channel.h"
 #include "tests/app/channel_test_support.h"
 #include "tests/support/channel_call.h"

@@ -1,5 +1,5 @@
 // The service registry: singletons, factories, names, second keys, refusal and replacement.
-#include "app/service_registry.h"
+#include "app/startup/service_registry.h"
 
 #include <gtest/gtest.h>
 #include <string>

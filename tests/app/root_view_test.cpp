@@ -1,10 +1,10 @@
 // The root view: status and home, the failing agenda with its retry, cloud services once,
 // the launch response once, resume, disposal, and the scheduled theme's switch timer.
-#include "app/desktop_app_state.h"
-#include "app/root_view.h"
-#include "app/theme_switch_timer.h"
-#include "design/ov_theme_mode.h"
-#include "design/qv_button.h"
+#include "app/window/desktop_app_state.h"
+#include "app/window/root_view.h"
+#include "app/clock/theme_switch_timer.h"
+#include "design/theme/ov_theme_mode.h"
+#include "design/controls/qv_button.h"
 
 #include "category_log_capture.h"
 #include "settings/settings_controller.h"

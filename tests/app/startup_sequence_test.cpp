@@ -1,5 +1,5 @@
 // The start-up sequence: its order, the snooze launch, and what happens when a step fails.
-#include "app/startup_sequence.h"
+#include "app/startup/startup_sequence.h"
 
 #include "category_log_capture.h"
 

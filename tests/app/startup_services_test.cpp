@@ -1,11 +1,11 @@
 // The small services of the start-up: client identity, computer name, folders, clipboard,
 // the unsaved-edit guard and the time-zone preparation.
-#include "app/app_folders.h"
-#include "app/client_identity.h"
-#include "app/clipboard_service.h"
-#include "app/computer_name.h"
-#include "app/prepare_time_zone_use_case.h"
-#include "app/unsaved_edit_guard.h"
+#include "app/startup/app_folders.h"
+#include "app/host/client_identity.h"
+#include "app/host/clipboard_service.h"
+#include "app/host/computer_name.h"
+#include "app/clock/prepare_time_zone_use_case.h"
+#include "app/window/unsaved_edit_guard.h"
 
 #include "category_log_capture.h"
 #include "tests/support/private_bus.h"

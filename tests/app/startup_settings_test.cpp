@@ -1,7 +1,7 @@
 // The start-up settings with their defaults, the font warm-up and the font licences.
-#include "app/startup_font_warm_up.h"
-#include "app/startup_licences.h"
-#include "app/startup_settings.h"
+#include "app/startup/startup_font_warm_up.h"
+#include "app/startup/startup_licences.h"
+#include "app/startup/startup_settings.h"
 
 #include "category_log_capture.h"
 #include "settings/settings_controller.h"

@@ -1,6 +1,6 @@
 // The saved frame: its JSON and text forms, reading it back, and whether a screen still shows it.
-#include "app/window_bounds.h"
-#include "app/window_layout.h"
+#include "app/window/window_bounds.h"
+#include "app/window/window_layout.h"
 
 #include <gtest/gtest.h>
 

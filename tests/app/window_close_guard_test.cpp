@@ -1,7 +1,7 @@
 // The close guard over a real window service and widget: quits ask once, cancels keep the app,
 // failed saves refuse the quit, and closing the window only hides it.
-#include "app/qv_close_guard.h"
-#include "app/qv_window.h"
+#include "app/window/qv_close_guard.h"
+#include "app/window/qv_window.h"
 #include "engine/binary_messenger.h"
 #include "engine/method_channel.h"
 #include "tests/support/channel_call.h"

@@ -1,7 +1,7 @@
 // The layout store over a real preferences file, and the controller's debounced frame writes.
-#include "app/qv_window.h"
-#include "app/window_layout_controller.h"
-#include "app/window_layout_store.h"
+#include "app/window/qv_window.h"
+#include "app/window/window_layout_controller.h"
+#include "app/window/window_layout_store.h"
 #include "settings/preferences_file.h"
 #include "tests/support/task_wait.h"
 #include "tests/support/test_support.h"
@@ -257,7 +257,7 @@ TEST_F(WindowLayoutControllerTest, FrameChangesAreSavedWithoutNotifying)
 
 } // namespace
 
-#include "app/window_panel_openness.h"
+#include "app/window/window_panel_openness.h"
 
 namespace {
 

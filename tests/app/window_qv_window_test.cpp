@@ -1,8 +1,8 @@
 // The window service over a real widget under the offscreen platform, and its window channel
 // driven from the host's end of the engine's messenger.
-#include "app/qv_window.h"
-#include "app/qv_window_caption.h"
-#include "design/qv_overlay_layer.h"
+#include "app/window/qv_window.h"
+#include "app/window/qv_window_caption.h"
+#include "design/overlays/qv_overlay_layer.h"
 #include "engine/binary_messenger.h"
 #include "engine/method_channel.h"
 #include "tests/support/channel_call.h"
@@ -290,7 +290,7 @@ TEST_F(QvWindowTest, TheCaptionStaysUsableWhileADialogCoversTheWindow)
 
 } // namespace
 
-#include "app/window_edge_resizer.h"
+#include "app/window/window_edge_resizer.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The calendar state holder against fakes whose answers arrive in any order.
-#include "calendar/calendar_controller.h"
+#include "calendar/state/calendar_controller.h"
 #include "tests/app/category_log_capture.h"
 #include "tests/app/channel_test_support.h"
 #include "tests/support/fake_timers.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Fakes at the edges of the calendar state holder: a loader whose answers the test releases in
 // any order, an in-memory preference store, a change source fired by hand.
-#include "calendar/calendar_sources.h"
+#include "calendar/state/calendar_sources.h"
 #include "events/usecases/watch_event_tables.h"
 
 #include <QCoro/QCoroTask>

@@ -1,11 +1,11 @@
 // The main window's state: its creation and disposal, the shared leave question, notification
 // taps before the first frame, panel outcomes, the undo record's life and the followed settings.
-#include "app/clock_service.h"
-#include "app/qv_close_guard.h"
-#include "app/qv_window.h"
-#include "app/unsaved_edit_guard.h"
-#include "calendar/calendar_screen_state.h"
-#include "calendar/settings_screen_settings.h"
+#include "app/clock/clock_service.h"
+#include "app/window/qv_close_guard.h"
+#include "app/window/qv_window.h"
+#include "app/window/unsaved_edit_guard.h"
+#include "calendar/state/calendar_screen_state.h"
+#include "calendar/state/settings_screen_settings.h"
 #include "settings/settings_controller.h"
 #include "tests/support/preferences_fakes.h"
 #include "tests/app/channel_test_support.h"

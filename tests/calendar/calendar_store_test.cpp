@@ -1,7 +1,7 @@
 // The calendar state holder over a real database file: a change written through the use case
 // reaches the calendar through the database's own change notices.
-#include "calendar/calendar_controller.h"
-#include "calendar/calendar_sources.h"
+#include "calendar/state/calendar_controller.h"
+#include "calendar/state/calendar_sources.h"
 #include "tests/app/channel_test_support.h"
 #include "tests/support/fake_timers.h"
 #include "tests/calendar/calendar_fakes.h"

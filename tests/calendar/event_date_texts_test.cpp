@@ -1,6 +1,6 @@
 // The event date texts in several languages: the wording comes from the catalogues, the dates from
 // the locale's patterns (Esperanto from the app's own data).
-#include "calendar/event_date_texts.h"
+#include "calendar/state/event_date_texts.h"
 #include "l10n/app_localizations.h"
 #include "l10n/date_formatting.h"
 #include "l10n/locale.h"

@@ -1,12 +1,12 @@
 // The grid drags: the snapping arithmetic as tables, then real views driven by synthesized
 // pointer and key events (create, move, resize, band and month drags, Escape, Shift, the
 // spring-forward gap), Shift+wheel stepping, the month grid's keys and the go-to-date keys.
-#include "calendar/date_picker_popover.h"
-#include "calendar/grid_drag_gesture.h"
-#include "calendar/grid_drags.h"
-#include "calendar/month_grid_view.h"
-#include "calendar/time_grid_view.h"
-#include "design/ov_month_calendar.h"
+#include "calendar/views/date_picker_popover.h"
+#include "calendar/views/grid_drag_gesture.h"
+#include "calendar/views/grid_drags.h"
+#include "calendar/views/month_grid_view.h"
+#include "calendar/views/time_grid_view.h"
+#include "design/pickers/ov_month_calendar.h"
 #include "tests/calendar/grid_fixture.h"
 #include "tests/support/scoped_system_zone.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // Events, texts and themed hosts for the calendar view tests and the view benchmark.
-#include "calendar/event_block.h"
-#include "design/ov_theme.h"
+#include "calendar/views/event_block.h"
+#include "design/theme/ov_theme.h"
 #include "l10n/app_localizations.h"
 #include "l10n/date_formatting.h"
 #include "l10n/locale.h"

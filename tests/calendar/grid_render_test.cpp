@@ -3,10 +3,10 @@
 // contrast, at device pixel ratios 1 and 2, written to build/screenshots/calendar/.
 #include "tests/calendar/grid_fixture.h"
 
-#include "app/clock_service.h"
-#include "calendar/month_grid_view.h"
-#include "calendar/time_grid_view.h"
-#include "calendar/visible_range.h"
+#include "app/clock/clock_service.h"
+#include "calendar/views/month_grid_view.h"
+#include "calendar/views/time_grid_view.h"
+#include "calendar/state/visible_range.h"
 #include "tests/support/test_support.h"
 
 #include <QApplication>

@@ -3,14 +3,14 @@
 #include "tests/calendar/grid_fixture.h"
 #include "tests/support/scoped_system_zone.h"
 
-#include "app/clock_service.h"
-#include "calendar/all_day_band.h"
-#include "calendar/calendar_header_bar.h"
-#include "calendar/event_menu.h"
-#include "calendar/month_grid_view.h"
-#include "calendar/time_grid_view.h"
-#include "calendar/visible_range.h"
-#include "design/qv_interaction.h"
+#include "app/clock/clock_service.h"
+#include "calendar/views/all_day_band.h"
+#include "calendar/views/calendar_header_bar.h"
+#include "calendar/window/event_menu.h"
+#include "calendar/views/month_grid_view.h"
+#include "calendar/views/time_grid_view.h"
+#include "calendar/state/visible_range.h"
+#include "design/interaction/qv_interaction.h"
 #include "l10n/orvanta_core_localizations.h"
 
 #include <QApplication>

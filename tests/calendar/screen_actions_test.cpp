@@ -1,10 +1,10 @@
 // The window's operations on stored events over a real database file: a drop saved through the
 // use cases and its undo for five seconds (refused once the event changed), drops that cannot
 // apply, the delete question, copy as text and postpone.
-#include "app/clipboard_service.h"
-#include "app/clock_service.h"
-#include "calendar/calendar_screen_state.h"
-#include "calendar/screen_events.h"
+#include "app/host/clipboard_service.h"
+#include "app/clock/clock_service.h"
+#include "calendar/state/calendar_screen_state.h"
+#include "calendar/state/screen_events.h"
 #include "events/usecases/event_use_cases.h"
 #include "l10n/app_localizations.h"
 #include "l10n/date_formatting.h"

@@ -1,6 +1,6 @@
 #pragma once
 // Fakes of the window's parts that later areas supply.
-#include "calendar/calendar_screen_ports.h"
+#include "calendar/state/calendar_screen_ports.h"
 
 #include <QCoro/QCoroTask>
 #include <QStringList>

@@ -1,15 +1,15 @@
 // The sidebar's agenda (colour dots, today's rows and footer, stale months) and the search
 // state holder (typing pause, spinner threshold, stale answers, re-runs on data changes) with
 // its results list.
-#include "calendar/search_controller.h"
-#include "calendar/search_results_list.h"
-#include "calendar/sidebar_controller.h"
-#include "calendar/sidebar_pane.h"
-#include "calendar/window_states.h"
-#include "design/ov_month_calendar.h"
-#include "design/ov_text.h"
-#include "design/qv_list_rows.h"
-#include "design/qv_section_header.h"
+#include "calendar/state/search_controller.h"
+#include "calendar/window/search_results_list.h"
+#include "calendar/state/sidebar_controller.h"
+#include "calendar/window/sidebar_pane.h"
+#include "calendar/window/window_states.h"
+#include "design/pickers/ov_month_calendar.h"
+#include "design/controls/ov_text.h"
+#include "design/lists/qv_list_rows.h"
+#include "design/lists/qv_section_header.h"
 #include "tests/calendar/window_fixture.h"
 
 #include <QAccessible>

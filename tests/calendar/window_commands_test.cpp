@@ -1,8 +1,8 @@
 // The main window's key bindings, the rules that enable its commands for the keys and for the
 // menus, the menus of both platform families as golden tables, and the shortcuts dialog's list.
-#include "calendar/window_commands.h"
-#include "design/qv_shortcut_label.h"
-#include "design/qv_shortcuts_dialog.h"
+#include "calendar/window/window_commands.h"
+#include "design/interaction/qv_shortcut_label.h"
+#include "design/overlays/qv_shortcuts_dialog.h"
 #include "l10n/localizations.h"
 #include "tests/calendar/grid_fixture.h"
 

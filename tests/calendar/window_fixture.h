@@ -1,13 +1,13 @@
 #pragma once
 // The main window built over fakes at the edges: a clock, an event source answering at once,
 // the preferences in memory, hand-fired timers and frames, and the real window layout.
-#include "app/clock_service.h"
-#include "app/window_layout_controller.h"
-#include "app/window_layout_store.h"
-#include "calendar/calendar_window.h"
-#include "calendar/search_controller.h"
-#include "calendar/sidebar_controller.h"
-#include "design/ov_theme.h"
+#include "app/clock/clock_service.h"
+#include "app/window/window_layout_controller.h"
+#include "app/window/window_layout_store.h"
+#include "calendar/window/calendar_window.h"
+#include "calendar/state/search_controller.h"
+#include "calendar/state/sidebar_controller.h"
+#include "design/theme/ov_theme.h"
 #include "tests/app/channel_test_support.h"
 #include "tests/calendar/calendar_fakes.h"
 #include "tests/calendar/grid_fixture.h"

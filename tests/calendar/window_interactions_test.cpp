@@ -1,12 +1,12 @@
 // The window's interactions wired end to end: the empty-time menu, the event menu's delete, a
 // refused drag and a drop reaching the window's state, the period steps of the header, the
 // month grid and Shift+wheel, and the go-to-date popover.
-#include "calendar/calendar_header_bar.h"
-#include "calendar/date_picker_popover.h"
-#include "calendar/event_block.h"
-#include "calendar/month_grid_view.h"
-#include "calendar/time_grid_view.h"
-#include "design/qv_menu_surface.h"
+#include "calendar/views/calendar_header_bar.h"
+#include "calendar/views/date_picker_popover.h"
+#include "calendar/views/event_block.h"
+#include "calendar/views/month_grid_view.h"
+#include "calendar/views/time_grid_view.h"
+#include "design/overlays/qv_menu_surface.h"
 #include "tests/calendar/window_fixture.h"
 
 #include <QMouseEvent>

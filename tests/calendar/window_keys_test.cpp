@@ -2,13 +2,13 @@
 // window's scope (with repeats, and text fields keeping their editing keys), the Escape
 // sequence, forward Delete on both platform families, the text-focus flag, focus coming back to
 // the window after a dialog, the menus following the window, and the shortcuts dialog.
-#include "calendar/main_menu.h"
-#include "design/qv_menu_bar.h"
-#include "design/qv_menu_surface.h"
-#include "design/qv_overlay_layer.h"
-#include "design/qv_search_field.h"
-#include "design/qv_shortcut_scope.h"
-#include "design/qv_shortcuts_dialog.h"
+#include "calendar/window/main_menu.h"
+#include "design/overlays/qv_menu_bar.h"
+#include "design/overlays/qv_menu_surface.h"
+#include "design/overlays/qv_overlay_layer.h"
+#include "design/fields/qv_search_field.h"
+#include "design/interaction/qv_shortcut_scope.h"
+#include "design/overlays/qv_shortcuts_dialog.h"
 #include "tests/calendar/window_fixture.h"
 
 #include <QLineEdit>

@@ -1,12 +1,12 @@
 // The main window's panes: the width maths at every window width, when the sidebar shows, the
 // edge drags with their collapse, the sidebar command with an open inspector, the remembered
 // layout keys, and the animation rules (handles only at rest, none with reduced motion).
-#include "app/window_panel_openness.h"
-#include "calendar/main_window_layout.h"
-#include "calendar/sidebar_pane.h"
-#include "design/qv_icon_button.h"
-#include "design/qv_resize_handle.h"
-#include "design/qv_side_panel_slot.h"
+#include "app/window/window_panel_openness.h"
+#include "calendar/window/main_window_layout.h"
+#include "calendar/window/sidebar_pane.h"
+#include "design/controls/qv_icon_button.h"
+#include "design/window/qv_resize_handle.h"
+#include "design/window/qv_side_panel_slot.h"
 #include "tests/calendar/window_fixture.h"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 // Pictures of the whole main window with a week of events: the week, the month, search results,
 // a narrow window with the inspector open, in light and dark, written to build/screenshots/window/.
-#include "app/window_panel_openness.h"
-#include "calendar/date_picker_popover.h"
-#include "calendar/search_results_list.h"
-#include "calendar/time_grid_view.h"
-#include "calendar/sidebar_pane.h"
-#include "design/qv_search_field.h"
+#include "app/window/window_panel_openness.h"
+#include "calendar/views/date_picker_popover.h"
+#include "calendar/window/search_results_list.h"
+#include "calendar/views/time_grid_view.h"
+#include "calendar/window/sidebar_pane.h"
+#include "design/fields/qv_search_field.h"
 #include "tests/calendar/window_fixture.h"
 #include "tests/support/test_support.h"
 

@@ -1,15 +1,15 @@
 // The main window's composition: the period title at both widths, the body for each status,
 // the search that hides the calendar without losing its scroll position, the empty-calendar
 // overlay, and the remembered scroll hour (saved after scrolling settles, restored once).
-#include "calendar/calendar_header_bar.h"
-#include "calendar/event_block.h"
-#include "calendar/search_results_list.h"
-#include "calendar/sidebar_pane.h"
-#include "calendar/time_grid_view.h"
-#include "design/qv_list_rows.h"
-#include "calendar/window_states.h"
-#include "design/qv_button.h"
-#include "design/qv_search_field.h"
+#include "calendar/views/calendar_header_bar.h"
+#include "calendar/views/event_block.h"
+#include "calendar/window/search_results_list.h"
+#include "calendar/window/sidebar_pane.h"
+#include "calendar/views/time_grid_view.h"
+#include "design/lists/qv_list_rows.h"
+#include "calendar/window/window_states.h"
+#include "design/controls/qv_button.h"
+#include "design/fields/qv_search_field.h"
 #include "tests/calendar/window_fixture.h"
 
 #include <QTest>

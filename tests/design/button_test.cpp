@@ -1,9 +1,9 @@
 // Push and icon buttons: the colour rules of every kind and state, read back from what is
 // drawn in light, dark and high contrast; sizes; the tooltip with its shortcut.
-#include "design/ov_scope.h"
-#include "design/qv_button.h"
-#include "design/qv_icon_button.h"
-#include "design/qv_shortcut_hint.h"
+#include "design/theme/ov_scope.h"
+#include "design/controls/qv_button.h"
+#include "design/controls/qv_icon_button.h"
+#include "design/interaction/qv_shortcut_hint.h"
 #include "tests/design/kit_test_support.h"
 #include "tests/support/test_support.h"
 

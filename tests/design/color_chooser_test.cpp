@@ -1,11 +1,11 @@
 // The colour chooser: which sections and swatches it shows for which lists, what each reports,
 // the selection and check-mark rules, and its pictures.
-#include "design/ov_color_chooser.h"
-#include "design/ov_color_math.h"
-#include "design/ov_color_swatch.h"
-#include "design/ov_haptics.h"
-#include "design/ov_label_button.h"
-#include "design/ov_painters.h"
+#include "design/pickers/ov_color_chooser.h"
+#include "design/theme/ov_color_math.h"
+#include "design/pickers/ov_color_swatch.h"
+#include "design/theme/ov_haptics.h"
+#include "design/controls/ov_label_button.h"
+#include "design/controls/ov_painters.h"
 #include "tests/design/kit_pictures.h"
 #include "tests/design/kit_test_support.h"
 #include "tests/design/test_printers.h"

@@ -1,6 +1,6 @@
 // Colour arithmetic of the chooser and picker: hex texts, HSV and HSL, contrast, field values.
-#include "design/ov_color_math.h"
-#include "design/ov_theme_tokens.h"
+#include "design/theme/ov_color_math.h"
+#include "design/theme/ov_theme_tokens.h"
 #include "tests/design/test_printers.h"
 
 #include <gtest/gtest.h>

@@ -2,11 +2,11 @@
 // obscured field's one line, keyboards and Enter, the controller both ways, growing lines, the
 // error line as a live region, the search field's suffix, Escape and its controller's lifetime;
 // pictures of both in every theme.
-#include "design/qv_icon_button.h"
-#include "design/qv_live_region.h"
-#include "design/qv_search_field.h"
-#include "design/qv_shortcut_label.h"
-#include "design/qv_text_field.h"
+#include "design/controls/qv_icon_button.h"
+#include "design/interaction/qv_live_region.h"
+#include "design/fields/qv_search_field.h"
+#include "design/interaction/qv_shortcut_label.h"
+#include "design/fields/qv_text_field.h"
 #include "tests/design/kit_pictures.h"
 #include "tests/design/kit_test_support.h"
 #include "tests/design/test_printers.h"

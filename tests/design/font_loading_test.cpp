@@ -1,5 +1,5 @@
 // Warming up one family registers that family's files only.
-#include "design/ov_typography.h"
+#include "design/theme/ov_typography.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>

@@ -1,5 +1,5 @@
 // Grid keyboard navigation: the move arithmetic and the key rules.
-#include "design/qv_grid_navigator.h"
+#include "design/interaction/qv_grid_navigator.h"
 
 #include <gtest/gtest.h>
 #include <QKeyEvent>

@@ -1,8 +1,8 @@
 // Renders every icon, regular and 16-px, on the standard light and dark sets into PNG sheets.
 // Set ORVANTA_ICON_GALLERY_DIR to keep the sheets for a look; otherwise a temporary folder.
-#include "design/ov_icon.h"
-#include "design/ov_icons.h"
-#include "design/ov_theme.h"
+#include "design/icons/ov_icon.h"
+#include "design/icons/ov_icons.h"
+#include "design/theme/ov_theme.h"
 
 #include <gtest/gtest.h>
 #include <QDir>

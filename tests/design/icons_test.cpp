@@ -1,8 +1,8 @@
 // The icon set: names and files, the drawing chosen by size, asset loading, tinting and caching.
-#include "design/ov_icon.h"
-#include "design/ov_icons.h"
-#include "design/ov_theme.h"
-#include "design/ov_theme_variant.h"
+#include "design/icons/ov_icon.h"
+#include "design/icons/ov_icons.h"
+#include "design/theme/ov_theme.h"
+#include "design/theme/ov_theme_variant.h"
 #include "tests/design/test_printers.h"
 #include "tests/support/test_support.h"
 

@@ -1,7 +1,7 @@
 // The interaction base: states, activation, focus ring rule, context-menu gestures and the
 // accessibility node, driven with real widget events.
-#include "design/qv_button.h"
-#include "design/qv_interactive.h"
+#include "design/controls/qv_button.h"
+#include "design/interaction/qv_interactive.h"
 #include "tests/design/kit_test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,16 +1,16 @@
 // Pictures of every kit control in each state, in light, dark and high contrast, at 1x and 2x:
 // build/screenshots/kit/<control>-<theme>[@2x].png.
-#include "design/qv_button.h"
-#include "design/qv_checkbox.h"
-#include "design/qv_menu_bar.h"
-#include "design/qv_menu_surface.h"
-#include "design/qv_select.h"
-#include "design/qv_segmented_control.h"
-#include "design/qv_switch.h"
-#include "design/qv_tab.h"
-#include "design/qv_weekday_toggle.h"
-#include "design/qv_icon_button.h"
-#include "design/qv_shortcut_hint.h"
+#include "design/controls/qv_button.h"
+#include "design/controls/qv_checkbox.h"
+#include "design/overlays/qv_menu_bar.h"
+#include "design/overlays/qv_menu_surface.h"
+#include "design/controls/qv_select.h"
+#include "design/controls/qv_segmented_control.h"
+#include "design/controls/qv_switch.h"
+#include "design/controls/qv_tab.h"
+#include "design/pickers/qv_weekday_toggle.h"
+#include "design/controls/qv_icon_button.h"
+#include "design/interaction/qv_shortcut_hint.h"
 #include "tests/design/kit_sheet.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #pragma once
 // Helpers of the control-kit tests: themed windows, pointer and key input, pixel probes.
-#include "design/ov_theme.h"
-#include "design/qv_interaction.h"
-#include "design/qv_live_region.h"
+#include "design/theme/ov_theme.h"
+#include "design/interaction/qv_interaction.h"
+#include "design/interaction/qv_live_region.h"
 
 #include <QApplication>
 #include <QEnterEvent>

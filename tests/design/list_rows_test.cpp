@@ -1,12 +1,12 @@
 // List rows, section rows, the account card and the tab bar: heights, fills per state, the
 // disabled section, the card's activation, menu and accessible name, the tab bar's labels, keys
 // and scrolling; pictures of each in every state.
-#include "design/ov_icon.h"
-#include "design/qv_list_rows.h"
-#include "design/qv_menu_surface.h"
-#include "design/qv_shortcut_hint.h"
-#include "design/qv_tab.h"
-#include "design/qv_tab_bar.h"
+#include "design/icons/ov_icon.h"
+#include "design/lists/qv_list_rows.h"
+#include "design/overlays/qv_menu_surface.h"
+#include "design/interaction/qv_shortcut_hint.h"
+#include "design/controls/qv_tab.h"
+#include "design/controls/qv_tab_bar.h"
 #include "tests/design/kit_sheet.h"
 #include "tests/design/kit_test_support.h"
 

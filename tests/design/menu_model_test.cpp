@@ -1,7 +1,7 @@
 // The menu model's rules: text-editing conflicts, preparing for a focused text field, cleaning
 // in-window menus, the Apple native menus, and the entrance's style and row reveal.
-#include "design/qv_menu_model.h"
-#include "design/qv_menu_style.h"
+#include "design/overlays/qv_menu_model.h"
+#include "design/overlays/qv_menu_style.h"
 #include "tests/design/kit_test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,14 +1,14 @@
 // Menus as widgets: surfaces opened in the window, keyboard and pointer use, the in-window menu
 // bar with the Edit menu acting on the text field the user came from, the select, and the
 // shortcut scope with text fields winning their editing keys.
-#include "design/qv_button.h"
-#include "design/qv_context_menu.h"
-#include "design/qv_menu_bar.h"
-#include "design/qv_menu_surface.h"
-#include "design/qv_overlay_layer.h"
-#include "design/qv_select.h"
-#include "design/qv_shortcut_hint.h"
-#include "design/qv_shortcut_scope.h"
+#include "design/controls/qv_button.h"
+#include "design/overlays/qv_context_menu.h"
+#include "design/overlays/qv_menu_bar.h"
+#include "design/overlays/qv_menu_surface.h"
+#include "design/overlays/qv_overlay_layer.h"
+#include "design/controls/qv_select.h"
+#include "design/interaction/qv_shortcut_hint.h"
+#include "design/interaction/qv_shortcut_scope.h"
 #include "tests/design/kit_test_support.h"
 #include "tests/support/test_support.h"
 

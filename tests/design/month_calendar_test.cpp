@@ -1,11 +1,11 @@
 // The kit month calendar: what taps, swipes and the buttons report and in which order, the
 // grid's size per month, the today button's presence, the dots, texts and accessibility, and
 // the pictures in every theme.
-#include "design/ov_haptics.h"
-#include "design/ov_icon_button.h"
-#include "design/ov_month_calendar.h"
-#include "design/ov_scope.h"
-#include "design/qv_interactive.h"
+#include "design/theme/ov_haptics.h"
+#include "design/controls/ov_icon_button.h"
+#include "design/pickers/ov_month_calendar.h"
+#include "design/theme/ov_scope.h"
+#include "design/interaction/qv_interactive.h"
 #include "l10n/localizations.h"
 #include "tests/design/kit_pictures.h"
 #include "tests/design/kit_test_support.h"

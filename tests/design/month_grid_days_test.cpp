@@ -1,4 +1,4 @@
-#include "design/ov_month_grid_days.h"
+#include "design/pickers/ov_month_grid_days.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The three animation patterns under reduced motion.
-#include "design/ov_motion.h"
-#include "design/ov_scope.h"
+#include "design/theme/ov_motion.h"
+#include "design/theme/ov_scope.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 // shortcuts kept away from what lies behind), focus hand-over and return, Tab inside the entry,
 // Escape and outside presses, the reopen guard, placement and clamping, and routes that
 // complete exactly once, also when their window goes away.
-#include "design/qv_button.h"
-#include "design/qv_overlay_layer.h"
-#include "design/qv_route.h"
+#include "design/controls/qv_button.h"
+#include "design/overlays/qv_overlay_layer.h"
+#include "design/overlays/qv_route.h"
 #include "tests/design/kit_test_support.h"
 #include "tests/design/test_printers.h"
 #include "tests/support/test_support.h"

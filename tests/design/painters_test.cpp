@@ -1,12 +1,12 @@
 // Placeholders, the progress bar, the tag and the shared painters: the segment maths in both
 // text directions, one shimmer band across neighbouring placeholders, the tag's sweep side,
 // and painters that repaint only when what they draw changed.
-#include "design/ov_motion.h"
-#include "design/ov_painters.h"
-#include "design/ov_progress_bar.h"
-#include "design/ov_scope.h"
-#include "design/ov_skeleton.h"
-#include "design/ov_tag.h"
+#include "design/theme/ov_motion.h"
+#include "design/controls/ov_painters.h"
+#include "design/controls/ov_progress_bar.h"
+#include "design/theme/ov_scope.h"
+#include "design/controls/ov_skeleton.h"
+#include "design/controls/ov_tag.h"
 #include "tests/design/kit_pictures.h"
 #include "tests/design/kit_test_support.h"
 #include "tests/design/test_printers.h"

@@ -1,13 +1,13 @@
 // The footer bar with its status lines and items (the 60 % rule, shrinking with an ellipsis,
 // plain and pressable entries, live entries) and the sidebar (the window strip only while the
 // system title bar is hidden, scrolling sections, the footer under a divider); pictures of both.
-#include "design/qv_footer_bar.h"
-#include "design/qv_list_rows.h"
-#include "design/qv_live_region.h"
-#include "design/qv_scrollbar.h"
-#include "design/qv_shortcut_hint.h"
-#include "design/qv_sidebar.h"
-#include "design/qv_title_bar.h"
+#include "design/window/qv_footer_bar.h"
+#include "design/lists/qv_list_rows.h"
+#include "design/interaction/qv_live_region.h"
+#include "design/controls/qv_scrollbar.h"
+#include "design/interaction/qv_shortcut_hint.h"
+#include "design/window/qv_sidebar.h"
+#include "design/window/qv_title_bar.h"
 #include "tests/design/kit_pictures.h"
 #include "tests/design/kit_test_support.h"
 #include "tests/design/test_printers.h"

@@ -1,11 +1,11 @@
 // Popover: the placement table (below, flipped above, pushed inside, narrowed, limited in
 // height), the reveal, the result through the awaitable API, dismissal by a press outside or
 // Escape without reopening from the opener, and placement again when the window changes size.
-#include "design/ov_scope.h"
-#include "design/ov_text.h"
-#include "design/qv_button.h"
-#include "design/qv_overlay_layer.h"
-#include "design/qv_popover.h"
+#include "design/theme/ov_scope.h"
+#include "design/controls/ov_text.h"
+#include "design/controls/qv_button.h"
+#include "design/overlays/qv_overlay_layer.h"
+#include "design/overlays/qv_popover.h"
 #include "tests/design/kit_pictures.h"
 #include "tests/design/kit_test_support.h"
 #include "tests/design/test_printers.h"

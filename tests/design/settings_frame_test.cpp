@@ -1,11 +1,11 @@
 // The settings layout and the settings dialog frame: the frame's size in small and large
 // windows, the section list's keyboard navigation and Tab entry, selection reports, the empty
 // main title, the close guard on Escape and the close button; pictures of the frame.
-#include "design/ov_text.h"
-#include "design/qv_icon_button.h"
-#include "design/qv_overlay_layer.h"
-#include "design/qv_settings_dialog.h"
-#include "design/qv_settings_layout.h"
+#include "design/controls/ov_text.h"
+#include "design/controls/qv_icon_button.h"
+#include "design/overlays/qv_overlay_layer.h"
+#include "design/overlays/qv_settings_dialog.h"
+#include "design/lists/qv_settings_layout.h"
 #include "tests/design/kit_pictures.h"
 #include "tests/design/kit_test_support.h"
 

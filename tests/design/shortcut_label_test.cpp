@@ -1,5 +1,5 @@
 // Key bindings: their labels on Apple and other platforms, and how an activator matches keys.
-#include "design/qv_shortcut_label.h"
+#include "design/interaction/qv_shortcut_label.h"
 
 #include <gtest/gtest.h>
 #include <QKeyEvent>

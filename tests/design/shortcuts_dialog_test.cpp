@@ -1,11 +1,11 @@
 // The shortcuts dialog: the filter (spaces, capitals, nothing found), the rows with their key
 // caps and one node each, Escape that first clears the filter and then closes the dialog, and
 // its pictures.
-#include "design/ov_text.h"
-#include "design/qv_overlay_layer.h"
-#include "design/qv_search_field.h"
-#include "design/qv_section_header.h"
-#include "design/qv_shortcuts_dialog.h"
+#include "design/controls/ov_text.h"
+#include "design/overlays/qv_overlay_layer.h"
+#include "design/fields/qv_search_field.h"
+#include "design/lists/qv_section_header.h"
+#include "design/overlays/qv_shortcuts_dialog.h"
 #include "tests/design/kit_pictures.h"
 #include "tests/design/kit_test_support.h"
 #include "tests/design/test_printers.h"

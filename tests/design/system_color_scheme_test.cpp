@@ -1,6 +1,6 @@
 // The desktop's colour scheme through the portal, on a private session bus started here.
-#include "design/ov_application_theme.h"
-#include "design/ov_system_color_scheme.h"
+#include "design/theme/ov_application_theme.h"
+#include "design/theme/ov_system_color_scheme.h"
 #include "tests/design/fake_portal.h"
 #include "tests/support/private_bus.h"
 #include "tests/support/test_support.h"

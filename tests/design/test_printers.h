@@ -1,6 +1,6 @@
 #pragma once
 // Readable gtest output for the Qt and design types the design tests compare.
-#include "design/ov_color.h"
+#include "design/theme/ov_color.h"
 #include "tests/support/qt_printers.h"
 
 #include <QRect>

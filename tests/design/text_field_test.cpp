@@ -1,9 +1,9 @@
 // The kit text field and number field: coalesced change reports, Enter after typing, the number
 // rule, the eye toggle, the outline in high contrast, a press outside, and the selection toolbar.
-#include "design/ov_selection_toolbar.h"
-#include "design/ov_text_field.h"
-#include "design/qv_icon_button.h"
-#include "design/qv_overlay_layer.h"
+#include "design/controls/ov_selection_toolbar.h"
+#include "design/fields/ov_text_field.h"
+#include "design/controls/qv_icon_button.h"
+#include "design/overlays/qv_overlay_layer.h"
 #include "tests/design/kit_pictures.h"
 #include "tests/design/kit_test_support.h"
 #include "tests/design/test_printers.h"

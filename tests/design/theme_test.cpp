@@ -1,11 +1,11 @@
 // Themes in the widget tree, the kit scope, reduced motion, theme modes and the application theme.
-#include "design/ov_application_theme.h"
-#include "design/ov_scope.h"
-#include "design/ov_theme.h"
-#include "design/ov_theme_data.h"
-#include "design/ov_theme_mode.h"
-#include "design/ov_theme_variant.h"
-#include "design/ov_week_first_day.h"
+#include "design/theme/ov_application_theme.h"
+#include "design/theme/ov_scope.h"
+#include "design/theme/ov_theme.h"
+#include "design/theme/ov_theme_data.h"
+#include "design/theme/ov_theme_mode.h"
+#include "design/theme/ov_theme_variant.h"
+#include "design/pickers/ov_week_first_day.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Token sets: the builders against the standard tables, variants, colour operations, blending.
-#include "design/ov_theme_tokens.h"
-#include "design/ov_theme_variant.h"
+#include "design/theme/ov_theme_tokens.h"
+#include "design/theme/ov_theme_variant.h"
 #include "tests/design/test_printers.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The time field: the keystroke table on both clocks and in Japanese, the typing buffer across
 // focus changes, keys left to the application, the disabled field, its accessibility and pictures.
-#include "design/qv_time_field.h"
+#include "design/fields/qv_time_field.h"
 #include "l10n/localizations.h"
 #include "tests/design/kit_pictures.h"
 #include "tests/design/kit_test_support.h"

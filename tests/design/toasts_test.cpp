@@ -1,14 +1,14 @@
 // Toasts: at most three (the oldest drops out at once), the 5-second timer that waits under the
 // pointer and starts over when it leaves, the action and dismiss buttons, the insets, the one
 // overlay entry that exists while toasts are listed and moves to the window asked for.
-#include "design/ov_icon.h"
-#include "design/ov_scope.h"
-#include "design/ov_text.h"
-#include "design/qv_button.h"
-#include "design/qv_icon_button.h"
-#include "design/qv_overlay_layer.h"
-#include "design/qv_toast.h"
-#include "design/toast_center.h"
+#include "design/icons/ov_icon.h"
+#include "design/theme/ov_scope.h"
+#include "design/controls/ov_text.h"
+#include "design/controls/qv_button.h"
+#include "design/controls/qv_icon_button.h"
+#include "design/overlays/qv_overlay_layer.h"
+#include "design/overlays/qv_toast.h"
+#include "design/overlays/toast_center.h"
 #include "tests/design/kit_pictures.h"
 #include "tests/design/kit_test_support.h"
 #include "tests/support/fake_timers.h"

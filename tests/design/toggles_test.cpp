@@ -1,12 +1,12 @@
 // Checkbox, switch, tabs, the segmented control and the weekday pill: what a click or key
 // reports, what assistive technology reads, and the colours they draw.
-#include "design/ov_checkbox_mark.h"
-#include "design/ov_switch.h"
-#include "design/qv_checkbox.h"
-#include "design/qv_segmented_control.h"
-#include "design/qv_switch.h"
-#include "design/qv_tab.h"
-#include "design/qv_weekday_toggle.h"
+#include "design/controls/ov_checkbox_mark.h"
+#include "design/controls/ov_switch.h"
+#include "design/controls/qv_checkbox.h"
+#include "design/controls/qv_segmented_control.h"
+#include "design/controls/qv_switch.h"
+#include "design/controls/qv_tab.h"
+#include "design/pickers/qv_weekday_toggle.h"
 #include "tests/design/kit_test_support.h"
 #include "tests/support/test_support.h"
 

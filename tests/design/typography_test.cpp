@@ -1,8 +1,8 @@
 // Bundled fonts, text styles and their caches.
-#include "design/ov_scope.h"
-#include "design/ov_theme.h"
-#include "design/ov_theme_variant.h"
-#include "design/ov_typography.h"
+#include "design/theme/ov_scope.h"
+#include "design/theme/ov_theme.h"
+#include "design/theme/ov_theme_variant.h"
+#include "design/theme/ov_typography.h"
 #include "tests/design/test_printers.h"
 
 #include <gtest/gtest.h>

@@ -1,14 +1,14 @@
 // The window's frame pieces: the title bar's drag and double-click timing (with hand-fired
 // timers), the drop area's records and highlight, the resize handle's deltas, the side panel
 // slot that hides its panel from Tab, the toolbar and the overlay scrollbar.
-#include "design/ov_text.h"
-#include "design/qv_drop_area.h"
-#include "design/qv_button.h"
-#include "design/qv_resize_handle.h"
-#include "design/qv_scrollbar.h"
-#include "design/qv_side_panel_slot.h"
-#include "design/qv_title_bar.h"
-#include "design/qv_toolbar.h"
+#include "design/controls/ov_text.h"
+#include "design/window/qv_drop_area.h"
+#include "design/controls/qv_button.h"
+#include "design/window/qv_resize_handle.h"
+#include "design/controls/qv_scrollbar.h"
+#include "design/window/qv_side_panel_slot.h"
+#include "design/window/qv_title_bar.h"
+#include "design/window/qv_toolbar.h"
 #include "tests/design/kit_pictures.h"
 #include "tests/design/kit_test_support.h"
 #include "tests/support/fake_timers.h"

@@ -1,10 +1,10 @@
 // The window's side of the event panel: the leave question before another event replaces unsaved
 // edits, duplicate, copy as text, delete behind its confirm dialog, the outcome toasts and the
 // report the calendar window reads.
-#include "app/clipboard_service.h"
-#include "design/qv_button.h"
-#include "design/qv_dialog.h"
-#include "design/qv_overlay_layer.h"
+#include "app/host/clipboard_service.h"
+#include "design/controls/qv_button.h"
+#include "design/overlays/qv_dialog.h"
+#include "design/overlays/qv_overlay_layer.h"
 #include "editor/event_panel_host.h"
 #include "tests/editor/panel_view_fixture.h"
 #include "tests/support/task_wait.h"

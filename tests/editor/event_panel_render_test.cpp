@@ -3,7 +3,7 @@
 // errors, a failed save, and the changed-elsewhere conflict; written to build/screenshots/editor/.
 #include "tests/editor/panel_view_fixture.h"
 
-#include "calendar/date_picker_popover.h"
+#include "calendar/views/date_picker_popover.h"
 
 #include <QPainter>
 #include <QScrollArea>

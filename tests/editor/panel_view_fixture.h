@@ -1,8 +1,8 @@
 #pragma once
 // The event panel's view over a real controller (real database, use cases and watcher) in a
 // shown, active, themed window; the window's actions are recorded.
-#include "calendar/calendar_screen_ports.h"
-#include "design/ov_theme.h"
+#include "calendar/state/calendar_screen_ports.h"
+#include "design/theme/ov_theme.h"
 #include "editor/event_panel.h"
 #include "editor/event_panel_fields.h"
 #include "editor/event_panel_pieces.h"

@@ -5,11 +5,11 @@
 //   ORVANTA_TEST_START_HIDDEN=1  the window is hidden right after set-up
 //   ORVANTA_TEST_GEOMETRY=x,y,w,h  the window is moved there after set-up
 //   ORVANTA_TEST_CLOSE_AFTER_MS=n  the window gets a close request after n ms
-#include "app/host_connection.h"
-#include "app/qv_close_guard.h"
-#include "app/qv_window.h"
-#include "app/window_layout_controller.h"
-#include "app/window_layout_store.h"
+#include "app/host/host_connection.h"
+#include "app/window/qv_close_guard.h"
+#include "app/window/qv_window.h"
+#include "app/window/window_layout_controller.h"
+#include "app/window/window_layout_store.h"
 #include "engine/engine_context.h"
 #include "settings/preferences_file.h"
 

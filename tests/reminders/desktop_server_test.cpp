@@ -2,7 +2,7 @@
 // private X display and session bus: a reminder a minute ahead is shown, and pressing its
 // "Snooze 10 min" in the server's own menu comes back as the snooze response. Skipped where
 // dunst or Xvfb is missing.
-#include "app/time_zone_source.h"
+#include "app/clock/time_zone_source.h"
 #include "reminders/linux_notification_service.h"
 #include "reminders/timed_notification_service.h"
 #include "reminders_test_support.h"

@@ -1,7 +1,7 @@
 // The test build's file back-end: what its report holds and in which order, when it is written,
 // and how the macOS profile refuses without permission. The report goes to a folder of the
 // test's own.
-#include "app/time_zone_source.h"
+#include "app/clock/time_zone_source.h"
 #include "reminders/file_notification_service.h"
 #include "reminders/notification_payload.h"
 #include "reminders/timed_notification_service.h"

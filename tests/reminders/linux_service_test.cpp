@@ -1,7 +1,7 @@
 // The desktop back-end against a notification server of the test's own on a private session
 // bus: the exact Notify calls, actions only when the server advertises them, closing only our
 // own notifications, and the server's ActionInvoked turned into responses.
-#include "app/time_zone_source.h"
+#include "app/clock/time_zone_source.h"
 #include "reminders/linux_notification_service.h"
 #include "reminders/timed_notification_service.h"
 #include "fake_notification_server.h"

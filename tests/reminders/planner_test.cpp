@@ -1,7 +1,7 @@
 // The planner over a real database file and a recording notification facility: what a run
 // cancels, schedules and reports, how requests are coalesced, and how failures end a run.
-#include "app/keep_awake.h"
-#include "app/long_task.h"
+#include "app/host/keep_awake.h"
+#include "app/host/long_task.h"
 #include "engine/binary_messenger.h"
 #include "events/usecases/event_use_cases.h"
 #include "reminders/notification_payload.h"

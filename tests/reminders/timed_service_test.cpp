@@ -1,7 +1,7 @@
 // The timed notification service: one timer for the earliest request, due requests shown in
 // fire-time order, late ones dropped, and the timer re-armed after cancels and clock changes.
 // Timers are fired by hand, the clock and the zone are set by the test.
-#include "app/time_zone_source.h"
+#include "app/clock/time_zone_source.h"
 #include "reminders/notification_presenter.h"
 #include "reminders/timed_notification_service.h"
 #include "reminders_test_support.h"

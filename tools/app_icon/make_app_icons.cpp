@@ -1,7 +1,7 @@
 // Writes the application's icon for the desktop's icon theme, from the drawing of the date icon:
 // <out>/hicolor/scalable/apps/<id>.svg and <out>/hicolor/<n>x<n>/apps/<id>.png for each size.
 // Usage: orvanta_make_app_icons <out folder> <application id>
-#include "app/dock_icon.h"
+#include "app/host/dock_icon.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "settings/dialog/licences/bundled_licences.h"
 
-#include "design/ov_icons.h"
+#include "design/icons/ov_icons.h"
 #include "settings/dialog/release_notes.h"
 
 #include <QRegularExpression>

@@ -2,7 +2,7 @@
 // What this build ships besides its own code, for the credits and the licence page: the
 // libraries it links (the list and their versions are filled in by the build, the licence texts
 // are resources under assets/licences), the icon set and the fonts.
-#include "app/startup_licences.h"
+#include "app/startup/startup_licences.h"
 
 #include <QList>
 #include <QString>

@@ -2,7 +2,7 @@
 // The licence page: a full page over the window with the program's name and version, the
 // packages whose licences are registered and the text of the chosen one. Leaving it (its close
 // button or Escape) returns to whatever was open below it.
-#include "app/startup_licences.h"
+#include "app/startup/startup_licences.h"
 
 #include <QWidget>
 

@@ -1,5 +1,0 @@
-#include "app/shell_log.h"
-
-namespace orvanta {
-Q_LOGGING_CATEGORY(lcShell, "orvanta.app")
-}

@@ -1,0 +1,7 @@
+#include "app/window/window_errors.h"
+
+namespace orvanta {
+
+Q_LOGGING_CATEGORY(lcWindow, "orvanta.janela")
+
+} // namespace orvanta

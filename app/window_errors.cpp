@@ -1,7 +1,0 @@
-#include "app/window_errors.h"
-
-namespace orvanta {
-
-Q_LOGGING_CATEGORY(lcWindow, "orvanta.janela")
-
-} // namespace orvanta

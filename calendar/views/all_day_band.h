@@ -1,0 +1,113 @@
+#pragma once
+// The all-day band between the day headers and the hour grid: one bar per all-day occurrence (and
+// per timed one of 24 hours or more) across the days it covers, at most three lanes, a "+N" count
+// under the last lane for the days whose bars do not fit, double click to create an all-day event,
+// and the preview of all-day drags.
+#include "calendar/views/event_block.h"
+#include "events/week_layout.h"
+
+#include <QWidget>
+
+namespace orvanta {
+
+class GridDragPreview;
+
+namespace bandmetrics {
+inline constexpr double lanePitch = 22;
+inline constexpr double barHeight = 20;
+inline constexpr double minHeight = 36;
+inline constexpr int maxLanes = 3;
+} // namespace bandmetrics
+
+// The lanes the band shows: the highest lane of any bar plus one, clamped to 1..3.
+int lanesShownFor(const QList<WeekBar>& bars);
+
+struct BandLayout {
+    QList<int> hidden; // per visible day: bars in lanes that are not shown
+    bool anyHidden = false;
+    double height = bandmetrics::minHeight;
+    bool operator==(const BandLayout&) const = default;
+};
+BandLayout bandLayoutFor(const QList<WeekBar>& bars, int dayCount, int lanesShown);
+QRectF bandBarRect(const WeekBar& bar, double dayWidth);
+// The preview of a band drag over the visible days, none for other drags or when it misses them.
+std::optional<QRectF> bandPreviewRect(const GridDrag& drag, const QList<FloatingDateTime>& days, double dayWidth);
+// The font-size factor that fits the widest word of a caption into `width` − 2 (0.75..1).
+double fittedCaptionFactor(double widestWord, double width);
+
+struct AllDayBandData {
+    QList<FloatingDateTime> days;
+    QList<WeekBar> bars;
+    std::map<OccurrenceDayKey, int> itemOrder;
+    std::optional<OccurrenceKey> selection;
+};
+
+class AllDayBandArea;
+
+class AllDayBandRow : public QWidget {
+    Q_OBJECT
+public:
+    AllDayBandRow(std::shared_ptr<const GridHooks> hooks, std::shared_ptr<const GridTexts> texts,
+                  GridDragNotifier* drag, QWidget* parent = nullptr);
+    ~AllDayBandRow() override;
+
+    void setData(AllDayBandData data);
+    void setHooks(std::shared_ptr<const GridHooks> hooks);
+    void setTexts(std::shared_ptr<const GridTexts> texts);
+    const BandLayout& layout() const { return m_layout; }
+    int lanesShown() const { return m_lanesShown; }
+    AllDayBandArea* area() const { return m_area; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    friend class AllDayBandArea;
+    std::shared_ptr<const GridHooks> m_hooks;
+    std::shared_ptr<const GridTexts> m_texts;
+    AllDayBandData m_data;
+    BandLayout m_layout;
+    int m_lanesShown = 1;
+    AllDayBandArea* m_area;
+};
+
+// The bars, the counts and the preview, right of the 56-px caption ("grade-faixa").
+class AllDayBandArea : public QWidget {
+    Q_OBJECT
+public:
+    AllDayBandArea(AllDayBandRow* row, GridDragNotifier* drag);
+    ~AllDayBandArea() override;
+
+    const QList<EventBlock*>& blocks() const { return m_blocks; }
+    EventBlock* blockFor(const OccurrenceKey& key) const;
+    // The "+N" labels, one per day with hidden bars (element key "time-grid-more-" + date).
+    const QList<QWidget*>& counts() const { return m_counts; }
+    GridDragPreview* preview() const { return m_preview; }
+    double dayWidth() const;
+    GridHit hitTest(QPoint local) const;
+    void rebuild();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void place();
+    void onDragChanged();
+
+    AllDayBandRow* m_row;
+    GridDragNotifier* m_drag;
+    int m_dragListener = 0;
+    QList<EventBlock*> m_blocks; // bars with lane < lanesShown, in layout order
+    QList<WeekBar> m_shownBars;
+    QList<QWidget*> m_counts;
+    GridDragPreview* m_preview;
+    std::optional<QPoint> m_doubleClickAt;
+};
+
+} // namespace orvanta

@@ -1,0 +1,174 @@
+#pragma once
+// The month view: a weekday header, then rows of seven day cells ("month-grid"). A cell shows its
+// day number (today on a disc), as many of the day's items as fit as one-line chips, and a "+N"
+// row that opens the list of all the day's items. Chips outside the month are drawn faded.
+#include "calendar/views/event_block.h"
+#include "events/day_items.h"
+
+#include <QWidget>
+#include <chrono>
+#include <map>
+
+namespace orvanta {
+
+// How many items a cell of height h shows: capacity = floor((h − 26) / 20); when the items do not
+// all fit, one row less and a "+N" row for the rest.
+struct MonthCellFit {
+    int capacity = 0;
+    int shown = 0;
+    int hidden = 0;
+    bool operator==(const MonthCellFit&) const = default;
+};
+MonthCellFit monthCellFit(double cellHeight, int itemCount);
+
+// The time on a month chip: none for all-day items and middle days; the start on the first (or
+// only) day; the ending-at text on the last day.
+std::optional<QString> monthChipTimeText(const EventTextFormats& formats, const DayItem& item);
+// "month-day-" + the ISO date.
+QString monthDayKey(FloatingDateTime day);
+// The weekday names of the header ("E" of 2024-01-01..07, Monday first), in the week's order.
+QStringList monthWeekdayNames(const QString& localeName, OvWeekFirstDay weekStart);
+
+class GridDragGesture;
+class MonthGridDragState;
+class MonthGridView;
+class QvGridNavigator;
+
+class MonthDayCell : public QWidget {
+    Q_OBJECT
+public:
+    struct Data {
+        FloatingDateTime day{};
+        DayItems items;
+        bool inMonth = true;
+        bool isToday = false;
+        bool focused = false;
+        bool isAnchor = false;
+        std::optional<OccurrenceKey> selection;
+    };
+    MonthDayCell(MonthGridView* grid, QWidget* parent);
+    ~MonthDayCell() override;
+
+    void setData(Data data);
+    const Data& data() const { return m_data; }
+    const MonthCellFit& fit() const { return m_fit; }
+    const QList<EventBlock*>& chips() const { return m_chips; }
+    QWidget* moreRow() const { return m_more; }
+    bool dropTarget() const { return m_dropTarget; }
+    void refreshDropTarget();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    void rebuild();
+
+    MonthGridView* m_grid;
+    Data m_data;
+    MonthCellFit m_fit;
+    QList<EventBlock*> m_chips;
+    QWidget* m_more = nullptr;
+    bool m_dropTarget = false;
+};
+
+// The list of all items of a crowded day: a title and one 22-px chip per item, scrolling when
+// long. It is the content of the day popover.
+class MonthDayList : public QWidget {
+    Q_OBJECT
+public:
+    // `close` runs before an item opens (the popover closes first).
+    MonthDayList(const DayItems& items, std::shared_ptr<const GridHooks> hooks, std::shared_ptr<const GridTexts> texts,
+                 std::optional<OccurrenceKey> selection, std::function<void()> close, QWidget* parent = nullptr);
+    const QList<EventBlock*>& chips() const { return m_chips; }
+    QString title() const { return m_title; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_title;
+    QList<EventBlock*> m_chips;
+    std::shared_ptr<const GridHooks> m_hooks;
+};
+
+struct MonthGridData {
+    QList<FloatingDateTime> days; // whole weeks
+    FloatingDateTime anchor{};
+    FloatingDateTime today{};
+    OvWeekFirstDay weekStart = OvWeekFirstDay::sunday;
+    std::vector<CalendarEventPtr> events;
+    std::optional<OccurrenceKey> selection;
+};
+
+class MonthGridView : public QWidget {
+    Q_OBJECT
+public:
+    using SteadyClock = std::function<std::chrono::steady_clock::time_point()>;
+    struct Callbacks {
+        std::function<void(FloatingDateTime)> showDate; // a click: focus the grid, move the anchor
+        std::function<void(FloatingDateTime)> openDay;  // a second click within 400 ms: the day view
+        // The "+N" row: the day, its items and the row's rectangle in window coordinates.
+        std::function<void(FloatingDateTime, const DayItems&, QRect)> showMore;
+        std::function<void(int)> step; // Page Up / Page Down: the previous or next month
+    };
+    static constexpr std::chrono::milliseconds kDoubleClick{400};
+
+    MonthGridView(std::shared_ptr<const GridHooks> hooks, std::shared_ptr<const GridTexts> texts,
+                  QWidget* parent = nullptr);
+    ~MonthGridView() override;
+
+    void setData(MonthGridData data);
+    void setHooks(std::shared_ptr<const GridHooks> hooks);
+    void setTexts(std::shared_ptr<const GridTexts> texts);
+    void setCallbacks(Callbacks callbacks) { m_callbacks = std::move(callbacks); }
+    void setClock(SteadyClock clock) { m_clock = std::move(clock); }
+
+    MonthDragNotifier& drag() { return m_drag; }
+    MonthGridDragState& dragState() { return *m_dragState; }
+    GridDragGesture* gesture() const { return m_gesture; }
+    QvGridNavigator* navigator() const { return m_navigator; }
+    const QList<MonthDayCell*>& cells() const { return m_cells; }
+    MonthDayCell* cellFor(FloatingDateTime day) const;
+    QWidget* weeksArea() const { return m_weeks; }
+    // A chip or a cell under a global position (the month drag maps its target with it).
+    GridHit hitTest(QPoint globalPos) const;
+
+    std::shared_ptr<const GridHooks> hooks() const { return m_hooks; }
+    std::shared_ptr<const GridTexts> texts() const { return m_texts; }
+    // A click on a cell outside its rows.
+    void cellTapped(FloatingDateTime day);
+    void moreTapped(MonthDayCell* cell);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void place();
+    void refreshCells();
+
+    std::shared_ptr<const GridHooks> m_hooks;
+    std::shared_ptr<const GridTexts> m_texts;
+    MonthDragNotifier m_drag;
+    int m_dragListener = 0;
+    std::unique_ptr<MonthGridDragState> m_dragState;
+    GridDragGesture* m_gesture = nullptr;
+    QvGridNavigator* m_navigator = nullptr;
+    Callbacks m_callbacks;
+    SteadyClock m_clock;
+    MonthGridData m_data;
+    std::map<FloatingDateTime, DayItems> m_items;
+    QStringList m_weekdays;
+    QWidget* m_weeks;
+    QList<MonthDayCell*> m_cells;
+    std::optional<FloatingDateTime> m_lastClickDay;
+    std::chrono::steady_clock::time_point m_lastClickAt{};
+};
+
+} // namespace orvanta
