@@ -355,23 +355,32 @@ QCoro::Task<void> EventsDao::setSnooze(int id, std::optional<FloatingDateTime> o
     co_await task;
 }
 
+int EventsDao::Sync::upsertByUid(SqlConnection& c, const QString& uid, const EventModelCompanion& companion) {
+    int id = 0;
+    c.atomically([&] {
+        const auto row = findByUid(c, uid);
+        if (!row) {
+            EventModelCompanion withUid = companion;
+            withUid.uid = uid;
+            id = insert(c, withUid);
+        } else {
+            EventModelCompanion revived = companion;
+            revived.deletedAt = Value<Instant>::null();
+            updateById(c, row->id, revived);
+            id = row->id;
+        }
+    });
+    return id;
+}
+
+void EventsDao::Sync::softDeleteByUid(SqlConnection& c, const QString& uid, Instant deletedAt, const QString& hlc) {
+    const auto row = findByUid(c, uid);
+    if (row) softDeleteById(c, row->id, row->deletedAt.value_or(deletedAt), hlc);
+}
+
 QCoro::Task<int> EventsDao::upsertByUid(QString uid, EventModelCompanion companion) {
     std::function<int(SqlConnection&)> job = [uid, companion](SqlConnection& c) {
-        int id = 0;
-        c.atomically([&] {
-            const auto row = Sync::findByUid(c, uid);
-            if (!row) {
-                EventModelCompanion withUid = companion;
-                withUid.uid = uid;
-                id = Sync::insert(c, withUid);
-            } else {
-                EventModelCompanion revived = companion;
-                revived.deletedAt = Value<Instant>::null();
-                Sync::updateById(c, row->id, revived);
-                id = row->id;
-            }
-        });
-        return id;
+        return Sync::upsertByUid(c, uid, companion);
     };
     auto task = runJob(database_, std::move(job));
     co_return co_await task;
@@ -386,10 +395,10 @@ QCoro::Task<void> EventsDao::softDeleteById(int id, Instant deletedAt, QString h
 }
 
 QCoro::Task<void> EventsDao::softDeleteByUid(QString uid, Instant deletedAt, QString hlc) {
-    QCoro::Task<std::optional<EventModelData>> lookup = findByUid(uid);
-    const std::optional<EventModelData> row = co_await lookup;
-    if (!row) co_return;
-    QCoro::Task<void> task = softDeleteById(row->id, row->deletedAt.value_or(deletedAt), hlc);
+    std::function<void(SqlConnection&)> job = [uid, deletedAt, hlc](SqlConnection& c) {
+        c.atomically([&] { Sync::softDeleteByUid(c, uid, deletedAt, hlc); });
+    };
+    auto task = runJob(database_, std::move(job));
     co_await task;
 }
 

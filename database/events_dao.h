@@ -59,6 +59,8 @@ public:
         static int insert(SqlConnection& c, const EventModelCompanion& companion);
         static void updateById(SqlConnection& c, int id, const EventModelCompanion& companion);
         static void softDeleteById(SqlConnection& c, int id, Instant deletedAt, const QString& hlc);
+        static int upsertByUid(SqlConnection& c, const QString& uid, const EventModelCompanion& companion);
+        static void softDeleteByUid(SqlConnection& c, const QString& uid, Instant deletedAt, const QString& hlc);
     };
 
 private:
