@@ -63,6 +63,8 @@
 #include "settings/preferences_store.h"
 #include "settings/settings_controller.h"
 #include "sync/hlc/hlc_persistence.h"
+#include "sync/sources/received_settings.h"
+#include "sync/sources/settings_sync_source.h"
 
 #include "calendar/state/screen_events.h"
 
@@ -198,10 +200,11 @@ void RegistryAppEnvironment::start()
         }
         co_return true;
     });
-    // The settings sync's announcements of changed keys post SettingsReloadRequested here once
-    // the sync exists.
     if (settings_)
         settings_->post(startup_.started()); // reads on in the background
+    // Settings received from the account reach the settings state as soon as they are written.
+    if (settings_ && registry_.isRegistered<SettingsSyncSource>())
+        followReceivedSettings(*registry_.get<SettingsSyncSource>(), *settings_);
     if (accessibility_)
         accessibilityListener_ = accessibility_->addListener([this] {
             if (rebuild_)

@@ -33,7 +33,6 @@
 #include "design/overlays/toast_center.h"
 #include "database/change_recorder.h"
 #include "database/event_store.h"
-#include "database/event_sync_source.h"
 #include "database/events_dao.h"
 #include "database/local_change_tracker.h"
 #include "database/sync_meta_hlc_store.h"
@@ -63,6 +62,9 @@
 #include "settings/backup/backup_use_cases.h"
 #include "settings/file_keychain_backend.h"
 #include "settings/preferences_file.h"
+#include "sync/sources/event_sync_source.h"
+#include "sync/sources/settings_sync_source.h"
+#include "sync/sources/sync_source_set.h"
 #include "settings/preferences_store.h"
 #include "settings/qt_keychain_backend.h"
 #include "settings/secret_vault.h"
@@ -444,19 +446,31 @@ void registerCoreServices(ServiceRegistry& registry)
                                                                 p->requestReplan();
                                                         });
     });
+    // The synced settings as sync records. The preferences store tells it about every local write
+    // of a synced key; what it receives goes past the store, straight to the preferences file.
+    registry.registerLazySingleton<SettingsSyncSource>([](ServiceRegistry& r) {
+        return std::make_shared<SettingsSyncSource>(PreferencesStore::syncedKeys(), r.get<PreferencesBackend>());
+    });
+    registry.registerSecondKey<SyncedSettingSink, SettingsSyncSource>();
+    // The event source is the database-backed one registered last (below).
+    registry.registerLazySingleton<SyncSourceSet>([](ServiceRegistry& r) {
+        auto sources = std::make_shared<SyncSourceSet>();
+        sources->events = r.get<DatabaseEventSyncSource>();
+        sources->settings = r.get<SettingsSyncSource>();
+        return sources;
+    });
 }
 
 void registerDatabaseEventSyncSource(ServiceRegistry& registry)
 {
     registry.setAllowReassignment(true);
     try {
+        // Received deletions are dated by the system clock, never by a shifted one.
         registry.registerLazySingleton<DatabaseEventSyncSource>([](ServiceRegistry& r) {
             auto dao = r.get<EventsDao>();
-            std::weak_ptr<DataChangeHub> hub = r.get<DataChangeHub>();
-            return makeOwning<DatabaseEventSyncSource>(std::make_tuple(dao), *dao, [hub] {
-                if (const auto h = hub.lock())
-                    h->notifyChanged();
-            });
+            auto hub = r.get<DataChangeHub>();
+            auto clock = std::make_shared<SystemClock>();
+            return makeOwning<DatabaseEventSyncSource>(std::make_tuple(dao, hub, clock), *dao, *clock, *hub);
         });
     } catch (...) {
         registry.setAllowReassignment(false);

@@ -48,7 +48,9 @@
 #include "events/usecases/watch_event_tables.h"
 #include "database/app_database.h"
 #include "database/event_store.h"
-#include "database/event_sync_source.h"
+#include "sync/sources/event_sync_source.h"
+#include "sync/sources/settings_sync_source.h"
+#include "sync/sources/sync_source_set.h"
 #include "database/events_dao.h"
 #include "database/change_recorder.h"
 #include "database/local_change_tracker.h"
@@ -212,6 +214,21 @@ TEST_F(ApplicationStartup, ShowsTheWindowAndReachesReady)
     registry_.get<DataChangeHub>()->addListener([&] { ++notified; });
     QCoro::waitFor(registry_.get<DatabaseEventSyncSource>()->clearAll());
     EXPECT_EQ(notified, 1);
+    const auto sources = registry_.get<SyncSourceSet>();
+    EXPECT_EQ(sources->byEntity(QStringLiteral("event")), sources->events.get());
+    EXPECT_EQ(sources->events.get(), registry_.get<DatabaseEventSyncSource>().get());
+
+    // A theme received from the account reaches the running settings state, and the preferences
+    // store's notices of local writes reach the settings source.
+    const auto settingsSource = registry_.get<SettingsSyncSource>();
+    EXPECT_EQ(sources->byEntity(QStringLiteral("settings")), settingsSource.get());
+    EXPECT_EQ(static_cast<SyncedSettingSink*>(settingsSource.get()), registry_.get<SyncedSettingSink>().get());
+    const nlohmann::json theme{{"key", "theme_mode"}, {"value", "dark"}};
+    QCoro::waitFor(settingsSource->applyRemote(settingsUid(QStringLiteral("theme_mode")), false,
+                                               QStringLiteral("1773478800000-0000-bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb"), theme));
+    EXPECT_TRUE(orvanta::testing::waitUntil([&] { return steps().settingsController()->state().themeMode == OvThemeMode::dark; }));
+    QCoro::waitFor(registry_.get<PreferencesStore>()->writeWeekFirstDay(OvWeekFirstDay::monday));
+    EXPECT_EQ(settingsSource->pendingKeys(), QStringList{QStringLiteral("week_first_day")});
 
     // Singletons are shared, factory products fresh, and a use case keeps its store alive.
     EXPECT_EQ(registry_.get<Clock>().get(), registry_.get<Clock>().get());
@@ -505,6 +522,9 @@ TEST_F(ApplicationStartup, RegistryHoldsTheTableRowsInOrderWithTheirKinds)
         row<ImportEventsUseCase>("orvanta::ImportEventsUseCase", Kind::factory), // core 38
         row<ExportEventsUseCase>("orvanta::ExportEventsUseCase", Kind::factory), // core 39
         row<PrepareTimeZoneUseCase>("orvanta::PrepareTimeZoneUseCase", Kind::factory), // core 40
+        row<SettingsSyncSource>("orvanta::SettingsSyncSource", Kind::lazy),
+        row<SyncedSettingSink>("orvanta::SyncedSettingSink", Kind::lazy),
+        row<SyncSourceSet>("orvanta::SyncSourceSet", Kind::lazy),
         row<DatabaseEventSyncSource>("orvanta::DatabaseEventSyncSource", Kind::lazy),
     };
 

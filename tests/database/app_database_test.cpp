@@ -566,7 +566,10 @@ TEST_F(DatabaseFileTest, AWriteFromOutsideLandsAfterATransactionThatAwaitsOtherW
 TEST_F(DatabaseFileTest, KeepingTheContextOutsideATransactionLeavesStatementsOutside) {
     AppDatabase db(path());
     awaitTask(db.execute(QStringLiteral("CREATE TABLE page_rows (id INTEGER PRIMARY KEY, name TEXT NOT NULL)")));
-    auto plain = []() -> QCoro::Task<int> { co_return co_await keepingDbContext(valueAfterTimer(3, false)); };
+    auto plain = []() -> QCoro::Task<int> {
+        QCoro::Task<int> kept = keepingDbContext(valueAfterTimer(3, false));
+        co_return co_await kept;
+    };
     EXPECT_EQ(awaitTask(plain()), 3);
     EXPECT_FALSE(currentDbContext().transaction);
     EXPECT_THROW(awaitTask(keepingDbContext(valueAfterTimer(3, true))), std::logic_error);

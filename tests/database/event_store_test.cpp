@@ -1,6 +1,5 @@
-// The event store, its outbox records and clock values, the transaction runner's hooks, the
-// change recorder and the sync-facing clearing of the event data.
-#include "database/event_sync_source.h"
+// The event store, its outbox records and clock values, the transaction runner's hooks and the
+// change recorder.
 #include "database/transaction_runner.h"
 #include "events/usecases/reminder_replan_trigger.h"
 #include "tests/database/store_fixture.h"
@@ -279,25 +278,3 @@ TEST_F(EventStoreTest, AFailedBatchRunsNoHookAndKeepsNothing) {
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM event_model")), 1);
 }
 
-// ---- the sync-facing side ----
-
-TEST_F(EventStoreTest, ClearAllEmptiesBothTablesAndNotifiesOnceEvenWhenCompactionFails) {
-    int notified = 0;
-    DatabaseEventSyncSource source(dao, [&notified] { ++notified; });
-    const int id = awaitTask(store.create(draft(), instantAt(1)));
-    awaitTask(store.create(draft(), instantAt(2)));
-    awaitTask(store.deleteEvent(id, instantAt(3)));
-    EXPECT_EQ(awaitTask(source.allUids()).size(), 2);
-    awaitTask(source.clearAll());
-    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM event_model")), 0);
-    EXPECT_EQ(notified, 1);
-
-    // Inside a transaction VACUUM cannot run: the clearing still counts and the hub is told.
-    awaitTask(store.create(draft(), instantAt(4)));
-    exec(QStringLiteral("INSERT INTO event_completion_model (event_id, occurrence_start_at, done_at) VALUES (1, 1, 2)"));
-    std::function<QCoro::Task<void>()> work = [&source]() { return source.clearAll(); };
-    awaitTask(db.transaction<void>(work));
-    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM event_model")), 0);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM event_completion_model")), 0);
-    EXPECT_EQ(notified, 2);
-}
