@@ -25,6 +25,9 @@ function(orvanta_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} orvanta_test_support GTest::gtest GTest::gmock)
   target_compile_options(${name} PRIVATE -Wall -Wno-unused-parameter)
+  # Each test program carries the whole app: with its debug sections it is ~35 MB, and a build
+  # folder holds over a hundred of them. The symbol table stays, so a crash still names functions.
+  target_link_options(${name} PRIVATE LINKER:--strip-debug)
   # Test executables have few sources each: a header precompiled per executable would cost more than it saves.
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
