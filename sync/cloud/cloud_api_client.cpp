@@ -1,0 +1,299 @@
+#include "sync/cloud/cloud_api_client.h"
+
+#include <QCoro/QCoroNetworkReply>
+#include <QHostAddress>
+#include <QMetaEnum>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QUrlQuery>
+
+#include <coroutine>
+
+namespace orvanta {
+
+namespace {
+
+using std::chrono::milliseconds;
+
+bool isHttpStatusError(QNetworkReply::NetworkError error)
+{
+    // Errors Qt derives from the status line alone: the answer itself is usable.
+    switch (error) {
+    case QNetworkReply::ContentAccessDenied:
+    case QNetworkReply::ContentOperationNotPermittedError:
+    case QNetworkReply::ContentNotFoundError:
+    case QNetworkReply::AuthenticationRequiredError:
+    case QNetworkReply::ContentReSendError:
+    case QNetworkReply::ContentConflictError:
+    case QNetworkReply::ContentGoneError:
+    case QNetworkReply::UnknownContentError:
+    case QNetworkReply::ProtocolInvalidOperationError:
+    case QNetworkReply::InternalServerError:
+    case QNetworkReply::OperationNotImplementedError:
+    case QNetworkReply::ServiceUnavailableError:
+    case QNetworkReply::UnknownServerError:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString describe(QNetworkReply* reply)
+{
+    const char* name = QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(reply->error());
+    return QStringLiteral("QNetworkReply::%1: %2")
+        .arg(name ? QString::fromLatin1(name) : QString::number(reply->error()), reply->errorString());
+}
+
+// The transport failure of a reply as the exception callers see.
+SyncNetworkException toNetworkException(QNetworkReply* reply)
+{
+    QString reason;
+    switch (reply->error()) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::BackgroundRequestNotAllowedError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+    case QNetworkReply::UnknownProxyError:
+        reason = QStringLiteral("socket");
+        break;
+    case QNetworkReply::SslHandshakeFailedError:
+        reason = QStringLiteral("tls");
+        break;
+    case QNetworkReply::TimeoutError:
+        reason = QStringLiteral("timeout");
+        break;
+    default:
+        // The connection closed before the full answer, a redirect that may not be followed, a
+        // protocol the client cannot read: failures of the HTTP client itself.
+        reason = QStringLiteral("client");
+        break;
+    }
+    return SyncNetworkException(reason, describe(reply));
+}
+
+// Resumes the awaiting coroutine once the reply's status line and headers are in, the reply has
+// finished (with or without them), or the time is up. The resumption is queued, so the reply is
+// never aborted from inside its own signal.
+class HeadersAwaiter {
+public:
+    HeadersAwaiter(QNetworkReply* reply, milliseconds timeout) : reply_(reply), timeout_(timeout) {}
+
+    bool await_ready() const { return arrived(); }
+
+    void await_suspend(std::coroutine_handle<> handle)
+    {
+        context_ = std::make_unique<QObject>();
+        QObject* context = context_.get();
+        auto settle = [this, handle, context](bool timedOut) {
+            if (settled_)
+                return;
+            settled_ = true;
+            timedOut_ = timedOut;
+            QObject::disconnect(reply_, nullptr, context, nullptr);
+            QMetaObject::invokeMethod(context, [handle] { handle.resume(); }, Qt::QueuedConnection);
+        };
+        QObject::connect(reply_, &QNetworkReply::metaDataChanged, context, [this, settle] {
+            if (arrived())
+                settle(false);
+        });
+        QObject::connect(reply_, &QNetworkReply::finished, context, [settle] { settle(false); });
+        QTimer::singleShot(timeout_, context, [settle] { settle(true); });
+    }
+
+    // True when the headers arrived or the reply finished in time.
+    bool await_resume() const { return !timedOut_; }
+
+private:
+    bool arrived() const
+    {
+        return reply_->isFinished() || reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    }
+
+    QPointer<QNetworkReply> reply_;
+    milliseconds timeout_;
+    std::unique_ptr<QObject> context_;
+    bool settled_ = false;
+    bool timedOut_ = false;
+};
+
+QString trimmedBase(QString baseUrl)
+{
+    if (baseUrl.endsWith(QLatin1Char('/')))
+        baseUrl.chop(1);
+    return baseUrl;
+}
+
+struct ReplyDeleter {
+    void operator()(QNetworkReply* reply) const
+    {
+        if (!reply->isFinished())
+            reply->abort();
+        reply->deleteLater();
+    }
+};
+
+} // namespace
+
+CloudApiClient::CloudApiClient(QString baseUrl)
+    : baseUrl_(trimmedBase(std::move(baseUrl))), http_(std::make_unique<QNetworkAccessManager>())
+{
+    // A redirect is followed only within the same origin, so a token never reaches another host
+    // and never downgrades to plain text.
+    http_->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+}
+
+CloudApiClient::~CloudApiClient() = default;
+
+QUrl CloudApiClient::uriFor(const QString& path, const CloudQuery& query) const
+{
+    QUrl url(baseUrl_ + path);
+    if (!query.empty()) {
+        QUrlQuery merged(url);
+        // Every reserved character of a value travels encoded: a "+" is never read as a space,
+        // an "&" never splits a value.
+        for (const auto& [key, value] : query) {
+            const QString encodedKey = QString::fromLatin1(QUrl::toPercentEncoding(key));
+            merged.removeAllQueryItems(encodedKey);
+            merged.addQueryItem(encodedKey, QString::fromLatin1(QUrl::toPercentEncoding(value)));
+        }
+        url.setQuery(merged);
+    }
+    return url;
+}
+
+QUrl CloudApiClient::socketUriFor(const QString& path) const
+{
+    QUrl url = uriFor(path);
+    url.setScheme(QUrl(baseUrl_).scheme() == QLatin1String("https") ? QStringLiteral("wss") : QStringLiteral("ws"));
+    return url;
+}
+
+bool isSecureOrLoopback(const QUrl& url)
+{
+    const QString scheme = url.scheme();
+    if (scheme == QLatin1String("https") || scheme == QLatin1String("wss"))
+        return true;
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("ws"))
+        return false;
+    const QString host = url.host();
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+nlohmann::ordered_json decodeBody(int status, const QByteArray& body)
+{
+    if (body.isEmpty())
+        return nlohmann::ordered_json::object();
+    // The parser rejects bytes that are not UTF-8 inside strings; anywhere else they are not JSON.
+    nlohmann::ordered_json parsed =
+        nlohmann::ordered_json::parse(body.constData(), body.constData() + body.size(), nullptr, false);
+    if (!parsed.is_discarded() && parsed.is_object())
+        return parsed;
+    if (status >= 400)
+        return nlohmann::ordered_json{{"error", "internal"}, {"message", "bad_response"}};
+    throw SyncNetworkException(QStringLiteral("bad_response"));
+}
+
+SyncApiException apiErrorFrom(int status, const nlohmann::ordered_json& body, const QByteArray& retryAfterHeader)
+{
+    QString error = QStringLiteral("internal");
+    QString message = QStringLiteral("bad_response");
+    nlohmann::ordered_json details = nlohmann::ordered_json::object();
+    for (const auto& [key, value] : body.items()) {
+        if (key == "error") {
+            if (value.is_string())
+                error = QString::fromStdString(value.get<std::string>());
+        } else if (key == "message") {
+            if (value.is_string())
+                message = QString::fromStdString(value.get<std::string>());
+        } else {
+            details[key] = value;
+        }
+    }
+    std::optional<std::chrono::seconds> retryAfter;
+    static const QRegularExpression wholeSeconds(QStringLiteral("^[0-9]{1,9}$"));
+    const QString header = QString::fromLatin1(retryAfterHeader).trimmed();
+    if (wholeSeconds.match(header).hasMatch())
+        retryAfter = std::chrono::seconds(header.toLongLong());
+    return SyncApiException(status, error, message, details, retryAfter);
+}
+
+QCoro::Task<> CloudApiClient::sendWithTimeout(QNetworkReply* reply, milliseconds timeout)
+{
+    const bool inTime = co_await HeadersAwaiter(reply, timeout);
+    if (!inTime) {
+        reply->abort();
+        throw SyncNetworkException(QStringLiteral("timeout"), QStringLiteral("no response headers in time"));
+    }
+    if (reply->error() != QNetworkReply::NoError && !isHttpStatusError(reply->error()))
+        throw toNetworkException(reply);
+}
+
+QCoro::Task<QByteArray> CloudApiClient::readResponseWithTimeout(QNetworkReply* reply, milliseconds timeout)
+{
+    co_await sendWithTimeout(reply, timeout);
+    if (!reply->isFinished()) {
+        const bool finished = co_await qCoro(reply).waitForFinished(timeout);
+        if (!finished) {
+            reply->abort();
+            throw SyncNetworkException(QStringLiteral("timeout"), QStringLiteral("no complete body in time"));
+        }
+    }
+    if (reply->error() != QNetworkReply::NoError && !isHttpStatusError(reply->error()))
+        throw toNetworkException(reply);
+    co_return reply->readAll();
+}
+
+QCoro::Task<CloudApiResponse> CloudApiClient::send(QString method, QString path, CloudSendOptions options)
+{
+    if (!isConfigured())
+        throw SyncApiException(503, QStringLiteral("not_configured"), QStringLiteral("cloud_not_configured"));
+    const QUrl url = uriFor(path, options.query);
+    if (!isSecureOrLoopback(url))
+        throw SyncNetworkException(QStringLiteral("tls"), QStringLiteral("plain http is refused for ") + url.host());
+
+    QNetworkRequest request(url);
+    request.setRawHeader("Accept", "application/json");
+    if (options.token)
+        request.setRawHeader("Authorization", "Bearer " + options.token->toUtf8());
+    QByteArray body;
+    if (options.body) {
+        request.setRawHeader("Content-Type", "application/json; charset=utf-8");
+        body = QByteArray::fromStdString(options.body->dump());
+    }
+    // The time-outs are ours; Qt's own transfer time-out stays off.
+    request.setTransferTimeout(0);
+
+    const QByteArray verb = method.toLatin1();
+    QNetworkReply* raw = nullptr;
+    if (verb == "GET" && !options.body)
+        raw = http_->get(request);
+    else if (verb == "POST")
+        raw = http_->post(request, body);
+    else
+        raw = http_->sendCustomRequest(request, verb, body);
+    const std::unique_ptr<QNetworkReply, ReplyDeleter> reply(raw);
+
+    const milliseconds timeout = options.timeout.value_or(defaultTimeout);
+    const QByteArray bytes = co_await readResponseWithTimeout(reply.get(), timeout);
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    nlohmann::ordered_json json = decodeBody(status, bytes);
+    if (status >= 400)
+        throw apiErrorFrom(status, json, reply->rawHeader("retry-after"));
+    co_return CloudApiResponse{std::move(json)};
+}
+
+} // namespace orvanta

@@ -1,0 +1,163 @@
+#include "tests/support/cloud_server/http_connection.h"
+
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUrl>
+#include <QUrlQuery>
+
+namespace orvanta::testing {
+
+namespace {
+
+constexpr qsizetype maxHeaderBytes = 64 * 1024;
+constexpr qsizetype maxBodyBytes = 16 * 1024 * 1024;
+
+struct ParsedHead {
+    HttpRequest request;
+    qsizetype headLength = 0;
+    qsizetype bodyLength = 0;
+    bool valid = false;
+};
+
+ParsedHead parseHead(const QByteArray& bytes, qsizetype end)
+{
+    ParsedHead parsed;
+    parsed.headLength = end + 4;
+    const QList<QByteArray> lines = bytes.left(end).split('\n');
+    if (lines.isEmpty())
+        return parsed;
+    const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
+    if (requestLine.size() != 3 || !requestLine[2].startsWith("HTTP/1."))
+        return parsed;
+    HttpRequest& request = parsed.request;
+    request.method = QString::fromLatin1(requestLine[0]);
+    const QByteArray target = requestLine[1];
+    const qsizetype question = target.indexOf('?');
+    request.path = QUrl::fromPercentEncoding(question < 0 ? target : target.left(question));
+    if (question >= 0) {
+        request.rawQuery = target.mid(question + 1);
+        const QUrlQuery query(QString::fromLatin1(request.rawQuery));
+        for (const auto& [key, value] : query.queryItems(QUrl::FullyDecoded))
+            request.query.emplace_back(key, value);
+    }
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines[i].trimmed();
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0)
+            continue;
+        request.headers.append(qMakePair(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed()));
+    }
+    bool ok = true;
+    const QByteArray length = request.header("content-length").value_or("0");
+    parsed.bodyLength = length.toLongLong(&ok);
+    parsed.valid = ok && parsed.bodyLength >= 0;
+    return parsed;
+}
+
+bool isUpgrade(const HttpRequest& request)
+{
+    return request.header("upgrade").value_or(QByteArray()).toLower() == "websocket";
+}
+
+} // namespace
+
+HttpConnection::HttpConnection(QTcpSocket* socket, QObject* parent) : QObject(parent), socket_(socket)
+{
+    socket->setParent(this);
+    connect(socket, &QTcpSocket::readyRead, this, &HttpConnection::readRequests);
+    connect(socket, &QTcpSocket::disconnected, this, [this] {
+        if (closing_)
+            return;
+        closing_ = true;
+        emit closed(this);
+        deleteLater();
+    });
+    // Data that arrived with the connection (a TLS handshake may have buffered some).
+    QTimer::singleShot(0, this, &HttpConnection::readRequests);
+}
+
+quint16 HttpConnection::peerPort() const
+{
+    return socket_ ? socket_->peerPort() : 0;
+}
+
+void HttpConnection::readRequests()
+{
+    if (busy_ || closing_ || !socket_)
+        return;
+    // Peek rather than read: an upgrade's handshake must stay in the socket.
+    const QByteArray available = socket_->peek(socket_->bytesAvailable());
+    const qsizetype end = available.indexOf("\r\n\r\n");
+    if (end < 0) {
+        if (available.size() > maxHeaderBytes)
+            drop();
+        return;
+    }
+    ParsedHead head = parseHead(available, end);
+    if (!head.valid) {
+        socket_->write(HttpResponse::apiError(400, "bad_request", "malformed_request").serialize());
+        close();
+        return;
+    }
+    if (isUpgrade(head.request)) {
+        busy_ = true;
+        emit upgradeRequested(this, head.request);
+        return;
+    }
+    if (head.bodyLength > maxBodyBytes) {
+        socket_->write(HttpResponse::apiError(413, "payload_too_large", "request_too_large").serialize());
+        close();
+        return;
+    }
+    if (socket_->bytesAvailable() < head.headLength + head.bodyLength)
+        return;
+    socket_->skip(head.headLength);
+    head.request.body = socket_->read(head.bodyLength);
+    busy_ = true;
+    emit requestReceived(this, head.request);
+}
+
+void HttpConnection::respond(const HttpResponse& response)
+{
+    if (!socket_ || closing_)
+        return;
+    socket_->write(response.serialize());
+    busy_ = false;
+    QTimer::singleShot(0, this, &HttpConnection::readRequests);
+}
+
+void HttpConnection::respondIncompletely(const HttpResponse& response)
+{
+    if (!socket_ || closing_)
+        return;
+    socket_->write(response.serialize().chopped(1));
+}
+
+void HttpConnection::drop()
+{
+    if (!socket_ || closing_)
+        return;
+    socket_->abort();
+}
+
+void HttpConnection::close()
+{
+    if (!socket_ || closing_)
+        return;
+    socket_->disconnectFromHost();
+}
+
+QTcpSocket* HttpConnection::releaseSocket()
+{
+    QTcpSocket* socket = socket_;
+    if (!socket)
+        return nullptr;
+    socket->disconnect(this);
+    socket->setParent(nullptr);
+    socket_ = nullptr;
+    closing_ = true;
+    deleteLater();
+    return socket;
+}
+
+} // namespace orvanta::testing

@@ -1,0 +1,47 @@
+#pragma once
+// One client connection of the local cloud server: reads HTTP/1.1 requests one at a time
+// (keep-alive), hands each to the server and writes its answer. A web-socket upgrade is handed
+// over with its handshake still unread, so the web-socket server can read it itself.
+#include "tests/support/cloud_server/http_message.h"
+
+#include <QObject>
+#include <QPointer>
+
+class QTcpSocket;
+
+namespace orvanta::testing {
+
+class HttpConnection : public QObject {
+    Q_OBJECT
+public:
+    // Takes the socket over (it becomes a child of the connection).
+    explicit HttpConnection(QTcpSocket* socket, QObject* parent = nullptr);
+
+    // Writes the answer to the request in hand, then reads the next one.
+    void respond(const HttpResponse& response);
+    // Writes all of the answer but its last byte and never the rest (the request stays in hand).
+    void respondIncompletely(const HttpResponse& response);
+    // Closes the connection at once, without an answer.
+    void drop();
+    // Closes the connection once what was written has been sent.
+    void close();
+    // For a web-socket upgrade: the socket, with the handshake unread, released from this
+    // connection (which then deletes itself).
+    QTcpSocket* releaseSocket();
+    quint16 peerPort() const;
+
+signals:
+    void requestReceived(orvanta::testing::HttpConnection* connection, const orvanta::testing::HttpRequest& request);
+    // An upgrade request; the answer is respond() (refusal) or releaseSocket().
+    void upgradeRequested(orvanta::testing::HttpConnection* connection, const orvanta::testing::HttpRequest& request);
+    void closed(orvanta::testing::HttpConnection* connection);
+
+private:
+    void readRequests();
+
+    QPointer<QTcpSocket> socket_;
+    bool busy_ = false;
+    bool closing_ = false;
+};
+
+} // namespace orvanta::testing

@@ -1,0 +1,346 @@
+#include "tests/support/cloud_server/local_cloud_server.h"
+
+#include "tests/support/cloud_server/http_connection.h"
+
+#include <QSslConfiguration>
+#include <QSslServer>
+#include <QSslSocket>
+#include <QTcpServer>
+#include <QTimer>
+#include <QWebSocket>
+#include <QWebSocketServer>
+
+namespace orvanta::testing {
+
+CloudFault CloudFault::answer(QString method, QString path, int status, QByteArray body, QByteArray contentType)
+{
+    CloudFault fault;
+    fault.method = std::move(method);
+    fault.path = std::move(path);
+    fault.status = status;
+    fault.body = std::move(body);
+    fault.contentType = std::move(contentType);
+    return fault;
+}
+
+CloudFault CloudFault::apiError(QString method, QString path, int status, const char* error, const char* message,
+                                const nlohmann::ordered_json& extra)
+{
+    const HttpResponse response = HttpResponse::apiError(status, error, message, extra);
+    return answer(std::move(method), std::move(path), status, response.body);
+}
+
+CloudFault CloudFault::hangUp(QString method, QString path)
+{
+    CloudFault fault;
+    fault.method = std::move(method);
+    fault.path = std::move(path);
+    fault.hang = true;
+    return fault;
+}
+
+CloudFault CloudFault::dropConnection(QString method, QString path)
+{
+    CloudFault fault;
+    fault.method = std::move(method);
+    fault.path = std::move(path);
+    fault.drop = true;
+    return fault;
+}
+
+CloudFault CloudFault::hlcInFuture(QString scope, qint64 serverTimeMs)
+{
+    return apiError(QStringLiteral("POST"), QStringLiteral("/v1/sync/%1/push").arg(scope), 400, "bad_request",
+                    "hlc_in_future", {{"server_time", serverTimeMs}});
+}
+
+CloudFault CloudFault::conflict(QString scope)
+{
+    return apiError(QStringLiteral("POST"), QStringLiteral("/v1/sync/%1/push").arg(scope), 409, "conflict",
+                    "batch_id_conflict");
+}
+
+CloudFault CloudFault::payloadTooLarge(QString scope, int index)
+{
+    return apiError(QStringLiteral("POST"), QStringLiteral("/v1/sync/%1/push").arg(scope), 413, "payload_too_large",
+                    "payload_too_large", {{"index", index}});
+}
+
+CloudFault& CloudFault::withHeader(QByteArray name, QByteArray value)
+{
+    headers.append(qMakePair(name.toLower(), value));
+    return *this;
+}
+
+CloudFault& CloudFault::withTimes(int count)
+{
+    times = count;
+    return *this;
+}
+
+LocalCloudServer::LocalCloudServer(QObject* parent) : QObject(parent)
+{
+    service_.setChangedListener(
+        [this](const QString& userId, const QString& scope, qint64 seq) { broadcastChanged(userId, scope, seq); });
+}
+
+LocalCloudServer::~LocalCloudServer()
+{
+    for (const RealtimeSocket& entry : std::as_const(sockets_)) {
+        entry.socket->disconnect(this);
+        entry.socket->abort();
+    }
+}
+
+bool LocalCloudServer::start(const LocalCloudServerOptions& options)
+{
+    if (options.tls) {
+        auto* secure = new QSslServer(this);
+        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+        configuration.setLocalCertificate(options.tls->first);
+        configuration.setPrivateKey(options.tls->second);
+        configuration.setPeerVerifyMode(QSslSocket::VerifyNone); // clients need no certificate
+        secure->setSslConfiguration(configuration);
+        server_ = secure;
+        tls_ = true;
+    } else {
+        server_ = new QTcpServer(this);
+    }
+    // Only for upgrading connections this server accepted itself; it never listens.
+    webSockets_ = new QWebSocketServer(QStringLiteral("orvanta-local-cloud"), QWebSocketServer::NonSecureMode, this);
+    connect(webSockets_, &QWebSocketServer::newConnection, this, &LocalCloudServer::onSocketReady);
+    connect(server_, &QTcpServer::pendingConnectionAvailable, this, &LocalCloudServer::acceptConnection);
+    if (!server_->listen(QHostAddress::LocalHost, options.port)) {
+        error_ = server_->errorString();
+        return false;
+    }
+    return true;
+}
+
+quint16 LocalCloudServer::port() const
+{
+    return server_ ? server_->serverPort() : 0;
+}
+
+QUrl LocalCloudServer::baseUrl() const
+{
+    return QUrl(QStringLiteral("%1://127.0.0.1:%2").arg(tls_ ? QStringLiteral("https") : QStringLiteral("http")).arg(port()));
+}
+
+void LocalCloudServer::addFault(const CloudFault& fault)
+{
+    faults_.append(fault);
+}
+
+void LocalCloudServer::clearFaults()
+{
+    faults_.clear();
+}
+
+QList<CapturedRequest> LocalCloudServer::requestsTo(const QString& path) const
+{
+    QList<CapturedRequest> matching;
+    for (const CapturedRequest& captured : requests_) {
+        if (captured.request.path == path)
+            matching.append(captured);
+    }
+    return matching;
+}
+
+int LocalCloudServer::openSocketCount(const QString& userId) const
+{
+    int count = 0;
+    for (const RealtimeSocket& entry : sockets_) {
+        if (userId.isEmpty() || entry.userId == userId)
+            ++count;
+    }
+    return count;
+}
+
+void LocalCloudServer::sendToSockets(const QString& userId, const QString& text)
+{
+    for (const RealtimeSocket& entry : std::as_const(sockets_)) {
+        if (entry.userId == userId)
+            entry.socket->sendTextMessage(text);
+    }
+}
+
+void LocalCloudServer::closeSockets(const QString& userId)
+{
+    const QList<RealtimeSocket> open = sockets_;
+    for (const RealtimeSocket& entry : open) {
+        if (entry.userId == userId)
+            entry.socket->close();
+    }
+}
+
+void LocalCloudServer::acceptConnection()
+{
+    while (server_->hasPendingConnections()) {
+        QTcpSocket* socket = server_->nextPendingConnection();
+        auto* connection = new HttpConnection(socket, this);
+        connections_.append(connection);
+        connect(connection, &HttpConnection::requestReceived, this, &LocalCloudServer::onRequest);
+        connect(connection, &HttpConnection::upgradeRequested, this, &LocalCloudServer::onUpgrade);
+        connect(connection, &HttpConnection::closed, this, [this](HttpConnection* closed) {
+            connections_.removeOne(closed);
+            emit connectionClosed();
+        });
+    }
+}
+
+std::optional<CloudFault> LocalCloudServer::takeFault(const HttpRequest& request)
+{
+    for (qsizetype i = 0; i < faults_.size(); ++i) {
+        CloudFault& fault = faults_[i];
+        if (fault.path != request.path || (!fault.method.isEmpty() && fault.method != request.method))
+            continue;
+        CloudFault taken = fault;
+        if (fault.times > 0 && --fault.times == 0)
+            faults_.removeAt(i);
+        return taken;
+    }
+    return std::nullopt;
+}
+
+void LocalCloudServer::onRequest(HttpConnection* connection, const HttpRequest& request)
+{
+    const CapturedRequest captured{request, false};
+    requests_.append(captured);
+    emit requestCaptured(captured);
+    const std::optional<CloudFault> fault = takeFault(request);
+    if (fault && fault->drop) {
+        connection->drop();
+        return;
+    }
+    if (fault && fault->hang)
+        return;
+    if (fault && fault->delay.count() > 0) {
+        QPointer<HttpConnection> guarded(connection);
+        QTimer::singleShot(fault->delay, this, [this, guarded, request, fault] {
+            if (guarded)
+                answer(guarded, request, fault);
+        });
+        return;
+    }
+    answer(connection, request, fault);
+}
+
+void LocalCloudServer::answer(HttpConnection* connection, const HttpRequest& request,
+                              const std::optional<CloudFault>& fault)
+{
+    HttpResponse response;
+    if (fault && fault->status != 0) {
+        response.status = fault->status;
+        response.body = fault->body;
+        if (!fault->contentType.isEmpty())
+            response.headers.append(qMakePair(QByteArray("content-type"), fault->contentType));
+    } else {
+        response = service_.handle(request);
+        if (fault && fault->maxSchemaVersion && response.status < 400) {
+            nlohmann::ordered_json body = nlohmann::ordered_json::parse(response.body.toStdString(), nullptr, false);
+            if (body.is_object() && body.contains("max_schema_version")) {
+                body["max_schema_version"] = *fault->maxSchemaVersion;
+                response.body = QByteArray::fromStdString(body.dump());
+            }
+        }
+    }
+    if (fault)
+        response.headers.append(fault->headers);
+    if (fault && fault->stallBody)
+        connection->respondIncompletely(response);
+    else
+        connection->respond(response);
+}
+
+void LocalCloudServer::onUpgrade(HttpConnection* connection, const HttpRequest& request)
+{
+    const CapturedRequest captured{request, true};
+    requests_.append(captured);
+    emit requestCaptured(captured);
+    const std::optional<CloudFault> fault = takeFault(request);
+    if (fault && fault->drop) {
+        connection->drop();
+        return;
+    }
+    if (fault && fault->hang)
+        return;
+    const QStringList parts = request.path.split(QLatin1Char('/'));
+    // "", "v1", "sync", scope, "ws"
+    if (parts.size() != 5 || parts[1] != QLatin1String("v1") || parts[2] != QLatin1String("sync")
+        || parts[4] != QLatin1String("ws") || parts[3].isEmpty()) {
+        connection->respond(HttpResponse::apiError(404, "not_found", "route_not_found"));
+        connection->close();
+        return;
+    }
+    if (fault && fault->status != 0) {
+        HttpResponse refusal;
+        refusal.status = fault->status;
+        refusal.body = fault->body;
+        refusal.headers = fault->headers;
+        connection->respond(refusal);
+        connection->close();
+        return;
+    }
+    auto authorized = service_.authorize(request);
+    if (auto* refusal = std::get_if<HttpResponse>(&authorized)) {
+        connection->respond(*refusal);
+        connection->close();
+        return;
+    }
+    const CloudCaller caller = std::get<CloudCaller>(authorized);
+    PendingUpgrade pending{caller.userId, parts[3], fault && fault->closeBeforeHello,
+                           fault ? fault->maxSchemaVersion : std::nullopt};
+    pendingUpgrades_[connection->peerPort()] = pending;
+    webSockets_->handleConnection(connection->releaseSocket());
+}
+
+void LocalCloudServer::onSocketReady()
+{
+    while (webSockets_->hasPendingConnections()) {
+        QWebSocket* socket = webSockets_->nextPendingConnection();
+        socket->setParent(this);
+        const auto found = pendingUpgrades_.find(socket->peerPort());
+        if (found == pendingUpgrades_.end()) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        const PendingUpgrade pending = found->second;
+        pendingUpgrades_.erase(found);
+        sockets_.append(RealtimeSocket{socket, pending.userId, pending.scope});
+        connect(socket, &QWebSocket::disconnected, this, [this, socket] {
+            sockets_.removeIf([socket](const RealtimeSocket& entry) { return entry.socket == socket; });
+            socket->deleteLater();
+        });
+        const QString userId = pending.userId;
+        connect(socket, &QWebSocket::textMessageReceived, this, [this, socket, userId](const QString& text) {
+            emit socketMessage(userId, text);
+            if (text == QLatin1String("ping"))
+                socket->sendTextMessage(QStringLiteral("pong"));
+        });
+        if (pending.closeBeforeHello) {
+            socket->close();
+            continue;
+        }
+        const nlohmann::ordered_json hello = {
+            {"type", "hello"},
+            {"seq", service_.headSeq(pending.userId, pending.scope)},
+            {"server_time", service_.clock().nowMs()},
+            {"max_schema_version",
+             pending.maxSchemaVersion.value_or(service_.maxSchemaVersion(pending.userId, pending.scope))}};
+        socket->sendTextMessage(QString::fromStdString(hello.dump()));
+    }
+}
+
+void LocalCloudServer::broadcastChanged(const QString& userId, const QString& scope, qint64 seq)
+{
+    const nlohmann::ordered_json changed = {{"type", "changed"}, {"seq", seq}, {"server_time", service_.clock().nowMs()}};
+    const QString text = QString::fromStdString(changed.dump());
+    for (const RealtimeSocket& entry : std::as_const(sockets_)) {
+        if (entry.userId == userId && entry.scope == scope)
+            entry.socket->sendTextMessage(text);
+    }
+}
+
+} // namespace orvanta::testing

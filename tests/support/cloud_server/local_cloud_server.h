@@ -1,0 +1,151 @@
+#pragma once
+// A stand-in for the Veradyne cloud service on 127.0.0.1: HTTP/1.1 with keep-alive, the
+// realtime web socket on the same port, optional TLS, state in memory (CloudService), fault
+// injection per path and capture of every request. README.md in this folder states the contract.
+#include "tests/support/cloud_server/cloud_service.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QString>
+#include <QUrl>
+#include <chrono>
+#include <memory>
+#include <optional>
+
+class QTcpServer;
+class QWebSocket;
+class QWebSocketServer;
+
+namespace orvanta::testing {
+
+class HttpConnection;
+
+// What the server does instead of (or on top of) its normal answer to matching requests.
+struct CloudFault {
+    QString method; // empty: any method
+    QString path;   // the exact path, without the query
+    int times = 1;  // matching requests it applies to; -1: all of them
+
+    // Answer with this status and body instead of the endpoint's answer (0: the normal answer).
+    int status = 0;
+    QByteArray body;
+    QByteArray contentType = "application/json";
+    HttpHeaders headers; // extra answer headers ("retry-after", "location", ...)
+    // Wait this long before answering (the normal answer or the one above).
+    std::chrono::milliseconds delay{0};
+    // Never answer; the connection stays open until the client closes it.
+    bool hang = false;
+    // Close the connection without an answer once the request is read.
+    bool drop = false;
+    // Send the status line, the headers and all of the body but its last byte, then nothing more.
+    bool stallBody = false;
+    // The normal answer, with "max_schema_version" replaced (push, pull, snapshot and the hello).
+    std::optional<int> maxSchemaVersion;
+    // For the web-socket path: accept the upgrade, then close before the hello.
+    bool closeBeforeHello = false;
+
+    // Any status and raw body.
+    static CloudFault answer(QString method, QString path, int status, QByteArray body,
+                             QByteArray contentType = "application/json");
+    // {"error": error, "message": message} plus `extra`'s entries.
+    static CloudFault apiError(QString method, QString path, int status, const char* error, const char* message,
+                               const nlohmann::ordered_json& extra = nlohmann::ordered_json::object());
+    static CloudFault hangUp(QString method, QString path);
+    static CloudFault dropConnection(QString method, QString path);
+    // A push refused: 400 "hlc_in_future" with the server's time; 409; 413 naming a change.
+    static CloudFault hlcInFuture(QString scope, qint64 serverTimeMs);
+    static CloudFault conflict(QString scope);
+    static CloudFault payloadTooLarge(QString scope, int index);
+    CloudFault& withHeader(QByteArray name, QByteArray value);
+    CloudFault& withTimes(int count);
+};
+
+// One request as the server read it.
+struct CapturedRequest {
+    HttpRequest request;
+    bool webSocket = false; // an upgrade request (accepted or refused)
+};
+
+struct LocalCloudServerOptions {
+    // 0: any free port.
+    quint16 port = 0;
+    // TLS with this certificate and key (see test_certificate.h); plain HTTP when absent.
+    std::optional<std::pair<QSslCertificate, QSslKey>> tls;
+};
+
+class LocalCloudServer : public QObject {
+    Q_OBJECT
+public:
+    explicit LocalCloudServer(QObject* parent = nullptr);
+    ~LocalCloudServer() override;
+
+    // Listens on 127.0.0.1; false (with the reason in errorString()) when it cannot.
+    bool start(const LocalCloudServerOptions& options = {});
+    QString errorString() const { return error_; }
+    quint16 port() const;
+    // "http://127.0.0.1:<port>" (https with TLS): the base URL for the client.
+    QUrl baseUrl() const;
+
+    CloudService& service() { return service_; }
+    CloudClock& clock() { return service_.clock(); }
+
+    void addFault(const CloudFault& fault);
+    void clearFaults();
+
+    QList<CapturedRequest> requests() const { return requests_; }
+    // The captured requests to one path.
+    QList<CapturedRequest> requestsTo(const QString& path) const;
+    void clearRequests() { requests_.clear(); }
+
+    // HTTP connections open now (web sockets not counted).
+    int openConnectionCount() const { return int(connections_.size()); }
+    // Open realtime sockets of an account (all accounts when empty).
+    int openSocketCount(const QString& userId = {}) const;
+    // Sends a text frame to every realtime socket of the account.
+    void sendToSockets(const QString& userId, const QString& text);
+    // Closes every realtime socket of the account.
+    void closeSockets(const QString& userId);
+
+signals:
+    void requestCaptured(const orvanta::testing::CapturedRequest& request);
+    void connectionClosed();
+    // A text frame a realtime socket received (the "ping"s).
+    void socketMessage(const QString& userId, const QString& text);
+
+private:
+    void acceptConnection();
+    void onRequest(HttpConnection* connection, const HttpRequest& request);
+    void onUpgrade(HttpConnection* connection, const HttpRequest& request);
+    void onSocketReady();
+    void broadcastChanged(const QString& userId, const QString& scope, qint64 seq);
+    std::optional<CloudFault> takeFault(const HttpRequest& request);
+    void answer(HttpConnection* connection, const HttpRequest& request, const std::optional<CloudFault>& fault);
+
+    struct RealtimeSocket {
+        QWebSocket* socket;
+        QString userId;
+        QString scope;
+    };
+    struct PendingUpgrade {
+        QString userId;
+        QString scope;
+        bool closeBeforeHello = false;
+        std::optional<int> maxSchemaVersion;
+    };
+
+    CloudService service_;
+    QTcpServer* server_ = nullptr;
+    QWebSocketServer* webSockets_ = nullptr;
+    bool tls_ = false;
+    QString error_;
+    QList<CloudFault> faults_;
+    QList<CapturedRequest> requests_;
+    QList<HttpConnection*> connections_;
+    std::map<quint16, PendingUpgrade> pendingUpgrades_; // by the client's port
+    QList<RealtimeSocket> sockets_;
+};
+
+} // namespace orvanta::testing
