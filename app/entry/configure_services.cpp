@@ -70,6 +70,10 @@
 #include "settings/secret_vault.h"
 #include "settings/settings_controller.h"
 #include "settings/synced_setting_sink.h"
+#include "sync/account/file_session_store.h"
+#include "sync/account/keychain_session_store.h"
+#include "sync/cloud/cloud_api_client.h"
+#include "sync/cloud/cloud_config.h"
 #include "sync/hlc/hlc_clock.h"
 #include "sync/hlc/hlc_persistence.h"
 
@@ -137,6 +141,16 @@ void registerServices(ServiceRegistry& registry)
     registry.registerLazySingleton<ClientIdentity>([](ServiceRegistry&) {
         return std::make_shared<ClientIdentity>(makeClientIdentity(processComputerName(), localHostName()));
     });
+#ifdef ORVANTA_TEST_DOUBLES
+    registry.registerLazySingleton<SessionStore>([](ServiceRegistry& r) -> std::shared_ptr<SessionStore> {
+        return std::make_shared<FileSessionStore>(QDir(testDoublesFolder(r)).filePath(QStringLiteral("session.json")));
+    });
+#else
+    // The same keyring service as the secret vault.
+    registry.registerLazySingleton<SessionStore>([](ServiceRegistry&) -> std::shared_ptr<SessionStore> {
+        return std::make_shared<KeychainSessionStore>(std::make_shared<QtKeychainBackend>());
+    });
+#endif
     registry.registerLazySingleton<ReminderEnvironment>(
         [](ServiceRegistry&) { return std::make_shared<ReminderEnvironment>(platformReminderSystem()); });
 #ifdef ORVANTA_TEST_DOUBLES
@@ -336,6 +350,8 @@ void registerServices(ServiceRegistry& registry)
 
 void registerCoreServices(ServiceRegistry& registry)
 {
+    registry.registerLazySingleton<CloudApiClient>(
+        [](ServiceRegistry&) { return std::make_shared<CloudApiClient>(configuredCloudBaseUrl()); });
     registry.registerLazySingleton<DataChangeHub>([](ServiceRegistry&) { return std::make_shared<DataChangeHub>(); });
     registry.registerLazySingleton<Clock>([](ServiceRegistry&) -> std::shared_ptr<Clock> {
         return std::make_shared<SystemClock>();

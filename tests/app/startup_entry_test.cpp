@@ -78,6 +78,8 @@
 #include "settings/preferences_store.h"
 #include "settings/secret_vault.h"
 #include "settings/settings_controller.h"
+#include "sync/account/session_store.h"
+#include "sync/cloud/cloud_api_client.h"
 #include "sync/hlc/hlc_clock.h"
 #include "sync/hlc/hlc_persistence.h"
 #include "sync/hlc/hlc_timestamp.h"
@@ -201,8 +203,8 @@ TEST_F(ApplicationStartup, ShowsTheWindowAndReachesReady)
     const auto order = registry_.registrationOrder();
     ASSERT_GE(order.size(), 5u);
     EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + 5),
-              (std::vector<std::string>{"orvanta::HostConnection", "orvanta::ClientIdentity",
-                                        "orvanta::ReminderEnvironment", "orvanta::SecretVault", "orvanta::FileDialogs"}));
+              (std::vector<std::string>{"orvanta::HostConnection", "orvanta::ClientIdentity", "orvanta::SessionStore",
+                                        "orvanta::ReminderEnvironment", "orvanta::SecretVault"}));
     EXPECT_EQ(SecretVault::keychainCallCount(), keychainCallsBefore); // the keyring is not touched at start-up
     // The window's event panel holds the leave question that an import asks first.
     EXPECT_TRUE(registry_.get<UnsavedEditGuard>()->hasEditor());
@@ -457,6 +459,7 @@ TEST_F(ApplicationStartup, RegistryHoldsTheTableRowsInOrderWithTheirKinds)
     const std::vector<RegistryRow> rows = {
         row<HostConnection>("orvanta::HostConnection", Kind::lazy),
         row<ClientIdentity>("orvanta::ClientIdentity", Kind::lazy),         // 1
+        row<SessionStore>("orvanta::SessionStore", Kind::lazy),             // 2
         row<ReminderEnvironment>("orvanta::ReminderEnvironment", Kind::lazy), // 3
         row<SecretVault>("orvanta::SecretVault", Kind::lazy),               // 4
         row<FileDialogs>("orvanta::FileDialogs", Kind::lazy),               // 6
@@ -490,6 +493,7 @@ TEST_F(ApplicationStartup, RegistryHoldsTheTableRowsInOrderWithTheirKinds)
         row<CalendarController>("orvanta::CalendarController", Kind::factory), // 40
         row<ClockService>("orvanta::ClockService", Kind::lazy),             // 41
         row<EventPanelController>("orvanta::EventPanelController", Kind::factory), // 43
+        row<CloudApiClient>("orvanta::CloudApiClient", Kind::lazy),         // core 1
         row<DataChangeHub>("orvanta::DataChangeHub", Kind::lazy),           // core 3
         row<Clock>("orvanta::Clock", Kind::lazy),                           // core 4
         row<ReleaseNotesSource>("orvanta::ReleaseNotesSource", Kind::factory), // core 5
