@@ -1,6 +1,7 @@
 #include "sync/cloud/cloud_api_client.h"
 
 #include <QCoro/QCoroNetworkReply>
+#include <QCoreApplication>
 #include <QHostAddress>
 #include <QMetaEnum>
 #include <QNetworkAccessManager>
@@ -101,7 +102,9 @@ public:
             settled_ = true;
             timedOut_ = timedOut;
             QObject::disconnect(reply_, nullptr, context, nullptr);
-            QMetaObject::invokeMethod(context, [handle] { handle.resume(); }, Qt::QueuedConnection);
+            // Resumed from the application object: the resumption ends this awaiter and with it
+            // the context, which must not be the object whose call is running.
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
         };
         QObject::connect(reply_, &QNetworkReply::metaDataChanged, context, [this, settle] {
             if (arrived())

@@ -329,6 +329,51 @@ TEST_F(CloudApiClientTest, RedirectsNeverTakeTheTokenToAnotherOrigin)
     EXPECT_TRUE(other.requests().isEmpty());
 }
 
+// Every message the process logs while it lives.
+class LogCapture {
+public:
+    LogCapture() { previous_ = qInstallMessageHandler(&LogCapture::handle); }
+    ~LogCapture() { qInstallMessageHandler(previous_); }
+    static QStringList& lines()
+    {
+        static QStringList stored;
+        return stored;
+    }
+
+private:
+    static void handle(QtMsgType, const QMessageLogContext&, const QString& message) { lines().append(message); }
+    QtMessageHandler previous_;
+};
+
+TEST_F(CloudApiClientTest, NoTokenOrAuthBodyReachesALogLineOrAnErrorText)
+{
+    LogCapture capture;
+    LogCapture::lines().clear();
+    CloudApiClient client(base());
+    const QString token = QStringLiteral("tok-9f3a77c1");
+    const std::string idToken = "test:ana:ana@example.org:Ana";
+    QStringList texts;
+    server.addFault(CloudFault::apiError("POST", "/v1/auth/google", 401, "unauthorized", "invalid_id_token"));
+    server.addFault(CloudFault::answer("GET", "/v1/odd", 200, "[]"));
+    server.addFault(CloudFault::hangUp("GET", "/v1/slow"));
+    server.addFault(CloudFault::dropConnection("GET", "/v1/drop").withTimes(-1));
+    const auto refused = failureOf<SyncApiException>(
+        client.send("POST", "/v1/auth/google", {.body = ordered_json{{"id_token", idToken}}, .token = token}));
+    ASSERT_TRUE(refused);
+    texts << refused->toString() << QString::fromUtf8(refused->what());
+    for (const char* path : {"/v1/odd", "/v1/slow", "/v1/drop"}) {
+        const auto failure = failureOf<SyncNetworkException>(
+            client.send("GET", QString::fromLatin1(path), {.token = token, .timeout = 200ms}));
+        ASSERT_TRUE(failure) << path;
+        texts << failure->toString() << QString::fromUtf8(failure->what()) << failure->cause().value_or(QString());
+    }
+    texts << LogCapture::lines();
+    for (const QString& text : std::as_const(texts)) {
+        EXPECT_FALSE(text.contains(token)) << text.toStdString();
+        EXPECT_FALSE(text.contains(QString::fromStdString(idToken))) << text.toStdString();
+    }
+}
+
 class CloudApiClientTlsTest : public ::testing::Test {
 protected:
     void SetUp() override
