@@ -1,6 +1,7 @@
 // The cloud client against the local cloud server over real sockets: request conventions,
 // decoding, the error family, time-outs, TLS and redirects.
 #include "sync/cloud/cloud_api_client.h"
+#include "sync/cloud/cloud_endpoints.h"
 
 #include "tests/support/cloud_server/local_cloud_server.h"
 #include "tests/support/cloud_server/test_certificate.h"
@@ -194,6 +195,22 @@ TEST(CloudApiClientUris, TrailingSlashQueryOrderAndSocketSchemes)
     EXPECT_EQ(CloudApiClient(QStringLiteral("https://cloud.example.org")).socketUriFor("/v1/sync/orvanta/ws").toString(),
               "wss://cloud.example.org/v1/sync/orvanta/ws");
     EXPECT_EQ(plain.socketUriFor("/v1/sync/orvanta/ws").toString(), "ws://127.0.0.1:8787/v1/sync/orvanta/ws");
+}
+
+TEST(CloudApiClientUris, EndpointPathsAndTimeOuts)
+{
+    namespace e = cloud_endpoints;
+    EXPECT_EQ(QString::fromLatin1(e::authGoogle), "/v1/auth/google");
+    EXPECT_EQ(QString::fromLatin1(e::authRefresh), "/v1/auth/refresh");
+    EXPECT_EQ(QString::fromLatin1(e::authLogout), "/v1/auth/logout");
+    EXPECT_EQ(QString::fromLatin1(e::meDevices), "/v1/me/devices");
+    EXPECT_EQ(QString::fromLatin1(e::me), "/v1/me");
+    EXPECT_EQ(e::meDevice("0123"), "/v1/me/devices/0123");
+    EXPECT_EQ(e::syncPath("orvanta", "push"), "/v1/sync/orvanta/push");
+    EXPECT_EQ(e::syncPath("veradyne", "ws"), "/v1/sync/veradyne/ws");
+    EXPECT_EQ(CloudApiClient::defaultTimeout, 30s);
+    EXPECT_EQ(CloudApiClient::pageTimeout, 60s);
+    EXPECT_EQ(e::socketConnectTimeout, 15s);
 }
 
 TEST(CloudApiClientUris, PlainTextIsForLoopbackOnly)
