@@ -296,6 +296,9 @@ bool hasDateLocaleData(const QString& localeName)
 struct DateFormat::Impl {
     QMutex mutex;
     std::unique_ptr<icu::SimpleDateFormat> format;
+    // The zone the format holds now: building an ICU zone costs more than formatting, and a
+    // format is asked for the same zone over and over.
+    QByteArray zoneId;
 };
 
 DateFormat::DateFormat(QString pattern, QString localeName)
@@ -368,8 +371,11 @@ QString DateFormat::formatUtcMillis(double millis, const QByteArray& zoneId) con
     if (!m_impl->format)
         return {};
     QMutexLocker lock(&m_impl->mutex);
-    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zoneId.constData())));
-    m_impl->format->adoptTimeZone(zone.release());
+    if (m_impl->zoneId != zoneId || m_impl->zoneId.isEmpty()) {
+        std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zoneId.constData())));
+        m_impl->format->adoptTimeZone(zone.release());
+        m_impl->zoneId = zoneId;
+    }
     icu::UnicodeString out;
     m_impl->format->format(static_cast<UDate>(millis), out);
     return fromIcu(out);

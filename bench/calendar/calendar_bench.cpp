@@ -123,7 +123,7 @@ void BM_WeekFrameAllBlocksDrawn(benchmark::State& state)
 {
     WeekFixture f;
     bool dark = false;
-    const long long before = EventBlock::totalRenderCount();
+    const long long before = EventBlock::totalRenderCount() + TimeGridDayColumn::totalBlockRenders();
     long long frames = 0;
     for (auto _ : state) {
         ++frames;
@@ -132,7 +132,8 @@ void BM_WeekFrameAllBlocksDrawn(benchmark::State& state)
         state.ResumeTiming();
         f.frame();
     }
-    state.counters["blocks_drawn_per_frame"] = double(EventBlock::totalRenderCount() - before) / double(frames);
+    state.counters["blocks_drawn_per_frame"] =
+        double(EventBlock::totalRenderCount() + TimeGridDayColumn::totalBlockRenders() - before) / double(frames);
 }
 BENCHMARK(BM_WeekFrameAllBlocksDrawn)->Unit(benchmark::kMillisecond);
 
@@ -199,14 +200,14 @@ BENCHMARK(BM_MonthFrameAllChipsDrawn)->Unit(benchmark::kMillisecond);
 void BM_WeekDrag100Steps(benchmark::State& state)
 {
     WeekFixture f;
-    EventBlock* moved = f.view->columns()[3]->blocks().first();
-    const EventOccurrence occurrence = moved->occurrence();
+    const TimeGridDayColumn* column = f.view->columns()[3];
+    const OccurrenceKey movedKey = column->blocks().front().key;
+    const EventOccurrence occurrence = column->blocks().front().occurrence();
+    const auto movedRenders = [&] { return column->blockFor(movedKey)->renderCount; };
     long long otherRenders = 0;
-    long long otherPaints = 0;
     long long rebuilt = 0;
     for (auto _ : state) {
-        const long long rendersBefore = EventBlock::totalRenderCount() - moved->renderCount();
-        const long long paintsBefore = EventBlock::totalPaintCount() - moved->paintCount();
+        const long long rendersBefore = TimeGridDayColumn::totalBlockRenders() - movedRenders();
         for (int step = 0; step < 100; ++step) {
             const FloatingDateTime start =
                 floatingDateTime(2026, 3, 8 + step / 15, 8, 0) + std::chrono::minutes(15 * (step % 15));
@@ -216,12 +217,10 @@ void BM_WeekDrag100Steps(benchmark::State& state)
             QApplication::processEvents();
         }
         f.view->drag().set(std::nullopt);
-        otherRenders += EventBlock::totalRenderCount() - moved->renderCount() - rendersBefore;
-        otherPaints += EventBlock::totalPaintCount() - moved->paintCount() - paintsBefore;
+        otherRenders += TimeGridDayColumn::totalBlockRenders() - movedRenders() - rendersBefore;
         ++rebuilt;
     }
     state.counters["other_blocks_drawn"] = benchmark::Counter(double(otherRenders) / double(rebuilt));
-    state.counters["other_blocks_painted"] = benchmark::Counter(double(otherPaints) / double(rebuilt));
 }
 BENCHMARK(BM_WeekDrag100Steps)->Unit(benchmark::kMillisecond)->Iterations(5);
 

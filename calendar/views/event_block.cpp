@@ -126,8 +126,7 @@ QString blockTimeText(const EventTextFormats& formats, const DayItem& item, bool
 
 const EventBlockStyle& EventBlock::style()
 {
-    static const EventBlockStyle s;
-    return s;
+    return eventBlockStyle();
 }
 
 EventBlock::EventBlock(std::shared_ptr<const GridHooks> hooks, std::shared_ptr<const GridTexts> texts,
@@ -185,7 +184,7 @@ void EventBlock::applyContent(const EventBlockContent& previous)
     setSelected(m_content.selected);
     setMouseCursor(m_content.cursor);
     if (previous.occurrence.eventPtr != m_content.occurrence.eventPtr) {
-        m_linesSize = {-1, -1};
+        m_lines.reset();
         if (m_hint)
             m_hint->setMessage(accessibleText());
     }
@@ -227,18 +226,9 @@ void EventBlock::setDimmed(bool dimmed)
 
 EventBlock::Colors EventBlock::currentColors() const
 {
-    const OvThemeTokensPtr tokens = OvThemeTokens::of(this);
-    const EventColor& color = m_content.occurrence.event().color;
-    const OvColor accent = eventAccentColor(color, *tokens);
-    const OvColor base = eventBlockFill(color, *tokens);
     const QvInteractionStates states = interactionState();
-    const bool stressed = m_content.selected || states.testFlag(QvInteractionState::hovered);
-    Colors colors{stressed ? blendOver(withAlpha(accent, 0.18 * accent.a), base) : base, std::nullopt, accent};
-    if (states.testFlag(QvInteractionState::focused))
-        colors.border = gridFocusColor(*tokens);
-    else if (m_content.selected)
-        colors.border = accent;
-    return colors;
+    return eventBlockColors(m_content, states.testFlag(QvInteractionState::hovered),
+                            states.testFlag(QvInteractionState::focused), *OvThemeTokens::of(this));
 }
 
 long long EventBlock::totalPaintCount()
@@ -253,7 +243,7 @@ long long EventBlock::totalRenderCount()
 
 void EventBlock::invalidate()
 {
-    m_cacheValid = false;
+    m_image.invalidate();
     update();
 }
 
@@ -290,43 +280,9 @@ void EventBlock::changeEvent(QEvent* event)
 {
     QvInteractive::changeEvent(event);
     if (event->type() == QEvent::FontChange || event->type() == QEvent::LanguageChange) {
-        m_linesSize = {-1, -1};
-        m_cacheValid = false;
+        m_lines.reset();
+        m_image.invalidate();
     }
-}
-
-const QStringList& EventBlock::titleLines(double width, double height, const QFont& font)
-{
-    const QSizeF size(width, height);
-    if (size == m_linesSize)
-        return m_lines;
-    m_linesSize = size;
-    m_lines.clear();
-    const EventBlockStyle& s = style();
-    const int maxLines = std::max(1, int(std::floor(height / (s.fontSize * s.lineHeight))));
-    const QString& title = m_content.occurrence.event().title;
-    QTextLayout layout(title, font);
-    QTextOption option;
-    // Words are never cut in the middle: a word wider than the block ends its line in an ellipsis.
-    option.setWrapMode(QTextOption::WordWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    const QFontMetricsF metrics(font);
-    for (;;) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        if (m_lines.size() == maxLines - 1) {
-            // The last line that fits takes the rest of the title, cut with an ellipsis.
-            m_lines << metrics.elidedText(title.mid(line.textStart()).simplified(), Qt::ElideRight, width);
-            break;
-        }
-        const QString text = title.mid(line.textStart(), line.textLength()).trimmed();
-        m_lines << (line.naturalTextWidth() > width ? metrics.elidedText(text, Qt::ElideRight, width) : text);
-    }
-    layout.endLayout();
-    return m_lines;
 }
 
 void EventBlock::paintEvent(QPaintEvent*)
@@ -335,140 +291,16 @@ void EventBlock::paintEvent(QPaintEvent*)
     ++g_totalPaints;
     if (!m_content.occurrence.eventPtr || width() <= 0 || height() <= 0)
         return;
-    const OvThemeTokensPtr tokens = OvThemeTokens::of(this);
     QPainter target(this);
-    const double dpr = target.device()->devicePixelRatioF();
-    const QSize pixels = (QSizeF(size()) * dpr).toSize();
-    if (!m_cacheValid || m_cacheTokens != tokens || m_cache.size() != pixels || m_cache.devicePixelRatio() != dpr) {
+    const QvInteractionStates states = interactionState();
+    if (m_image.refresh(size(), target.device()->devicePixelRatioF(), m_content,
+                        states.testFlag(QvInteractionState::hovered), states.testFlag(QvInteractionState::focused),
+                        OvThemeTokens::of(this), this, m_lines)) {
         ++m_renderCount;
         ++g_totalRenders;
-        if (m_cache.size() != pixels) {
-            m_cache = QPixmap(pixels);
-            m_cache.setDevicePixelRatio(dpr);
-        } else if (m_cache.devicePixelRatio() != dpr) {
-            m_cache.setDevicePixelRatio(dpr);
-        }
-        m_cache.fill(Qt::transparent);
-        QPainter p(&m_cache);
-        render(p, *tokens);
-        m_cacheTokens = tokens;
-        m_cacheValid = true;
     }
     target.setOpacity(m_content.opacity * (m_dimmed ? 0.35 : 1.0));
-    target.drawPixmap(0, 0, m_cache);
-}
-
-void EventBlock::render(QPainter& p, const OvThemeTokens& theme)
-{
-    const EventBlockStyle& s = style();
-    const OvThemeTokens* tokens = &theme;
-    const Colors colors = currentColors();
-    p.setRenderHint(QPainter::Antialiasing);
-
-    // The shape: radius 4, square on a side where the occurrence continues past the shown days.
-    const QRectF box(rect());
-    QPainterPath shape;
-    const double rl = m_content.flatLeft ? 0 : s.radius;
-    const double rr = m_content.flatRight ? 0 : s.radius;
-    shape.moveTo(box.left() + rl, box.top());
-    shape.lineTo(box.right() - rr, box.top());
-    shape.quadTo(box.right(), box.top(), box.right(), box.top() + rr);
-    shape.lineTo(box.right(), box.bottom() - rr);
-    shape.quadTo(box.right(), box.bottom(), box.right() - rr, box.bottom());
-    shape.lineTo(box.left() + rl, box.bottom());
-    shape.quadTo(box.left(), box.bottom(), box.left(), box.bottom() - rl);
-    shape.lineTo(box.left(), box.top() + rl);
-    shape.quadTo(box.left(), box.top(), box.left() + rl, box.top());
-    // The shape filled twice under rectangular clips (cheap, unlike a path clip): the stripe in
-    // the accent, the rest in the fill. The texts are elided to the box, so nothing else spills.
-    p.setPen(Qt::NoPen);
-    p.setClipRect(QRectF(box.left(), box.top(), s.stripeWidth, box.height()));
-    p.setBrush(colors.accent.toQColor());
-    p.drawPath(shape);
-    p.setClipRect(QRectF(box.left() + s.stripeWidth, box.top(), box.width() - s.stripeWidth, box.height()));
-    p.setBrush(colors.fill.toQColor());
-    p.drawPath(shape);
-    p.setClipping(false);
-
-    // Texts: 12 px in the primary text colour, the title semibold, the time regular. A block too
-    // low for a 12-px line (a 15-minute event is 10 px) writes its one line smaller instead of
-    // cutting the letters; one too low for the time and a title line writes both on one line.
-    const double lineHeight = s.fontSize * s.lineHeight;
-    const bool hasTime = m_content.timeText && !m_content.timeText->isEmpty();
-    const bool oneLine = m_content.compact || (hasTime && box.height() - 2 * s.paddingY < 2 * lineHeight);
-    const double fontSize = oneLine ? std::clamp(box.height() - 1, 8.0, s.fontSize) : s.fontSize;
-    const OvTextStyle titleStyle = textStyle(this, fontSize, tokens->textPrimary, 600);
-    const OvTextStyle timeStyle = textStyle(this, fontSize, tokens->textPrimary, 400);
-    const double left = box.left() + s.stripeWidth + s.paddingX;
-    const double width = std::max(0.0, box.right() - s.paddingX - left);
-    if (width < 6)
-        return drawBorder(p, box, colors, rl, rr); // no room for a letter
-    p.setPen(tokens->textPrimary.toQColor());
-    const QString& title = m_content.occurrence.event().title;
-    if (oneLine) {
-        const QFontMetricsF timeMetrics(timeStyle.font);
-        const QFontMetricsF titleMetrics(titleStyle.font);
-        const double rowHeight = std::min(box.height(), fontSize * s.lineHeight);
-        const double top = m_content.compact ? box.top() + (box.height() - rowHeight) / 2 : box.top() + s.paddingY;
-        double x = left;
-        if (hasTime) {
-            const QString time = timeMetrics.elidedText(*m_content.timeText + u' ', Qt::ElideRight, width);
-            p.setFont(timeStyle.font);
-            p.drawText(QRectF(x, top, width, rowHeight), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, time);
-            x += timeMetrics.horizontalAdvance(time);
-        }
-        const double rest = left + width - x;
-        if (rest > 0) {
-            p.setFont(titleStyle.font);
-            p.drawText(QRectF(x, top, rest, rowHeight), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                       titleMetrics.elidedText(title, Qt::ElideRight, rest));
-        }
-    } else {
-        double y = box.top() + s.paddingY;
-        const double bottom = box.bottom() - s.paddingY;
-        if (hasTime) {
-            const QFontMetricsF timeMetrics(timeStyle.font);
-            p.setFont(timeStyle.font);
-            p.drawText(QRectF(left, y, width, lineHeight), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                       timeMetrics.elidedText(*m_content.timeText, Qt::ElideRight, width));
-            y += lineHeight;
-        }
-        p.setFont(titleStyle.font);
-        // Only whole lines: the last one that fits ends in an ellipsis.
-        for (const QString& line : titleLines(width, std::max(lineHeight, bottom - y), titleStyle.font)) {
-            if (y + lineHeight > bottom + 0.5 && y > box.top() + s.paddingY)
-                break;
-            p.drawText(QRectF(left, y, width, lineHeight), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, line);
-            y += lineHeight;
-        }
-    }
-
-    drawBorder(p, box, colors, rl, rr);
-}
-
-void EventBlock::drawBorder(QPainter& p, const QRectF& box, const Colors& colors, double rl, double rr) const
-{
-    const EventBlockStyle& s = style();
-    if (colors.border) {
-        p.setClipping(false);
-        QPainterPath inner;
-        const double bw = s.borderWidth;
-        const QRectF ring = box.adjusted(bw / 2, bw / 2, -bw / 2, -bw / 2);
-        const double irl = std::max(0.0, rl - bw / 2);
-        const double irr = std::max(0.0, rr - bw / 2);
-        inner.moveTo(ring.left() + irl, ring.top());
-        inner.lineTo(ring.right() - irr, ring.top());
-        inner.quadTo(ring.right(), ring.top(), ring.right(), ring.top() + irr);
-        inner.lineTo(ring.right(), ring.bottom() - irr);
-        inner.quadTo(ring.right(), ring.bottom(), ring.right() - irr, ring.bottom());
-        inner.lineTo(ring.left() + irl, ring.bottom());
-        inner.quadTo(ring.left(), ring.bottom(), ring.left(), ring.bottom() - irl);
-        inner.lineTo(ring.left(), ring.top() + irl);
-        inner.quadTo(ring.left(), ring.top(), ring.left() + irl, ring.top());
-        p.setPen(QPen(colors.border->toQColor(), bw));
-        p.setBrush(Qt::NoBrush);
-        p.drawPath(inner);
-    }
+    target.drawPixmap(0, 0, m_image.pixmap);
 }
 
 } // namespace orvanta

@@ -5,6 +5,7 @@
 // interaction states of QvInteractive (it never tracks hover itself). Also here: the colour roles
 // of events, the blocks' accessible label with its bounded cache, and the time texts of blocks.
 #include "calendar/state/event_date_texts.h"
+#include "calendar/views/event_block_painter.h"
 #include "calendar/views/grid_types.h"
 #include "design/theme/ov_color_math.h" // contrastRatio, read by the fill rule and its tests
 #include "design/theme/ov_theme_tokens.h"
@@ -52,29 +53,6 @@ QString noBreakClockTime(const EventTextFormats& formats, FloatingDateTime momen
 // end on its last day, all day in between; all day for all-day events.
 QString blockTimeText(const EventTextFormats& formats, const DayItem& item, bool noBreak);
 
-struct EventBlockStyle {
-    double radius = 4;
-    double stripeWidth = 3;
-    double paddingX = 4;
-    double paddingY = 2;
-    double fontSize = 12;
-    double lineHeight = 1.2;
-    double borderWidth = 2;
-};
-
-// What one block shows; the views hand a new value on every rebuild.
-struct EventBlockContent {
-    EventOccurrence occurrence;
-    bool selected = false;
-    std::optional<QString> timeText;
-    bool compact = false;
-    bool flatLeft = false;
-    bool flatRight = false;
-    std::optional<Qt::CursorShape> cursor;
-    double opacity = 1.0; // month chips outside the month draw at 0.6
-    bool operator==(const EventBlockContent&) const = default;
-};
-
 class EventBlock : public QvInteractive {
     Q_OBJECT
 public:
@@ -102,11 +80,7 @@ public:
     bool isDimmed() const { return m_dimmed; }
 
     // The colours drawn now (fill, border or none, accent) for tests and the benchmark.
-    struct Colors {
-        OvColor fill;
-        std::optional<OvColor> border;
-        OvColor accent;
-    };
+    using Colors = EventBlockColors;
     Colors currentColors() const;
     // How often the block drew its content (not counting paints served from its cached image),
     // and how often it was asked to paint at all: the drag benchmark counts both.
@@ -128,9 +102,6 @@ protected:
 private:
     void applyContent(const EventBlockContent& previous);
     void invalidate();
-    void render(QPainter& p, const OvThemeTokens& tokens);
-    void drawBorder(QPainter& p, const QRectF& box, const Colors& colors, double rl, double rr) const;
-    const QStringList& titleLines(double width, double height, const QFont& font);
 
     std::shared_ptr<const GridHooks> m_hooks;
     std::shared_ptr<const GridTexts> m_texts;
@@ -140,14 +111,10 @@ private:
     int m_renderCount = 0;
     // The drawn block, reused while nothing it shows changed (a drag preview passing over it
     // makes Qt paint it again, but it is not drawn again).
-    QPixmap m_cache;
-    OvThemeTokensPtr m_cacheTokens;
-    bool m_cacheValid = false;
+    BlockImage m_image;
     QvShortcutHint* m_hint = nullptr;
     QWidget* m_strip = nullptr;
-    // The wrapped title for the last width and height it was laid out for.
-    QStringList m_lines;
-    QSizeF m_linesSize{-1, -1};
+    BlockTitleLines m_lines;
 };
 
 } // namespace orvanta

@@ -29,6 +29,19 @@ GridDragGesture::~GridDragGesture()
     }
 }
 
+void GridDragGesture::cancel()
+{
+    if (!active_)
+        return;
+    const auto onCancel = callbacks_.onCancel;
+    const QPointer<QWidget> pressed = pressed_;
+    reset();
+    // The release of this press still belongs to the cancelled drag.
+    swallowUntilRelease_ = pressed;
+    if (onCancel)
+        onCancel();
+}
+
 int GridDragGesture::panSlop()
 {
     return 4;
@@ -91,6 +104,7 @@ bool GridDragGesture::eventFilter(QObject* watched, QEvent* event)
         return active_ && handleKey(event);
     case QEvent::MouseButtonPress: {
         auto* mouse = static_cast<QMouseEvent*>(event);
+        swallowUntilRelease_.clear();
         if (active_ || !inArea(watched))
             return false;
         // A press an element ignored reaches its parents too; the first receiver keeps the pointer.
@@ -108,6 +122,8 @@ bool GridDragGesture::eventFilter(QObject* watched, QEvent* event)
         return false;
     }
     case QEvent::MouseMove: {
+        if (swallowUntilRelease_ && watched == swallowUntilRelease_.data())
+            return true;
         if (!press_ || watched != pressed_.data())
             return false;
         auto* mouse = static_cast<QMouseEvent*>(event);
@@ -144,6 +160,11 @@ bool GridDragGesture::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     case QEvent::MouseButtonRelease: {
+        if (swallowUntilRelease_ && watched == swallowUntilRelease_.data()) {
+            if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+                swallowUntilRelease_.clear();
+            return true;
+        }
         if (watched != pressed_.data())
             return false;
         auto* mouse = static_cast<QMouseEvent*>(event);

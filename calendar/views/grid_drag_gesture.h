@@ -30,6 +30,9 @@ public:
     ~GridDragGesture() override;
 
     bool active() const { return active_; }
+    // Ends a drag under way without a change (what it moved is gone); the rest of the gesture's
+    // pointer events are still taken, so the release acts on nothing.
+    void cancel();
     // Pointer travel before a press becomes a drag.
     static int panSlop();
 
@@ -49,6 +52,7 @@ private:
     QMetaObject::Connection pressedGone_;
     bool active_ = false;
     std::optional<QPoint> lastPosition_;
+    QPointer<QWidget> swallowUntilRelease_; // the pressed element of a cancelled drag
     int generation_ = 0; // a deferred Shift update runs only within the drag that asked for it
 };
 

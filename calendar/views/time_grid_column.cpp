@@ -1,9 +1,16 @@
 #include "calendar/views/time_grid_column.h"
 
 #include "app/clock/clock_service.h"
+#include "calendar/views/time_grid_accessible.h"
+#include "design/interaction/qv_interaction.h"
 #include "design/theme/ov_typography.h"
+#include "l10n/app_localizations.h"
 
+#include <QAccessible>
+#include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QToolTip>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
@@ -88,6 +95,62 @@ QRect snappedRect(const QRectF& r)
 
 // ---------------------------------------------------------------------------------------------
 
+QRect TimeGridBlock::stripRect() const
+{
+    return QRect(rect.left(), rect.bottom() + 1 - int(resizeStripHeight), rect.width(), int(resizeStripHeight));
+}
+
+ColumnPlacement placeColumnBlocks(const QList<TimedSlot>& slotList, double w, bool canMove)
+{
+    ColumnPlacement out;
+    out.blocks.reserve(slotList.size());
+    out.hidden.reserve(slotList.size());
+    const double usable = w - columnGutter;
+    // As many side-by-side columns as give each the minimum width; the last one holds the marks.
+    const int capacity = std::max(1, int(std::floor(usable / (kMinimumBlockWidth + 1))));
+    std::map<int, int> hiddenByHour;
+    for (const TimedSlot& slot : slotList) {
+        BlockPlacement placement = placeTimedBlock(slot, w, canMove);
+        bool hidden = false;
+        if (usable / slot.columnCount - 1 < kMinimumBlockWidth) {
+            const int shown = capacity - 1; // columns left for blocks
+            if (slot.column >= shown) {
+                hidden = true;
+                ++hiddenByHour[slot.item.startMinute / 60];
+                placement.rect = {};
+                placement.resizeStrip = false;
+            } else {
+                const int span = std::min(slot.columnSpan, shown - slot.column);
+                placement.rect.setLeft(slot.column / double(capacity) * usable + 1);
+                placement.rect.setWidth(span / double(capacity) * usable - 1);
+            }
+        }
+        out.blocks << placement;
+        out.hidden << hidden;
+    }
+    if (hiddenByHour.empty())
+        return out;
+    const double markLeft = (capacity - 1) / double(capacity) * usable + 1;
+    const double markWidth = usable / capacity - 1;
+    for (const auto& [hour, count] : hiddenByHour) {
+        TimeGridOverflow mark;
+        mark.hour = hour;
+        mark.hiddenCount = count;
+        mark.rect = snappedRect(QRectF(markLeft, hour * hourHeight + 1, markWidth, compactHeight - 4));
+        for (int i = 0; i < slotList.size(); ++i)
+            if (slotList[i].item.startMinute / 60 == hour)
+                mark.items << i;
+        out.overflows << mark;
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+long long g_blockRenders = 0;
+} // namespace
+
 TimeGridDayColumn::TimeGridDayColumn(std::shared_ptr<const GridHooks> hooks, std::shared_ptr<const GridTexts> texts,
                                      GridDragNotifier* drag, ClockNotifier<FloatingDateTime>* now, QWidget* parent)
     : QWidget(parent), m_hooks(std::move(hooks)), m_texts(std::move(texts)), m_drag(drag),
@@ -95,96 +158,173 @@ TimeGridDayColumn::TimeGridDayColumn(std::shared_ptr<const GridHooks> hooks, std
 {
     // The column paints its whole box, so Qt never paints what lies under it.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::NoFocus); // a tab stop only while it shows blocks
+    installTimeGridColumnAccessibility();
     if (m_drag)
         m_dragListener = m_drag->listen([this] { onDragChanged(); });
+    connect(QvInputModality::instance(), &QvInputModality::keyboardNavigationActiveChanged, this, [this] {
+        if (m_focus && hasFocus())
+            updateBlock(*m_focus);
+    });
 }
 
 TimeGridDayColumn::~TimeGridDayColumn()
 {
     if (m_drag)
         m_drag->unlisten(m_dragListener);
+    releaseBlockAccessibles(this, {});
+}
+
+long long TimeGridDayColumn::totalBlockRenders()
+{
+    return g_blockRenders;
 }
 
 void TimeGridDayColumn::setHooks(std::shared_ptr<const GridHooks> hooks)
 {
     m_hooks = std::move(hooks);
-    for (EventBlock* block : std::as_const(m_blocks))
-        block->setHooks(m_hooks);
     layoutBlocks();
 }
 
 void TimeGridDayColumn::setTexts(std::shared_ptr<const GridTexts> texts)
 {
     m_texts = std::move(texts);
-    setData(m_data);
+    for (TimeGridBlock& block : m_blocks) {
+        block.timeTextMade = false;
+        block.content.timeText.reset();
+        block.image.invalidate();
+    }
+    update();
 }
 
-EventBlock* TimeGridDayColumn::blockFor(const OccurrenceKey& key) const
+int TimeGridDayColumn::indexOf(const OccurrenceKey& key) const
 {
-    for (EventBlock* block : m_blocks)
-        if (block->key() == key)
-            return block;
-    return nullptr;
+    for (size_t i = 0; i < m_blocks.size(); ++i)
+        if (m_blocks[i].key == key)
+            return int(i);
+    return -1;
+}
+
+const TimeGridBlock* TimeGridDayColumn::blockFor(const OccurrenceKey& key) const
+{
+    const int i = indexOf(key);
+    return i < 0 ? nullptr : &m_blocks[size_t(i)];
 }
 
 void TimeGridDayColumn::setData(TimeGridColumnData data)
 {
-    const bool repaintBackground = data.isToday != m_data.isToday;
+    const bool sameBlocks = data.day == m_data.day && data.timedSlots.size() == m_data.timedSlots.size()
+        && (data.timedSlots.constData() == m_data.timedSlots.constData() || data.timedSlots == m_data.timedSlots);
+    if (sameBlocks) {
+        // Only the selection or today changed: nothing is placed again, only changed blocks repaint.
+        const bool repaintAll = data.isToday != m_data.isToday;
+        m_data = std::move(data);
+        for (size_t i = 0; i < m_blocks.size(); ++i) {
+            TimeGridBlock& block = m_blocks[i];
+            const bool selected = m_data.selection == block.key;
+            if (block.content.selected != selected) {
+                block.content.selected = selected;
+                block.image.invalidate();
+                updateBlock(int(i));
+            }
+        }
+        m_nowLine->setDay(m_data.isToday ? std::optional(m_data.day) : std::nullopt);
+        if (repaintAll)
+            update();
+        return;
+    }
+    const std::optional<OccurrenceKey> focusKey = m_focus ? std::optional(m_blocks[size_t(*m_focus)].key) : std::nullopt;
+    const std::optional<OccurrenceKey> hoverKey = m_hover ? std::optional(m_blocks[size_t(*m_hover)].key) : std::nullopt;
     m_data = std::move(data);
-    // Keep the blocks of occurrences that are still shown, so hover and focus survive a rebuild.
-    std::map<OccurrenceKey, EventBlock*> reusable;
-    for (EventBlock* block : std::as_const(m_blocks))
-        reusable.emplace(block->key(), block);
-    QList<EventBlock*> blocks;
-    blocks.reserve(m_data.timedSlots.size());
+    // Blocks of occurrences still shown keep their drawn images and wrapped titles.
+    std::map<OccurrenceKey, TimeGridBlock> previous;
+    for (TimeGridBlock& block : m_blocks)
+        previous.emplace(block.key, std::move(block));
+    std::vector<TimeGridBlock> blocks;
+    blocks.reserve(size_t(m_data.timedSlots.size()));
     for (const TimedSlot& slot : std::as_const(m_data.timedSlots)) {
         const EventOccurrence& occurrence = slot.item.item.occurrence;
         const OccurrenceKey key{occurrence.event().id, occurrence.start};
-        EventBlock* block = nullptr;
-        if (auto found = reusable.find(key); found != reusable.end()) {
-            block = found->second;
-            reusable.erase(found);
-        } else {
-            block = new EventBlock(m_hooks, m_texts, this);
+        TimeGridBlock block;
+        if (auto found = previous.find(key); found != previous.end()
+            && found->second.occurrence().eventPtr == occurrence.eventPtr && found->second.slot == slot) {
+            block = std::move(found->second);
+            previous.erase(found);
         }
-        block->setTexts(m_texts);
-        blocks << block;
+        block.slot = slot;
+        block.key = key;
+        blocks.push_back(std::move(block));
     }
-    for (auto& [key, block] : reusable)
-        delete block;
     m_blocks = std::move(blocks);
+    std::vector<OccurrenceKey> kept;
+    kept.reserve(m_blocks.size());
+    for (const TimeGridBlock& block : m_blocks)
+        kept.push_back(block.key);
+    std::sort(kept.begin(), kept.end());
+    releaseBlockAccessibles(this, kept);
+    m_hover.reset();
+    m_pressed.reset();
+    m_pressedMark.reset();
+    if (hoverKey && indexOf(*hoverKey) >= 0)
+        m_hover = indexOf(*hoverKey);
+    m_focus.reset();
+    if (focusKey && indexOf(*focusKey) >= 0)
+        m_focus = indexOf(*focusKey);
+    setFocusPolicy(m_blocks.empty() ? Qt::NoFocus : Qt::TabFocus);
     layoutBlocks();
     m_nowLine->setDay(m_data.isToday ? std::optional(m_data.day) : std::nullopt);
     onDragChanged();
-    if (repaintBackground)
-        update();
+    update();
+    QAccessibleEvent reorder(this, QAccessible::ObjectReorder);
+    QAccessible::updateAccessibility(&reorder);
 }
 
 void TimeGridDayColumn::layoutBlocks()
 {
     const double w = width();
+    m_paintedWidth = width();
     const bool hasMove = m_hooks && bool(m_hooks->move);
-    for (int i = 0; i < m_blocks.size(); ++i) {
-        const TimedSlot& slot = m_data.timedSlots[i];
-        EventBlock* block = m_blocks[i];
-        const EventOccurrence& occurrence = slot.item.item.occurrence;
-        const bool draggable = m_hooks && canDragOccurrence(*m_hooks, occurrence);
-        const BlockPlacement placement = placeTimedBlock(slot, w, hasMove);
+    const ColumnPlacement placement = placeColumnBlocks(m_data.timedSlots, w, hasMove);
+    m_overflows = placement.overflows;
+    for (size_t i = 0; i < m_blocks.size(); ++i) {
+        TimeGridBlock& block = m_blocks[i];
+        const EventOccurrence& occurrence = block.occurrence();
+        const BlockPlacement& place = placement.blocks[qsizetype(i)];
+        block.draggable = m_hooks && canDragOccurrence(*m_hooks, occurrence);
+        block.hidden = placement.hidden[qsizetype(i)];
+        block.rect = snappedRect(place.rect);
+        block.resizeStrip = place.resizeStrip;
         EventBlockContent content;
         content.occurrence = occurrence;
-        content.selected = m_data.selection == OccurrenceKey{occurrence.event().id, occurrence.start};
-        if (!placement.compact && m_texts)
-            content.timeText = blockTimeText(m_texts->formats, slot.item.item, true);
-        content.compact = placement.compact;
-        if (draggable)
+        content.selected = m_data.selection == block.key;
+        content.compact = place.compact;
+        if (block.draggable)
             content.cursor = Qt::OpenHandCursor;
-        block->setContent(std::move(content));
-        block->setGeometry(snappedRect(placement.rect));
-        block->show();
-        block->setResizeStrip(placement.resizeStrip, draggable);
+        if (block.timeTextMade && block.content.compact == content.compact)
+            content.timeText = block.content.timeText;
+        else
+            block.timeTextMade = false;
+        if (!(content == block.content) || content.occurrence.eventPtr != block.content.occurrence.eventPtr) {
+            if (content.occurrence.eventPtr != block.content.occurrence.eventPtr)
+                block.lines.reset();
+            block.content = std::move(content);
+            block.image.invalidate();
+        }
     }
     m_preview->raise();
     m_nowLine->raise();
+}
+
+void TimeGridDayColumn::ensureTimeText(TimeGridBlock& block) const
+{
+    if (block.timeTextMade)
+        return;
+    block.timeTextMade = true;
+    if (!block.content.compact && m_texts)
+        block.content.timeText = blockTimeText(m_texts->formats, block.slot.item.item, true);
+    else
+        block.content.timeText.reset();
 }
 
 void TimeGridDayColumn::onDragChanged()
@@ -193,8 +333,14 @@ void TimeGridDayColumn::onDragChanged()
     std::optional<OccurrenceKey> dragged;
     if (drag && drag->occurrence && drag->kind != GridDragKind::create)
         dragged = OccurrenceKey{drag->occurrence->event().id, drag->occurrence->start};
-    for (EventBlock* block : std::as_const(m_blocks))
-        block->setDimmed(dragged && block->key() == *dragged);
+    if (dragged != m_dimmed) {
+        // Only the blocks whose dimming changes repaint.
+        for (const std::optional<OccurrenceKey>& key : {m_dimmed, dragged})
+            if (key)
+                if (const int i = indexOf(*key); i >= 0)
+                    updateBlock(i);
+        m_dimmed = dragged;
+    }
     const std::optional<QRectF> rect = drag ? columnPreviewRect(*drag, m_data.day, width()) : std::nullopt;
     if (!rect) {
         m_preview->hide();
@@ -207,6 +353,25 @@ void TimeGridDayColumn::onDragChanged()
                                            : QString());
 }
 
+int TimeGridDayColumn::blockAt(QPoint local) const
+{
+    // Topmost first: later blocks lie above earlier ones.
+    for (int i = int(m_blocks.size()) - 1; i >= 0; --i) {
+        const TimeGridBlock& block = m_blocks[size_t(i)];
+        if (!block.hidden && block.rect.contains(local))
+            return i;
+    }
+    return -1;
+}
+
+int TimeGridDayColumn::overflowAt(QPoint local) const
+{
+    for (int i = 0; i < m_overflows.size(); ++i)
+        if (m_overflows[i].rect.contains(local))
+            return i;
+    return -1;
+}
+
 GridHit TimeGridDayColumn::hitTest(QPoint local) const
 {
     GridHit hit;
@@ -214,42 +379,172 @@ GridHit TimeGridDayColumn::hitTest(QPoint local) const
         return hit;
     hit.day = m_data.day;
     hit.minute = minuteAtY(local.y());
-    // Topmost first: later blocks lie above earlier ones.
-    for (int i = int(m_blocks.size()) - 1; i >= 0; --i) {
-        const EventBlock* block = m_blocks[i];
-        if (!block->isVisible() || !block->geometry().contains(local))
-            continue;
-        hit.occurrence = block->occurrence();
-        const QWidget* strip = block->resizeStrip();
-        hit.kind = strip && strip->geometry().translated(block->pos()).contains(local) ? GridHitKind::resizeStrip
-                                                                                        : GridHitKind::block;
+    if (overflowAt(local) >= 0) {
+        hit.kind = GridHitKind::none; // a mark is not empty time and starts no drag
+        return hit;
+    }
+    if (const int i = blockAt(local); i >= 0) {
+        const TimeGridBlock& block = m_blocks[size_t(i)];
+        hit.occurrence = block.occurrence();
+        hit.kind = block.resizeStrip && block.stripRect().contains(local) ? GridHitKind::resizeStrip : GridHitKind::block;
         return hit;
     }
     hit.kind = GridHitKind::emptyTime;
     return hit;
 }
 
+QRect TimeGridDayColumn::globalRect(int index) const
+{
+    if (index < 0 || size_t(index) >= m_blocks.size())
+        return {};
+    const QRect r = m_blocks[size_t(index)].rect;
+    return QRect(mapToGlobal(r.topLeft()), r.size());
+}
+
+QString TimeGridDayColumn::blockLabel(int index) const
+{
+    if (index < 0 || size_t(index) >= m_blocks.size() || !m_texts || !m_texts->texts)
+        return {};
+    return eventBlockLabel(*m_texts->texts, m_texts->formats, m_blocks[size_t(index)].occurrence());
+}
+
+bool TimeGridDayColumn::drawsFocus() const
+{
+    return hasFocus() && keyboardNavigationActive();
+}
+
+void TimeGridDayColumn::updateBlock(int index)
+{
+    if (index >= 0 && size_t(index) < m_blocks.size() && !m_blocks[size_t(index)].hidden)
+        update(m_blocks[size_t(index)].rect);
+}
+
 void TimeGridDayColumn::paintEvent(QPaintEvent* event)
 {
+    if (m_paintedWidth != width())
+        layoutBlocks();
     QPainter p(this);
     p.setClipRegion(event->region());
     const OvThemeTokensPtr tokens = OvThemeTokens::of(this);
     p.fillRect(event->rect(), tokens->background.toQColor());
     hourGridPainterFor(*tokens, m_data.isToday).paint(p, size());
+    const QRect dirty = event->rect();
+    const double dpr = devicePixelRatioF();
+    const bool focusShown = drawsFocus();
+    for (size_t i = 0; i < m_blocks.size(); ++i) {
+        TimeGridBlock& block = m_blocks[i];
+        if (block.hidden || block.rect.isEmpty() || !dirty.intersects(block.rect))
+            continue;
+        ensureTimeText(block);
+        const bool hovered = m_hover == int(i);
+        const bool focused = focusShown && m_focus == int(i);
+        if (block.image.refresh(block.rect.size(), dpr, block.content, hovered, focused, tokens, this, block.lines)) {
+            ++g_blockRenders;
+            ++block.renderCount;
+        }
+        p.setOpacity(block.content.opacity * (m_dimmed == block.key ? 0.35 : 1.0));
+        p.drawPixmap(block.rect.topLeft(), block.image.pixmap);
+    }
+    p.setOpacity(1.0);
+    if (m_overflows.isEmpty())
+        return;
+    p.setRenderHint(QPainter::Antialiasing);
+    const OvTextStyle style = textStyle(this, 12, tokens->textPrimary, 600);
+    p.setFont(style.font);
+    for (const TimeGridOverflow& mark : std::as_const(m_overflows)) {
+        if (!dirty.intersects(mark.rect))
+            continue;
+        p.setPen(Qt::NoPen);
+        p.setBrush(tokens->controlBackground.toQColor());
+        p.drawRoundedRect(QRectF(mark.rect), 4, 4);
+        p.setPen(tokens->textPrimary.toQColor());
+        const QString text = m_texts && m_texts->texts ? m_texts->texts->overflowCount(mark.hiddenCount)
+                                                       : QStringLiteral("+%1").arg(mark.hiddenCount);
+        p.drawText(QRectF(mark.rect), Qt::AlignCenter | Qt::TextSingleLine,
+                   QFontMetricsF(style.font).elidedText(text, Qt::ElideRight, mark.rect.width()));
+    }
 }
 
 void TimeGridDayColumn::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     m_nowLine->refresh();
-    layoutBlocks();
+    if (event->size().width() != event->oldSize().width())
+        layoutBlocks();
     onDragChanged();
+}
+
+void TimeGridDayColumn::setHover(std::optional<int> index)
+{
+    if (index == m_hover)
+        return;
+    const std::optional<int> old = std::exchange(m_hover, index);
+    if (old)
+        updateBlock(*old);
+    if (index)
+        updateBlock(*index);
+}
+
+void TimeGridDayColumn::updateCursor(QPoint local)
+{
+    const int i = blockAt(local);
+    if (i < 0) {
+        if (overflowAt(local) >= 0)
+            setCursor(Qt::PointingHandCursor);
+        else
+            unsetCursor();
+        return;
+    }
+    const TimeGridBlock& block = m_blocks[size_t(i)];
+    if (block.draggable && block.resizeStrip && block.stripRect().contains(local))
+        setCursor(Qt::SizeVerCursor);
+    else
+        setCursor(block.content.cursor.value_or(Qt::PointingHandCursor));
+}
+
+void TimeGridDayColumn::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint local = event->position().toPoint();
+    const int i = blockAt(local);
+    setHover(i >= 0 ? std::optional(i) : std::nullopt);
+    updateCursor(local);
+    if (m_pressed && i != *m_pressed)
+        m_pressed.reset(); // dragging off the block cancels the click
+    QWidget::mouseMoveEvent(event);
+}
+
+void TimeGridDayColumn::leaveEvent(QEvent* event)
+{
+    setHover(std::nullopt);
+    QWidget::leaveEvent(event);
+}
+
+void TimeGridDayColumn::showBlockMenu(int index, QPoint globalPos)
+{
+    if (!m_hooks || !m_hooks->contextMenu)
+        return;
+    // The menu acts on the selection: the block is selected (and focused) before it opens.
+    const EventOccurrence occurrence = m_blocks[size_t(index)].occurrence();
+    const bool focusedBefore = m_focus == index; // focusing another block selects it
+    focusBlock(index, Qt::PopupFocusReason);
+    if (focusedBefore && m_data.selection != m_blocks[size_t(index)].key && m_hooks->select)
+        m_hooks->select(occurrence);
+    showGridContextMenu(this, m_hooks->contextMenu(occurrence), globalPos);
 }
 
 void TimeGridDayColumn::mousePressEvent(QMouseEvent* event)
 {
-    if (isContextClick(*event, qvTargetPlatform())) {
+    const QPoint local = event->position().toPoint();
+    // The press of the secondary button (or its Control-click form); a primary press while the
+    // secondary button is still held is a press like any other.
+    const bool contextClick = isContextClick(*event, qvTargetPlatform())
+        && (event->button() == Qt::RightButton || event->modifiers().testFlag(Qt::ControlModifier));
+    if (contextClick) {
         event->accept();
+        if (const int i = blockAt(local); i >= 0) {
+            showBlockMenu(i, event->globalPosition().toPoint());
+            return;
+        }
         if (!m_hooks || !m_hooks->emptySlotMenu)
             return;
         const int hour = std::clamp(int(std::floor(event->position().y() / hourHeight)), 0, 23);
@@ -257,13 +552,32 @@ void TimeGridDayColumn::mousePressEvent(QMouseEvent* event)
         showGridContextMenu(this, m_hooks->emptySlotMenu(moment), event->globalPosition().toPoint());
         return;
     }
+    m_pressed.reset();
+    m_pressedMark.reset();
+    if (event->button() == Qt::LeftButton) {
+        if (const int mark = overflowAt(local); mark >= 0) {
+            m_pressedMark = mark;
+            event->accept();
+            return;
+        }
+        if (const int i = blockAt(local); i >= 0) {
+            m_pressed = i;
+            event->accept();
+            return;
+        }
+    }
     QWidget::mousePressEvent(event);
 }
 
 void TimeGridDayColumn::mouseDoubleClickEvent(QMouseEvent* event)
 {
+    const QPoint local = event->position().toPoint();
+    if (event->button() == Qt::LeftButton && (blockAt(local) >= 0 || overflowAt(local) >= 0)) {
+        mousePressEvent(event); // the second press on a block is a press like any other
+        return;
+    }
     if (event->button() == Qt::LeftButton && m_hooks && m_hooks->create) {
-        m_doubleClickAt = event->position().toPoint();
+        m_doubleClickAt = local;
         event->accept();
         return;
     }
@@ -272,6 +586,23 @@ void TimeGridDayColumn::mouseDoubleClickEvent(QMouseEvent* event)
 
 void TimeGridDayColumn::mouseReleaseEvent(QMouseEvent* event)
 {
+    const QPoint local = event->position().toPoint();
+    if (event->button() == Qt::LeftButton && m_pressedMark) {
+        const int mark = *std::exchange(m_pressedMark, std::nullopt);
+        event->accept();
+        if (overflowAt(local) == mark)
+            openOverflow(mark, event->globalPosition().toPoint());
+        return;
+    }
+    if (event->button() == Qt::LeftButton && m_pressed) {
+        const int i = *std::exchange(m_pressed, std::nullopt);
+        event->accept();
+        if (blockAt(local) == i) {
+            focusBlock(i, Qt::MouseFocusReason);
+            openBlock(i);
+        }
+        return;
+    }
     if (m_doubleClickAt && event->button() == Qt::LeftButton) {
         const int minute = int(std::floor(m_doubleClickAt->y() / hourHeight * 60));
         m_doubleClickAt.reset();
@@ -281,6 +612,163 @@ void TimeGridDayColumn::mouseReleaseEvent(QMouseEvent* event)
         return;
     }
     QWidget::mouseReleaseEvent(event);
+}
+
+void TimeGridDayColumn::openBlock(int index)
+{
+    if (index < 0 || size_t(index) >= m_blocks.size() || !m_hooks || !m_hooks->open)
+        return;
+    // The hook may reload the grid (and so this column's blocks): it gets its own copy.
+    const EventOccurrence occurrence = m_blocks[size_t(index)].occurrence();
+    const auto open = m_hooks->open;
+    open(occurrence);
+}
+
+void TimeGridDayColumn::openOverflow(int index, QPoint globalPos)
+{
+    if (index < 0 || index >= m_overflows.size())
+        return;
+    std::vector<MenuEntry> entries;
+    for (const int i : std::as_const(m_overflows[index].items)) {
+        const EventOccurrence occurrence = m_blocks[size_t(i)].occurrence();
+        MenuItemSpec entry;
+        entry.label = blockLabel(i);
+        if (entry.label.isEmpty())
+            entry.label = occurrence.event().title;
+        const std::shared_ptr<const GridHooks> hooks = m_hooks;
+        entry.onSelected = [hooks, occurrence] {
+            if (hooks && hooks->open)
+                hooks->open(occurrence);
+        };
+        entries.emplace_back(std::move(entry));
+    }
+    showGridContextMenu(this, entries, globalPos);
+}
+
+void TimeGridDayColumn::focusBlock(int index, Qt::FocusReason reason)
+{
+    if (index < 0 || size_t(index) >= m_blocks.size())
+        return;
+    setFocusIndex(index, true);
+    if (!hasFocus())
+        setFocus(reason);
+}
+
+void TimeGridDayColumn::setFocusIndex(std::optional<int> index, bool select)
+{
+    if (index == m_focus)
+        return;
+    const std::optional<int> old = std::exchange(m_focus, index);
+    if (old)
+        updateBlock(*old);
+    if (!index)
+        return;
+    updateBlock(*index);
+    notifyBlockFocus(this, *index);
+    if (select && m_hooks && m_hooks->select && m_data.selection != m_blocks[size_t(*index)].key) {
+        const EventOccurrence occurrence = m_blocks[size_t(*index)].occurrence();
+        m_hooks->select(occurrence);
+    }
+}
+
+std::optional<int> TimeGridDayColumn::nextFocusable(std::optional<int> from, int step) const
+{
+    const int count = int(m_blocks.size());
+    int i = from ? *from + step : (step > 0 ? 0 : count - 1);
+    for (; i >= 0 && i < count; i += step)
+        if (!m_blocks[size_t(i)].hidden)
+            return i;
+    return std::nullopt;
+}
+
+void TimeGridDayColumn::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    std::optional<int> index = m_focus;
+    if (event->reason() == Qt::TabFocusReason)
+        index = nextFocusable(std::nullopt, 1);
+    else if (event->reason() == Qt::BacktabFocusReason)
+        index = nextFocusable(std::nullopt, -1);
+    else if (!index && m_data.selection)
+        if (const int selected = indexOf(*m_data.selection); selected >= 0)
+            index = selected;
+    if (!index)
+        index = nextFocusable(std::nullopt, 1);
+    if (index == m_focus && m_focus) {
+        updateBlock(*m_focus);
+        notifyBlockFocus(this, *m_focus);
+        if (m_hooks && m_hooks->select && m_data.selection != m_blocks[size_t(*m_focus)].key)
+            m_hooks->select(m_blocks[size_t(*m_focus)].occurrence());
+        return;
+    }
+    setFocusIndex(index, true);
+}
+
+void TimeGridDayColumn::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    if (m_focus)
+        updateBlock(*m_focus);
+}
+
+bool TimeGridDayColumn::focusNextPrevChild(bool next)
+{
+    // Tab walks the blocks of the column before it leaves for the next tab stop.
+    if (hasFocus())
+        if (const std::optional<int> to = nextFocusable(m_focus, next ? 1 : -1)) {
+            setFocusIndex(to, true);
+            return true;
+        }
+    return QWidget::focusNextPrevChild(next);
+}
+
+void TimeGridDayColumn::keyPressEvent(QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    const int key = event->key();
+    if (m_focus && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && mods == Qt::NoModifier) {
+        event->accept();
+        if (!event->isAutoRepeat())
+            openBlock(*m_focus);
+        return;
+    }
+    if (m_focus && ((key == Qt::Key_F10 && mods == Qt::ShiftModifier) || (key == Qt::Key_Menu && mods == Qt::NoModifier))) {
+        event->accept();
+        showBlockMenu(*m_focus, mapToGlobal(QRectF(m_blocks[size_t(*m_focus)].rect).center()).toPoint());
+        return;
+    }
+    if ((key == Qt::Key_Up || key == Qt::Key_Down) && mods == Qt::NoModifier) {
+        event->accept();
+        if (const std::optional<int> to = nextFocusable(m_focus, key == Qt::Key_Down ? 1 : -1))
+            setFocusIndex(to, true);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool TimeGridDayColumn::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const int i = blockAt(help->pos());
+        if (i >= 0)
+            QToolTip::showText(help->globalPos(), blockLabel(i), this, m_blocks[size_t(i)].rect);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    if (event->type() == QEvent::ShortcutOverride && m_focus) {
+        // The focused block takes the keys it acts on before any window binding.
+        auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        if (mods == Qt::NoModifier
+            && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space
+                || key->key() == Qt::Key_Up || key->key() == Qt::Key_Down)) {
+            event->accept();
+            return true;
+        }
+    }
+    return QWidget::event(event);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 // event for that hour) and context clicks (the empty-time menu). The geometry is pure functions,
 // so the drag engine and the tests reach it without widgets.
 #include "calendar/views/event_block.h"
+#include "calendar/views/event_block_painter.h"
 #include "events/week_layout.h"
 
 #include <QHash>
@@ -58,9 +59,55 @@ struct TimeGridColumnData {
     std::optional<OccurrenceKey> selection;
 };
 
+// The narrowest block a column draws. Where the placement gives overlapping blocks less, the
+// column keeps as many side-by-side columns as fit and shows the rest behind a "+N" mark.
+inline constexpr double kMinimumBlockWidth = 16;
+
+// One block of a column: where it is and what it shows, computed once per data change or width.
+// The time text, the wrapped title and the drawn image are made when the block is first drawn.
+struct TimeGridBlock {
+    TimedSlot slot;
+    OccurrenceKey key;
+    QRect rect;           // column coordinates; empty while hidden behind an overflow mark
+    bool hidden = false;  // no room: reached through its hour's "+N" mark
+    bool resizeStrip = false;
+    bool draggable = false;
+    EventBlockContent content;
+    bool timeTextMade = false;
+    int renderCount = 0; // how often it was drawn anew (not from its image)
+    BlockTitleLines lines;
+    BlockImage image;
+    const EventOccurrence& occurrence() const { return slot.item.item.occurrence; }
+    // The 6-px strip over the bottom of a block whose piece ends in this column.
+    QRect stripRect() const;
+};
+
+// The "+N" mark of an hour whose overlapping blocks do not all fit: it opens that hour's items.
+struct TimeGridOverflow {
+    int hour = 0;
+    QRect rect;
+    int hiddenCount = 0;
+    QList<int> items; // every block starting in that hour, in slot order
+};
+
+// Where the blocks of a column go at a width: the placement formula where blocks get at least
+// the minimum width; otherwise the overlapping group keeps as many columns as fit, one of them
+// for the marks of the hours whose blocks are hidden.
+struct ColumnPlacement {
+    QList<BlockPlacement> blocks;
+    QList<bool> hidden;
+    QList<TimeGridOverflow> overflows;
+};
+ColumnPlacement placeColumnBlocks(const QList<TimedSlot>& slotList, double columnWidth, bool canMove);
+
 class GridDragPreview;
 class NowLine;
+class TimeGridColumnAccessible;
 
+// One day column, painted as one widget over the value model of its blocks: hover, focus,
+// selection, the menu and the drag start work on the blocks as items. Keyboard focus moves
+// between the blocks inside the column (Tab, Up and Down), and assistive technology sees each
+// block as a child of the column.
 class TimeGridDayColumn : public QWidget {
     Q_OBJECT
 public:
@@ -68,41 +115,87 @@ public:
                       GridDragNotifier* drag, ClockNotifier<FloatingDateTime>* now, QWidget* parent = nullptr);
     ~TimeGridDayColumn() override;
 
-    // Places the blocks again; blocks of occurrences still shown are kept (with their states).
+    // Places the blocks again; focus and hover stay on occurrences that are still shown.
     void setData(TimeGridColumnData data);
     const TimeGridColumnData& data() const { return m_data; }
     void setHooks(std::shared_ptr<const GridHooks> hooks);
     void setTexts(std::shared_ptr<const GridTexts> texts);
     FloatingDateTime day() const { return m_data.day; }
 
-    // The blocks in slot order.
-    const QList<EventBlock*>& blocks() const { return m_blocks; }
-    EventBlock* blockFor(const OccurrenceKey& key) const;
+    // The blocks in slot order, and the overflow marks.
+    const std::vector<TimeGridBlock>& blocks() const { return m_blocks; }
+    const QList<TimeGridOverflow>& overflows() const { return m_overflows; }
+    int indexOf(const OccurrenceKey& key) const; // -1 when not shown
+    const TimeGridBlock* blockFor(const OccurrenceKey& key) const;
+    // Whether the block is drawn dimmed (a drag moves its occurrence).
+    bool isDimmed(const OccurrenceKey& key) const { return m_dimmed && *m_dimmed == key; }
     GridDragPreview* preview() const { return m_preview; }
     NowLine* nowLine() const { return m_nowLine; }
     // What lies under a point of the column (local coordinates).
     GridHit hitTest(QPoint local) const;
+    // The block under a point, -1 for none (hidden blocks are never under a point).
+    int blockAt(QPoint local) const;
+    int overflowAt(QPoint local) const;
+
+    // The block that has (or gets, when the column takes the focus) the keyboard focus.
+    std::optional<int> focusedBlock() const { return m_focus; }
+    // Gives the column the keyboard focus on a block (it selects the block).
+    void focusBlock(int index, Qt::FocusReason reason = Qt::OtherFocusReason);
+    std::optional<int> hoveredBlock() const { return m_hover; }
+    // The block's on-screen box in global coordinates.
+    QRect globalRect(int index) const;
+    // The accessible label of a block.
+    QString blockLabel(int index) const;
+    // Opens a block as a click would.
+    void openBlock(int index);
+    // Opens the menu of an overflow mark: one entry per item of its hour.
+    void openOverflow(int index, QPoint globalPos);
+    // How often the column drew a block anew (not from its image): the benchmarks count it.
+    static long long totalBlockRenders();
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
+    friend class TimeGridColumnAccessible;
     void layoutBlocks();
     void onDragChanged();
+    void setHover(std::optional<int> index);
+    void setFocusIndex(std::optional<int> index, bool select);
+    void updateBlock(int index);
+    void updateCursor(QPoint local);
+    void showBlockMenu(int index, QPoint globalPos);
+    void ensureTimeText(TimeGridBlock& block) const;
+    bool drawsFocus() const;
+    std::optional<int> nextFocusable(std::optional<int> from, int step) const;
 
     std::shared_ptr<const GridHooks> m_hooks;
     std::shared_ptr<const GridTexts> m_texts;
     GridDragNotifier* m_drag;
     int m_dragListener = 0;
     TimeGridColumnData m_data;
-    QList<EventBlock*> m_blocks;
+    std::vector<TimeGridBlock> m_blocks;
+    QList<TimeGridOverflow> m_overflows;
+    std::optional<OccurrenceKey> m_dimmed;
+    std::optional<int> m_hover;
+    std::optional<int> m_focus;
+    std::optional<int> m_pressed;     // a block pressed with the left button, opened on release
+    std::optional<int> m_pressedMark; // an overflow mark pressed
     GridDragPreview* m_preview;
     NowLine* m_nowLine;
     std::optional<QPoint> m_doubleClickAt;
+    int m_paintedWidth = -1;
 };
 
 // The translucent box that shows where a drag would put an event; ignores the pointer.

@@ -281,8 +281,25 @@ void TimeGridView::setData(TimeGridData data)
     }
     m_band->setData({m_data.days, m_layout.bars, m_layout.itemOrder, m_data.selection});
     placeColumns();
-    if (relayout)
+    if (relayout) {
         updateTabOrder();
+        cancelDragOfRemovedItem();
+    }
+}
+
+void TimeGridView::cancelDragOfRemovedItem()
+{
+    const std::optional<GridDrag>& drag = m_drag.value();
+    if (!drag || !drag->occurrence || drag->kind == GridDragKind::create || drag->kind == GridDragKind::bandCreate)
+        return;
+    const OccurrenceKey key{drag->occurrence->event().id, drag->occurrence->start};
+    if (barFor(key) || columnFor(key))
+        return;
+    // What is being dragged was deleted or moved elsewhere (another device, an undo): the drag
+    // ends without a change.
+    m_columnsGesture->cancel();
+    m_bandGesture->cancel();
+    m_dragState->cancelDrag();
 }
 
 void TimeGridView::setHooks(std::shared_ptr<const GridHooks> hooks)
@@ -320,14 +337,25 @@ void TimeGridView::scrollToHour(int hour)
     setScrollOffset(int(std::clamp(hour, 0, 23) * hourHeight));
 }
 
-EventBlock* TimeGridView::blockFor(const OccurrenceKey& key) const
+EventBlock* TimeGridView::barFor(const OccurrenceKey& key) const
 {
-    if (EventBlock* bar = m_band->area()->blockFor(key))
-        return bar;
-    for (const TimeGridDayColumn* column : m_columns)
-        if (EventBlock* block = column->blockFor(key))
-            return block;
+    return m_band->area()->blockFor(key);
+}
+
+TimeGridDayColumn* TimeGridView::columnFor(const OccurrenceKey& key) const
+{
+    for (TimeGridDayColumn* column : m_columns)
+        if (column->indexOf(key) >= 0)
+            return column;
     return nullptr;
+}
+
+bool TimeGridView::isDimmed(const OccurrenceKey& key) const
+{
+    if (const EventBlock* bar = barFor(key))
+        return bar->isDimmed();
+    const TimeGridDayColumn* column = columnFor(key);
+    return column && column->isDimmed(key);
 }
 
 GridHit TimeGridView::hitTest(QPoint globalPos) const
@@ -357,26 +385,27 @@ void TimeGridView::placeColumns()
 
 void TimeGridView::updateTabOrder()
 {
-    // Tab visits bars and blocks in the week layout's item order.
+    // Tab visits the band's bars in the week layout's item order, then the day columns, each of
+    // which walks its own blocks before it lets the focus go on.
     std::vector<std::pair<int, QWidget*>> order;
-    const auto orderOf = [&](const EventOccurrence& occurrence, FloatingDateTime day) {
-        const auto found = m_layout.itemOrder.find({{occurrence.event().id, occurrence.start}, dateOnly(day)});
-        return found == m_layout.itemOrder.end() ? 0 : found->second;
-    };
     const auto& bars = m_band->area()->blocks();
     for (EventBlock* bar : bars) {
         const auto found = std::find_if(m_layout.bars.cbegin(), m_layout.bars.cend(), [&](const WeekBar& b) {
             return b.occurrence.event().id == bar->occurrence().event().id && b.occurrence.start == bar->occurrence().start;
         });
         const int firstColumn = found == m_layout.bars.cend() ? 0 : found->firstColumn;
-        order.emplace_back(orderOf(bar->occurrence(), m_data.days.value(firstColumn)), bar);
+        const auto key = m_layout.itemOrder.find({{bar->occurrence().event().id, bar->occurrence().start},
+                                                  dateOnly(m_data.days.value(firstColumn))});
+        order.emplace_back(key == m_layout.itemOrder.end() ? 0 : key->second, bar);
     }
-    for (const TimeGridDayColumn* column : std::as_const(m_columns))
-        for (EventBlock* block : column->blocks())
-            order.emplace_back(orderOf(block->occurrence(), column->day()), block);
     std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (size_t i = 1; i < order.size(); ++i)
-        QWidget::setTabOrder(order[i - 1].second, order[i].second);
+    std::vector<QWidget*> chain;
+    for (const auto& entry : order)
+        chain.push_back(entry.second);
+    for (TimeGridDayColumn* column : std::as_const(m_columns))
+        chain.push_back(column);
+    for (size_t i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
 }
 
 void TimeGridView::paintEvent(QPaintEvent*)

@@ -104,7 +104,11 @@ public:
     QWidget* columnsRow() const { return m_columnsRow; }
     TimeGridDayHeaders* headers() const { return m_headers; }
     HourRuler* ruler() const { return m_ruler; }
-    EventBlock* blockFor(const OccurrenceKey& key) const;
+    // The band's bar of an occurrence (none when it is not a bar).
+    EventBlock* barFor(const OccurrenceKey& key) const;
+    // The column showing a timed piece of the occurrence first, and whether a drag dims it.
+    TimeGridDayColumn* columnFor(const OccurrenceKey& key) const;
+    bool isDimmed(const OccurrenceKey& key) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -114,6 +118,7 @@ protected:
 private:
     void placeColumns();
     void updateTabOrder();
+    void cancelDragOfRemovedItem();
     bool shiftWheel(QWheelEvent* event);
 
     std::shared_ptr<const GridHooks> m_hooks;

@@ -273,16 +273,17 @@ TEST_F(TimeGridDragTest, BlocksMoveResizeAndRefuse)
 
     // Grabbed 30 minutes into the block and dropped on Wednesday 14:37 − 30 → 14:00.
     pointer->press(cell(2, 630));
-    ASSERT_TRUE(qobject_cast<EventBlock*>(pointer->target()));
+    ASSERT_TRUE(qobject_cast<TimeGridDayColumn*>(pointer->target()));
+    const OccurrenceKey planningKey = view->columns().at(2)->blocks().at(0).key;
     pointer->move(cell(3, 800));
-    EXPECT_TRUE(view->columns().at(2)->blocks().at(0)->isDimmed());
+    EXPECT_TRUE(view->columns().at(2)->isDimmed(planningKey));
     pointer->move(cell(3, 877));
     pointer->release(cell(3, 877));
     ASSERT_EQ(recorded.moved.size(), 1u);
     EXPECT_EQ(recorded.moved[0].first.event().id, 1);
     EXPECT_EQ(recorded.moved[0].second, (TimeRange{at(2026, 3, 11, 14), at(2026, 3, 11, 15)}));
     EXPECT_EQ(recorded.opened, 0); // the press became a drag: the block does not open
-    EXPECT_FALSE(view->columns().at(2)->blocks().at(0)->isDimmed());
+    EXPECT_FALSE(view->columns().at(2)->isDimmed(planningKey));
 
     // Dropped where it was: nothing.
     pointer->press(cell(2, 630));
@@ -292,8 +293,9 @@ TEST_F(TimeGridDragTest, BlocksMoveResizeAndRefuse)
     EXPECT_EQ(recorded.moved.size(), 1u);
 
     // The bottom strip resizes: 11:52 → 11:45.
-    const EventBlock* block = view->columns().at(2)->blocks().at(0);
-    const QPoint strip = block->mapTo(host.get(), QPoint(20, block->height() - 2));
+    const TimeGridDayColumn* column = view->columns().at(2);
+    const QRect block = column->blocks().at(0).rect;
+    const QPoint strip = column->mapTo(host.get(), QPoint(block.left() + 20, block.bottom() - 1));
     pointer->press(strip);
     pointer->move(cell(2, 712));
     pointer->release(cell(2, 712));
@@ -321,7 +323,12 @@ TEST_F(TimeGridDragTest, AReloadThatRemovesTheDraggedBlockEndsTheDragWithoutACha
     EXPECT_FALSE(view->drag().value());
     EXPECT_FALSE(view->columnsGesture()->active());
     EXPECT_FALSE(view->columns().at(2)->preview()->isVisible());
+    // The pointer goes on and lets go over the column: nothing is dragged, moved or opened.
+    pointer->move(cell(3, 820));
+    EXPECT_FALSE(view->drag().value());
+    pointer->release(cell(3, 820));
     EXPECT_TRUE(recorded.moved.empty());
+    EXPECT_EQ(recorded.opened, 0);
 }
 
 TEST_F(TimeGridDragTest, ABlockDroppedInTheSpringForwardGapStartsAfterIt)

@@ -385,9 +385,9 @@ TEST(TimeGridColumn, ContextClicksRouteToTheBlockOrTheEmptyTime)
 {
     ColumnFixture f;
     ASSERT_EQ(f.column->blocks().size(), 2);
-    EventBlock* review = f.column->blocks()[0];
-    QTest::mouseClick(review, Qt::RightButton, {}, QPoint(20, 10));
-    EXPECT_EQ(f.calls, std::vector<QString>{QStringLiteral("event menu Review")});
+    const QRect review = f.column->blocks()[0].rect;
+    QTest::mouseClick(f.column, Qt::RightButton, {}, review.topLeft() + QPoint(20, 10));
+    EXPECT_EQ(f.calls, std::vector<QString>{QStringLiteral("event menu Review")}) << "the block's menu only";
     f.calls.clear();
     QTest::mouseClick(f.column, Qt::RightButton, {}, QPoint(60, int(14.75 * 48)));
     EXPECT_EQ(f.calls, std::vector<QString>{QStringLiteral("slot menu 2026-03-09T14:00:00")});
@@ -418,22 +418,23 @@ TEST(TimeGridColumn, DragsDimOnlyTheMovedBlockAndRenderNoOtherBlock)
 {
     ColumnFixture f;
     QApplication::processEvents();
-    EventBlock* review = f.column->blocks()[0];
-    EventBlock* lunch = f.column->blocks()[1];
+    const OccurrenceKey review = f.column->blocks()[0].key;
+    const OccurrenceKey lunch = f.column->blocks()[1].key;
     const QImage before = f.column->grab().toImage();
-    const int lunchRenders = lunch->renderCount();
-    const EventOccurrence moved = review->occurrence();
+    const int lunchRenders = f.column->blockFor(lunch)->renderCount;
+    const EventOccurrence moved = f.column->blockFor(review)->occurrence();
     for (int step = 0; step < 100; ++step) {
         const FloatingDateTime start = addFloating(at(2026, 3, 9, 10), std::chrono::minutes(5 * step));
         f.drag.set(GridDrag{GridDragKind::move, {start, addFloating(start, std::chrono::hours(1))}, moved});
         f.column->grab();
     }
-    EXPECT_TRUE(review->isDimmed());
-    EXPECT_FALSE(lunch->isDimmed());
+    EXPECT_TRUE(f.column->isDimmed(review));
+    EXPECT_FALSE(f.column->isDimmed(lunch));
     EXPECT_TRUE(f.column->preview()->isVisible());
-    EXPECT_EQ(lunch->renderCount(), lunchRenders) << "the preview passed over Lunch without drawing it again";
+    EXPECT_EQ(f.column->blockFor(lunch)->renderCount, lunchRenders)
+        << "the preview passed over Lunch without drawing it again";
     f.drag.set(GridDrag{GridDragKind::create, {at(2026, 3, 9, 10), at(2026, 3, 9, 11)}, moved});
-    EXPECT_FALSE(review->isDimmed()) << "create drags dim nothing";
+    EXPECT_FALSE(f.column->isDimmed(review)) << "create drags dim nothing";
     f.drag.set(std::nullopt);
     EXPECT_FALSE(f.column->preview()->isVisible());
     EXPECT_EQ(f.column->grab().toImage(), before);

@@ -60,11 +60,16 @@ TEST_F(WindowInteractionsTest, TheEventMenuDeletesAfterTheQuestionAndDuplicates)
     weekly->repeat = RepeatRule::of(RepeatKind::weekly, std::nullopt, {1, 3});
     f.setEvents({*weekly});
     CalendarWindow& window = f.make();
-    EventBlock* block = window.timeGrid()->columns().at(3)->blocks().value(0);
-    ASSERT_TRUE(block);
-    QTest::mousePress(block, Qt::RightButton, {}, QPoint(5, 5));
+    TimeGridDayColumn* column = window.timeGrid()->columns().at(3);
+    ASSERT_EQ(column->blocks().size(), 1u);
+    const QPoint block = column->blocks()[0].rect.topLeft() + QPoint(5, 5);
+    EXPECT_FALSE(f.calendar->state().selection);
+    QTest::mousePress(column, Qt::RightButton, {}, block);
     QvMenuSurface* menu = openMenu();
     ASSERT_TRUE(menu);
+    // The right click selected the event before its menu opened.
+    ASSERT_TRUE(waitUntil([&] { return f.calendar->state().selection.has_value(); }));
+    EXPECT_EQ(*f.calendar->state().selection, column->blocks()[0].key);
     QStringList labels;
     for (const QvMenuRow* row : menu->rows())
         labels << row->entry().item()->label;
@@ -75,7 +80,7 @@ TEST_F(WindowInteractionsTest, TheEventMenuDeletesAfterTheQuestionAndDuplicates)
     EXPECT_EQ(f.panel->deleted, std::vector<int>{7});
     EXPECT_EQ(messages, std::vector<QString>{QStringLiteral("All repetitions of this event will be deleted.")});
 
-    QTest::mousePress(block, Qt::RightButton, {}, QPoint(5, 5));
+    QTest::mousePress(column, Qt::RightButton, {}, block);
     ASSERT_TRUE(openMenu());
     openMenu()->choose(1);
     ASSERT_TRUE(waitUntil([&] { return !f.panel->newEvents.empty(); }));
@@ -91,19 +96,21 @@ TEST_F(WindowInteractionsTest, ARepeatingEventRefusesToBeDraggedWithAToast)
     daily->repeat = RepeatRule::of(RepeatKind::daily, std::nullopt, {});
     f.setEvents({*daily});
     CalendarWindow& window = f.make();
-    EventBlock* block = window.timeGrid()->columns().at(2)->blocks().value(0);
-    ASSERT_TRUE(block);
-    EXPECT_NE(block->cursor().shape(), Qt::OpenHandCursor);
-    const auto send = [block](QEvent::Type type, QPoint local, Qt::MouseButton button, Qt::MouseButtons buttons) {
-        QMouseEvent event(type, QPointF(local), QPointF(block->mapToGlobal(local)), button, buttons, {});
-        QApplication::sendEvent(block, &event);
+    TimeGridDayColumn* column = window.timeGrid()->columns().at(2);
+    ASSERT_EQ(column->blocks().size(), 1u);
+    const QPoint block = column->blocks()[0].rect.topLeft();
+    const auto send = [column](QEvent::Type type, QPoint local, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, QPointF(local), QPointF(column->mapToGlobal(local)), button, buttons, {});
+        QApplication::sendEvent(column, &event);
     };
-    send(QEvent::MouseButtonPress, {10, 10}, Qt::LeftButton, Qt::LeftButton);
-    send(QEvent::MouseMove, {10, 70}, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseMove, block + QPoint(10, 10), Qt::NoButton, Qt::NoButton);
+    EXPECT_NE(column->cursor().shape(), Qt::OpenHandCursor);
+    send(QEvent::MouseButtonPress, block + QPoint(10, 10), Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, block + QPoint(10, 70), Qt::NoButton, Qt::LeftButton);
     EXPECT_FALSE(window.timeGrid()->drag().value());
     ASSERT_FALSE(f.toasts->shown.empty());
     EXPECT_EQ(f.toasts->shown.back().first, QStringLiteral("This event repeats: change it in the editor."));
-    send(QEvent::MouseButtonRelease, {10, 70}, Qt::LeftButton, Qt::NoButton);
+    send(QEvent::MouseButtonRelease, block + QPoint(10, 70), Qt::LeftButton, Qt::NoButton);
 }
 
 TEST_F(WindowInteractionsTest, PeriodStepsFromTheHeaderTheMonthGridAndTheWheel)
@@ -168,10 +175,11 @@ TEST_F(WindowInteractionsTest, TwoActionsDuringUnsavedEditsShareOneLeaveQuestion
     editing.eventId = 1;
     f.panel->publish(editing);
 
-    EventBlock* lunch = window.timeGrid()->columns().at(4)->blocks().value(0);
-    ASSERT_TRUE(lunch);
-    QTest::mouseClick(lunch, Qt::LeftButton, {}, QPoint(5, 5)); // open another event
-    QTest::mouseClick(window.timeGrid()->columns().at(4)->blocks().value(0), Qt::LeftButton, {}, QPoint(5, 5));
+    TimeGridDayColumn* column = window.timeGrid()->columns().at(4);
+    ASSERT_EQ(column->blocks().size(), 1u);
+    const QPoint lunch = column->blocks()[0].rect.topLeft() + QPoint(5, 5);
+    QTest::mouseClick(column, Qt::LeftButton, {}, lunch); // open another event
+    QTest::mouseClick(column, Qt::LeftButton, {}, lunch);
     window.newEvent();                                         // and start a new one meanwhile
     f.settle();
     EXPECT_EQ(questions, 1);
@@ -179,7 +187,8 @@ TEST_F(WindowInteractionsTest, TwoActionsDuringUnsavedEditsShareOneLeaveQuestion
     EXPECT_TRUE(f.panel->newEvents.empty());
 
     answer->resolve(true); // "Don't save": every waiting action goes on
-    ASSERT_TRUE(waitUntil([&] { return f.panel->openedEvents.size() == 2 && f.panel->newEvents.size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return f.panel->openedEvents.size() == 2 && f.panel->newEvents.size() == 1; }))
+        << f.panel->openedEvents.size() << " opened, " << f.panel->newEvents.size() << " new";
     EXPECT_EQ(questions, 1);
     EXPECT_EQ(f.panel->openedEvents.front(), (std::pair{2, at(2026, 3, 12, 12)}));
 }

@@ -96,7 +96,7 @@ TEST(WindowRender, ADragPreviewAndTheGoToDatePopover)
                                            EventOccurrence(moved, moved->start, moved->end)});
     f.settle();
     EXPECT_TRUE(window.timeGrid()->columns().at(4)->preview()->isVisible());
-    EXPECT_TRUE(window.timeGrid()->blockFor({moved->id, moved->start})->isDimmed());
+    EXPECT_TRUE(window.timeGrid()->isDimmed({moved->id, moved->start}));
     EXPECT_TRUE(grab(&window).save(dir + QStringLiteral("/window-light-drag-move.png")));
     window.timeGrid()->drag().set(std::nullopt);
 

@@ -260,8 +260,10 @@ TEST_F(WindowScaffoldTest, SavedClockFormatAndFirstWeekdayReachTheShownWindow)
     f.setEvents({*timedEvent(1, QStringLiteral("Lunch"), at(2026, 3, 11, 13, 0), at(2026, 3, 11, 14, 0))});
     CalendarWindow& window = f.make({1400, 800});
     auto blockLabel = [&] {
-        const QList<EventBlock*> blocks = window.timeGrid()->findChildren<EventBlock*>();
-        return blocks.isEmpty() ? QString() : blocks.front()->accessibleText();
+        for (const TimeGridDayColumn* column : window.timeGrid()->columns())
+            if (!column->blocks().empty())
+                return column->blockLabel(0);
+        return QString();
     };
     ASSERT_TRUE(blockLabel().contains(QStringLiteral("13:00"))) << blockLabel().toStdString();
     window.setSettings({TimeFormat::half, OvWeekFirstDay::sunday, 8 * 60});

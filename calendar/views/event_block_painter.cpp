@@ -1,0 +1,202 @@
+#include "calendar/views/event_block_painter.h"
+
+#include "calendar/views/event_block.h"
+#include "design/theme/ov_color_math.h"
+#include "design/theme/ov_theme_tokens.h"
+#include "design/theme/ov_typography.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
+#include <cmath>
+
+namespace orvanta {
+
+namespace {
+
+// The rounded box, square on a side whose radius is 0.
+QPainterPath blockShape(const QRectF& box, double rl, double rr)
+{
+    QPainterPath shape;
+    shape.moveTo(box.left() + rl, box.top());
+    shape.lineTo(box.right() - rr, box.top());
+    shape.quadTo(box.right(), box.top(), box.right(), box.top() + rr);
+    shape.lineTo(box.right(), box.bottom() - rr);
+    shape.quadTo(box.right(), box.bottom(), box.right() - rr, box.bottom());
+    shape.lineTo(box.left() + rl, box.bottom());
+    shape.quadTo(box.left(), box.bottom(), box.left(), box.bottom() - rl);
+    shape.lineTo(box.left(), box.top() + rl);
+    shape.quadTo(box.left(), box.top(), box.left() + rl, box.top());
+    return shape;
+}
+
+void drawBorder(QPainter& p, const QRectF& box, const EventBlockColors& colors, double rl, double rr)
+{
+    if (!colors.border)
+        return;
+    const double bw = eventBlockStyle().borderWidth;
+    p.setClipping(false);
+    const QRectF ring = box.adjusted(bw / 2, bw / 2, -bw / 2, -bw / 2);
+    p.setPen(QPen(colors.border->toQColor(), bw));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(blockShape(ring, std::max(0.0, rl - bw / 2), std::max(0.0, rr - bw / 2)));
+}
+
+const QStringList& titleLines(BlockTitleLines& cache, const QString& title, double width, double height,
+                              const QFont& font)
+{
+    const QSizeF size(width, height);
+    if (size == cache.size)
+        return cache.lines;
+    cache.size = size;
+    cache.lines.clear();
+    const EventBlockStyle& s = eventBlockStyle();
+    const int maxLines = std::max(1, int(std::floor(height / (s.fontSize * s.lineHeight))));
+    QTextLayout layout(title, font);
+    QTextOption option;
+    // Words are never cut in the middle: a word wider than the block ends its line in an ellipsis.
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    const QFontMetricsF metrics(font);
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        if (cache.lines.size() == maxLines - 1) {
+            // The last line that fits takes the rest of the title, cut with an ellipsis.
+            cache.lines << metrics.elidedText(title.mid(line.textStart()).simplified(), Qt::ElideRight, width);
+            break;
+        }
+        const QString text = title.mid(line.textStart(), line.textLength()).trimmed();
+        cache.lines << (line.naturalTextWidth() > width ? metrics.elidedText(text, Qt::ElideRight, width) : text);
+    }
+    layout.endLayout();
+    return cache.lines;
+}
+
+} // namespace
+
+const EventBlockStyle& eventBlockStyle()
+{
+    static const EventBlockStyle s;
+    return s;
+}
+
+EventBlockColors eventBlockColors(const EventBlockContent& content, bool hovered, bool focused,
+                                  const OvThemeTokens& tokens)
+{
+    const EventColor& color = content.occurrence.event().color;
+    const OvColor accent = eventAccentColor(color, tokens);
+    const OvColor base = eventBlockFill(color, tokens);
+    const bool stressed = content.selected || hovered;
+    EventBlockColors colors{stressed ? blendOver(withAlpha(accent, 0.18 * accent.a), base) : base, std::nullopt, accent};
+    if (focused)
+        colors.border = gridFocusColor(tokens);
+    else if (content.selected)
+        colors.border = accent;
+    return colors;
+}
+
+void paintEventBlock(QPainter& p, QSizeF size, const EventBlockContent& content, const EventBlockColors& colors,
+                     const OvThemeTokens& theme, const QWidget* context, BlockTitleLines& lines)
+{
+    const EventBlockStyle& s = eventBlockStyle();
+    const OvThemeTokens* tokens = &theme;
+    p.setRenderHint(QPainter::Antialiasing);
+
+    // The shape: radius 4, square on a side where the occurrence continues past the shown days.
+    const QRectF box(QPointF(0, 0), size);
+    const double rl = content.flatLeft ? 0 : s.radius;
+    const double rr = content.flatRight ? 0 : s.radius;
+    const QPainterPath shape = blockShape(box, rl, rr);
+    // The shape filled twice under rectangular clips (cheap, unlike a path clip): the stripe in
+    // the accent, the rest in the fill. The texts are elided to the box, so nothing else spills.
+    p.setPen(Qt::NoPen);
+    p.setClipRect(QRectF(box.left(), box.top(), s.stripeWidth, box.height()));
+    p.setBrush(colors.accent.toQColor());
+    p.drawPath(shape);
+    p.setClipRect(QRectF(box.left() + s.stripeWidth, box.top(), box.width() - s.stripeWidth, box.height()));
+    p.setBrush(colors.fill.toQColor());
+    p.drawPath(shape);
+    p.setClipping(false);
+
+    // Texts: 12 px in the primary text colour, the title semibold, the time regular. A block too
+    // low for a 12-px line (a 15-minute event is 10 px) writes its one line smaller instead of
+    // cutting the letters; one too low for the time and a title line writes both on one line.
+    const double lineHeight = s.fontSize * s.lineHeight;
+    const bool hasTime = content.timeText && !content.timeText->isEmpty();
+    const bool oneLine = content.compact || (hasTime && box.height() - 2 * s.paddingY < 2 * lineHeight);
+    const double fontSize = oneLine ? std::clamp(box.height() - 1, 8.0, s.fontSize) : s.fontSize;
+    const OvTextStyle titleStyle = textStyle(context, fontSize, tokens->textPrimary, 600);
+    const OvTextStyle timeStyle = textStyle(context, fontSize, tokens->textPrimary, 400);
+    const double left = box.left() + s.stripeWidth + s.paddingX;
+    const double width = std::max(0.0, box.right() - s.paddingX - left);
+    if (width < 6)
+        return drawBorder(p, box, colors, rl, rr); // no room for a letter
+    p.setPen(tokens->textPrimary.toQColor());
+    const QString& title = content.occurrence.event().title;
+    if (oneLine) {
+        const QFontMetricsF timeMetrics(timeStyle.font);
+        const QFontMetricsF titleMetrics(titleStyle.font);
+        const double rowHeight = std::min(box.height(), fontSize * s.lineHeight);
+        const double top = content.compact ? box.top() + (box.height() - rowHeight) / 2 : box.top() + s.paddingY;
+        double x = left;
+        if (hasTime) {
+            const QString time = timeMetrics.elidedText(*content.timeText + u' ', Qt::ElideRight, width);
+            p.setFont(timeStyle.font);
+            p.drawText(QRectF(x, top, width, rowHeight), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, time);
+            x += timeMetrics.horizontalAdvance(time);
+        }
+        const double rest = left + width - x;
+        if (rest > 0) {
+            p.setFont(titleStyle.font);
+            p.drawText(QRectF(x, top, rest, rowHeight), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                       titleMetrics.elidedText(title, Qt::ElideRight, rest));
+        }
+    } else {
+        double y = box.top() + s.paddingY;
+        const double bottom = box.bottom() - s.paddingY;
+        if (hasTime) {
+            const QFontMetricsF timeMetrics(timeStyle.font);
+            p.setFont(timeStyle.font);
+            p.drawText(QRectF(left, y, width, lineHeight), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                       timeMetrics.elidedText(*content.timeText, Qt::ElideRight, width));
+            y += lineHeight;
+        }
+        p.setFont(titleStyle.font);
+        // Only whole lines: the last one that fits ends in an ellipsis.
+        for (const QString& line : titleLines(lines, title, width, std::max(lineHeight, bottom - y), titleStyle.font)) {
+            if (y + lineHeight > bottom + 0.5 && y > box.top() + s.paddingY)
+                break;
+            p.drawText(QRectF(left, y, width, lineHeight), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, line);
+            y += lineHeight;
+        }
+    }
+    drawBorder(p, box, colors, rl, rr);
+}
+
+bool BlockImage::refresh(QSize size, double dpr, const EventBlockContent& content, bool isHovered, bool isFocused,
+                         const std::shared_ptr<const OvThemeTokens>& theme, const QWidget* context,
+                         BlockTitleLines& lines)
+{
+    const QSize pixels = (QSizeF(size) * dpr).toSize();
+    if (valid && tokens == theme && pixmap.size() == pixels && pixmap.devicePixelRatio() == dpr
+        && hovered == isHovered && focused == isFocused)
+        return false;
+    if (pixmap.size() != pixels)
+        pixmap = QPixmap(pixels);
+    pixmap.setDevicePixelRatio(dpr);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    paintEventBlock(p, size, content, eventBlockColors(content, isHovered, isFocused, *theme), *theme, context, lines);
+    tokens = theme;
+    hovered = isHovered;
+    focused = isFocused;
+    valid = true;
+    return true;
+}
+
+} // namespace orvanta

@@ -1,0 +1,265 @@
+// The time grid's day columns as painted widgets: a selection change repaints two blocks and
+// creates nothing; overlapping blocks keep a usable width and the ones that cannot fit are reached
+// through their hour's "+N" mark; assistive technology reads each block as a child of its column;
+// the keyboard walks the blocks inside the column.
+#include "app/clock/clock_service.h"
+#include "calendar/views/time_grid_view.h"
+#include "design/interaction/qv_interaction.h"
+#include "design/overlays/qv_menu_surface.h"
+#include "tests/calendar/grid_fixture.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QSet>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace orvanta::testing {
+namespace {
+
+struct Recorded {
+    std::vector<OccurrenceKey> opened;
+    std::vector<OccurrenceKey> selected;
+    std::vector<QString> menus;
+};
+
+std::shared_ptr<GridHooks> recordingHooks(Recorded& r)
+{
+    auto hooks = std::make_shared<GridHooks>();
+    const auto key = [](const EventOccurrence& o) { return OccurrenceKey{o.event().id, o.start}; };
+    hooks->open = [&r, key](const EventOccurrence& o) { r.opened.push_back(key(o)); };
+    hooks->select = [&r, key](const EventOccurrence& o) { r.selected.push_back(key(o)); };
+    hooks->contextMenu = [&r](const EventOccurrence& o) {
+        r.menus.push_back(o.event().title);
+        return std::vector<MenuEntry>{};
+    };
+    hooks->move = [](const EventOccurrence&, TimeRange) {};
+    return hooks;
+}
+
+QList<FloatingDateTime> weekOf(FloatingDateTime sunday)
+{
+    QList<FloatingDateTime> days;
+    for (int i = 0; i < 7; ++i)
+        days << addFloating(sunday, std::chrono::hours(24 * i));
+    return days;
+}
+
+QSet<QObject*> objectsUnder(QObject* root)
+{
+    const QList<QObject*> all = root->findChildren<QObject*>();
+    return QSet<QObject*>(all.begin(), all.end());
+}
+
+TEST(PaintedTimeGrid, ASelectionChangeCreatesNothingAndRedrawsOnlyTheTwoBlocks)
+{
+    Recorded recorded;
+    ClockNotifier<FloatingDateTime> now{at(2026, 3, 11, 9)};
+    auto host = themedHost(OvBrightness::light, OvThemeTokens::defaultLight(), {1000, 800});
+    auto* view = new TimeGridView(recordingHooks(recorded), englishTexts(), &now, host.get());
+    view->setGeometry(host->rect());
+    const std::vector<CalendarEventPtr> events = sampleWeek();
+    const QList<FloatingDateTime> days = weekOf(at(2026, 3, 8));
+    view->setData({days, at(2026, 3, 11), events, std::nullopt});
+    host->show();
+    view->scrollToHour(8);
+    host->grab();
+
+    // Two blocks of the Wednesday column: the selection moves from one to the other.
+    TimeGridDayColumn* column = view->columns().at(3);
+    ASSERT_GE(column->blocks().size(), 2u);
+    const OccurrenceKey first = column->blocks()[0].key;
+    const OccurrenceKey second = column->blocks()[1].key;
+    view->setData({days, at(2026, 3, 11), events, first});
+    host->grab();
+    const QSet<QObject*> before = objectsUnder(host.get());
+    const long long rendersBefore = TimeGridDayColumn::totalBlockRenders();
+    const int secondRenders = column->blockFor(second)->renderCount;
+
+    view->setData({days, at(2026, 3, 11), events, second});
+    host->grab();
+    EXPECT_EQ(objectsUnder(host.get()), before) << "no widget or object was made or destroyed";
+    EXPECT_TRUE(column->blockFor(second)->content.selected);
+    EXPECT_FALSE(column->blockFor(first)->content.selected);
+    EXPECT_EQ(column->blockFor(second)->renderCount, secondRenders + 1);
+    EXPECT_EQ(TimeGridDayColumn::totalBlockRenders() - rendersBefore, 2) << "only the two blocks are drawn again";
+    delete view;
+}
+
+class OverlapTest : public ::testing::Test {
+protected:
+    void build(int count, int width)
+    {
+        std::vector<CalendarEventPtr> events;
+        for (int i = 0; i < count; ++i)
+            events.push_back(timedEvent(i + 1, QStringLiteral("Meeting %1").arg(i + 1), at(2026, 3, 9, 10),
+                                        at(2026, 3, 9, 11)));
+        const WeekLayout layout = buildWeekLayout({at(2026, 3, 9)}, events);
+        column = new TimeGridDayColumn(recordingHooks(recorded), englishTexts(), &drag, nullptr, host.get());
+        column->setGeometry(0, 0, width, 1152);
+        column->setData({at(2026, 3, 9), layout.dayColumns[0], false, std::nullopt});
+        host->show();
+    }
+    QvMenuSurface* openMenu() const
+    {
+        const QList<QvMenuSurface*> open = QvMenuHost::of(host.get())->openSurfaces();
+        return open.isEmpty() ? nullptr : open.first();
+    }
+    Recorded recorded;
+    GridDragNotifier drag;
+    std::unique_ptr<QWidget> host = themedHost(OvBrightness::light, OvThemeTokens::defaultLight(), {300, 1152});
+    TimeGridDayColumn* column = nullptr;
+};
+
+TEST_F(OverlapTest, AHundredEventsAtOneHourAreEachShownOrListedAndEachOpens)
+{
+    build(100, 78);
+    const auto& blocks = column->blocks();
+    ASSERT_EQ(blocks.size(), 100u);
+    int shown = 0;
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        if (blocks[i].hidden)
+            continue;
+        ++shown;
+        EXPECT_GE(blocks[i].rect.width(), int(kMinimumBlockWidth)) << "block " << i;
+        // A click on a shown block opens that block.
+        recorded.opened.clear();
+        QTest::mouseClick(column, Qt::LeftButton, {}, blocks[i].rect.center());
+        ASSERT_EQ(recorded.opened.size(), 1u) << "block " << i;
+        EXPECT_EQ(recorded.opened[0], blocks[i].key);
+        QTest::qWait(QApplication::doubleClickInterval() + 10); // the next click is not a double click
+    }
+    EXPECT_GE(shown, 2);
+    ASSERT_EQ(column->overflows().size(), 1);
+    const TimeGridOverflow& mark = column->overflows()[0];
+    EXPECT_EQ(mark.hour, 10);
+    EXPECT_EQ(mark.hiddenCount, 100 - shown);
+    EXPECT_EQ(mark.items.size(), 100) << "the mark lists every item of its hour";
+    EXPECT_LE(mark.rect.right(), 78 - int(gridmetrics::columnGutter));
+
+    // The mark opens the hour's items; choosing one opens it.
+    QTest::mouseClick(column, Qt::LeftButton, {}, mark.rect.center());
+    QvMenuSurface* menu = openMenu();
+    ASSERT_TRUE(menu);
+    ASSERT_EQ(menu->rows().size(), 100);
+    EXPECT_TRUE(menu->rows()[99]->entry().item()->label.startsWith(QStringLiteral("Meeting ")));
+    recorded.opened.clear();
+    menu->choose(99);
+    ASSERT_EQ(recorded.opened.size(), 1u);
+    EXPECT_EQ(recorded.opened[0], blocks[size_t(mark.items[99])].key);
+}
+
+TEST(ColumnPlacement, TheFormulaStandsWhereBlocksFitAndTheMarkTakesTheLastColumnElsewhere)
+{
+    const auto events = std::vector<CalendarEventPtr>{
+        timedEvent(1, QStringLiteral("A"), at(2026, 3, 9, 10), at(2026, 3, 9, 11)),
+        timedEvent(2, QStringLiteral("B"), at(2026, 3, 9, 10), at(2026, 3, 9, 11)),
+        timedEvent(3, QStringLiteral("C"), at(2026, 3, 9, 10, 30), at(2026, 3, 9, 12)),
+        timedEvent(4, QStringLiteral("D"), at(2026, 3, 9, 10, 45), at(2026, 3, 9, 11)),
+        timedEvent(5, QStringLiteral("E"), at(2026, 3, 9, 14), at(2026, 3, 9, 15))};
+    const QList<TimedSlot> slots4 = buildWeekLayout({at(2026, 3, 9)}, events).dayColumns[0];
+    // 140 px: four columns of 33 px each fit, exactly as the formula places them.
+    const ColumnPlacement wide = placeColumnBlocks(slots4, 140, true);
+    EXPECT_TRUE(wide.overflows.isEmpty());
+    for (int i = 0; i < slots4.size(); ++i) {
+        EXPECT_FALSE(wide.hidden[i]);
+        EXPECT_EQ(wide.blocks[i], placeTimedBlock(slots4[i], 140, true)) << i;
+    }
+    // 60 px: 56 usable px give three columns of 17 px: two for blocks, one for the mark.
+    const ColumnPlacement narrow = placeColumnBlocks(slots4, 60, true);
+    ASSERT_EQ(narrow.overflows.size(), 1);
+    int hidden = 0;
+    for (int i = 0; i < slots4.size(); ++i) {
+        hidden += narrow.hidden[i] ? 1 : 0;
+        EXPECT_EQ(narrow.hidden[i], slots4[i].columnCount > 3 && slots4[i].column >= 2) << i;
+        if (!narrow.hidden[i])
+            EXPECT_GE(snappedRect(narrow.blocks[i].rect).width(), int(kMinimumBlockWidth)) << i;
+    }
+    EXPECT_EQ(narrow.overflows[0].hiddenCount, hidden);
+    EXPECT_EQ(narrow.overflows[0].hour, 10);
+    EXPECT_EQ(narrow.overflows[0].rect.left(), int(std::round(2 / 3.0 * 56 + 1)));
+    // The lone 14:00 event keeps the whole width.
+    EXPECT_EQ(narrow.blocks[4], placeTimedBlock(slots4[4], 60, true));
+}
+
+TEST_F(OverlapTest, EachBlockIsAnAccessibleChildWithItsLabelRoleAndStates)
+{
+    build(3, 200);
+    column->setData({column->day(), column->data().timedSlots, false, column->blocks()[1].key});
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(column);
+    ASSERT_TRUE(iface);
+    ASSERT_GE(iface->childCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        QAccessibleInterface* child = iface->child(i);
+        ASSERT_TRUE(child) << i;
+        EXPECT_EQ(child->role(), QAccessible::Button);
+        EXPECT_EQ(child->text(QAccessible::Name), column->blockLabel(i));
+        EXPECT_TRUE(child->text(QAccessible::Name).startsWith(QStringLiteral("Meeting %1").arg(i + 1)))
+            << child->text(QAccessible::Name).toStdString();
+        EXPECT_EQ(child->state().selected, i == 1);
+        EXPECT_TRUE(child->state().focusable);
+        EXPECT_EQ(iface->indexOfChild(child), i);
+        EXPECT_EQ(child->parent(), iface);
+        EXPECT_EQ(child->rect(), column->globalRect(i));
+    }
+    // Focus on a block: the child says so and is the column's focus child.
+    host->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
+    column->focusBlock(2, Qt::TabFocusReason);
+    ASSERT_TRUE(column->hasFocus());
+    EXPECT_TRUE(iface->child(2)->state().focused);
+    EXPECT_FALSE(iface->child(0)->state().focused);
+    EXPECT_EQ(iface->focusChild(), iface->child(2));
+    // Its press action opens it.
+    recorded.opened.clear();
+    iface->child(0)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_EQ(recorded.opened.size(), 1u);
+    EXPECT_EQ(recorded.opened[0], column->blocks()[0].key);
+    // A reload without the blocks: the column has no block children left.
+    const int widgets = iface->childCount() - 3;
+    column->setData({column->day(), {}, false, std::nullopt});
+    EXPECT_EQ(iface->childCount(), widgets);
+}
+
+TEST_F(OverlapTest, TheKeyboardWalksTheBlocksSelectsThemOpensWithEnterAndShowsTheMenu)
+{
+    build(3, 200);
+    host->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
+    QvInputModality::instance()->setKeyboardNavigationActive(true);
+    column->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(column->hasFocus());
+    EXPECT_EQ(column->focusedBlock(), 0);
+    EXPECT_EQ(recorded.selected, std::vector<OccurrenceKey>{column->blocks()[0].key}) << "focus selects";
+    QTest::keyClick(column, Qt::Key_Down);
+    EXPECT_EQ(column->focusedBlock(), 1);
+    QTest::keyClick(column, Qt::Key_Tab);
+    EXPECT_EQ(column->focusedBlock(), 2) << "Tab walks the blocks first";
+    QTest::keyClick(column, Qt::Key_Up);
+    EXPECT_EQ(column->focusedBlock(), 1);
+    ASSERT_EQ(recorded.selected.size(), 4u);
+    EXPECT_EQ(recorded.selected.back(), column->blocks()[1].key);
+    QTest::keyClick(column, Qt::Key_Return);
+    EXPECT_EQ(recorded.opened, std::vector<OccurrenceKey>{column->blocks()[1].key});
+    QTest::keyClick(column, Qt::Key_F10, Qt::ShiftModifier);
+    EXPECT_EQ(recorded.menus, std::vector<QString>{QStringLiteral("Meeting 2")});
+    // The focused block draws its ring: its picture differs from the unfocused one.
+    const QRect box = column->blocks()[1].rect;
+    const QImage focused = column->grab(box).toImage();
+    QTest::keyClick(column, Qt::Key_Down);
+    EXPECT_NE(column->grab(box).toImage(), focused);
+    QvInputModality::instance()->setKeyboardNavigationActive(false);
+}
+
+TEST_F(OverlapTest, ARightClickSelectsTheBlockBeforeItsMenuOpens)
+{
+    build(2, 200);
+    recorded.selected.clear();
+    QTest::mouseClick(column, Qt::RightButton, {}, column->blocks()[1].rect.center());
+    EXPECT_EQ(recorded.selected, std::vector<OccurrenceKey>{column->blocks()[1].key});
+    EXPECT_EQ(recorded.menus, std::vector<QString>{QStringLiteral("Meeting 2")});
+    EXPECT_TRUE(recorded.opened.empty());
+}
+
+} // namespace
+} // namespace orvanta::testing
