@@ -29,8 +29,10 @@ public:
 
     static inline const QString kServerName = QStringLiteral("org.freedesktop.Notifications");
     static inline const QString kServerPath = QStringLiteral("/org/freedesktop/Notifications");
-    static inline const QString kIconName = QStringLiteral("orvanta");
+    // The icon is named by the application id, as the installed icon theme files and the
+    // desktop entry are, so the desktop finds it.
     static inline const QString kDesktopEntry = QStringLiteral("org.orvanta.Orvanta");
+    static inline const QString kIconName = QStringLiteral("org.orvanta.Orvanta");
 
     LinuxNotificationService(QDBusConnection bus, TextsProvider texts, QObject* parent = nullptr);
     ~LinuxNotificationService() override;

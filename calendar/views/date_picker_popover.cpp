@@ -11,6 +11,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/date_formatting.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
@@ -59,7 +60,16 @@ DatePickerPopover::DatePickerPopover(DatePickerRequest request, QWidget* parent)
     m_calendar->onDateSelected = [this](std::chrono::local_days day) { pick(FloatingDateTime(day)); };
     m_calendar->onMonthChanged = [this](std::chrono::local_days first) { showMonth(first); };
     m_calendar->onTodayPressed = [this] { pick(m_request.today); };
-    setFocusPolicy(Qt::StrongFocus);
+    // The keys move this popover's own selection, also while a day of the calendar is focused.
+    m_calendar->onDayKey = [this](QKeyEvent* event) { return handleKey(event); };
+    // Not a Tab stop of its own: taking the focus hands it to the selected day, which shows it.
+    setFocusPolicy(Qt::ClickFocus);
+}
+
+void DatePickerPopover::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    m_calendar->focusSelectedDay(event->reason() == Qt::MouseFocusReason ? Qt::OtherFocusReason : Qt::TabFocusReason);
 }
 
 QString DatePickerPopover::dateText() const
@@ -96,12 +106,24 @@ void DatePickerPopover::select(FloatingDateTime day)
     const auto ymd = std::chrono::year_month_day(dayOf(m_shown));
     data.displayedMonth = ymd.year() / ymd.month();
     data.selectedDate = dayOf(m_shown);
+    const bool focused = isAncestorOf(QApplication::focusWidget());
     m_calendar->setData(data);
     m_date->setText(dateText());
+    // The focus follows the selection, so its ring marks the day Enter picks.
+    if (focused)
+        m_calendar->focusSelectedDay();
 }
 
 void DatePickerPopover::keyPressEvent(QKeyEvent* event)
 {
+    if (!handleKey(event))
+        QWidget::keyPressEvent(event);
+}
+
+bool DatePickerPopover::handleKey(QKeyEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
     const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
     int days = 0;
     switch (event->key()) {
@@ -113,20 +135,20 @@ void DatePickerPopover::keyPressEvent(QKeyEvent* event)
     }
     if (days != 0) {
         select(addDays(m_shown, days));
-        return;
+        return true;
     }
     if (event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown) {
         // The same day number in the month before or after the selected day's, clamped to its length.
         select(addMonthsClamped(m_shown, event->key() == Qt::Key_PageUp ? -1 : 1));
-        return;
+        return true;
     }
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         // Held down, Enter closes once: the repeats are not used.
         if (!event->isAutoRepeat())
             pick(m_shown);
-        return;
+        return true;
     }
-    QWidget::keyPressEvent(event);
+    return false;
 }
 
 QCoro::Task<std::optional<FloatingDateTime>> showDatePicker(QWidget* anchor, DatePickerRequest request, int width,

@@ -40,8 +40,10 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
+    bool handleKey(QKeyEvent* event);
     void showMonth(std::chrono::local_days first);
     void select(FloatingDateTime day);
 

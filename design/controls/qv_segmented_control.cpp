@@ -121,6 +121,15 @@ void QvSegmentedControl::paintEvent(QPaintEvent*)
     paintBoxDecoration(p, QRectF(0, 0, width(), s.height), track, s.radius);
 }
 
+OvColor QvSegmentedControl::selectedPillColor(const OvThemeTokens& t)
+{
+    if (t.highContrast)
+        return t.textPrimary;
+    if (t.isDark())
+        return blendOver(withAlpha(t.textPrimary, 0.16), t.controlBackground);
+    return t.background;
+}
+
 QvSegment::QvSegment(QvSegmentedControl* control, int index)
     : QvInteractive(control), m_control(control), m_index(index), m_decoration(new QvDecorationAnimator(this))
 {
@@ -170,12 +179,12 @@ void QvSegment::paintEvent(QPaintEvent*)
     const QvInteractionStates states = interactionState();
     const bool selected = states.testFlag(QvInteractionState::selected);
     const bool disabled = states.testFlag(QvInteractionState::disabled);
-    // The selected segment is a raised pill in the page colour; the others show the overlays.
+    // The selected segment is a raised pill that stands apart from the track in every theme:
+    // the page colour on the light track, a lifted tone on the dark one (whose raised surface
+    // is the track's own colour), and inverted in high contrast; the others show the overlays.
     QvBoxDecoration target;
-    if (selected) {
-        const OvColor pill = t.isDark() ? t.surfaceRaised : t.background;
-        target = {pill, t.highContrast ? t.textPrimary : t.controlOutline, t.highContrast ? 1.5 : 1};
-    }
+    if (selected)
+        target = {QvSegmentedControl::selectedPillColor(t), t.highContrast ? t.textPrimary : t.controlOutline, t.highContrast ? 1.5 : 1};
     if (states.testFlag(QvInteractionState::pressed))
         target.fill = blendOver(pressedOverlayColor(t), target.fill);
     else if (states.testFlag(QvInteractionState::hovered))
@@ -186,7 +195,10 @@ void QvSegment::paintEvent(QPaintEvent*)
     paintBoxDecoration(p, box, d, s.segmentRadius);
     const OvTextStyle text = textStyle13Medium(this);
     p.setFont(text.font);
-    p.setPen(((selected && !disabled) ? t.textPrimary : t.textSecondary).toQColor());
+    OvColor ink = (selected && !disabled) ? t.textPrimary : t.textSecondary;
+    if (selected && !disabled && t.highContrast)
+        ink = t.background;
+    p.setPen(ink.toQColor());
     const QRectF area = box.adjusted(s.segmentPadding / 2, 0, -s.segmentPadding / 2, 0);
     p.drawText(area, Qt::AlignCenter | Qt::TextSingleLine,
                QFontMetricsF(text.font).elidedText(label(), Qt::ElideRight, area.width()));

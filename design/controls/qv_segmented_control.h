@@ -24,6 +24,8 @@ public:
                        QWidget* parent = nullptr);
 
     static const QvSegmentedControlStyle& style();
+    // The fill of the selected segment in a token set.
+    static OvColor selectedPillColor(const OvThemeTokens& tokens);
 
     void setLabels(const QStringList& labels);
     QStringList labels() const { return m_labels; }

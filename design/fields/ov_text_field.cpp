@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QLineEdit>
 #include <QPainter>
 #include <QRegularExpression>
@@ -249,12 +250,14 @@ bool OvTextField::eventFilter(QObject* watched, QEvent* event)
             auto* key = static_cast<QKeyEvent*>(event);
             if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && m_options.maxLines == 1) {
                 // A single-line field gives up the focus on Enter; a submit handler then hears
-                // the pending change first and the submit after it.
+                // the pending change first and the submit after it. The key then goes on to the
+                // enclosing form or dialog, whose default action Enter runs.
                 const QString text = m_edit->text();
+                const QPointer<QLineEdit> edit = m_edit;
                 m_edit->clearFocus();
                 if (m_options.onSubmitted)
                     submit(text);
-                return true;
+                return !edit;
             }
             break;
         }

@@ -705,8 +705,12 @@ bool QvTextField::handleEnter(QKeyEvent* key)
         return false; // the editor starts a new line
     if (key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier))
         return false; // Ctrl+Enter and the like belong to the window's shortcuts
+    // A field that does something with Enter keeps it; otherwise Enter goes on to the enclosing
+    // form or dialog, whose default action it runs.
+    const bool used = bool(m_options.onSubmitted) || textInputAction() == QvTextInputAction::next;
+    QPointer<QvTextField> self(this);
     submit();
-    return true;
+    return used || !self;
 }
 
 bool QvTextField::eventFilter(QObject* watched, QEvent* event)

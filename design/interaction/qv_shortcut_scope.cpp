@@ -9,6 +9,32 @@
 #include <QWidget>
 
 namespace orvanta {
+namespace {
+
+// Set while a scope asks the focused control about a key, so no scope answers for it meanwhile.
+bool asking = false;
+
+} // namespace
+
+bool QvShortcutScope::claimedByFocus(const QKeyEvent& key, QWidget* focus) const
+{
+    // The control with the focus (or a part of it up to this scope's root) answers the
+    // shortcut-override step first: a time field's segment, a text field, a menu, a select or a
+    // picker that uses the key keeps it, whatever the window binds it to. Asked directly, so
+    // the question runs no filter and no key goes anywhere.
+    QKeyEvent question(QEvent::ShortcutOverride, key.key(), key.modifiers(), key.nativeScanCode(),
+                       key.nativeVirtualKey(), key.nativeModifiers(), key.text(), key.isAutoRepeat(), key.count(),
+                       key.device());
+    asking = true;
+    bool claimed = false;
+    for (QWidget* w = focus; w && w != m_root && !claimed; w = w->isWindow() ? nullptr : w->parentWidget()) {
+        question.ignore();
+        static_cast<QObject*>(w)->event(&question);
+        claimed = question.isAccepted();
+    }
+    asking = false;
+    return claimed;
+}
 
 QvShortcutScope::QvShortcutScope(QWidget* root) : QObject(root), m_root(root)
 {
@@ -91,10 +117,10 @@ bool QvShortcutScope::eventFilter(QObject* watched, QEvent* event)
         return QObject::eventFilter(watched, event);
     }
     auto* widget = static_cast<QWidget*>(watched);
-    if (!covers(widget))
+    if (asking || !covers(widget))
         return QObject::eventFilter(watched, event);
     const QString intent = intentFor(*key, widget);
-    if (intent.isEmpty())
+    if (intent.isEmpty() || claimedByFocus(*key, widget))
         return QObject::eventFilter(watched, event); // the key goes on to the widgets
     // Claimed here: no other shortcut sees it, and the press it announces is dropped.
     event->accept();

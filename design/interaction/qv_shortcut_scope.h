@@ -3,7 +3,8 @@
 // the activator of the current platform; an intent without an action leaves its keys to the
 // parents. While a text field has the focus, the combinations text editing needs stay with it.
 // The scope answers the shortcut-override step of a key press (before any widget sees the key),
-// runs the intent there and swallows the press that follows; key repeats run it again. Nothing
+// runs the intent there and swallows the press that follows, unless the focused control claims
+// the key in that same step; key repeats run it again. Nothing
 // runs while the part lies behind an open modal dialog of its window.
 #include "design/interaction/qv_shortcut_pair.h"
 
@@ -51,6 +52,9 @@ protected:
 
 private:
     bool covers(const QWidget* widget) const;
+    // True when the focused control (or one of its parts below the root) accepts the key's
+    // shortcut-override: a control that uses a key gets it before any binding.
+    bool claimedByFocus(const QKeyEvent& key, QWidget* focus) const;
 
     QWidget* m_root;
     std::vector<QvShortcutBinding> m_bindings;

@@ -3,6 +3,7 @@
 #include "design/theme/ov_theme_tokens.h"
 #include "design/theme/ov_typography.h"
 #include "design/overlays/qv_menu_surface.h"
+#include "design/overlays/qv_overlay_layer.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -38,11 +39,39 @@ QWidget* editableTextOf(QWidget* w)
 
 } // namespace
 
+QList<QChar> QvMenuBar::mnemonicsFor(const QStringList& labels)
+{
+    // Each menu takes the first letter of its label that no menu before it took, as desktop
+    // toolkits assign access keys where the labels mark none.
+    QList<QChar> taken;
+    for (const QString& label : labels) {
+        QChar chosen;
+        for (const QChar c : label) {
+            const QChar lower = c.toLower();
+            if (c.isLetterOrNumber() && !taken.contains(lower)) {
+                chosen = lower;
+                break;
+            }
+        }
+        taken << chosen;
+    }
+    return taken;
+}
+
 QvMenuBarButton::QvMenuBarButton(QvMenuBar* bar, int index, const QString& label)
     : QvInteractive(bar->bar()), m_bar(bar), m_index(index), m_label(label)
 {
     setIsButton(false);
     setOnPressed([this] { m_bar->toggleMenu(m_index); });
+}
+
+void QvMenuBarButton::setLabel(const QString& label)
+{
+    if (label == m_label)
+        return;
+    m_label = label;
+    updateGeometry();
+    update();
 }
 
 QSize QvMenuBarButton::sizeHint() const
@@ -91,13 +120,22 @@ void QvMenuBarButton::paintEvent(QPaintEvent*)
     p.setFont(text.font);
     p.setPen(t.textPrimary.toQColor());
     p.setClipRect(box);
-    p.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, m_label);
+    // While Alt is held the access key of each menu is underlined.
+    QString shown = m_label;
+    shown.replace(u'&', QStringLiteral("&&"));
+    const QChar key = m_bar->mnemonicOf(m_index);
+    if (m_bar->showsMnemonics() && !key.isNull())
+        if (const qsizetype at = m_label.indexOf(key, 0, Qt::CaseInsensitive); at >= 0)
+            shown.insert(at + m_label.left(at).count(u'&'), u'&');
+    p.drawText(box, Qt::AlignCenter | Qt::TextSingleLine | Qt::TextShowMnemonic, shown);
     if (states.testFlag(QvInteractionState::focused))
         paintFocusRing(p, box, t, 6);
 }
 
 QvMenuBar::QvMenuBar(QWidget* parent) : QWidget(parent)
 {
+    // F10 and Alt with a menu's access key open the menus from the keyboard.
+    qApp->installEventFilter(this);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { followFocus(now); });
     followFocus(QApplication::focusWidget());
     rebuild();
@@ -105,6 +143,7 @@ QvMenuBar::QvMenuBar(QWidget* parent) : QWidget(parent)
 
 QvMenuBar::~QvMenuBar()
 {
+    qApp->removeEventFilter(this);
     if (m_open)
         m_open->close();
 }
@@ -187,8 +226,58 @@ void QvMenuBar::followFocus(QWidget* now)
     }
 }
 
+QChar QvMenuBar::mnemonicOf(int index) const
+{
+    return index >= 0 && index < m_mnemonics.size() ? m_mnemonics[index] : QChar();
+}
+
+bool QvMenuBar::handleMenuKey(QWidget* receiver, QKeyEvent* key)
+{
+    if (!m_bar || !m_bar->isVisible() || m_buttons.isEmpty() || receiver->window() != window() ||
+        QvOverlayLayer::isBehindModal(this))
+        return false;
+    if (key->key() == Qt::Key_F10 && key->modifiers() == Qt::NoModifier) {
+        if (m_open)
+            closeMenu();
+        else if (!key->isAutoRepeat())
+            openMenuAt(0, true);
+        return true;
+    }
+    if (key->modifiers() != Qt::AltModifier || key->isAutoRepeat())
+        return false;
+    const QChar typed = key->key() > 0 && key->key() <= 0xffff ? QChar(key->key()).toLower() : QChar();
+    const QChar text = key->text().size() == 1 ? key->text().front().toLower() : QChar();
+    for (int i = 0; i < m_mnemonics.size(); ++i) {
+        if (m_mnemonics[i].isNull() || (m_mnemonics[i] != typed && m_mnemonics[i] != text))
+            continue;
+        openMenuAt(i, true);
+        return true;
+    }
+    return false;
+}
+
 bool QvMenuBar::eventFilter(QObject* watched, QEvent* event)
 {
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && watched->isWidgetType()) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        // The access keys show while Alt alone is held down.
+        const bool show = type == QEvent::KeyPress && key->key() == Qt::Key_Alt;
+        if (show != m_showMnemonics) {
+            m_showMnemonics = show;
+            for (QvMenuBarButton* b : std::as_const(m_buttons))
+                b->update();
+        }
+        // Only the press's first receiver (the focus) decides; its parents see it after.
+        if (type == QEvent::KeyPress && QApplication::focusWidget() &&
+            watched != QApplication::focusWidget())
+            return false;
+        if (type == QEvent::KeyPress && handleMenuKey(static_cast<QWidget*>(watched), key)) {
+            key->accept();
+            return true;
+        }
+        return false;
+    }
     if (watched == m_bar && event->type() == QEvent::Paint) {
         const OvThemeTokens& t = *OvThemeTokens::of(m_bar);
         QPainter p(m_bar);
@@ -210,13 +299,22 @@ bool QvMenuBar::event(QEvent* event)
 
 void QvMenuBar::rebuild()
 {
+    // Updated in place: a render may run inside a button's own input event (a click that moves
+    // the focus out of a text field changes the menus), so a button is never deleted while
+    // events may still reach it, and the focus and hover stay where they are.
     const int reopen = m_open && !m_open->isClosing() ? m_openIndex : -1;
-    closeMenu();
-    qDeleteAll(m_buttons);
-    m_buttons.clear();
     if (usesPlatformMenus()) {
-        delete m_bar;
-        m_bar = nullptr;
+        closeMenu();
+        for (QvMenuBarButton* b : std::as_const(m_buttons)) {
+            b->hide();
+            b->deleteLater();
+        }
+        m_buttons.clear();
+        if (m_bar) {
+            m_bar->hide();
+            m_bar->deleteLater();
+            m_bar = nullptr;
+        }
         layoutContent();
         return;
     }
@@ -226,15 +324,35 @@ void QvMenuBar::rebuild()
         m_bar->installEventFilter(this);
         m_bar->show();
     }
-    for (int i = 0; i < int(m_spec.menus.size()); ++i) {
-        auto* button = new QvMenuBarButton(this, i, m_spec.menus[size_t(i)].label);
+    const int count = int(m_spec.menus.size());
+    QStringList labels;
+    for (const MenuSpec& menu : m_spec.menus)
+        labels << menu.label;
+    m_mnemonics = mnemonicsFor(labels);
+    while (m_buttons.size() > count) {
+        QvMenuBarButton* gone = m_buttons.takeLast();
+        if (m_openIndex == gone->index())
+            closeMenu();
+        gone->hide();
+        gone->deleteLater();
+    }
+    for (int i = 0; i < count; ++i) {
+        const QString& label = m_spec.menus[size_t(i)].label;
+        if (i < m_buttons.size()) {
+            m_buttons[i]->setLabel(label);
+            continue;
+        }
+        auto* button = new QvMenuBarButton(this, i, label);
         button->setObjectName(QStringLiteral("qv-menu-bar-") + QString::number(i));
         button->show();
         m_buttons << button;
     }
     layoutContent();
-    if (reopen >= 0 && reopen < m_buttons.size())
-        openMenuAt(reopen, false);
+    // An open menu shows the new items.
+    if (reopen >= 0 && reopen < m_buttons.size()) {
+        const bool focused = m_open && m_open->isAncestorOf(QApplication::focusWidget());
+        openMenuAt(reopen, focused);
+    }
 }
 
 void QvMenuBar::layoutContent()

@@ -20,6 +20,7 @@ public:
 
     int index() const { return m_index; }
     QString label() const { return m_label; }
+    void setLabel(const QString& label);
     QSize sizeHint() const override;
     QString accessibleText() const override { return m_label; }
     QAccessible::Role accessibleRole() const override { return QAccessible::MenuItem; }
@@ -69,6 +70,12 @@ public:
     void openMenuAt(int index, bool focusFirst);
     void closeMenu();
 
+    // The access key of each menu (Alt plus it opens the menu; F10 opens the first): the first
+    // letter of its label not taken by a menu before it, in lower case; none when all are taken.
+    static QList<QChar> mnemonicsFor(const QStringList& labels);
+    QChar mnemonicOf(int index) const;
+    bool showsMnemonics() const { return m_showMnemonics; }
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     bool event(QEvent* event) override;
@@ -80,6 +87,7 @@ private:
     void layoutContent();
     void followFocus(QWidget* now);
     void toggleMenu(int index);
+    bool handleMenuKey(QWidget* receiver, QKeyEvent* key);
 
     MenuBarSpec m_spec;
     QPointer<QWidget> m_child;
@@ -90,6 +98,8 @@ private:
     bool m_textEditingFocused = false;
     QPointer<QWidget> m_lastText;
     int m_generation = 0;
+    QList<QChar> m_mnemonics;
+    bool m_showMnemonics = false;
 };
 
 } // namespace orvanta

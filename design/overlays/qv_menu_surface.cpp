@@ -238,7 +238,7 @@ void QvMenuRow::paintEvent(QPaintEvent*)
         const QString label = shortcutLabel(*item->shortcut, qvTargetPlatform());
         const double w = QFontMetricsF(small.font).horizontalAdvance(label);
         p.setFont(small.font);
-        p.setPen(t.textSecondary.toQColor());
+        p.setPen((disabled ? text : t.textSecondary).toQColor());
         p.drawText(QRectF(right - w, 0, w + 1, box.height()), Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
                    label);
         right -= w + kShortcutGap;

@@ -180,6 +180,9 @@ QvPopoverSurface::QvPopoverSurface(QWidget* content, const QvPopoverLayout& layo
     setObjectName(QStringLiteral("qv-popover"));
     setFocusPolicy(Qt::ClickFocus);
     m_content->setParent(this);
+    // Content that takes the keyboard has it as soon as the popover opens.
+    if (m_content->focusPolicy() != Qt::NoFocus)
+        setFocusProxy(m_content);
     m_border = new PopoverBorder(this);
     m_border->raise();
 }

@@ -716,8 +716,22 @@ bool OvMonthCalendar::trackSwipe(QEvent* event)
     }
 }
 
+void OvMonthCalendar::focusSelectedDay(Qt::FocusReason reason)
+{
+    if (!m_grid)
+        return;
+    for (OvMonthDayCell* cell : m_grid->cells())
+        if (cell->focusPolicy() & Qt::TabFocus) {
+            cell->setFocus(reason);
+            return;
+        }
+}
+
 bool OvMonthCalendar::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::KeyPress && onDayKey && dynamic_cast<OvMonthDayCell*>(watched) &&
+        onDayKey(static_cast<QKeyEvent*>(event)))
+        return true;
     trackSwipe(event);
     return QWidget::eventFilter(watched, event);
 }

@@ -13,6 +13,8 @@
 
 class QVariantAnimation;
 
+class QKeyEvent;
+
 namespace orvanta {
 
 class OvIconButton;
@@ -63,6 +65,9 @@ public:
     // The first day of the month asked for by a button, a swipe or a tap on another month's day.
     std::function<void(std::chrono::local_days)> onMonthChanged;
     std::function<void()> onTodayPressed;
+    // Sees the key presses of a focused day first; true when it used the key (an owner that
+    // moves its own selection with the arrows, say).
+    std::function<bool(QKeyEvent*)> onDayKey;
 
     void setData(const OvMonthCalendarData& data);
     const OvMonthCalendarData& data() const { return m_data; }
@@ -72,6 +77,9 @@ public:
     void selectDate(std::chrono::local_days date);
     // Asks for the month `delta` (-1 or +1) months from the displayed one.
     void changeMonth(int delta);
+    // Gives the keyboard focus to the displayed month's Tab stop: the selected day, else the
+    // month's first day.
+    void focusSelectedDay(Qt::FocusReason reason = Qt::TabFocusReason);
 
     // Whether the last month change went forward in time (the slide direction).
     bool isForward() const { return m_forward; }

@@ -59,9 +59,11 @@ OvThemeData buildThemeData(OvBrightness brightness, OvFontFamily font, OvThemeTo
 
     d.menuItem.textStyle = d.textTheme.bodyMedium;
     d.menuItem.textColor = t.textPrimary;
-    d.menuItem.disabledTextColor = t.textSecondary;
+    // Secondary text is as bright as the primary in the dark sets and nearly so in the light
+    // one: an item that cannot act is drawn at half its strength, so it reads as disabled.
+    d.menuItem.disabledTextColor = withAlpha(t.textSecondary, t.textSecondary.a * (hc ? 0.6 : 0.5));
     d.menuItem.iconColor = t.icon;
-    d.menuItem.disabledIconColor = t.textSecondary;
+    d.menuItem.disabledIconColor = d.menuItem.disabledTextColor;
 
     d.dialog.background = t.background;
     d.dialog.shadowColor = withAlpha(t.textPrimary, hc ? 0.0 : 0.3);

@@ -89,6 +89,11 @@ void openExternalLink(QWidget* context, const QString& link, ServiceRegistry& re
     }
 }
 
+QString aboutMadeWithLine()
+{
+    return QStringLiteral("Qt ") + QString::fromLatin1(qVersion());
+}
+
 QCoro::Task<> showAbout(QWidget* context)
 {
     if (!context)
@@ -99,8 +104,8 @@ QCoro::Task<> showAbout(QWidget* context)
     params.productName = QStringLiteral("Orvanta");
     params.version = texts->aboutVersion(QString::fromLatin1(appVersion), QString::fromLatin1(appBuild));
     params.description = texts->aboutDescription();
-    params.detailLines = {texts->aboutComponentVersions(QString::fromLatin1(desktopControlsVersion),
-                                                         QString::fromLatin1(componentPackageVersion))};
+    // The component line names what this build is made with: Qt and the version it runs on.
+    params.detailLines = {aboutMadeWithLine()};
     params.footnote = texts->aboutMadeBy();
     auto shown = showQvAboutDialog(context, std::move(params));
     co_await shown;

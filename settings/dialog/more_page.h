@@ -18,9 +18,6 @@ class SettingsRowButton;
 // Fixed values of this build.
 inline constexpr char appVersion[] = "0.1.0";
 inline constexpr char appBuild[] = "1";
-// The in-house desktop-control and component packages the about dialog names.
-inline constexpr char desktopControlsVersion[] = "1.22.1";
-inline constexpr char componentPackageVersion[] = "2.15.1";
 inline constexpr char contactAddress[] = "orvanta@kelmstead.com";
 inline constexpr char communityLink[] = "https://www.reddit.com/r/orvanta/";
 inline constexpr char iconLicenseLink[] = "https://github.com/tabler/tabler-icons/blob/main/LICENSE";
@@ -37,6 +34,8 @@ QString communityLinkLabel(const QString& link);
 // link-failure toast over `context` (if it is still there). A failure is logged.
 void openExternalLink(QWidget* context, const QString& link, ServiceRegistry& registry);
 
+// The about dialog's component line: "Qt " and the version of Qt the program runs on.
+QString aboutMadeWithLine();
 // The about dialog: logo, name, version 0.1.0 (1), description, the component line, maker line.
 QCoro::Task<> showAbout(QWidget* context);
 // The credits in a large dialog with one close button.

@@ -43,6 +43,8 @@ list(APPEND shell_entry_libs orvanta_settings_dialog)
 orvanta_test(shell_entry_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/startup_entry_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/startup_fixture.h
+    ${CMAKE_CURRENT_LIST_DIR}/window_keyboard_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/category_log_capture.h
     ${PROJECT_SOURCE_DIR}/tests/design/fake_portal.h
     ${shell_entry_sources}

@@ -85,6 +85,7 @@
 #include "sync/hlc/hlc_timestamp.h"
 
 #include "category_log_capture.h"
+#include "tests/app/startup_fixture.h"
 #include "design/theme/ov_application_theme.h"
 #include "design/theme/ov_theme_tokens.h"
 #include "design/overlays/toast_center.h"
@@ -105,63 +106,6 @@
 
 namespace orvanta {
 namespace {
-
-class StandInEngine final : public EngineContext {
-public:
-    StandInEngine() : layout_(new QVBoxLayout(&window_)) { layout_->setContentsMargins(0, 0, 0, 0); }
-    BinaryMessenger& messenger() override { return messenger_.app(); }
-    PluginRegistry& plugins() override { return plugins_; }
-    QWidget* mainWindow() override { return &window_; }
-    void setRootView(QWidget* view) override
-    {
-        root_ = view;
-        layout_->addWidget(view);
-    }
-    QStringList arguments() const override { return {}; }
-
-    QWidget* root() const { return root_; }
-
-private:
-    EngineMessenger messenger_;
-    PluginRegistry plugins_;
-    QWidget window_;
-    QVBoxLayout* layout_;
-    QWidget* root_ = nullptr;
-};
-
-class ApplicationStartup : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(home_.isValid());
-        qputenv("XDG_CONFIG_HOME", home_.filePath(QStringLiteral("config")).toUtf8());
-        qputenv("XDG_DATA_HOME", home_.filePath(QStringLiteral("data")).toUtf8());
-    }
-    void TearDown() override
-    {
-        // Also after a failed assertion: the root stops before its services go.
-        if (steps_)
-            steps_->shutDown();
-        steps_.reset();
-        registry_.clear();
-    }
-
-    ApplicationStartupSteps& steps()
-    {
-        if (!steps_)
-            steps_ = std::make_unique<ApplicationStartupSteps>(registry_, std::make_shared<HostConnection>(engine_),
-                                                               desktopBus_);
-        return *steps_;
-    }
-    DesktopApp* root() const { return qobject_cast<DesktopApp*>(engine_.root()); }
-
-    QTemporaryDir home_;
-    // No desktop services unless a test brings its own bus.
-    QDBusConnection desktopBus_{QStringLiteral("orvanta-no-desktop-bus")};
-    StandInEngine engine_;
-    ServiceRegistry registry_;
-    std::unique_ptr<ApplicationStartupSteps> steps_;
-};
 
 TEST_F(ApplicationStartup, ShowsTheWindowAndReachesReady)
 {

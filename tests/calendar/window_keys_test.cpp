@@ -2,6 +2,7 @@
 // window's scope (with repeats, and text fields keeping their editing keys), the Escape
 // sequence, forward Delete on both platform families, the text-focus flag, focus coming back to
 // the window after a dialog, the menus following the window, and the shortcuts dialog.
+#include "calendar/views/date_picker_popover.h"
 #include "calendar/window/main_menu.h"
 #include "design/overlays/qv_menu_bar.h"
 #include "design/overlays/qv_menu_surface.h"
@@ -330,6 +331,73 @@ TEST_F(WindowKeys, FocusComesBackToTheWindowAfterADialog)
     search()->setFocus();
     f.frames->frame();
     EXPECT_EQ(QApplication::focusWidget(), search());
+}
+
+TEST_F(WindowKeys, GoToDateTakesArrowsAndEnterAtOnce)
+{
+    make();
+    press(Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+    f.settle();
+    auto* popover = f.host->findChild<DatePickerPopover*>();
+    ASSERT_NE(popover, nullptr);
+    // The anchor day of the month calendar has the focus (and shows it) as soon as it opens.
+    const auto focusName = [] { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(); };
+    EXPECT_EQ(focusName(), QStringLiteral("2026-03-11"));
+    ASSERT_TRUE(popover->isAncestorOf(QApplication::focusWidget()));
+    press(Qt::Key_Right);
+    press(Qt::Key_Down);
+    EXPECT_EQ(popover->selectedDay(), at(2026, 3, 19));
+    EXPECT_EQ(focusName(), QStringLiteral("2026-03-19")) << "the focus follows the selection";
+    press(Qt::Key_PageDown);
+    f.settle();
+    EXPECT_EQ(popover->selectedDay(), at(2026, 4, 19));
+    EXPECT_EQ(focusName(), QStringLiteral("2026-04-19")) << "into the next month's grid";
+    press(Qt::Key_Left);
+    press(Qt::Key_Return);
+    f.settle();
+    EXPECT_EQ(state().anchor, at(2026, 4, 18));
+    EXPECT_EQ(f.host->findChild<DatePickerPopover*>(), nullptr);
+}
+
+TEST_F(WindowKeys, F10AndAltWithAnAccessKeyOpenTheMenus)
+{
+    CalendarWindow& w = make();
+    QvMenuBar* bar = w.menuBar();
+    const auto menuFocused = [&] { return bar->openMenu() && bar->openMenu()->isAncestorOf(QApplication::focusWidget()); };
+    press(Qt::Key_F10);
+    ASSERT_NE(bar->openMenu(), nullptr);
+    EXPECT_EQ(bar->openIndex(), 0);
+    EXPECT_TRUE(menuFocused());
+    press(Qt::Key_Right);
+    EXPECT_EQ(bar->openIndex(), 1) << "the arrows walk along the bar";
+    press(Qt::Key_Escape);
+    f.settle();
+    EXPECT_EQ(bar->openMenu(), nullptr);
+
+    // Each menu opens with Alt and its access key, also from a text field.
+    const std::vector<MenuSpec>& menus = bar->spec().menus;
+    ASSERT_EQ(menus.size(), 6u);
+    EXPECT_EQ(menus[2].label, QStringLiteral("View"));
+    EXPECT_EQ(bar->mnemonicOf(2), QChar(u'v'));
+    search()->setFocus();
+    press(Qt::Key_V, Qt::AltModifier);
+    EXPECT_EQ(bar->openIndex(), 2);
+    EXPECT_TRUE(menuFocused());
+    press(Qt::Key_Escape);
+    f.settle();
+    for (int i = 0; i < int(menus.size()); ++i) {
+        const QChar key = bar->mnemonicOf(i);
+        ASSERT_FALSE(key.isNull()) << menus[size_t(i)].label.toStdString();
+        press(Qt::Key(key.toUpper().unicode()), Qt::AltModifier);
+        EXPECT_EQ(bar->openIndex(), i) << menus[size_t(i)].label.toStdString();
+        press(Qt::Key_Escape);
+        f.settle();
+    }
+    // From the search field F10 opens File as well.
+    search()->setFocus();
+    press(Qt::Key_F10);
+    EXPECT_EQ(bar->openIndex(), 0);
+    press(Qt::Key_Escape);
 }
 
 TEST_F(WindowKeys, TheMenusFollowTheWindowWithoutClosingAnOpenMenu)

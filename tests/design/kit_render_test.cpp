@@ -11,7 +11,10 @@
 #include "design/pickers/qv_weekday_toggle.h"
 #include "design/controls/qv_icon_button.h"
 #include "design/interaction/qv_shortcut_hint.h"
+#include "design/theme/ov_color_math.h"
+#include "design/theme/ov_theme_tokens.h"
 #include "tests/design/kit_sheet.h"
+#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -128,6 +131,40 @@ TEST(KitRender, SegmentedControl)
     SheetRow row{"day / week / month", segmented};
     row.target = [](QWidget* w) { return static_cast<QWidget*>(static_cast<QvSegmentedControl*>(w)->segments()[0]); };
     writeSheets(QStringLiteral("segmented"), {row}, {200, 48});
+}
+
+TEST(KitRender, TheSelectedSegmentStandsOutInEveryTheme)
+{
+    // The view switch as the header shows it: the current view's segment differs from the others
+    // in its fill and its text, in light, dark and high contrast.
+    setPlatformAnimationsDisabled(true);
+    for (const KitTheme& theme : kitThemes()) {
+        SCOPED_TRACE(theme.name);
+        auto window = themedWindow(theme, {260, 60});
+        auto* control = new QvSegmentedControl({"Day", "Week", "Month"}, 1, [](int) {}, window.get());
+        control->resize(control->sizeHint());
+        control->move(10, 10);
+        control->show();
+        QApplication::processEvents();
+        const QImage image = grabControl(window.get());
+        const auto fillOf = [&](int index) {
+            const QRect box(control->segments()[index]->mapTo(window.get(), QPoint(0, 0)),
+                            control->segments()[index]->size());
+            // Between the border and the text.
+            return OvColor::fromArgb32(pixelAt(image, QPointF(box.center().x(), box.top() + 4)));
+        };
+        // The light theme's pill is the page white on a pale track, set off by its outline; the
+        // dark and high-contrast pills must stand apart by their fill alone.
+        const double fills = contrastRatio(fillOf(1), fillOf(0));
+        const double least = theme.tokens->isDark() || theme.tokens->highContrast ? 1.25 : 1.05;
+        EXPECT_GE(fills, least) << "selected and plain segments are " << fills << ":1 apart";
+        EXPECT_GE(contrastRatio(fillOf(1), fillOf(2)), least);
+        EXPECT_EQ(fillOf(0), fillOf(2)) << "the plain segments look alike";
+        const QString path = screenshotDir(QStringLiteral("kit")) +
+            QStringLiteral("/segmented-current-%1.png").arg(QLatin1String(theme.name));
+        EXPECT_TRUE(image.save(path)) << path.toStdString();
+    }
+    setPlatformAnimationsDisabled(false);
 }
 
 TEST(KitRender, Select)

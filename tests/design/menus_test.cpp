@@ -9,12 +9,16 @@
 #include "design/controls/qv_select.h"
 #include "design/interaction/qv_shortcut_hint.h"
 #include "design/interaction/qv_shortcut_scope.h"
+#include "design/theme/ov_color_math.h"
+#include "design/theme/ov_theme_tokens.h"
 #include "tests/design/kit_test_support.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 
 namespace orvanta {
 namespace {
@@ -312,6 +316,213 @@ TEST_F(MenusTest, ShortcutScopeLeavesEditingKeysToTextFields)
     setQvTargetPlatform(QvTargetPlatform::macOS);
     scope->setBindings(scope->bindings());
     EXPECT_EQ(scope->activatorMap().value({Qt::Key_Backspace, false, false, false, true}), QStringLiteral("DeleteEventIntent"));
+}
+
+// A control that uses Delete itself and says so in the shortcut-override step, as the time
+// field's segments, the text fields and the pickers do.
+class DeleteClaimingControl : public QWidget {
+public:
+    using QWidget::QWidget;
+    int deletes = 0;
+
+protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Delete) {
+            e->accept();
+            return true;
+        }
+        return QWidget::event(e);
+    }
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        if (e->key() == Qt::Key_Delete)
+            ++deletes;
+        else
+            QWidget::keyPressEvent(e);
+    }
+};
+
+TEST_F(MenusTest, AFocusedControlThatClaimsAKeyGetsItBeforeTheScope)
+{
+    std::vector<QString> ran;
+    auto* root = new QWidget(window.get());
+    root->setGeometry(window->rect());
+    auto* claiming = new DeleteClaimingControl(root);
+    claiming->setFocusPolicy(Qt::StrongFocus);
+    claiming->setGeometry(0, 0, 40, 20);
+    // A part inside a claiming control: the control answers for it.
+    auto* inner = new QWidget(claiming);
+    inner->setFocusPolicy(Qt::StrongFocus);
+    auto* plain = new QWidget(root);
+    plain->setFocusPolicy(Qt::StrongFocus);
+    plain->setGeometry(0, 40, 40, 20);
+    root->show();
+    auto* scope = new QvShortcutScope(root);
+    scope->setBindings({{"DeleteEventIntent", {{Qt::Key_Backspace, false, false, false, true}, {Qt::Key_Delete}}},
+                        {"NewEventIntent", shortcutPair(Qt::Key_N)}});
+    scope->setActions({{"DeleteEventIntent", [&] { ran.push_back(QStringLiteral("delete")); }},
+                       {"NewEventIntent", [&] { ran.push_back(QStringLiteral("new")); }}});
+
+    claiming->setFocus();
+    QTest::keyClick(claiming, Qt::Key_Delete);
+    QTest::keyClick(claiming, Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(ran, std::vector<QString>{QStringLiteral("new")}) << "Delete stays with the control";
+    EXPECT_EQ(claiming->deletes, 1);
+    inner->setFocus();
+    QTest::keyClick(inner, Qt::Key_Delete);
+    EXPECT_EQ(claiming->deletes, 2);
+    EXPECT_EQ(ran.size(), 1u);
+
+    plain->setFocus();
+    QTest::keyClick(plain, Qt::Key_Delete);
+    EXPECT_EQ(ran, (std::vector<QString>{QStringLiteral("new"), QStringLiteral("delete")}))
+        << "a control that does not claim the key leaves it to the binding";
+    EXPECT_EQ(claiming->deletes, 2);
+}
+
+TEST(MenuBarMnemonics, EachMenuTakesTheFirstLetterNoMenuBeforeItTook)
+{
+    struct Case {
+        QStringList labels;
+        QString expected; // one character per menu, '-' for none
+    };
+    const std::vector<Case> cases{
+        {{"File", "Edit", "View", "Event", "Account", "Help"}, "fevnah"},
+        {{"Datei", "Bearbeiten", "Ansicht", "Termin", "Konto", "Hilfe"}, "dbatkh"},
+        {{"Файл", "Правка", "Вид", "Событие", "Аккаунт", "Справка"}, "фпвсар"},
+        {{"A", "a", "Ab"}, "a-b"},
+        {{"… 1", "1"}, "1-"},
+    };
+    for (const Case& c : cases) {
+        QString got;
+        for (const QChar m : QvMenuBar::mnemonicsFor(c.labels))
+            got += m.isNull() ? QChar(u'-') : m;
+        EXPECT_EQ(got, c.expected) << c.labels.join(u',').toStdString();
+    }
+}
+
+TEST_F(MenusTest, MenuBarKeepsItsButtonsAndOpensFromTheKeyboard)
+{
+    const auto spec = [](const QString& file) {
+        return MenuBarSpec{{MenuSpec{file, {MenuItemSpec{"New event", [] {}}, MenuItemSpec{"Quit", [] {}}}},
+                            MenuSpec{"Edit", {MenuItemSpec{"Copy", [] {}}}},
+                            MenuSpec{"View", {MenuItemSpec{"Day", [] {}}}}}};
+    };
+    auto* bar = new QvMenuBar(window.get());
+    bar->setGeometry(window->rect());
+    auto* content = new QWidget;
+    auto* field = new QLineEdit(content);
+    bar->setChild(content);
+    bar->setSpec(spec(QStringLiteral("File")));
+    bar->show();
+    ASSERT_EQ(bar->buttons().size(), 3);
+    const QList<QvMenuBarButton*> before = bar->buttons();
+    QList<QPointer<QvMenuBarButton>> alive;
+    for (QvMenuBarButton* b : before)
+        alive << b;
+
+    // A new model updates the buttons in place: same widgets, new labels.
+    bar->setSpec(spec(QStringLiteral("Fichier")));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(std::all_of(alive.begin(), alive.end(), [](const auto& b) { return !b.isNull(); }));
+    EXPECT_EQ(bar->buttons(), before);
+    EXPECT_EQ(bar->buttons()[0]->label(), QStringLiteral("Fichier"));
+    EXPECT_GT(bar->buttons()[0]->width(), QFontMetrics(bar->buttons()[0]->font()).horizontalAdvance("File"));
+
+    // A click that takes the focus from a text field, whose focus change renders a new model
+    // (as the window does), opens the menu of the very button pressed.
+    field->setFocus();
+    ASSERT_TRUE(bar->textEditingFocused());
+    int renders = 0;
+    const QMetaObject::Connection rendering =
+        QObject::connect(qApp, &QApplication::focusChanged, bar, [&] {
+            ++renders;
+            bar->setSpec(spec(QStringLiteral("File")));
+        });
+    QPointer<QvMenuBarButton> pressed = bar->buttons()[0];
+    QTest::mouseClick(pressed, Qt::LeftButton);
+    QObject::disconnect(rendering);
+    EXPECT_GE(renders, 1);
+    ASSERT_TRUE(pressed);
+    EXPECT_EQ(bar->buttons()[0], pressed.data());
+    EXPECT_EQ(bar->openIndex(), 0);
+    bar->closeMenu();
+
+    // F10 opens the first menu with its first item focused; F10 again closes it.
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_F10);
+    ASSERT_NE(bar->openMenu(), nullptr);
+    EXPECT_EQ(bar->openIndex(), 0);
+    EXPECT_TRUE(bar->openMenu()->rows()[0]->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(bar->openMenu(), nullptr);
+    EXPECT_TRUE(field->hasFocus());
+
+    // Alt with a menu's access key opens that menu; a letter no menu has goes to the field.
+    QTest::keyClick(field, Qt::Key_V, Qt::AltModifier);
+    EXPECT_EQ(bar->openIndex(), 2);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_E, Qt::AltModifier);
+    EXPECT_EQ(bar->openIndex(), 1) << "another access key switches menus";
+    bar->closeMenu();
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Q, Qt::AltModifier);
+    EXPECT_EQ(bar->openMenu(), nullptr);
+
+    // Fewer menus: the extra button goes.
+    bar->setSpec(MenuBarSpec{{MenuSpec{"File", {MenuItemSpec{"Quit", [] {}}}}}});
+    EXPECT_EQ(bar->buttons().size(), 1);
+    EXPECT_EQ(bar->buttons()[0], before[0]);
+}
+
+// The colour of a row's text: its pixel furthest from the row's background.
+OvColor inkOf(const QImage& row)
+{
+    const QColor background = row.pixelColor(2, row.height() / 2);
+    const OvColor base = OvColor::fromArgb32(background.rgba());
+    OvColor ink = base;
+    double best = 1;
+    for (int y = 0; y < row.height(); ++y)
+        for (int x = 0; x < row.width(); ++x) {
+            const OvColor c = OvColor::fromArgb32(row.pixel(x, y));
+            if (const double r = contrastRatio(c, base); r > best) {
+                best = r;
+                ink = c;
+            }
+        }
+    return ink;
+}
+
+TEST_F(MenusTest, ADisabledItemLooksDisabledInEveryTheme)
+{
+    // As far from an enabled item as the tokens ever set secondary text from primary text.
+    double floor = 1;
+    for (const KitTheme& theme : kitThemes())
+        floor = std::max(floor, contrastRatio(theme.tokens->textPrimary, theme.tokens->textSecondary));
+    for (const KitTheme& theme : kitThemes()) {
+        SCOPED_TRACE(theme.name);
+        auto themed = themedWindow(theme, {420, 200});
+        auto* opener = new QWidget(themed.get());
+        opener->show();
+        std::vector<MenuEntry> entries{MenuItemSpec{"Open the event", [] {}},
+                                       MenuItemSpec{"Open the event", {}, std::nullopt, std::nullopt, std::nullopt,
+                                                    QStringLiteral("Coming in a future version")}};
+        QvMenuSurface* menu = QvMenuSurface::open(opener, entries, opener->mapToGlobal(QPoint(10, 10)));
+        ASSERT_EQ(menu->rows().size(), 2);
+        QApplication::processEvents();
+        const QImage drawn = menu->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        const auto rowImage = [&](QWidget* row) {
+            return drawn.copy(QRect(row->mapTo(menu, QPoint(0, 0)), row->size()));
+        };
+        const QImage enabled = rowImage(menu->rows()[0]);
+        const QImage disabled = rowImage(menu->rows()[1]);
+        const double apart = contrastRatio(inkOf(enabled), inkOf(disabled));
+        EXPECT_GE(apart, floor) << "enabled and disabled items are " << apart << ":1 apart";
+        const QString path = screenshotDir(QStringLiteral("kit")) +
+            QStringLiteral("/menu-disabled-item-%1.png").arg(QLatin1String(theme.name));
+        EXPECT_TRUE(drawn.save(path)) << path.toStdString();
+        QTest::keyClick(menu, Qt::Key_Escape);
+    }
 }
 
 QCoro::Task<> showCounting(QWidget* opener, int* completed)

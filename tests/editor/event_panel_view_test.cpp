@@ -5,6 +5,7 @@
 #include "design/pickers/ov_color_chooser.h"
 #include "design/pickers/ov_color_picker.h"
 #include "design/controls/ov_text.h"
+#include "design/fields/ov_text_field.h"
 #include "design/controls/qv_button.h"
 #include "design/overlays/qv_dialog.h"
 #include "design/controls/qv_icon_button.h"
@@ -433,6 +434,27 @@ TEST_F(PanelView, ColourSwatchesKeepThePaletteKeyAndRecordRecentColours)
     chooser->onNone();
     EXPECT_TRUE(current().draft.color.isNone());
     EXPECT_FALSE(chooser->data().color);
+}
+
+TEST_F(PanelView, EnterInTheCustomColourHexFieldUsesTheColour)
+{
+    begin(PanelNewEventRequested{at(2024, 5, 20)});
+    auto* chooser = find<OvColorChooser>(QStringLiteral("event-panel-color"));
+    chooser->onMore();
+    OvColorPicker* picker = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (picker = openOverlay<OvColorPicker>(window.get())) != nullptr; }));
+    auto* hex = picker->findChild<OvTextField*>(QStringLiteral("ov-color-picker-hex"));
+    ASSERT_NE(hex, nullptr);
+    QLineEdit* edit = hex->lineEdit();
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("#1a7f4c"));
+    // Enter, as a person types it: the field hands the key on to the dialog's default action.
+    QTest::keyClick(edit, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return openOverlay<OvColorPicker>(window.get()) == nullptr; }))
+        << "Enter ran \"Use this color\"";
+    ASSERT_TRUE(waitUntil([&] { return current().draft.color.key() == QStringLiteral("#1A7F4C"); }))
+        << current().draft.color.key().toStdString();
 }
 
 TEST_F(PanelView, CustomColourDialogStartsAtTheDefaultAndCancelKeepsTheDraft)

@@ -80,7 +80,8 @@ TEST_F(LinuxServiceTest, NotifyCarriesTheAppTheIconTheTextsAndBothActionsWhenAdv
     const testing::NotifyCall& call = server->notifies.front();
     EXPECT_EQ(call.appName, QStringLiteral("Orvanta"));
     EXPECT_EQ(call.replacesId, 0u);
-    EXPECT_EQ(call.icon, QStringLiteral("orvanta"));
+    // The installed icon's name: the application id, also the desktop entry's Icon key.
+    EXPECT_EQ(call.icon, QStringLiteral("org.orvanta.Orvanta"));
     EXPECT_EQ(call.summary, QStringLiteral("Dentist"));
     EXPECT_EQ(call.body, QStringLiteral("In 10 minutes"));
     EXPECT_EQ(call.actions, (QStringList{QStringLiteral("default"), QStringLiteral("Open"), QStringLiteral("snooze"),

@@ -24,6 +24,7 @@
 #include "design/controls/ov_text.h"
 #include "design/theme/ov_theme.h"
 #include "design/controls/qv_button.h"
+#include "design/overlays/qv_about_dialog.h"
 #include "design/overlays/qv_dialog.h"
 #include "design/lists/qv_list_rows.h"
 #include "design/overlays/qv_overlay_layer.h"
@@ -297,6 +298,19 @@ TEST_F(AboutPagesTest, MorePageRowsOpenWhatTheySay)
                            QStringLiteral("mailto:orvanta@kelmstead.com?subject=Report%20an%20issue%20on%20version%200.1.0"),
                            QString::fromLatin1(communityLink)}));
     EXPECT_TRUE(toastTexts().isEmpty());
+}
+
+TEST_F(AboutPagesTest, TheAboutDialogNamesQtAndItsVersion)
+{
+    auto* page = place(new MorePage(defaultMorePageActions(registry)));
+    page->row("settings-more-about")->activate();
+    QvAboutDialog* about = nullptr;
+    ASSERT_TRUE(testing::waitUntil([&] { return (about = window->findChild<QvAboutDialog*>()) != nullptr; }));
+    QStringList details;
+    for (const OvText* line : about->findChildren<OvText*>(QStringLiteral("qv-about-detail")))
+        details << line->text();
+    EXPECT_EQ(details, QStringList{QStringLiteral("Qt ") + QString::fromLatin1(qVersion())});
+    EXPECT_TRUE(details.front().startsWith(QStringLiteral("Qt 6.")));
 }
 
 TEST_F(AboutPagesTest, ALinkTheSystemCannotOpenShowsTheToastAndOnlyAFailureIsLogged)

@@ -1,0 +1,135 @@
+// The real window with its real event panel, driven by key presses and clicks as a person makes
+// them: a click on the menu bar while the panel's title field is being typed in, and Delete or
+// Backspace in the panel's time field, which reset the segment and never reach the window's
+// delete command.
+#include "calendar/window/calendar_window.h"
+#include "design/controls/qv_button.h"
+#include "design/fields/qv_text_field.h"
+#include "design/fields/qv_time_field.h"
+#include "design/overlays/qv_menu_bar.h"
+#include "design/overlays/qv_menu_surface.h"
+#include "design/overlays/qv_overlay_layer.h"
+#include "editor/event_panel.h"
+#include "editor/event_panel_controller.h"
+#include "editor/event_panel_host.h"
+#include "tests/app/startup_fixture.h"
+#include "tests/support/test_support.h"
+
+#include <QApplication>
+#include <QCoro/QCoroTask>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
+
+namespace orvanta {
+namespace {
+
+// A key press and release to the focused widget, through Qt's shortcut-override step as a
+// platform key would go.
+void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+    ASSERT_NE(target, nullptr);
+    QTest::keyClick(target, Qt::Key(key), modifiers);
+}
+
+class WindowKeyboard : public ApplicationStartup {
+protected:
+    // Starts the application, opens a new event in the panel and gives the title field the focus.
+    void startWithANewEvent()
+    {
+        ASSERT_EQ(QCoro::waitFor(runStartup(steps())), StartupOutcome::completed);
+        ASSERT_TRUE(orvanta::testing::waitUntil([&] { return root()->state().status() == DesktopAppStatus::ready; }));
+        engine_.mainWindow()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(engine_.mainWindow()));
+        calendar = root()->currentHome()->findChild<CalendarWindow*>(QStringLiteral("calendar-window"));
+        ASSERT_NE(calendar, nullptr);
+        host = calendar->findChild<EventPanelHost*>();
+        ASSERT_NE(host, nullptr);
+        QCoro::waitFor(calendar->newEvent());
+        ASSERT_TRUE(orvanta::testing::waitUntil([&] { return panelState().status == PanelStatus::ready; }));
+        QApplication::processEvents();
+        title = qobject_cast<QLineEdit*>(host->panel()->titleField()->editor());
+        ASSERT_NE(title, nullptr);
+        title->setFocus();
+        ASSERT_TRUE(title->hasFocus());
+    }
+    const EventPanelState& panelState() const { return host->controller().state(); }
+    QvOverlayEntry* modal() { return QvOverlayLayer::of(engine_.mainWindow())->topModal(); }
+
+    CalendarWindow* calendar = nullptr;
+    EventPanelHost* host = nullptr;
+    QLineEdit* title = nullptr;
+};
+
+TEST_F(WindowKeyboard, AClickOnTheMenuBarWhileTypingATitleOpensTheMenuAndKeepsTheTitle)
+{
+    startWithANewEvent();
+    QTest::keyClicks(title, QStringLiteral("Dentist"));
+    QvMenuBar* bar = calendar->menuBar();
+    ASSERT_FALSE(bar->buttons().isEmpty());
+    // The press moves the focus out of the text field, which renders the window's menus anew.
+    QPointer<QvMenuBarButton> file = bar->buttons()[0];
+    QTest::mouseClick(file, Qt::LeftButton);
+    ASSERT_TRUE(file) << "the pressed button outlived its own click";
+    EXPECT_EQ(bar->buttons()[0], file.data());
+    EXPECT_EQ(bar->openIndex(), 0);
+    ASSERT_NE(bar->openMenu(), nullptr);
+    // A second click on another menu, then the menus closed: the typed event is all there.
+    QTest::mouseClick(bar->buttons()[2], Qt::LeftButton);
+    EXPECT_EQ(bar->openIndex(), 2);
+    bar->closeMenu();
+    QApplication::processEvents();
+    EXPECT_EQ(title->text(), QStringLiteral("Dentist"));
+    ASSERT_TRUE(orvanta::testing::waitUntil([&] { return panelState().draft.title == QStringLiteral("Dentist"); }));
+    EXPECT_EQ(panelState().status, PanelStatus::ready);
+}
+
+TEST_F(WindowKeyboard, DeleteAndBackspaceInTheTimeFieldResetTheSegmentAndNeverAskToDelete)
+{
+    startWithANewEvent();
+    QTest::keyClicks(title, QStringLiteral("Dentist"));
+    // Saved first, so the window's delete command has an event to act on.
+    press(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(orvanta::testing::waitUntil([&] { return panelState().outcome == PanelOutcome::saved; }));
+    ASSERT_TRUE(panelState().event.has_value());
+    const int id = panelState().event->id;
+    QApplication::processEvents();
+
+    const auto startField = [&] { return host->panel()->findChild<QvTimeField*>(QStringLiteral("event-panel-start")); };
+    ASSERT_NE(startField(), nullptr);
+    struct Case {
+        Qt::Key key;
+        QvTimeSegment segment;
+    };
+    for (const Case& c : {Case{Qt::Key_Delete, QvTimeSegment::minute}, Case{Qt::Key_Backspace, QvTimeSegment::hour},
+                          Case{Qt::Key_Delete, QvTimeSegment::hour}}) {
+        SCOPED_TRACE(QStringLiteral("%1 in the %2").arg(int(c.key)).arg(QvTimeField::segmentKey(c.segment)).toStdString());
+        const auto reset = [&](QvTimeValue v) {
+            const QvTimeFieldRules rules = startField()->rules();
+            return rules.withSegment(v, c.segment, rules.minimum(c.segment));
+        };
+        startField()->segmentWidget(c.segment)->setFocus(Qt::TabFocusReason);
+        if (reset(startField()->value()) == startField()->value()) {
+            // Away from the segment's minimum first, so the reset shows.
+            const QvTimeValue at = startField()->value();
+            press(Qt::Key_Up);
+            ASSERT_TRUE(orvanta::testing::waitUntil([&] { return !(startField()->value() == at); }));
+            startField()->segmentWidget(c.segment)->setFocus(Qt::TabFocusReason);
+        }
+        const QvTimeValue expected = reset(startField()->value());
+        press(c.key);
+        ASSERT_TRUE(orvanta::testing::waitUntil([&] { return startField()->value() == expected; }));
+        EXPECT_EQ(modal(), nullptr) << "no delete question";
+        press(Qt::Key_Return); // what a person presses next, to a question that must not be there
+        QApplication::processEvents();
+        EXPECT_EQ(modal(), nullptr);
+    }
+    EXPECT_EQ(panelState().event->id, id);
+    EXPECT_NE(panelState().outcome, std::optional(PanelOutcome::deleted));
+    EXPECT_EQ(panelState().status, PanelStatus::ready);
+}
+
+} // namespace
+} // namespace orvanta
