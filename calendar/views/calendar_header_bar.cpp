@@ -10,6 +10,7 @@
 #include "l10n/app_localizations.h"
 
 #include <QEvent>
+#include <array>
 #include <QHBoxLayout>
 
 namespace orvanta {
@@ -45,6 +46,19 @@ void CalendarHeaderBar::setView(CalendarView view)
     if (view == m_view)
         return;
     m_view = view;
+    // The switch shows the new view in place, so its focus and the other controls stay.
+    for (QWidget* shown : findChildren<QWidget*>(QStringLiteral("header-views"), Qt::FindDirectChildrenOnly)) {
+        if (shown->isHidden())
+            continue; // a control of an earlier layout, going away
+        if (auto* segments = qobject_cast<QvSegmentedControl*>(shown)) {
+            segments->setSelectedIndex(int(view));
+            return;
+        }
+        if (auto* select = qobject_cast<QvSelect*>(shown)) {
+            select->setValue(int(view));
+            return;
+        }
+    }
     rebuild();
 }
 
@@ -58,8 +72,15 @@ void CalendarHeaderBar::setWidths(HeaderBarWidths widths)
 
 void CalendarHeaderBar::setActions(HeaderBarActions actions)
 {
+    // The controls call the actions through this bar, so new callbacks need new controls only
+    // when an action comes or goes (a control is enabled or disabled).
+    const auto present = [](const HeaderBarActions& a) {
+        return std::array{bool(a.previous), bool(a.next), bool(a.today), bool(a.viewChanged), bool(a.newEvent)};
+    };
+    const bool same = m_built && present(actions) == present(m_actions);
     m_actions = std::move(actions);
-    rebuild();
+    if (!same)
+        rebuild();
 }
 
 void CalendarHeaderBar::setSearchField(QWidget* field)
@@ -93,7 +114,20 @@ void CalendarHeaderBar::rebuild()
         delete item;
     }
     const std::shared_ptr<const AppLocalizations> t = AppLocalizations::of(this);
-    const auto action = [](const std::function<void()>& f) { return f ? f : std::function<void()>{}; };
+    m_built = true;
+    const auto action = [this](const std::function<void()>& f) -> std::function<void()> {
+        if (!f)
+            return {};
+        // The member each control calls: the one of the same action in the latest set.
+        std::function<void()> HeaderBarActions::*member = &f == &m_actions.previous ? &HeaderBarActions::previous
+            : &f == &m_actions.next                                                ? &HeaderBarActions::next
+            : &f == &m_actions.today                                               ? &HeaderBarActions::today
+                                                                                   : &HeaderBarActions::newEvent;
+        return [this, member] {
+            if (const std::function<void()> run = m_actions.*member)
+                run();
+        };
+    };
 
     auto* previous = new QvIconButton(OvIcons::chevronLeft, t->previousPeriod(), action(m_actions.previous), this);
     previous->setObjectName(QStringLiteral("header-previous"));
@@ -126,7 +160,10 @@ void CalendarHeaderBar::rebuild()
             options << QvSelectOption{int(i), names[i]};
         std::function<void(QVariant)> changed;
         if (m_actions.viewChanged)
-            changed = [f = m_actions.viewChanged, viewAt](const QVariant& v) { f(viewAt(v.toInt())); };
+            changed = [this, viewAt](const QVariant& v) {
+                if (const auto f = m_actions.viewChanged)
+                    f(viewAt(v.toInt()));
+            };
         auto* select = new QvSelect(int(m_view), options, changed, this);
         select->setLabel(t->calendarViewLabel());
         select->setObjectName(QStringLiteral("header-views"));
@@ -135,7 +172,10 @@ void CalendarHeaderBar::rebuild()
     } else {
         std::function<void(int)> changed;
         if (m_actions.viewChanged)
-            changed = [f = m_actions.viewChanged, viewAt](int i) { f(viewAt(i)); };
+            changed = [this, viewAt](int i) {
+                if (const auto f = m_actions.viewChanged)
+                    f(viewAt(i));
+            };
         auto* segments = new QvSegmentedControl(names, int(m_view), changed, this);
         segments->setElementKey(QStringLiteral("header-views"));
         segments->setAccessibleName(t->calendarViewLabel());

@@ -63,6 +63,7 @@ private:
     CalendarView m_view = CalendarView::week;
     HeaderBarWidths m_widths;
     HeaderBarActions m_actions;
+    bool m_built = false;
     QWidget* m_searchField = nullptr;
     QHBoxLayout* m_row;
 };

@@ -133,6 +133,19 @@ public:
     CalendarScreenState& screen() { return *screen_; }
     CalendarController& calendar() { return *services_.screen.calendar; }
     MainWindowLayout* paneLayout() const { return layout_; }
+    // The window's Tab stops in Tab order: the title bar and the header, the sidebar, the
+    // calendar, then the side panel, each in reading order; scroll areas and the menu bar
+    // (F10, Alt) are not stops.
+    QList<QWidget*> tabStops() const;
+    // A stop's place in that order: its part of the window, its row (16-px bands of the
+    // centres, so a row of controls of different heights reads across), its place in the row.
+    struct StopKey {
+        int part = 0;
+        int row = 0;
+        int x = 0;
+        auto operator<=>(const StopKey&) const = default;
+    };
+    StopKey stopKey(const QWidget* widget) const;
     SidebarPane* sidebar() const { return sidebarPane_; }
     QvToolbar* toolbar() const { return toolbar_; }
     QvIconButton* sidebarButton() const { return sidebarButton_; }
@@ -207,6 +220,7 @@ protected:
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void setUpCommands();

@@ -37,7 +37,23 @@ void QvSegmentedControl::setSelectedIndex(int index)
     m_selected = index;
     for (QvSegment* s : m_segments)
         s->setSelected(s->index() == index);
+    updateTabStop();
     update();
+}
+
+void QvSegmentedControl::updateTabStop()
+{
+    // One Tab stop for the whole control, on the current choice; the arrows move between the
+    // segments (a group of radio buttons).
+    const int stop = m_selected >= 0 && m_selected < m_segments.size() ? m_selected : 0;
+    for (QvSegment* s : m_segments) {
+        if (!s->hasOnPressed())
+            continue;
+        const bool holdsFocus = s->hasFocus();
+        s->setFocusPolicy(s->index() == stop ? Qt::TabFocus : Qt::NoFocus);
+        if (holdsFocus && s->index() != stop && m_segments.value(stop))
+            m_segments.value(stop)->setFocus(Qt::TabFocusReason);
+    }
 }
 
 void QvSegmentedControl::setOnChanged(std::function<void(int)> onChanged)
@@ -75,6 +91,7 @@ void QvSegmentedControl::rebuild()
         segment->show();
         m_segments << segment;
     }
+    updateTabStop();
     layoutSegments();
     updateGeometry();
 }

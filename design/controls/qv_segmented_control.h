@@ -48,6 +48,7 @@ private:
     friend class QvSegment;
     void rebuild();
     void layoutSegments();
+    void updateTabStop();
     void choose(int index);
 
     QStringList m_labels;

@@ -248,7 +248,10 @@ bool OvTextField::eventFilter(QObject* watched, QEvent* event)
         switch (event->type()) {
         case QEvent::KeyPress: {
             auto* key = static_cast<QKeyEvent*>(event);
-            if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && m_options.maxLines == 1) {
+            // Only once per press: while the field is focused this filter also watches the whole
+            // application, so the press can pass here twice; the first pass takes the focus away.
+            if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && m_options.maxLines == 1 &&
+                m_edit->hasFocus()) {
                 // A single-line field gives up the focus on Enter; a submit handler then hears
                 // the pending change first and the submit after it. The key then goes on to the
                 // enclosing form or dialog, whose default action Enter runs.

@@ -8,11 +8,14 @@
 #include "design/overlays/qv_menu_surface.h"
 #include "design/overlays/qv_overlay_layer.h"
 #include "design/fields/qv_search_field.h"
+#include "design/interaction/qv_interactive.h"
 #include "design/interaction/qv_shortcut_scope.h"
 #include "design/overlays/qv_shortcuts_dialog.h"
 #include "tests/calendar/window_fixture.h"
+#include "tests/support/qt_printers.h"
 
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -398,6 +401,54 @@ TEST_F(WindowKeys, F10AndAltWithAnAccessKeyOpenTheMenus)
     press(Qt::Key_F10);
     EXPECT_EQ(bar->openIndex(), 0);
     press(Qt::Key_Escape);
+}
+
+TEST_F(WindowKeys, TabWalksTheWindowInReadingOrderAndEveryStopShowsItsFocus)
+{
+    CalendarWindow& w = make();
+    f.calendar->add(CalendarStepped{1}); // next week: Today has something to do
+
+    f.settle();
+    const auto name = [] { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(); };
+    QStringList walked;
+    for (int i = 0; i < 12; ++i) {
+        press(Qt::Key_Tab);
+        QWidget* stop = QApplication::focusWidget();
+        ASSERT_NE(stop, nullptr);
+        walked << name();
+        EXPECT_EQ(qobject_cast<QScrollArea*>(stop), nullptr) << "a scroll area shows no focus";
+        EXPECT_FALSE(w.menuBar()->bar()->isAncestorOf(stop)) << "the menus open with F10 and Alt";
+        if (auto* control = qobject_cast<QvInteractive*>(stop))
+            EXPECT_TRUE(control->interactionState().testFlag(QvInteractionState::focused)) << name().toStdString();
+    }
+    // The title bar, then the header's controls left to right (the view switch is one stop, on
+    // the current view), then the sidebar.
+    EXPECT_EQ(walked.mid(0, 8),
+              (QStringList{"window-sidebar-toggle", "header-previous", "header-next", "header-today", "header-views-1",
+                           "header-search-field-input", "header-new-event", "ov-month-calendar-previous"}))
+        << walked.join(u' ').toStdString();
+    // Back again with Shift+Tab.
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(name(), walked[10]);
+
+    // A header control keeps the focus while the window renders around it.
+    QWidget* next = nullptr;
+    for (QWidget* candidate : f.window->findChildren<QWidget*>(QStringLiteral("header-next")))
+        if (candidate->isVisible())
+            next = candidate;
+    ASSERT_NE(next, nullptr);
+    next->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Return);
+    f.settle();
+    EXPECT_EQ(name(), QStringLiteral("header-next"));
+    EXPECT_EQ(state().anchor, at(2026, 3, 25));
+    // The view switch: one stop, the arrows choose.
+    press(Qt::Key_Tab);
+    press(Qt::Key_Tab);
+    ASSERT_EQ(name(), QStringLiteral("header-views-1"));
+    press(Qt::Key_Left);
+    f.settle();
+    EXPECT_EQ(state().view, CalendarView::day);
 }
 
 TEST_F(WindowKeys, TheMenusFollowTheWindowWithoutClosingAnOpenMenu)
