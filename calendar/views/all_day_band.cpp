@@ -149,6 +149,48 @@ QSize AllDayBandRow::sizeHint() const
     return QSize(400, int(m_layout.height));
 }
 
+AllDayCaptionLayout layoutAllDayCaption(const QString& caption, QFont font, double width)
+{
+    const QStringList words = caption.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    const double base = font.pixelSize() > 0 ? font.pixelSize() : 11;
+    const QFontMetricsF metrics(font);
+    AllDayCaptionLayout layout;
+    // One line when the whole caption fits at a size the words may shrink to anyway.
+    const double whole = metrics.horizontalAdvance(words.join(u' '));
+    if (!words.isEmpty() && fittedCaptionFactor(whole, width + 2) * whole <= width &&
+        whole * 0.75 <= width) {
+        layout.pixelSize = std::max(1, int(std::floor(base * fittedCaptionFactor(whole, width + 2))));
+        layout.lines = {words.join(u' ')};
+        return layout;
+    }
+    double widest = 0;
+    for (const QString& word : words)
+        widest = std::max(widest, metrics.horizontalAdvance(word));
+    layout.pixelSize = std::max(1, int(std::floor(base * fittedCaptionFactor(widest, width + 2))));
+    font.setPixelSize(layout.pixelSize);
+    const QFontMetricsF fitted(font);
+    // Two lines at most; the second ends in an ellipsis when the text is longer.
+    QString line;
+    for (int i = 0; i < words.size(); ++i) {
+        const QString candidate = line.isEmpty() ? words[i] : line + u' ' + words[i];
+        if (line.isEmpty() || fitted.horizontalAdvance(candidate) <= width) {
+            line = candidate;
+            continue;
+        }
+        layout.lines << line;
+        line = words[i];
+        if (layout.lines.size() == 1 && i + 1 < words.size()) {
+            line = words.mid(i).join(u' ');
+            break;
+        }
+    }
+    if (!line.isEmpty())
+        layout.lines << line;
+    if (layout.lines.size() > 2)
+        layout.lines = layout.lines.mid(0, 2);
+    return layout;
+}
+
 void AllDayBandRow::paintEvent(QPaintEvent*)
 {
     // The caption: the all-day text at 11 px, shrunk to fit its longest word, at most two lines.
@@ -156,37 +198,16 @@ void AllDayBandRow::paintEvent(QPaintEvent*)
         return;
     const OvThemeTokensPtr tokens = OvThemeTokens::of(this);
     const QString caption = m_texts->texts->allDayBandCaption();
-    const QRectF box(0, 2, gridmetrics::rulerWidth - 4, height() - 2);
+    // 4 px clear of the window's edge on the left as on the right.
+    const QRectF box(4, 2, gridmetrics::rulerWidth - 8, height() - 2);
     OvTextStyle style = textStyle(this, 11, tokens->textSecondary);
-    double widest = 0;
-    const QFontMetricsF metrics(style.font);
-    for (const QString& word : caption.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
-        widest = std::max(widest, metrics.horizontalAdvance(word));
-    const double factor = fittedCaptionFactor(widest, box.width());
-    style.font.setPixelSize(std::max(1, int(std::round(11 * factor))));
+    const AllDayCaptionLayout layout = layoutAllDayCaption(caption, style.font, box.width());
+    style.font.setPixelSize(layout.pixelSize);
     QPainter p(this);
     p.setFont(style.font);
     p.setPen(tokens->textSecondary.toQColor());
     const QFontMetricsF fitted(style.font);
-    // Two lines at most; the second ends in an ellipsis when the text is longer.
-    QStringList lines;
-    QString line;
-    const QStringList words = caption.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
-    for (int i = 0; i < words.size(); ++i) {
-        const QString candidate = line.isEmpty() ? words[i] : line + u' ' + words[i];
-        if (line.isEmpty() || fitted.horizontalAdvance(candidate) <= box.width()) {
-            line = candidate;
-            continue;
-        }
-        lines << line;
-        line = words[i];
-        if (lines.size() == 1 && i + 1 < words.size()) {
-            line = words.mid(i).join(u' ');
-            break;
-        }
-    }
-    if (!line.isEmpty())
-        lines << line;
+    const QStringList& lines = layout.lines;
     double y = box.top() + (lanePitch - fitted.height()) / 2;
     for (int i = 0; i < std::min<int>(2, int(lines.size())); ++i) {
         const QString text = i == 1 ? fitted.elidedText(lines[i], Qt::ElideRight, box.width()) : lines[i];

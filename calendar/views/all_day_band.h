@@ -34,6 +34,14 @@ QRectF bandBarRect(const WeekBar& bar, double dayWidth);
 std::optional<QRectF> bandPreviewRect(const GridDrag& drag, const QList<FloatingDateTime>& days, double dayWidth);
 // The font-size factor that fits the widest word of a caption into `width` − 2 (0.75..1).
 double fittedCaptionFactor(double widestWord, double width);
+// The all-day caption laid out in `width`: the pixel size (from the font's, shrunk to at most
+// 75 %) and one line when the whole caption fits so, else at most two (the second may need an
+// ellipsis).
+struct AllDayCaptionLayout {
+    int pixelSize = 11;
+    QStringList lines;
+};
+AllDayCaptionLayout layoutAllDayCaption(const QString& caption, QFont font, double width);
 
 struct AllDayBandData {
     QList<FloatingDateTime> days;

@@ -320,10 +320,35 @@ void QvNavRow::applySection()
         m_hint = nullptr;
         setAccessibleDescription({});
     }
+    updateLabelTip();
     updateGeometry();
     update();
     QAccessibleEvent e(this, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&e);
+}
+
+bool QvNavRow::labelElided() const
+{
+    const QvNavRowStyle& s = style();
+    double x = s.paddingHorizontal + (m_section.icon ? s.iconSize + s.iconGap : 0);
+    // The selected row's semibold text is the wider one; a label is cut when that does not fit.
+    const double room = width() - x - s.paddingHorizontal;
+    return QFontMetricsF(textStyle14Semibold(this).font).horizontalAdvance(m_section.label) > room;
+}
+
+void QvNavRow::updateLabelTip()
+{
+    // A label cut short by the section list's width shows whole in a tooltip (a disabled
+    // section's tooltip tells its reason instead).
+    const QString tip = !m_hint && labelElided() ? m_section.label : QString();
+    if (toolTip() != tip)
+        setToolTip(tip);
+}
+
+void QvNavRow::resizeEvent(QResizeEvent* event)
+{
+    QvInteractive::resizeEvent(event);
+    updateLabelTip();
 }
 
 QSize QvNavRow::sizeHint() const

@@ -127,11 +127,16 @@ public:
     QSize sizeHint() const override;
     QString accessibleText() const override { return m_section.label; }
 
+    // Whether the label is cut short at the row's width (it then shows whole in a tooltip).
+    bool labelElided() const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void applySection();
+    void updateLabelTip();
 
     QvSettingsSection m_section;
     std::function<void()> m_onTap;

@@ -11,7 +11,10 @@
 #include "calendar/views/time_grid_view.h"
 #include "calendar/state/visible_range.h"
 #include "design/interaction/qv_interaction.h"
+#include "l10n/app_languages.h"
+#include "l10n/app_localizations.h"
 #include "l10n/orvanta_core_localizations.h"
+#include "design/theme/ov_typography.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -246,6 +249,32 @@ TEST(AllDayBand, HeightsCountsAndPreview)
     EXPECT_DOUBLE_EQ(fittedCaptionFactor(40, 56), 1.0);
     EXPECT_DOUBLE_EQ(fittedCaptionFactor(60, 56), 54.0 / 60);
     EXPECT_DOUBLE_EQ(fittedCaptionFactor(200, 56), 0.75);
+}
+
+TEST(AllDayBand, TheCaptionFitsTheRulerInEveryLanguage)
+{
+    QWidget context;
+    const QFont font = textStyle(&context, 11).font;
+    const double width = gridmetrics::rulerWidth - 8; // clear of the window's edge and the columns
+    for (const AppLanguages language : allAppLanguages()) {
+        const auto texts = lookupAppLocalizations(appLanguageLocale(language));
+        const QString caption = texts->allDayBandCaption();
+        SCOPED_TRACE(caption.toStdString());
+        const AllDayCaptionLayout layout = layoutAllDayCaption(caption, font, width);
+        ASSERT_FALSE(layout.lines.isEmpty());
+        ASSERT_LE(layout.lines.size(), 2);
+        EXPECT_GE(layout.pixelSize, 8) << "shrunk at most to 75 %";
+        QFont fitted = font;
+        fitted.setPixelSize(layout.pixelSize);
+        const QFontMetricsF metrics(fitted);
+        EXPECT_LE(metrics.horizontalAdvance(layout.lines.front()), width);
+        // A caption that fits on one line at a size its words may shrink to stays on one line.
+        if (metrics.horizontalAdvance(caption) * 11.0 / layout.pixelSize * 0.75 <= width)
+            EXPECT_EQ(layout.lines.size(), 1);
+    }
+    // The ones that touched the edge or wrapped before.
+    for (const char* caption : {"Ganztägig", "Весь день"})
+        EXPECT_EQ(layoutAllDayCaption(QString::fromUtf8(caption), font, width).lines.size(), 1) << caption;
 }
 
 TEST(AllDayBand, ContinuingBarsHaveSquareCorners)

@@ -86,6 +86,36 @@ TEST(ListRowTest, PressedRowsDrawTheirFillAndTakeTheFocus)
     setPlatformAnimationsDisabled(false);
 }
 
+TEST(NavRowTest, ALabelCutShortShowsWholeInItsTooltip)
+{
+    auto window = themedWindow(kitThemes()[0]);
+    // The section list's row width: 220 less the list's padding.
+    struct Case {
+        QString label;
+        bool cut;
+    };
+    for (const Case& c : {Case{QStringLiteral("Appearance"), false},
+                          Case{QString::fromUtf8("Искусственный интеллект"), true},
+                          Case{QStringLiteral("Kunstmatige intelligentie"), true}}) {
+        SCOPED_TRACE(c.label.toStdString());
+        auto* row = new QvNavRow({QStringLiteral("ai"), c.label, OvIcons::magicWand}, false, [] {}, window.get());
+        row->setGeometry(0, 0, 204, 32);
+        row->show();
+        EXPECT_EQ(row->labelElided(), c.cut);
+        EXPECT_EQ(row->toolTip(), c.cut ? c.label : QString());
+        row->setGeometry(0, 0, 600, 32);
+        EXPECT_TRUE(row->toolTip().isEmpty()) << "wide enough again";
+    }
+    // A disabled section's tooltip stays its reason.
+    auto* disabled = new QvNavRow({QStringLiteral("ai"), QString::fromUtf8("Искусственный интеллект"), OvIcons::magicWand,
+                                   false, QStringLiteral("Sign in to use AI")},
+                                  false, {}, window.get());
+    disabled->setGeometry(0, 0, 204, 32);
+    disabled->show();
+    EXPECT_TRUE(disabled->toolTip().isEmpty());
+    ASSERT_NE(disabled->reasonHint(), nullptr);
+}
+
 TEST(NavRowTest, DisabledSectionCannotBeActivatedAndTellsItsReason)
 {
     auto window = themedWindow(kitThemes()[0]);
