@@ -35,6 +35,7 @@ namespace {
 
 // QLineEdit keeps this much space on each side of its text.
 constexpr int kLineEditInnerMargin = 2;
+constexpr double kTrailingGap = 4;
 
 // The editors' style: a 2-px text cursor and "•" for every character of an obscured text.
 class EditorStyle : public QProxyStyle {
@@ -116,8 +117,10 @@ public:
         double right = width() - s.paddingHorizontal;
         if (m_field->m_options.leadingIcon)
             left = s.slotMinWidth;
+        // A few pixels clear of a trailing label, so a long text or placeholder never runs
+        // into it.
         if (m_field->m_trailing)
-            right = width() - qMax(s.slotMinWidth, double(m_field->m_trailing->sizeHint().width()));
+            right = width() - qMax(s.slotMinWidth, double(m_field->m_trailing->sizeHint().width())) - kTrailingGap;
         return QRectF(left, s.paddingVertical, qMax(1.0, right - left), qMax(1.0, height() - 2 * s.paddingVertical))
             .toAlignedRect();
     }

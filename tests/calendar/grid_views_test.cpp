@@ -11,12 +11,15 @@
 #include "calendar/views/time_grid_view.h"
 #include "calendar/state/visible_range.h"
 #include "design/interaction/qv_interaction.h"
+#include "design/fields/qv_search_field.h"
+#include "design/interaction/qv_shortcut_label.h"
 #include "l10n/app_languages.h"
 #include "l10n/app_localizations.h"
 #include "l10n/orvanta_core_localizations.h"
 #include "design/theme/ov_typography.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPainter>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -275,6 +278,35 @@ TEST(AllDayBand, TheCaptionFitsTheRulerInEveryLanguage)
     // The ones that touched the edge or wrapped before.
     for (const char* caption : {"Ganztägig", "Весь день"})
         EXPECT_EQ(layoutAllDayCaption(QString::fromUtf8(caption), font, width).lines.size(), 1) << caption;
+}
+
+TEST(HeaderSearch, ThePlaceholderStopsBeforeTheShortcutLabelInEveryLanguage)
+{
+    auto window = std::make_unique<QWidget>();
+    window->resize(400, 60);
+    window->show();
+    for (const AppLanguages language : allAppLanguages()) {
+        const auto texts = lookupAppLocalizations(appLanguageLocale(language));
+        SCOPED_TRACE(texts->searchEventsHint().toStdString());
+        QvSearchFieldOptions options;
+        options.placeholder = texts->searchEventsHint();
+        options.shortcut = shortcutPair(Qt::Key_F);
+        auto* field = new QvSearchField(options, window.get());
+        // The narrow header's width.
+        field->setGeometry(0, 0, 120, 32);
+        field->show();
+        QApplication::processEvents();
+        auto* edit = qobject_cast<QLineEdit*>(field->editor());
+        ASSERT_NE(edit, nullptr);
+        ASSERT_NE(field->shortcutLabel(), nullptr);
+        const QRect text = QRect(edit->mapTo(field, QPoint(0, 0)), edit->size());
+        const QRect label = QRect(field->shortcutLabel()->mapTo(field, QPoint(0, 0)), field->shortcutLabel()->size());
+        // The line edit draws its text 2 px inside its frame; at least 4 px stay clear.
+        const int textEnd = text.right() - 2;
+        EXPECT_GE(label.left() - textEnd, 4) << "the placeholder's room ends before the label";
+        EXPECT_GT(text.width(), 0);
+        delete field;
+    }
 }
 
 TEST(AllDayBand, ContinuingBarsHaveSquareCorners)
