@@ -17,7 +17,10 @@
 #include "design/lists/qv_settings_layout.h"
 #include "design/lists/qv_settings_row.h"
 #include "design/fields/qv_time_field.h"
+#include "design/lists/qv_list_rows.h"
+#include "l10n/app_languages.h"
 #include "l10n/localizations.h"
+#include "settings/dialog/settings_section.h"
 #include "l10n/app_localizations.h"
 #include "l10n/orvanta_core_localizations.h"
 #include "reminders/notification_state.h"
@@ -421,6 +424,30 @@ TEST_F(DialogViewTest, ClosingAsksThroughTheDiscardDialogOnlyWithEdits)
     settle();
     EXPECT_TRUE(closed());
     EXPECT_EQ(question(), nullptr);
+}
+
+TEST(SettingsSectionLabels, EachFitsTheSectionListOrShowsWholeInItsTooltip)
+{
+    auto window = std::make_unique<QWidget>();
+    window->resize(400, 100);
+    OvTheme::install(window.get(), {OvBrightness::light, OvThemeTokens::defaultLight()});
+    window->show();
+    int cut = 0;
+    for (const AppLanguages language : allAppLanguages()) {
+        const auto texts = lookupAppLocalizations(appLanguageLocale(language));
+        for (const SettingsSectionId section : allSettingsSections()) {
+            const QString label = settingsSectionLabel(*texts, section);
+            SCOPED_TRACE(label.toStdString());
+            auto* row = new QvNavRow({QStringLiteral("s"), label, settingsSectionIcon(section)}, true, [] {}, window.get());
+            row->setGeometry(0, 0, 204, 32); // the 220-px list less its padding
+            row->show();
+            // Drawn whole, or cut with the whole label in the tooltip; never cut silently.
+            EXPECT_EQ(row->toolTip(), row->labelElided() ? label : QString());
+            cut += row->labelElided() ? 1 : 0;
+            delete row;
+        }
+    }
+    EXPECT_GT(cut, 0) << "the long labels (ru, nl \"Artificial intelligence\") are among them";
 }
 
 TEST_F(DialogViewTest, Pictures)
