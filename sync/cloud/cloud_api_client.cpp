@@ -137,6 +137,19 @@ QString trimmedBase(QString baseUrl)
     return baseUrl;
 }
 
+constexpr int maxRedirects = 5;
+
+bool isRedirectStatus(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+bool sameOrigin(const QUrl& a, const QUrl& b)
+{
+    return a.scheme() == b.scheme() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
+        a.port(a.scheme() == QLatin1String("https") ? 443 : 80) == b.port(b.scheme() == QLatin1String("https") ? 443 : 80);
+}
+
 struct ReplyDeleter {
     void operator()(QNetworkReply* reply) const
     {
@@ -151,9 +164,10 @@ struct ReplyDeleter {
 CloudApiClient::CloudApiClient(QString baseUrl)
     : baseUrl_(trimmedBase(std::move(baseUrl))), http_(std::make_unique<QNetworkAccessManager>())
 {
-    // A redirect is followed only within the same origin, so a token never reaches another host
-    // and never downgrades to plain text.
-    http_->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+    // Redirects are followed by send() itself, only within the same origin, so a token never
+    // reaches another host and never downgrades to plain text. (Qt's own same-origin policy could
+    // hand back the redirect's first body bytes as the answer's when they arrived early.)
+    http_->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
 
 CloudApiClient::~CloudApiClient() = default;
@@ -268,35 +282,51 @@ QCoro::Task<CloudApiResponse> CloudApiClient::send(QString method, QString path,
     if (!isSecureOrLoopback(url))
         throw SyncNetworkException(QStringLiteral("tls"), QStringLiteral("plain http is refused for ") + url.host());
 
-    QNetworkRequest request(url);
-    request.setRawHeader("Accept", "application/json");
-    if (options.token)
-        request.setRawHeader("Authorization", "Bearer " + options.token->toUtf8());
     QByteArray body;
-    if (options.body) {
-        request.setRawHeader("Content-Type", "application/json; charset=utf-8");
+    if (options.body)
         body = QByteArray::fromStdString(options.body->dump());
-    }
-    // The time-outs are ours; Qt's own transfer time-out stays off.
-    request.setTransferTimeout(0);
-
-    const QByteArray verb = method.toLatin1();
-    QNetworkReply* raw = nullptr;
-    if (verb == "GET" && !options.body)
-        raw = http_->get(request);
-    else if (verb == "POST")
-        raw = http_->post(request, body);
-    else
-        raw = http_->sendCustomRequest(request, verb, body);
-    const std::unique_ptr<QNetworkReply, ReplyDeleter> reply(raw);
-
+    QByteArray verb = method.toLatin1();
     const milliseconds timeout = options.timeout.value_or(defaultTimeout);
-    const QByteArray bytes = co_await readResponseWithTimeout(reply.get(), timeout);
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    nlohmann::ordered_json json = decodeBody(status, bytes);
-    if (status >= 400)
-        throw apiErrorFrom(status, json, reply->rawHeader("retry-after"));
-    co_return CloudApiResponse{std::move(json)};
+
+    QUrl target = url;
+    for (int hop = 0;; ++hop) {
+        QNetworkRequest request(target);
+        request.setRawHeader("Accept", "application/json");
+        if (options.token)
+            request.setRawHeader("Authorization", "Bearer " + options.token->toUtf8());
+        if (!body.isEmpty())
+            request.setRawHeader("Content-Type", "application/json; charset=utf-8");
+        // The time-outs are ours; Qt's own transfer time-out stays off.
+        request.setTransferTimeout(0);
+
+        QNetworkReply* raw = nullptr;
+        if (verb == "GET" && body.isEmpty())
+            raw = http_->get(request);
+        else if (verb == "POST")
+            raw = http_->post(request, body);
+        else
+            raw = http_->sendCustomRequest(request, verb, body);
+        const std::unique_ptr<QNetworkReply, ReplyDeleter> reply(raw);
+
+        const QByteArray bytes = co_await readResponseWithTimeout(reply.get(), timeout);
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const QByteArray location = reply->rawHeader("location");
+        if (isRedirectStatus(status) && !location.isEmpty()) {
+            const QUrl next = target.resolved(QUrl::fromEncoded(location));
+            if (hop >= maxRedirects || !sameOrigin(target, next))
+                throw SyncNetworkException(QStringLiteral("client"), QStringLiteral("redirect not followed"));
+            if (status == 303) {
+                verb = "GET";
+                body.clear();
+            }
+            target = next;
+            continue;
+        }
+        nlohmann::ordered_json json = decodeBody(status, bytes);
+        if (status >= 400)
+            throw apiErrorFrom(status, json, reply->rawHeader("retry-after"));
+        co_return CloudApiResponse{std::move(json)};
+    }
 }
 
 } // namespace orvanta

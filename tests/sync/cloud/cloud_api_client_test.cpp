@@ -334,6 +334,13 @@ TEST_F(CloudApiClientTest, RedirectsNeverTakeTheTokenToAnotherOrigin)
     ASSERT_EQ(server.requestsTo("/v1/here").size(), 1);
     EXPECT_EQ(server.requestsTo("/v1/here")[0].request.header("authorization"), QByteArray("Bearer tok"));
 
+    // A same-origin redirect that never ends is given up after a few hops.
+    server.addFault(CloudFault::answer("GET", "/v1/loop", 302, "").withHeader("location", "/v1/loop").withTimes(-1));
+    const auto looped = failureOf<SyncNetworkException>(client.send("GET", "/v1/loop", {.token = QStringLiteral("tok")}));
+    ASSERT_TRUE(looped);
+    EXPECT_EQ(looped->reason(), "client");
+    EXPECT_EQ(server.requestsTo("/v1/loop").size(), 6);
+
     // Another origin (another port on the same machine): refused, nothing reaches it.
     const QByteArray away = other.baseUrl().toString().toUtf8() + "/v1/landing";
     for (int status : {301, 302, 307, 308}) {
