@@ -70,7 +70,9 @@
 #include "settings/secret_vault.h"
 #include "settings/settings_controller.h"
 #include "settings/synced_setting_sink.h"
+#include "sync/account/account_service.h"
 #include "sync/account/file_session_store.h"
+#include "sync/account/sign_in_provider.h"
 #include "sync/account/keychain_session_store.h"
 #include "sync/cloud/cloud_api_client.h"
 #include "sync/cloud/cloud_config.h"
@@ -199,6 +201,9 @@ void registerServices(ServiceRegistry& registry)
     });
     registry.registerLazySingleton<KeepAwakeService>(
         [](ServiceRegistry& r) { return std::make_shared<KeepAwakeService>(r.get<HostConnection>()->messenger()); });
+    registry.registerLazySingleton<SignInProvider>(
+        [](ServiceRegistry&) -> std::shared_ptr<SignInProvider> { return std::make_shared<AppleSignInProvider>(); },
+        "apple");
     registry.registerFactory<RespondToNotificationUseCase>([](ServiceRegistry& r) {
         return std::make_shared<RespondToNotificationUseCase>(
             r.get<EventStore>(), std::make_shared<PreferencesReminderSettings>(r.get<PreferencesStore>()),
@@ -369,6 +374,17 @@ void registerCoreServices(ServiceRegistry& registry)
     registry.registerFactory<LoadReleaseNotesUseCase>([](ServiceRegistry& r) {
         auto source = r.get<ReleaseNotesSource>();
         return makeOwning<LoadReleaseNotesUseCase>(std::make_tuple(source), *source);
+    });
+    // The one account of the process; the sync engine and the account screens share it.
+    registry.registerLazySingleton<AccountService>([](ServiceRegistry& r) {
+        AccountService::Services services;
+        services.cloud = r.get<CloudApiClient>();
+        services.store = r.get<SessionStore>();
+        if (r.isRegistered<SignInProvider>("google"))
+            services.google = r.get<SignInProvider>("google");
+        services.apple = r.get<SignInProvider>("apple");
+        services.identity = *r.get<ClientIdentity>();
+        return std::make_shared<AccountService>(std::move(services));
     });
     registry.registerFactory<TransactionRunner>([](ServiceRegistry& r) {
         auto database = r.get<AppDatabase>();

@@ -78,7 +78,9 @@
 #include "settings/preferences_store.h"
 #include "settings/secret_vault.h"
 #include "settings/settings_controller.h"
+#include "sync/account/account_service.h"
 #include "sync/account/session_store.h"
+#include "sync/account/sign_in_provider.h"
 #include "sync/cloud/cloud_api_client.h"
 #include "sync/hlc/hlc_clock.h"
 #include "sync/hlc/hlc_persistence.h"
@@ -326,6 +328,13 @@ template <typename T> RegistryRow row(const char* key, Kind kind)
                        [](ServiceRegistry& r) { return r.get<T>().get() == r.get<T>().get(); }};
 }
 
+// A registration under a name; `key` is the registry's text for it ("Type \"name\"").
+template <typename T> RegistryRow namedRow(const char* key, std::string name, Kind kind)
+{
+    return RegistryRow{key, kind, [name](ServiceRegistry& r) { return r.isBuilt<T>(name); },
+                       [name](ServiceRegistry& r) { return r.get<T>(name).get() == r.get<T>(name).get(); }};
+}
+
 TEST_F(ApplicationStartup, TheEventPanelTakesItsRemindersFromThePreferences)
 {
     steps().configureServices();
@@ -416,6 +425,7 @@ TEST_F(ApplicationStartup, RegistryHoldsTheTableRowsInOrderWithTheirKinds)
         row<AppFolders>("orvanta::AppFolders", Kind::lazy),                 // 13
         row<SearchController>("orvanta::SearchController", Kind::factory),  // 14
         row<KeepAwakeService>("orvanta::KeepAwakeService", Kind::lazy),     // 15
+        namedRow<SignInProvider>("orvanta::SignInProvider \"apple\"", "apple", Kind::lazy), // 16
         row<RespondToNotificationUseCase>("orvanta::RespondToNotificationUseCase", Kind::factory), // 17
         row<SecretStore>("orvanta::SecretStore", Kind::lazy),               // 19, second key of 4
         row<LongTaskRunner>("orvanta::LongTaskRunner", Kind::lazy),         // 21
@@ -444,6 +454,7 @@ TEST_F(ApplicationStartup, RegistryHoldsTheTableRowsInOrderWithTheirKinds)
         row<PreferencesBackend>("orvanta::PreferencesBackend", Kind::factory), // core 6
         row<AppDatabase>("orvanta::AppDatabase", Kind::lazy),               // core 7
         row<LoadReleaseNotesUseCase>("orvanta::LoadReleaseNotesUseCase", Kind::factory), // core 8
+        row<AccountService>("orvanta::AccountService", Kind::lazy),         // core 9
         row<TransactionRunner>("orvanta::TransactionRunner", Kind::factory), // core 11
         row<EventsDao>("orvanta::EventsDao", Kind::lazy),                   // core 13
         row<PreferencesStore>("orvanta::PreferencesStore", Kind::factory),  // core 15

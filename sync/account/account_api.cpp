@@ -1,0 +1,148 @@
+#include "sync/account/account_api.h"
+
+#include "app/host/client_identity.h"
+#include "sync/account/device_json.h"
+#include "sync/cloud/cloud_api_client.h"
+#include "sync/cloud/cloud_endpoints.h"
+
+#include <QDateTime>
+#include <nlohmann/json.hpp>
+
+// Every request's options are a named local moved into the call: a temporary inside a co_await
+// expression is destroyed twice by the compiler this project builds with.
+
+namespace orvanta {
+
+namespace {
+
+using nlohmann::ordered_json;
+
+const ordered_json& member(const ordered_json& json, const char* key)
+{
+    const auto found = json.find(key);
+    if (found == json.end())
+        throw AccountApiFormatError(std::string("the answer has no \"") + key + "\"");
+    return *found;
+}
+
+QString text(const ordered_json& json, const char* key)
+{
+    const ordered_json& value = member(json, key);
+    if (!value.is_string())
+        throw AccountApiFormatError(std::string("\"") + key + "\" is not text");
+    return QString::fromStdString(value.get<std::string>());
+}
+
+std::chrono::seconds seconds(const ordered_json& json, const char* key)
+{
+    const ordered_json& value = member(json, key);
+    if (!value.is_number_integer())
+        throw AccountApiFormatError(std::string("\"") + key + "\" is not an integer");
+    if (value.is_number_unsigned() && value.get<std::uint64_t>() > std::uint64_t(std::numeric_limits<std::int32_t>::max()))
+        throw AccountApiFormatError(std::string("\"") + key + "\" is out of range");
+    return std::chrono::seconds(value.get<std::int64_t>());
+}
+
+AccountSession::Instant instant(const ordered_json& json, const char* key)
+{
+    const QString value = text(json, key);
+    const QDateTime parsed = QDateTime::fromString(value, Qt::ISODateWithMs);
+    if (!parsed.isValid())
+        throw AccountApiFormatError(std::string("\"") + key + "\" is not an ISO 8601 date-time");
+    return AccountSession::Instant(std::chrono::milliseconds(parsed.toMSecsSinceEpoch()));
+}
+
+AccountUser user(const ordered_json& json)
+{
+    const ordered_json& value = member(json, "user");
+    try {
+        return AccountUser::fromJson(value);
+    } catch (const SessionFormatError& error) {
+        throw AccountApiFormatError(error.what());
+    }
+}
+
+AccountDevice device(const ordered_json& entry)
+{
+    if (!entry.is_object())
+        throw AccountApiFormatError("a device is not an object");
+    AccountDevice device;
+    device.id = text(entry, "id");
+    device.appId = text(entry, "app_id");
+    device.platform = text(entry, "platform");
+    device.name = text(entry, "name");
+    text(entry, "app_version");
+    instant(entry, "created_at");
+    device.lastSeenAt = instant(entry, "last_seen_at");
+    const ordered_json& current = member(entry, "current");
+    if (!current.is_boolean())
+        throw AccountApiFormatError("\"current\" is not a boolean");
+    device.current = current.get<bool>();
+    return device;
+}
+
+} // namespace
+
+AccountApi::AccountApi(CloudApiClient& client) : client_(client)
+{
+}
+
+QCoro::Task<AuthGrant> AccountApi::signInWithGoogle(ClientIdentity identity, QString deviceId, QString idToken)
+{
+    const ordered_json body{{"id_token", idToken.toStdString()}, {"device", toDeviceJson(identity, deviceId)}};
+    CloudSendOptions options{.body = body};
+    const CloudApiResponse response =
+        co_await client_.send(QStringLiteral("POST"), QLatin1String(cloud_endpoints::authGoogle), std::move(options));
+    const ordered_json& json = response.json;
+    co_return AuthGrant{text(json, "access_token"), text(json, "refresh_token"), seconds(json, "expires_in"), user(json)};
+}
+
+QCoro::Task<TokenRefresh> AccountApi::refresh(QString refreshToken)
+{
+    const ordered_json body{{"refresh_token", refreshToken.toStdString()}};
+    CloudSendOptions options{.body = body};
+    const CloudApiResponse response =
+        co_await client_.send(QStringLiteral("POST"), QLatin1String(cloud_endpoints::authRefresh), std::move(options));
+    const ordered_json& json = response.json;
+    co_return TokenRefresh{text(json, "access_token"), text(json, "refresh_token"), seconds(json, "expires_in")};
+}
+
+QCoro::Task<> AccountApi::logout(QString token)
+{
+    CloudSendOptions options{.token = token};
+    co_await client_.send(QStringLiteral("POST"), QLatin1String(cloud_endpoints::authLogout), std::move(options));
+}
+
+QCoro::Task<std::vector<AccountDevice>> AccountApi::listDevices(QString token)
+{
+    CloudSendOptions options{.token = token};
+    const CloudApiResponse response =
+        co_await client_.send(QStringLiteral("GET"), QLatin1String(cloud_endpoints::meDevices), std::move(options));
+    const ordered_json& list = member(response.json, "devices");
+    if (!list.is_array())
+        throw AccountApiFormatError("\"devices\" is not a list");
+    std::vector<AccountDevice> devices;
+    devices.reserve(list.size());
+    for (const ordered_json& entry : list)
+        devices.push_back(device(entry));
+    co_return devices;
+}
+
+QCoro::Task<> AccountApi::deleteDevice(QString token, QString deviceId)
+{
+    // The id travels inside the path: anything but a device id's characters is encoded.
+    const QString path = cloud_endpoints::meDevice(QString::fromLatin1(QUrl::toPercentEncoding(deviceId)));
+    CloudSendOptions options{.token = token};
+    co_await client_.send(QStringLiteral("DELETE"), path, std::move(options));
+}
+
+QCoro::Task<QString> AccountApi::deleteAccount(QString token, QString confirmation)
+{
+    const ordered_json body{{"confirm", confirmation.toStdString()}};
+    CloudSendOptions options{.body = body, .token = token};
+    const CloudApiResponse response =
+        co_await client_.send(QStringLiteral("DELETE"), QLatin1String(cloud_endpoints::me), std::move(options));
+    co_return text(response.json, "job_id");
+}
+
+} // namespace orvanta
