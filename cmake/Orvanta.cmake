@@ -3,6 +3,28 @@
 set(ORVANTA_PCH_HEADERS
   <algorithm> <chrono> <cstdint> <functional> <memory> <optional> <string> <utility> <variant> <vector>
   <QtCore/QByteArray> <QtCore/QList> <QtCore/QObject> <QtCore/QString> <QtCore/QStringList> <QtCore/QVariant>)
+# Test programs also share GoogleTest, the widgets and coroutine tasks, which every test
+# file parses otherwise.
+set(ORVANTA_TEST_PCH_HEADERS ${ORVANTA_PCH_HEADERS}
+  <gtest/gtest.h> <QCoro/QCoroTask> <QtCore/QDir> <QtCore/QFile> <QtCore/QTemporaryDir>
+  <QtWidgets/QApplication> <QtWidgets/QWidget>)
+
+# Each precompiled header is compiled once, by a target of its own, and reused by every library
+# (and every test program): compiled per target it cost a dozen seconds of compiler time each.
+# A library's code is position-independent and a program's is not, and a header precompiled one
+# way cannot be used the other, hence a library and a program to compile them.
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/orvanta_pch.cpp CONTENT "// Compiles the shared precompiled header.\n")
+add_library(orvanta_pch STATIC ${PROJECT_BINARY_DIR}/orvanta_pch.cpp)
+set_target_properties(orvanta_pch PROPERTIES AUTOMOC OFF)
+target_link_libraries(orvanta_pch PRIVATE Qt6::Core)
+target_precompile_headers(orvanta_pch PRIVATE ${ORVANTA_PCH_HEADERS})
+
+# QtTest defines the test's build and source folder for QFINDTESTDATA, a different value in each
+# folder, and a precompiled header is only used with the macro values it was compiled with. No test
+# looks data up that way, so the test programs and the one compiling their header go without them.
+function(orvanta_test_pch_compatible name)
+  target_compile_options(${name} PRIVATE -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR)
+endfunction()
 
 # orvanta_library(<name> SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
 # A static area library whose headers are included as "<area>/<file>.h".
@@ -12,7 +34,7 @@ function(orvanta_library name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
   target_compile_options(${name} PRIVATE -Wall -Wextra -Wno-unused-parameter)
-  target_precompile_headers(${name} PRIVATE ${ORVANTA_PCH_HEADERS})
+  target_precompile_headers(${name} REUSE_FROM orvanta_pch)
 endfunction()
 
 # orvanta_test(<name> SOURCES ... LIBS ... [ENVIRONMENT VAR=value ...] [TZ_VARIANTS zone ...])
@@ -28,7 +50,11 @@ function(orvanta_test name)
   # Each test program carries the whole app: with its debug sections it is ~35 MB, and a build
   # folder holds over a hundred of them. The symbol table stays, so a crash still names functions.
   target_link_options(${name} PRIVATE LINKER:--strip-debug)
-  # Test executables have few sources each: a header precompiled per executable would cost more than it saves.
+  target_precompile_headers(${name} REUSE_FROM orvanta_test_pch)
+  orvanta_test_pch_compatible(${name})
+  # Most test programs have nothing for moc, and loading the header would cost more than an empty file.
+  set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
+                              PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
