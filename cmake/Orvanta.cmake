@@ -19,6 +19,10 @@ set_target_properties(orvanta_pch PROPERTIES AUTOMOC OFF)
 target_link_libraries(orvanta_pch PRIVATE Qt6::Core)
 target_precompile_headers(orvanta_pch PRIVATE ${ORVANTA_PCH_HEADERS})
 
+# Test programs' own code is optimized for debugging: the code under test keeps the build's
+# optimization, and a large test file compiles about four times faster than at -O2.
+set(ORVANTA_TEST_OPTIMIZE $<$<NOT:$<CONFIG:Debug>>:-Og>)
+
 # QtTest defines the test's build and source folder for QFINDTESTDATA, a different value in each
 # folder, and a precompiled header is only used with the macro values it was compiled with. No test
 # looks data up that way, so the test programs and the one compiling their header go without them.
@@ -46,7 +50,7 @@ function(orvanta_test name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;ENVIRONMENT;TZ_VARIANTS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} orvanta_test_support GTest::gtest GTest::gmock)
-  target_compile_options(${name} PRIVATE -Wall -Wno-unused-parameter)
+  target_compile_options(${name} PRIVATE -Wall -Wno-unused-parameter ${ORVANTA_TEST_OPTIMIZE})
   # Each test program carries the whole app: with its debug sections it is ~35 MB, and a build
   # folder holds over a hundred of them. The symbol table stays, so a crash still names functions.
   target_link_options(${name} PRIVATE LINKER:--strip-debug)
