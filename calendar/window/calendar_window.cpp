@@ -24,6 +24,7 @@
 #include "design/controls/qv_icon_button.h"
 #include "design/fields/qv_search_field.h"
 #include "design/overlays/qv_menu_bar.h"
+#include "design/interaction/qv_interaction.h"
 #include "design/interaction/qv_shortcut_pair.h"
 #include "design/window/qv_title_bar.h"
 #include "design/window/qv_toolbar.h"
@@ -34,6 +35,7 @@
 #include "l10n/date_formatting.h"
 #include "l10n/quorvel_localizations.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -245,7 +247,7 @@ CalendarWindow::CalendarWindow(CalendarWindowServices services, QWidget* parent)
 
     // What the grids call.
     auto hooks = std::make_shared<GridHooks>();
-    hooks->open = [this](const EventOccurrence& occurrence) { openOccurrence(occurrence); };
+    hooks->open = [this](const EventOccurrence& occurrence) { openFromGrid(occurrence); };
     hooks->select = [this](const EventOccurrence& occurrence) { screen_->selectOccurrence(occurrence); };
     hooks->create = [this](TimeRange range, bool allDay) { newEventAt(range, allDay); };
     hooks->move = [this](const EventOccurrence& occurrence, TimeRange range) { screen_->applyDrop(occurrence, range); };
@@ -694,6 +696,71 @@ QCoro::Task<> CalendarWindow::openOccurrence(EventOccurrence occurrence)
     calendar().add(CalendarSelectionChanged{OccurrenceKey{occurrence.event().id, occurrence.start}, true});
     if (services_.screen.panel)
         services_.screen.panel->openEvent(occurrence.event().id, occurrence.start);
+}
+
+QCoro::Task<> CalendarWindow::openFromGrid(EventOccurrence occurrence)
+{
+    const std::shared_ptr<bool> alive = alive_;
+    QWidget* opener = QApplication::focusWidget();
+    const bool fromKeyboard = keyboardNavigationActive() && opener && isAncestorOf(opener)
+        && !(inspectorWidget_ && inspectorWidget_->isAncestorOf(opener));
+    QCoro::Task<> opening = openOccurrence(occurrence);
+    co_await opening;
+    if (!*alive || !fromKeyboard || !calendar().state().inspectorOpen)
+        co_return;
+    const OccurrenceKey key{occurrence.event().id, occurrence.start};
+    if (calendar().state().selection != key)
+        co_return; // the leave question kept the panel's event
+    panelOpener_ = opener;
+    panelOpenerKey_ = key;
+    focusPanelFirstField(20);
+}
+
+void CalendarWindow::focusPanelFirstField(int triesLeft)
+{
+    // The panel may still be sliding in or building its fields: look again shortly.
+    if (!inspectorWidget_ || !calendar().state().inspectorOpen)
+        return;
+    QWidget* first = nullptr;
+    if (inspectorWidget_->isVisible()) {
+        for (QWidget* w = inspectorWidget_->nextInFocusChain(); w && w != inspectorWidget_; w = w->nextInFocusChain()) {
+            if (!inspectorWidget_->isAncestorOf(w))
+                break;
+            if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+                first = w;
+                break;
+            }
+        }
+    }
+    if (first) {
+        first->setFocus(Qt::TabFocusReason);
+        return;
+    }
+    if (triesLeft <= 0)
+        return;
+    const std::shared_ptr<bool> alive = alive_;
+    QTimer::singleShot(30, this, [this, alive, triesLeft] {
+        if (*alive)
+            focusPanelFirstField(triesLeft - 1);
+    });
+}
+
+bool CalendarWindow::returnFocusToOpener()
+{
+    QWidget* opener = panelOpener_.data();
+    const std::optional<OccurrenceKey> key = std::exchange(panelOpenerKey_, std::nullopt);
+    panelOpener_.clear();
+    if (!opener || !opener->isVisible() || !key)
+        return false;
+    if (auto* column = qobject_cast<TimeGridDayColumn*>(opener)) {
+        const int index = column->indexOf(*key);
+        if (index < 0)
+            return false;
+        column->focusBlock(index, Qt::OtherFocusReason);
+        return true;
+    }
+    opener->setFocus(Qt::OtherFocusReason);
+    return true;
 }
 
 QCoro::Task<> CalendarWindow::revealOccurrence(EventOccurrence occurrence)

@@ -168,6 +168,9 @@ public:
 
     // Occurrence operations the views call.
     QCoro::Task<> openOccurrence(EventOccurrence occurrence);
+    // Opening from a grid: from the keyboard the focus moves into the panel's first field, and
+    // Escape there brings it back to the block that opened it.
+    QCoro::Task<> openFromGrid(EventOccurrence occurrence);
     QCoro::Task<> revealOccurrence(EventOccurrence occurrence);
     QCoro::Task<> openEvent(CalendarEvent event);
     QCoro::Task<> newEvent();
@@ -228,6 +231,8 @@ private:
     bool filterSearchKey(QObject* watched, QEvent* event);
     void onFocusChanged(QWidget* now);
     void returnFocusIfLost();
+    void focusPanelFirstField(int triesLeft);
+    bool returnFocusToOpener();
     void render();
     void renderSidebar(const SidebarState& state);
     void renderSearch(const SearchState& state);
@@ -283,6 +288,9 @@ private:
     QString menuSignature_;
     QMetaObject::Connection focusConnection_;
     QPointer<QWidget> searchEditor_;
+    // The grid element (and the block in it) whose Enter opened the panel's event.
+    QPointer<QWidget> panelOpener_;
+    std::optional<OccurrenceKey> panelOpenerKey_;
     ChangeSubscription panelWatch_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -268,6 +268,18 @@ bool CalendarWindow::handleKey(QKeyEvent* event)
         return true;
     }
     if (calendar().state().inspectorOpen) {
+        const bool inPanel = inspectorWidget_ && inspectorWidget_->isAncestorOf(QApplication::focusWidget());
+        if (inPanel && panelOpener_) {
+            // Back to the block that opened the panel, once the panel has closed.
+            const std::shared_ptr<bool> alive = alive_;
+            [](CalendarWindow* self, std::shared_ptr<bool> alive) -> QCoro::Task<> {
+                QCoro::Task<> closing = self->closeInspector();
+                co_await closing;
+                if (*alive && !self->calendar().state().inspectorOpen)
+                    self->returnFocusToOpener();
+            }(this, alive);
+            return true;
+        }
         closeInspector();
         return true;
     }

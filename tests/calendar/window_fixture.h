@@ -81,6 +81,7 @@ struct WindowFixture {
         services.settings.weekStart = OvWeekFirstDay::sunday;
         services.confirm = confirm;
         services.askLeavePanel = askLeavePanel;
+        services.inspector = inspector;
         window = new CalendarWindow(std::move(services), host.get());
         window->resize(size);
         host->show();
@@ -96,6 +97,7 @@ struct WindowFixture {
         }
     }
     void setEvents(QList<CalendarEvent> events) { source->autoAnswer = std::move(events); }
+    InspectorPanelFactory inspector; // none: the window's blank pane
 
     FakeClock clock;
     QvWindowLayout initialLayout;
