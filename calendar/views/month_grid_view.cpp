@@ -4,6 +4,7 @@
 #include "calendar/views/grid_drags.h"
 #include "calendar/views/time_grid_column.h"
 #include "design/interaction/qv_grid_navigator.h"
+#include "design/interaction/qv_interaction.h"
 #include "design/theme/ov_typography.h"
 #include "l10n/app_localizations.h"
 #include "l10n/date_formatting.h"
@@ -11,7 +12,9 @@
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QKeyEvent>
+#include <QHelpEvent>
 #include <QMouseEvent>
+#include <QToolTip>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -31,43 +34,6 @@ QString isoDate(FloatingDateTime day)
 {
     return floatingIsoText(dateOnly(day)).left(10);
 }
-
-// The "+N" row of a cell: opens the list of all the day's items.
-class MonthMoreRow : public QvInteractive {
-public:
-    MonthMoreRow(FloatingDateTime day, int hidden, const GridTexts* texts, QWidget* parent) : QvInteractive(parent)
-    {
-        setObjectName(QStringLiteral("month-more-") + isoDate(day));
-        m_text = texts && texts->texts ? texts->texts->overflowCount(hidden) : QStringLiteral("+%1").arg(hidden);
-        setSemanticLabel(texts && texts->texts ? texts->texts->moreEvents(hidden) : m_text);
-        setExcludeChildSemantics(true);
-    }
-    QString text() const { return m_text; }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        const OvThemeTokensPtr tokens = OvThemeTokens::of(this);
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QvInteractionStates states = interactionState();
-        const OvTextStyle style = textStyle(this, 12, tokens->textPrimary, 600);
-        const QFontMetricsF metrics(style.font);
-        const QRectF pill(0, 1, metrics.horizontalAdvance(m_text) + 8, height() - 2);
-        if (states.testFlag(QvInteractionState::pressed))
-            paintBoxDecoration(p, pill, {pressedOverlayColor(*tokens), ovcolors::transparent, 0}, 4);
-        else if (states.testFlag(QvInteractionState::hovered))
-            paintBoxDecoration(p, pill, {hoverOverlayColor(*tokens), ovcolors::transparent, 0}, 4);
-        p.setFont(style.font);
-        p.setPen(tokens->textPrimary.toQColor());
-        p.drawText(QRectF(4, 0, width() - 4, height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_text);
-        if (states.testFlag(QvInteractionState::focused))
-            paintFocusRing(p, pill, *tokens, 4);
-    }
-
-private:
-    QString m_text;
-};
 
 } // namespace
 
@@ -115,9 +81,16 @@ QStringList monthWeekdayNames(const QString& localeName, OvWeekFirstDay weekStar
 
 // ---------------------------------------------------------------------------------------------
 
-MonthDayCell::MonthDayCell(MonthGridView* grid, QWidget* parent) : QWidget(parent), m_grid(grid) {}
+MonthDayCell::MonthDayCell(MonthGridView* grid, QWidget* parent) : QWidget(parent), m_grid(grid)
+{
+    setMouseTracking(true);
+    installPaintedItemAccessibility();
+}
 
-MonthDayCell::~MonthDayCell() = default;
+MonthDayCell::~MonthDayCell()
+{
+    releaseItemAccessibles(this, {});
+}
 
 void MonthDayCell::setData(Data data)
 {
@@ -125,15 +98,29 @@ void MonthDayCell::setData(Data data)
     const bool looks = data.isToday != m_data.isToday || data.focused != m_data.focused ||
         data.isAnchor != m_data.isAnchor || data.day != m_data.day || data.inMonth != m_data.inMonth;
     const bool selection = data.selection != m_data.selection;
+    const bool named = data.day != m_data.day || data.isToday != m_data.isToday || accessibleName().isEmpty();
     m_data = std::move(data);
-    setObjectName(monthDayKey(m_data.day));
-    const QString full = m_grid->texts()
-        ? DateFormat::fromSkeleton(QStringLiteral("MMMMEEEEd"), m_grid->texts()->formats.localeName).format(dateOnly(m_data.day))
-        : isoDate(m_data.day);
-    setAccessibleName(m_data.isToday && m_grid->texts() && m_grid->texts()->texts ? m_grid->texts()->texts->dateIsToday(full)
-                                                                                : full);
-    if (itemsChanged || selection)
+    if (named) {
+        setObjectName(monthDayKey(m_data.day));
+        const QString full = m_grid->texts()
+            ? DateFormat::fromSkeleton(QStringLiteral("MMMMEEEEd"), m_grid->texts()->formats.localeName).format(dateOnly(m_data.day))
+            : isoDate(m_data.day);
+        setAccessibleName(m_data.isToday && m_grid->texts() && m_grid->texts()->texts ? m_grid->texts()->texts->dateIsToday(full)
+                                                                                    : full);
+    }
+    if (itemsChanged) {
         rebuild();
+    } else if (selection) {
+        // Only the chips whose selection changed are drawn again.
+        for (MonthChip& chip : m_chips) {
+            const bool selected = m_data.selection == chip.key;
+            if (chip.content.selected != selected) {
+                chip.content.selected = selected;
+                chip.image.invalidate();
+                update(chip.rect);
+            }
+        }
+    }
     if (looks)
         update();
 }
@@ -142,24 +129,24 @@ void MonthDayCell::rebuild()
 {
     const QList<DayItem>& items = m_data.items.items();
     m_fit = monthCellFit(height(), int(items.size()));
-    std::map<OccurrenceKey, EventBlock*> reusable;
-    for (EventBlock* chip : std::as_const(m_chips))
-        reusable.emplace(chip->key(), chip);
-    QList<EventBlock*> chips;
+    std::map<OccurrenceKey, MonthChip> previous;
+    for (MonthChip& chip : m_chips)
+        previous.emplace(chip.key, std::move(chip));
+    const std::optional<OccurrenceKey> focusKey =
+        m_focusedChip && size_t(*m_focusedChip) < previous.size() ? std::optional<OccurrenceKey>() : std::nullopt;
+    std::vector<MonthChip> chips;
+    chips.reserve(size_t(m_fit.shown));
     const std::shared_ptr<const GridHooks> hooks = m_grid->hooks();
     const std::shared_ptr<const GridTexts> texts = m_grid->texts();
+    const int chipWidth = std::max(0, width() - int(2 * kCellMargin) - 1);
     for (int i = 0; i < m_fit.shown; ++i) {
         const DayItem& item = items[i];
         const OccurrenceKey key{item.occurrence.event().id, item.occurrence.start};
-        EventBlock* chip = nullptr;
-        if (auto found = reusable.find(key); found != reusable.end()) {
-            chip = found->second;
-            reusable.erase(found);
-        } else {
-            chip = new EventBlock(hooks, texts, this);
+        MonthChip chip;
+        if (auto found = previous.find(key); found != previous.end()) {
+            chip = std::move(found->second);
+            previous.erase(found);
         }
-        chip->setHooks(hooks);
-        chip->setTexts(texts);
         EventBlockContent content;
         content.occurrence = item.occurrence;
         content.selected = m_data.selection == key;
@@ -167,27 +154,42 @@ void MonthDayCell::rebuild()
             content.timeText = monthChipTimeText(texts->formats, item);
         content.compact = true;
         content.opacity = m_data.inMonth ? 1.0 : 0.6;
-        if (hooks && canDragOccurrence(*hooks, item.occurrence))
+        chip.draggable = hooks && canDragOccurrence(*hooks, item.occurrence);
+        if (chip.draggable)
             content.cursor = Qt::OpenHandCursor;
-        chip->setContent(std::move(content));
-        chip->setGeometry(int(kCellMargin), int(kCellMargin + kHeaderHeight + i * kRowHeight),
-                          std::max(0, width() - int(2 * kCellMargin) - 1), int(kChipHeight));
-        chip->show();
-        chips << chip;
+        if (!(content == chip.content) || content.occurrence.eventPtr != chip.content.occurrence.eventPtr) {
+            if (content.occurrence.eventPtr != chip.content.occurrence.eventPtr)
+                chip.lines.reset();
+            chip.content = std::move(content);
+            chip.image.invalidate();
+        }
+        chip.item = item;
+        chip.key = key;
+        chip.rect = QRect(int(kCellMargin), int(kCellMargin + kHeaderHeight + i * kRowHeight), chipWidth, int(kChipHeight));
+        chips.push_back(std::move(chip));
     }
-    for (auto& [key, chip] : reusable)
-        delete chip;
+    Q_UNUSED(focusKey);
     m_chips = std::move(chips);
-    delete m_more;
-    m_more = nullptr;
-    if (m_fit.hidden > 0) {
-        auto* more = new MonthMoreRow(m_data.day, m_fit.hidden, texts.get(), this);
-        more->setOnPressed([this] { m_grid->moreTapped(this); });
-        more->setGeometry(int(kCellMargin), int(kCellMargin + kHeaderHeight + m_fit.shown * kRowHeight),
-                          std::max(0, width() - int(2 * kCellMargin) - 1), int(kRowHeight));
-        more->show();
-        m_more = more;
-    }
+    m_moreRect = m_fit.hidden > 0 ? QRect(int(kCellMargin), int(kCellMargin + kHeaderHeight + m_fit.shown * kRowHeight),
+                                          chipWidth, int(kRowHeight))
+                                  : QRect();
+    m_hover.reset();
+    m_pressed.reset();
+    if (m_focusedChip && size_t(*m_focusedChip) >= m_chips.size())
+        m_focusedChip.reset();
+    std::vector<OccurrenceKey> kept;
+    for (const MonthChip& chip : m_chips)
+        kept.push_back(chip.key);
+    kept.push_back(itemKey(int(m_chips.size()))); // the "+N" row
+    std::sort(kept.begin(), kept.end());
+    releaseItemAccessibles(this, kept);
+    update();
+}
+
+QString MonthDayCell::moreText() const
+{
+    const std::shared_ptr<const GridTexts> texts = m_grid->texts();
+    return texts && texts->texts ? texts->texts->overflowCount(m_fit.hidden) : QStringLiteral("+%1").arg(m_fit.hidden);
 }
 
 void MonthDayCell::refreshDropTarget()
@@ -201,23 +203,251 @@ void MonthDayCell::refreshDropTarget()
     update();
 }
 
+int MonthDayCell::chipAt(QPoint local) const
+{
+    for (int i = 0; i < int(m_chips.size()); ++i)
+        if (m_chips[size_t(i)].rect.contains(local))
+            return i;
+    return -1;
+}
+
+void MonthDayCell::setFocusedChip(std::optional<int> index)
+{
+    if (index && (*index < 0 || size_t(*index) >= m_chips.size()))
+        index.reset();
+    if (index == m_focusedChip)
+        return;
+    if (m_focusedChip)
+        update(m_chips[size_t(*m_focusedChip)].rect);
+    m_focusedChip = index;
+    if (index) {
+        update(m_chips[size_t(*index)].rect);
+        notifyItemFocus(m_grid, *index);
+    }
+}
+
+void MonthDayCell::openChip(int index)
+{
+    const std::shared_ptr<const GridHooks> hooks = m_grid->hooks();
+    if (index < 0 || size_t(index) >= m_chips.size() || !hooks || !hooks->open)
+        return;
+    const EventOccurrence occurrence = m_chips[size_t(index)].item.occurrence;
+    const auto open = hooks->open;
+    open(occurrence);
+}
+
+void MonthDayCell::showChipMenu(int index, QPoint globalPos)
+{
+    const std::shared_ptr<const GridHooks> hooks = m_grid->hooks();
+    if (index < 0 || size_t(index) >= m_chips.size() || !hooks || !hooks->contextMenu)
+        return;
+    // The menu acts on the selection: the chip is selected before it opens.
+    const EventOccurrence occurrence = m_chips[size_t(index)].item.occurrence;
+    if (m_data.selection != m_chips[size_t(index)].key && hooks->select)
+        hooks->select(occurrence);
+    showGridContextMenu(this, hooks->contextMenu(occurrence), globalPos);
+}
+
+int MonthDayCell::itemCount() const
+{
+    return int(m_chips.size()) + (m_moreRect.isEmpty() ? 0 : 1);
+}
+
+int MonthDayCell::itemIndex(const OccurrenceKey& key) const
+{
+    for (size_t i = 0; i < m_chips.size(); ++i)
+        if (m_chips[i].key == key)
+            return int(i);
+    return !m_moreRect.isEmpty() && key == itemKey(int(m_chips.size())) ? int(m_chips.size()) : -1;
+}
+
+OccurrenceKey MonthDayCell::itemKey(int index) const
+{
+    if (size_t(index) < m_chips.size())
+        return m_chips[size_t(index)].key;
+    return {-1, dateOnly(m_data.day)}; // the "+N" row of the day
+}
+
+QString MonthDayCell::itemLabel(int index) const
+{
+    const std::shared_ptr<const GridTexts> texts = m_grid->texts();
+    if (!texts || !texts->texts)
+        return size_t(index) < m_chips.size() ? QString() : moreText();
+    if (size_t(index) < m_chips.size())
+        return eventBlockLabel(*texts->texts, texts->formats, m_chips[size_t(index)].item.occurrence);
+    return texts->texts->moreEvents(m_fit.hidden);
+}
+
+QRect MonthDayCell::itemRect(int index) const
+{
+    return size_t(index) < m_chips.size() ? m_chips[size_t(index)].rect : m_moreRect;
+}
+
+QRect MonthDayCell::itemGlobalRect(int index) const
+{
+    const QRect r = itemRect(index);
+    return QRect(mapToGlobal(r.topLeft()), r.size());
+}
+
+QAccessible::State MonthDayCell::itemState(int index) const
+{
+    QAccessible::State s;
+    s.focusable = true;
+    s.focused = m_grid->hasFocus() && m_focusedChip == index;
+    if (size_t(index) < m_chips.size()) {
+        s.selectable = true;
+        s.selected = m_chips[size_t(index)].content.selected;
+        s.hotTracked = m_hover == index;
+    } else {
+        s.hotTracked = m_moreHovered;
+    }
+    return s;
+}
+
+int MonthDayCell::itemAt(QPoint local) const
+{
+    if (const int chip = chipAt(local); chip >= 0)
+        return chip;
+    return m_moreRect.contains(local) ? int(m_chips.size()) : -1;
+}
+
+void MonthDayCell::itemAction(int index, const QString& action)
+{
+    if (size_t(index) >= m_chips.size()) {
+        if (action == QAccessibleActionInterface::pressAction())
+            m_grid->moreTapped(this);
+        return;
+    }
+    if (action == QAccessibleActionInterface::pressAction())
+        openChip(index);
+    else if (action == QAccessibleActionInterface::setFocusAction())
+        m_grid->focusChip(this, index);
+    else if (action == QAccessibleActionInterface::showMenuAction())
+        showChipMenu(index, itemGlobalRect(index).center());
+}
+
 void MonthDayCell::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     rebuild();
 }
 
+void MonthDayCell::setHover(std::optional<int> chip, bool more)
+{
+    if (chip != m_hover) {
+        for (const std::optional<int>& i : {m_hover, chip})
+            if (i)
+                update(m_chips[size_t(*i)].rect);
+        m_hover = chip;
+    }
+    if (more != m_moreHovered) {
+        m_moreHovered = more;
+        update(m_moreRect);
+    }
+}
+
+void MonthDayCell::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint local = event->position().toPoint();
+    const int chip = chipAt(local);
+    const bool more = m_moreRect.contains(local);
+    setHover(chip >= 0 ? std::optional(chip) : std::nullopt, more);
+    if (chip >= 0)
+        setCursor(m_chips[size_t(chip)].content.cursor.value_or(Qt::PointingHandCursor));
+    else if (more)
+        setCursor(Qt::PointingHandCursor);
+    else
+        unsetCursor();
+    if (m_pressed && chip != *m_pressed)
+        m_pressed.reset();
+    if (m_morePressed && !more) {
+        m_morePressed = false;
+        update(m_moreRect);
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void MonthDayCell::leaveEvent(QEvent* event)
+{
+    setHover(std::nullopt, false);
+    QWidget::leaveEvent(event);
+}
+
 void MonthDayCell::mousePressEvent(QMouseEvent* event)
 {
+    const QPoint local = event->position().toPoint();
+    const int chip = chipAt(local);
+    const bool contextClick = isContextClick(*event, qvTargetPlatform())
+        && (event->button() == Qt::RightButton || event->modifiers().testFlag(Qt::ControlModifier));
+    if (contextClick && chip >= 0) {
+        event->accept();
+        showChipMenu(chip, event->globalPosition().toPoint());
+        return;
+    }
+    m_pressed.reset();
+    m_morePressed = false;
     if (event->button() == Qt::LeftButton) {
         event->accept();
+        if (chip >= 0) {
+            m_pressed = chip;
+            return;
+        }
+        if (m_moreRect.contains(local)) {
+            m_morePressed = true;
+            update(m_moreRect);
+            return;
+        }
         m_grid->cellTapped(m_data.day);
         return;
     }
     QWidget::mousePressEvent(event);
 }
 
-void MonthDayCell::paintEvent(QPaintEvent*)
+void MonthDayCell::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // The second press of a double click is a press like any other.
+    mousePressEvent(event);
+}
+
+void MonthDayCell::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    event->accept();
+    const QPoint local = event->position().toPoint();
+    if (m_morePressed) {
+        m_morePressed = false;
+        update(m_moreRect);
+        if (m_moreRect.contains(local))
+            m_grid->moreTapped(this);
+        return;
+    }
+    if (m_pressed) {
+        const int chip = *std::exchange(m_pressed, std::nullopt);
+        if (chipAt(local) == chip) {
+            m_grid->focusChip(this, chip);
+            openChip(chip);
+        }
+    }
+}
+
+bool MonthDayCell::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const int chip = chipAt(help->pos());
+        if (chip >= 0)
+            QToolTip::showText(help->globalPos(), itemLabel(chip), this, m_chips[size_t(chip)].rect);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void MonthDayCell::paintEvent(QPaintEvent* event)
 {
     const OvThemeTokensPtr tokens = OvThemeTokens::of(this);
     QPainter p(this);
@@ -261,6 +491,38 @@ void MonthDayCell::paintEvent(QPaintEvent*)
         p.setPen(QPen(focus.toQColor(), 2));
         p.setBrush(Qt::NoBrush);
         p.drawRect(box.adjusted(1, 1, -2, -2));
+    }
+
+    // The chips and the "+N" row lie above the cell's own drawing.
+    const QRect dirty = event->rect();
+    const double dpr = devicePixelRatioF();
+    const bool focusShown = m_grid->hasFocus() && keyboardNavigationActive();
+    for (size_t i = 0; i < m_chips.size(); ++i) {
+        MonthChip& chip = m_chips[i];
+        if (chip.rect.isEmpty() || !dirty.intersects(chip.rect))
+            continue;
+        chip.image.refresh(chip.rect.size(), dpr, chip.content, m_hover == int(i),
+                           focusShown && m_focusedChip == int(i), tokens, this, chip.lines);
+        p.setOpacity(chip.content.opacity);
+        p.drawPixmap(chip.rect.topLeft(), chip.image.pixmap);
+    }
+    p.setOpacity(1.0);
+    if (!m_moreRect.isEmpty() && dirty.intersects(m_moreRect)) {
+        p.save();
+        p.translate(m_moreRect.topLeft());
+        const QString text = moreText();
+        const OvTextStyle moreStyle = textStyle(this, 12, tokens->textPrimary, 600);
+        const QFontMetricsF moreMetrics(moreStyle.font);
+        const QRectF pill(0, 1, moreMetrics.horizontalAdvance(text) + 8, m_moreRect.height() - 2);
+        if (m_morePressed)
+            paintBoxDecoration(p, pill, {pressedOverlayColor(*tokens), ovcolors::transparent, 0}, 4);
+        else if (m_moreHovered)
+            paintBoxDecoration(p, pill, {hoverOverlayColor(*tokens), ovcolors::transparent, 0}, 4);
+        p.setFont(moreStyle.font);
+        p.setPen(tokens->textPrimary.toQColor());
+        p.drawText(QRectF(4, 0, m_moreRect.width() - 4, m_moreRect.height()),
+                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+        p.restore();
     }
 }
 
@@ -384,6 +646,8 @@ MonthGridView::~MonthGridView()
 void MonthGridView::setData(MonthGridData data)
 {
     const bool relayout = data.days != m_data.days || data.events != m_data.events || m_cells.isEmpty();
+    if (relayout || data.anchor != m_data.anchor)
+        clearChipFocus();
     const bool header = data.weekStart != m_data.weekStart || m_weekdays.isEmpty();
     m_data = std::move(data);
     if (relayout)
@@ -467,12 +731,9 @@ GridHit MonthGridView::hitTest(QPoint globalPos) const
         return hit;
     hit.day = cell->data().day;
     hit.kind = GridHitKind::monthCell;
-    const QPoint local = cell->mapFromGlobal(globalPos);
-    for (const EventBlock* chip : cell->chips()) {
-        if (chip->geometry().contains(local)) {
-            hit.kind = GridHitKind::monthChip;
-            hit.occurrence = chip->occurrence();
-        }
+    if (const int chip = cell->chipAt(cell->mapFromGlobal(globalPos)); chip >= 0) {
+        hit.kind = GridHitKind::monthChip;
+        hit.occurrence = cell->chips()[size_t(chip)].item.occurrence;
     }
     return hit;
 }
@@ -496,11 +757,69 @@ void MonthGridView::cellTapped(FloatingDateTime day)
 
 void MonthGridView::moreTapped(MonthDayCell* cell)
 {
-    if (!m_callbacks.showMore || !cell->moreRow())
+    if (!m_callbacks.showMore || cell->moreRect().isEmpty())
         return;
-    QWidget* row = cell->moreRow();
-    const QRect inWindow(row->mapTo(row->window(), QPoint(0, 0)), row->size());
+    const QRect row = cell->moreRect();
+    const QRect inWindow(cell->mapTo(cell->window(), row.topLeft()), row.size());
     m_callbacks.showMore(cell->data().day, cell->data().items, inWindow);
+}
+
+void MonthGridView::focusChip(MonthDayCell* cell, int index)
+{
+    if (m_chipCell && m_chipCell != cell)
+        m_chipCell->setFocusedChip(std::nullopt);
+    m_chipCell = cell;
+    const bool changed = cell->focusedChip() != index;
+    cell->setFocusedChip(index);
+    if (!hasFocus())
+        setFocus(Qt::OtherFocusReason);
+    if (!changed || !cell->focusedChip() || !m_hooks || !m_hooks->select)
+        return;
+    const MonthChip& chip = cell->chips()[size_t(index)];
+    if (m_data.selection != chip.key)
+        m_hooks->select(chip.item.occurrence);
+}
+
+void MonthGridView::clearChipFocus()
+{
+    if (m_chipCell)
+        m_chipCell->setFocusedChip(std::nullopt);
+    m_chipCell.clear();
+}
+
+bool MonthGridView::handleChipKey(QKeyEvent* key)
+{
+    const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+    const int k = key->key();
+    // Tab walks the chips of the anchor day before the focus leaves the grid.
+    if ((k == Qt::Key_Tab && mods == Qt::NoModifier) || k == Qt::Key_Backtab) {
+        MonthDayCell* anchor = cellFor(m_data.anchor);
+        if (m_chipCell && m_chipCell != anchor)
+            clearChipFocus();
+        const std::optional<int> current = anchor ? anchor->focusedChip() : std::nullopt;
+        const int next = k == Qt::Key_Tab ? (current ? *current + 1 : 0) : (current ? *current - 1 : -1);
+        if (anchor && next >= 0 && size_t(next) < anchor->chips().size()) {
+            focusChip(anchor, next);
+            return true;
+        }
+        clearChipFocus();
+        return false;
+    }
+    if (!m_chipCell || !m_chipCell->focusedChip())
+        return false;
+    const int chip = *m_chipCell->focusedChip();
+    if ((k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Space) && mods == Qt::NoModifier) {
+        if (!key->isAutoRepeat())
+            m_chipCell->openChip(chip);
+        return true;
+    }
+    if ((k == Qt::Key_F10 && mods == Qt::ShiftModifier) || (k == Qt::Key_Menu && mods == Qt::NoModifier)) {
+        m_chipCell->showChipMenu(chip, m_chipCell->mapToGlobal(m_chipCell->chips()[size_t(chip)].rect.center()));
+        return true;
+    }
+    if (gridMoveForKey(k))
+        clearChipFocus(); // the arrows move between the days again
+    return false;
 }
 
 void MonthGridView::place()
@@ -553,6 +872,18 @@ void MonthGridView::focusInEvent(QFocusEvent* event)
 
 bool MonthGridView::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == this && event->type() == QEvent::ShortcutOverride && m_chipCell && m_chipCell->focusedChip()) {
+        // The focused chip takes the keys it acts on before any window binding.
+        auto* key = static_cast<QKeyEvent*>(event);
+        const int k = key->key();
+        if ((k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Space)
+            && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            event->accept();
+            return true;
+        }
+    }
+    if (watched == this && event->type() == QEvent::KeyPress && handleChipKey(static_cast<QKeyEvent*>(event)))
+        return true;
     // Page Up and Page Down change the month before the navigator would move four rows.
     if (watched == this && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);

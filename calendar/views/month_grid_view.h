@@ -3,8 +3,10 @@
 // day number (today on a disc), as many of the day's items as fit as one-line chips, and a "+N"
 // row that opens the list of all the day's items. Chips outside the month are drawn faded.
 #include "calendar/views/event_block.h"
+#include "calendar/views/painted_item_accessible.h"
 #include "events/day_items.h"
 
+#include <QPointer>
 #include <QWidget>
 #include <chrono>
 #include <map>
@@ -34,7 +36,21 @@ class MonthGridDragState;
 class MonthGridView;
 class QvGridNavigator;
 
-class MonthDayCell : public QWidget {
+// One chip of a month cell: where it is and what it shows, computed once per data change or size.
+struct MonthChip {
+    DayItem item;
+    OccurrenceKey key;
+    QRect rect; // cell coordinates
+    bool draggable = false;
+    EventBlockContent content;
+    BlockTitleLines lines;
+    BlockImage image;
+};
+
+// A day of the month grid, painted as one widget: its number, its chips and the "+N" row are
+// items of the cell (hover, click, menu and drag work on them), and assistive technology sees
+// each chip and the "+N" row as children of the cell.
+class MonthDayCell : public QWidget, public PaintedItemHost {
     Q_OBJECT
 public:
     struct Data {
@@ -52,24 +68,56 @@ public:
     void setData(Data data);
     const Data& data() const { return m_data; }
     const MonthCellFit& fit() const { return m_fit; }
-    const QList<EventBlock*>& chips() const { return m_chips; }
-    QWidget* moreRow() const { return m_more; }
+    const std::vector<MonthChip>& chips() const { return m_chips; }
+    // The "+N" row's box in the cell (empty when every item shows) and its text.
+    QRect moreRect() const { return m_moreRect; }
+    QString moreText() const;
     bool dropTarget() const { return m_dropTarget; }
     void refreshDropTarget();
+    // The chip under a point of the cell, -1 for none.
+    int chipAt(QPoint local) const;
+    // The chip with the keyboard focus (drawn with the focus border while the grid has the focus).
+    void setFocusedChip(std::optional<int> index);
+    std::optional<int> focusedChip() const { return m_focusedChip; }
+    void openChip(int index);
+    void showChipMenu(int index, QPoint globalPos);
+
+    // The chips, then the "+N" row, as accessible items.
+    int itemCount() const override;
+    int itemIndex(const OccurrenceKey& key) const override;
+    OccurrenceKey itemKey(int index) const override;
+    QString itemLabel(int index) const override;
+    QRect itemGlobalRect(int index) const override;
+    QAccessible::State itemState(int index) const override;
+    int itemAt(QPoint local) const override;
+    std::optional<int> focusedItem() const override { return m_focusedChip; }
+    void itemAction(int index, const QString& action) override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void rebuild();
+    void setHover(std::optional<int> chip, bool more);
+    QRect itemRect(int index) const;
 
     MonthGridView* m_grid;
     Data m_data;
     MonthCellFit m_fit;
-    QList<EventBlock*> m_chips;
-    QWidget* m_more = nullptr;
+    std::vector<MonthChip> m_chips;
+    QRect m_moreRect;
+    std::optional<int> m_hover;
+    bool m_moreHovered = false;
+    std::optional<int> m_pressed;
+    bool m_morePressed = false;
+    std::optional<int> m_focusedChip;
     bool m_dropTarget = false;
 };
 
@@ -141,6 +189,9 @@ public:
     // A click on a cell outside its rows.
     void cellTapped(FloatingDateTime day);
     void moreTapped(MonthDayCell* cell);
+    // Gives the grid the keyboard focus on a chip of a cell (it selects the chip's occurrence).
+    void focusChip(MonthDayCell* cell, int index);
+    MonthDayCell* chipCell() const { return m_chipCell; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -152,6 +203,8 @@ protected:
 private:
     void place();
     void refreshCells();
+    void clearChipFocus();
+    bool handleChipKey(QKeyEvent* key);
 
     std::shared_ptr<const GridHooks> m_hooks;
     std::shared_ptr<const GridTexts> m_texts;
@@ -167,6 +220,7 @@ private:
     QStringList m_weekdays;
     QWidget* m_weeks;
     QList<MonthDayCell*> m_cells;
+    QPointer<MonthDayCell> m_chipCell; // the cell whose chip has the keyboard focus
     std::optional<FloatingDateTime> m_lastClickDay;
     std::chrono::steady_clock::time_point m_lastClickAt{};
 };

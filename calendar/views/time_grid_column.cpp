@@ -1,7 +1,7 @@
 #include "calendar/views/time_grid_column.h"
 
 #include "app/clock/clock_service.h"
-#include "calendar/views/time_grid_accessible.h"
+#include "calendar/views/painted_item_accessible.h"
 #include "design/interaction/qv_interaction.h"
 #include "design/theme/ov_typography.h"
 #include "l10n/app_localizations.h"
@@ -160,7 +160,7 @@ TimeGridDayColumn::TimeGridDayColumn(std::shared_ptr<const GridHooks> hooks, std
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
     setFocusPolicy(Qt::NoFocus); // a tab stop only while it shows blocks
-    installTimeGridColumnAccessibility();
+    installPaintedItemAccessibility();
     if (m_drag)
         m_dragListener = m_drag->listen([this] { onDragChanged(); });
     connect(QvInputModality::instance(), &QvInputModality::keyboardNavigationActiveChanged, this, [this] {
@@ -173,7 +173,7 @@ TimeGridDayColumn::~TimeGridDayColumn()
 {
     if (m_drag)
         m_drag->unlisten(m_dragListener);
-    releaseBlockAccessibles(this, {});
+    releaseItemAccessibles(this, {});
 }
 
 long long TimeGridDayColumn::totalBlockRenders()
@@ -262,7 +262,7 @@ void TimeGridDayColumn::setData(TimeGridColumnData data)
     for (const TimeGridBlock& block : m_blocks)
         kept.push_back(block.key);
     std::sort(kept.begin(), kept.end());
-    releaseBlockAccessibles(this, kept);
+    releaseItemAccessibles(this, kept);
     m_hover.reset();
     m_pressed.reset();
     m_pressedMark.reset();
@@ -664,7 +664,7 @@ void TimeGridDayColumn::setFocusIndex(std::optional<int> index, bool select)
     if (!index)
         return;
     updateBlock(*index);
-    notifyBlockFocus(this, *index);
+    notifyItemFocus(this, *index);
     if (select && m_hooks && m_hooks->select && m_data.selection != m_blocks[size_t(*index)].key) {
         const EventOccurrence occurrence = m_blocks[size_t(*index)].occurrence();
         m_hooks->select(occurrence);
@@ -696,7 +696,7 @@ void TimeGridDayColumn::focusInEvent(QFocusEvent* event)
         index = nextFocusable(std::nullopt, 1);
     if (index == m_focus && m_focus) {
         updateBlock(*m_focus);
-        notifyBlockFocus(this, *m_focus);
+        notifyItemFocus(this, *m_focus);
         if (m_hooks && m_hooks->select && m_data.selection != m_blocks[size_t(*m_focus)].key)
             m_hooks->select(m_blocks[size_t(*m_focus)].occurrence());
         return;
@@ -744,6 +744,34 @@ void TimeGridDayColumn::keyPressEvent(QKeyEvent* event)
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+QAccessible::State TimeGridDayColumn::itemState(int index) const
+{
+    QAccessible::State s;
+    const TimeGridBlock& block = m_blocks[size_t(index)];
+    s.focusable = !block.hidden;
+    s.focused = hasFocus() && m_focus == index;
+    s.selectable = true;
+    s.selected = block.content.selected;
+    s.hotTracked = m_hover == index;
+    if (block.hidden) {
+        s.invisible = true; // behind its hour's "+N" mark
+        s.offscreen = true;
+    }
+    return s;
+}
+
+void TimeGridDayColumn::itemAction(int index, const QString& action)
+{
+    if (action == QAccessibleActionInterface::pressAction()) {
+        focusBlock(index);
+        openBlock(index);
+    } else if (action == QAccessibleActionInterface::setFocusAction()) {
+        focusBlock(index);
+    } else if (action == QAccessibleActionInterface::showMenuAction()) {
+        showBlockMenu(index, mapToGlobal(QRectF(m_blocks[size_t(index)].rect).center()).toPoint());
+    }
 }
 
 bool TimeGridDayColumn::event(QEvent* event)

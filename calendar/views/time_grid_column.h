@@ -5,6 +5,7 @@
 // so the drag engine and the tests reach it without widgets.
 #include "calendar/views/event_block.h"
 #include "calendar/views/event_block_painter.h"
+#include "calendar/views/painted_item_accessible.h"
 #include "events/week_layout.h"
 
 #include <QHash>
@@ -102,13 +103,12 @@ ColumnPlacement placeColumnBlocks(const QList<TimedSlot>& slotList, double colum
 
 class GridDragPreview;
 class NowLine;
-class TimeGridColumnAccessible;
 
 // One day column, painted as one widget over the value model of its blocks: hover, focus,
 // selection, the menu and the drag start work on the blocks as items. Keyboard focus moves
 // between the blocks inside the column (Tab, Up and Down), and assistive technology sees each
 // block as a child of the column.
-class TimeGridDayColumn : public QWidget {
+class TimeGridDayColumn : public QWidget, public PaintedItemHost {
     Q_OBJECT
 public:
     TimeGridDayColumn(std::shared_ptr<const GridHooks> hooks, std::shared_ptr<const GridTexts> texts,
@@ -153,6 +153,17 @@ public:
     // How often the column drew a block anew (not from its image): the benchmarks count it.
     static long long totalBlockRenders();
 
+    // The blocks as accessible items.
+    int itemCount() const override { return int(m_blocks.size()); }
+    int itemIndex(const OccurrenceKey& key) const override { return indexOf(key); }
+    OccurrenceKey itemKey(int index) const override { return m_blocks[size_t(index)].key; }
+    QString itemLabel(int index) const override { return blockLabel(index); }
+    QRect itemGlobalRect(int index) const override { return globalRect(index); }
+    QAccessible::State itemState(int index) const override;
+    int itemAt(QPoint local) const override { return blockAt(local); }
+    std::optional<int> focusedItem() const override { return m_focus; }
+    void itemAction(int index, const QString& action) override;
+
 protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -168,7 +179,6 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
-    friend class TimeGridColumnAccessible;
     void layoutBlocks();
     void onDragChanged();
     void setHover(std::optional<int> index);

@@ -430,8 +430,8 @@ TEST_F(MonthGridTest, AnItemDraggedToAnotherDayMovesByWholeDays)
     auto dentist = timedEvent(1, QStringLiteral("Dentist"), at(2026, 3, 10, 15, 30), at(2026, 3, 10, 16));
     build({dentist});
     Pointer pointer(host.get());
-    const EventBlock* chip = grid->cellFor(at(2026, 3, 10))->chips().at(0);
-    const QPoint from = chip->mapTo(host.get(), QPoint(10, 5));
+    const MonthDayCell* cell = grid->cellFor(at(2026, 3, 10));
+    const QPoint from = cell->mapTo(host.get(), cell->chips().at(0).rect.topLeft() + QPoint(10, 5));
     const QWidget* target = grid->cellFor(at(2026, 3, 13));
     const QPoint to = target->mapTo(host.get(), target->rect().center());
     pointer.press(from);

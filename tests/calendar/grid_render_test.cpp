@@ -92,7 +92,7 @@ TEST(GridRender, WeekAndMonthInEveryTheme)
         const QImage image = render(host.get(), 1.0);
         ASSERT_TRUE(image.save(QStringLiteral("%1/month-%2.png").arg(dir, QString::fromLatin1(theme.name))));
         MonthDayCell* busy = month->cellFor(at(2026, 3, 19));
-        ASSERT_TRUE(busy && busy->moreRow());
+        ASSERT_TRUE(busy && !busy->moreRect().isEmpty());
         EXPECT_GT(busy->fit().hidden, 0);
         host->hide();
     }

@@ -365,9 +365,10 @@ TEST(MonthCells, CellShowsWhatFitsAndTheListShowsEverything)
     EXPECT_EQ(cell->objectName(), QStringLiteral("month-day-2026-03-11"));
     const MonthCellFit fit = monthCellFit(cell->height(), 12);
     EXPECT_EQ(cell->chips().size(), fit.shown);
-    ASSERT_TRUE(cell->moreRow());
-    EXPECT_EQ(cell->moreRow()->objectName(), QStringLiteral("month-more-2026-03-11"));
-    static_cast<QvInteractive*>(cell->moreRow())->activate();
+    ASSERT_FALSE(cell->moreRect().isEmpty());
+    EXPECT_EQ(cell->moreText(), QStringLiteral("+%1").arg(fit.hidden));
+    host->show();
+    QTest::mouseClick(cell, Qt::LeftButton, {}, cell->moreRect().topLeft() + QPoint(6, 6));
     EXPECT_EQ(moreDay, at(2026, 3, 11));
     // Days outside March are faded; their chips draw at 0.6.
     EXPECT_TRUE(grid->cellFor(at(2026, 3, 1))->data().inMonth);

@@ -1,0 +1,42 @@
+#pragma once
+// Assistive technology's view of a widget that paints many items (a day column's blocks, a month
+// cell's chips): the widget is one node, and each item is a virtual accessible child with its
+// role, name and states, whose actions reach the item.
+#include "events/week_layout.h"
+
+#include <QAccessible>
+#include <QRect>
+#include <QString>
+#include <vector>
+
+class QWidget;
+
+namespace orvanta {
+
+// What a painting widget tells about its items. Items are numbered in the widget's order and
+// known by a key that stays the same across reloads.
+class PaintedItemHost {
+public:
+    virtual ~PaintedItemHost() = default;
+    virtual int itemCount() const = 0;
+    virtual int itemIndex(const OccurrenceKey& key) const = 0; // -1 when not shown
+    virtual OccurrenceKey itemKey(int index) const = 0;
+    virtual QString itemLabel(int index) const = 0;
+    virtual QRect itemGlobalRect(int index) const = 0;
+    virtual QAccessible::State itemState(int index) const = 0;
+    virtual int itemAt(QPoint local) const = 0;
+    virtual std::optional<int> focusedItem() const = 0;
+    // Runs an accessible action (press, set focus, show menu) on an item.
+    virtual void itemAction(int index, const QString& action) = 0;
+};
+
+// Installs the accessibility factory of painting widgets (once per process); a widget class
+// that implements PaintedItemHost gets its items as children.
+void installPaintedItemAccessibility();
+// Forgets the accessible children of items no longer shown (`kept` sorted; all of them for an
+// empty list when the widget goes).
+void releaseItemAccessibles(const QWidget* host, const std::vector<OccurrenceKey>& kept);
+// Tells assistive technology that the keyboard focus moved to an item.
+void notifyItemFocus(QWidget* host, int index);
+
+} // namespace orvanta
