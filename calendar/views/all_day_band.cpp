@@ -1,11 +1,15 @@
 #include "calendar/views/all_day_band.h"
 
 #include "calendar/views/time_grid_column.h"
+#include "design/interaction/qv_interaction.h"
 #include "design/theme/ov_typography.h"
 #include "l10n/app_localizations.h"
 
 #include <QFontMetricsF>
+#include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QToolTip>
 #include <QPainter>
 #include <QRegularExpression>
 #include <algorithm>
@@ -70,29 +74,6 @@ double fittedCaptionFactor(double widestWord, double width)
 namespace {
 
 // The "+N" of a day whose bars do not all fit; exposed with the longer more-count label.
-class BandCountLabel : public QWidget {
-public:
-    BandCountLabel(QString text, QWidget* parent) : QWidget(parent), m_text(std::move(text))
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-    QString text() const { return m_text; }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        const OvThemeTokensPtr tokens = OvThemeTokens::of(this);
-        const OvTextStyle style = textStyle(this, 12, tokens->textSecondary, 500);
-        QPainter p(this);
-        p.setFont(style.font);
-        p.setPen(tokens->textSecondary.toQColor());
-        p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_text);
-    }
-
-private:
-    QString m_text;
-};
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -222,14 +203,22 @@ AllDayBandArea::AllDayBandArea(AllDayBandRow* row, GridDragNotifier* drag)
     : QWidget(row), m_row(row), m_drag(drag), m_preview(new GridDragPreview(this))
 {
     setObjectName(QStringLiteral("time-grid-band-area"));
+    setMouseTracking(true);
+    setFocusPolicy(Qt::NoFocus); // a tab stop only while it shows bars
+    installPaintedItemAccessibility();
     if (m_drag)
         m_dragListener = m_drag->listen([this] { onDragChanged(); });
+    connect(QvInputModality::instance(), &QvInputModality::keyboardNavigationActiveChanged, this, [this] {
+        if (m_focus && hasFocus())
+            update(m_bars[size_t(*m_focus)].rect);
+    });
 }
 
 AllDayBandArea::~AllDayBandArea()
 {
     if (m_drag)
         m_drag->unlisten(m_dragListener);
+    releaseItemAccessibles(this, {});
 }
 
 double AllDayBandArea::dayWidth() const
@@ -238,82 +227,90 @@ double AllDayBandArea::dayWidth() const
     return days > 0 ? double(width()) / days : 0;
 }
 
-EventBlock* AllDayBandArea::blockFor(const OccurrenceKey& key) const
+int AllDayBandArea::indexOf(const OccurrenceKey& key) const
 {
-    for (EventBlock* block : m_blocks)
-        if (block->key() == key)
-            return block;
-    return nullptr;
+    for (size_t i = 0; i < m_bars.size(); ++i)
+        if (m_bars[i].key == key)
+            return int(i);
+    return -1;
 }
 
 void AllDayBandArea::rebuild()
 {
-    std::map<OccurrenceKey, EventBlock*> reusable;
-    for (EventBlock* block : std::as_const(m_blocks))
-        reusable.emplace(block->key(), block);
-    m_blocks.clear();
-    m_shownBars.clear();
-    for (const WeekBar& bar : std::as_const(m_row->m_data.bars)) {
-        if (bar.lane >= m_row->m_lanesShown)
+    const std::optional<OccurrenceKey> focusKey = m_focus ? std::optional(m_bars[size_t(*m_focus)].key) : std::nullopt;
+    std::map<OccurrenceKey, BandBar> previous;
+    for (BandBar& bar : m_bars)
+        previous.emplace(bar.key, std::move(bar));
+    std::vector<BandBar> bars;
+    for (const WeekBar& weekBar : std::as_const(m_row->m_data.bars)) {
+        if (weekBar.lane >= m_row->m_lanesShown)
             continue;
-        const OccurrenceKey key{bar.occurrence.event().id, bar.occurrence.start};
-        EventBlock* block = nullptr;
-        if (auto found = reusable.find(key); found != reusable.end()) {
-            block = found->second;
-            reusable.erase(found);
-        } else {
-            block = new EventBlock(m_row->m_hooks, m_row->m_texts, this);
+        const OccurrenceKey key{weekBar.occurrence.event().id, weekBar.occurrence.start};
+        BandBar bar;
+        if (auto found = previous.find(key); found != previous.end()) {
+            bar = std::move(found->second);
+            previous.erase(found);
         }
-        block->setHooks(m_row->m_hooks);
-        block->setTexts(m_row->m_texts);
-        m_blocks << block;
-        m_shownBars << bar;
+        bar.bar = weekBar;
+        bar.key = key;
+        bars.push_back(std::move(bar));
     }
-    for (auto& [key, block] : reusable)
-        delete block;
-    qDeleteAll(m_counts);
+    m_bars = std::move(bars);
     m_counts.clear();
     const BandLayout& layout = m_row->m_layout;
+    const std::shared_ptr<const GridTexts>& texts = m_row->m_texts;
     for (int d = 0; d < layout.hidden.size(); ++d) {
         if (layout.hidden[d] == 0)
             continue;
-        const QString text = m_row->m_texts && m_row->m_texts->texts ? m_row->m_texts->texts->overflowCount(layout.hidden[d])
-                                                                     : QStringLiteral("+%1").arg(layout.hidden[d]);
-        auto* label = new BandCountLabel(text, this);
-        label->setObjectName(QStringLiteral("time-grid-more-") + floatingIsoText(m_row->m_data.days[d]).left(10));
-        if (m_row->m_texts && m_row->m_texts->texts)
-            label->setAccessibleName(m_row->m_texts->texts->moreEvents(layout.hidden[d]));
-        label->setProperty("day", d);
-        label->show();
-        m_counts << label;
+        BandCount count;
+        count.day = d;
+        count.text = texts && texts->texts ? texts->texts->overflowCount(layout.hidden[d])
+                                           : QStringLiteral("+%1").arg(layout.hidden[d]);
+        count.label = texts && texts->texts ? texts->texts->moreEvents(layout.hidden[d]) : count.text;
+        m_counts << count;
     }
+    m_hover.reset();
+    m_pressed.reset();
+    m_focus.reset();
+    if (focusKey && indexOf(*focusKey) >= 0)
+        m_focus = indexOf(*focusKey);
+    std::vector<OccurrenceKey> kept;
+    for (const BandBar& bar : m_bars)
+        kept.push_back(bar.key);
+    std::sort(kept.begin(), kept.end());
+    releaseItemAccessibles(this, kept);
+    setFocusPolicy(m_bars.empty() ? Qt::NoFocus : Qt::TabFocus);
     place();
     onDragChanged();
+    update();
 }
 
 void AllDayBandArea::place()
 {
     const double dw = dayWidth();
     const GridHooks* hooks = m_row->m_hooks.get();
-    for (int i = 0; i < m_blocks.size(); ++i) {
-        const WeekBar& bar = m_shownBars[i];
+    for (BandBar& bar : m_bars) {
         EventBlockContent content;
-        content.occurrence = bar.occurrence;
-        content.selected = m_row->m_data.selection == OccurrenceKey{bar.occurrence.event().id, bar.occurrence.start};
+        content.occurrence = bar.bar.occurrence;
+        content.selected = m_row->m_data.selection == bar.key;
         content.compact = true;
-        content.flatLeft = bar.continuesBefore;
-        content.flatRight = bar.continuesAfter;
-        if (hooks && canDragOccurrence(*hooks, bar.occurrence))
+        content.flatLeft = bar.bar.continuesBefore;
+        content.flatRight = bar.bar.continuesAfter;
+        bar.draggable = hooks && canDragOccurrence(*hooks, bar.bar.occurrence);
+        if (bar.draggable)
             content.cursor = Qt::OpenHandCursor;
-        m_blocks[i]->setContent(std::move(content));
-        m_blocks[i]->setGeometry(snappedRect(bandBarRect(bar, dw)));
-        m_blocks[i]->show();
+        if (!(content == bar.content) || content.occurrence.eventPtr != bar.content.occurrence.eventPtr) {
+            if (content.occurrence.eventPtr != bar.content.occurrence.eventPtr)
+                bar.lines.reset();
+            bar.content = std::move(content);
+            bar.image.invalidate();
+        }
+        bar.rect = snappedRect(bandBarRect(bar.bar, dw));
     }
     const int lanes = m_row->m_lanesShown;
-    for (QWidget* label : std::as_const(m_counts)) {
-        const int d = label->property("day").toInt();
-        label->setGeometry(int(std::round(d * dw + 4)), int(lanes * lanePitch), std::max(0, int(dw) - 4), int(lanePitch));
-    }
+    for (BandCount& count : m_counts)
+        count.rect = QRect(int(std::round(count.day * dw + 4)), int(lanes * lanePitch), std::max(0, int(dw) - 4),
+                           int(lanePitch));
     m_preview->raise();
 }
 
@@ -323,8 +320,13 @@ void AllDayBandArea::onDragChanged()
     std::optional<OccurrenceKey> dragged;
     if (drag && drag->occurrence)
         dragged = OccurrenceKey{drag->occurrence->event().id, drag->occurrence->start};
-    for (EventBlock* block : std::as_const(m_blocks))
-        block->setDimmed(dragged && block->key() == *dragged);
+    if (dragged != m_dimmed) {
+        for (const std::optional<OccurrenceKey>& key : {m_dimmed, dragged})
+            if (key)
+                if (const int i = indexOf(*key); i >= 0)
+                    update(m_bars[size_t(i)].rect);
+        m_dimmed = dragged;
+    }
     const std::optional<QRectF> rect = drag ? bandPreviewRect(*drag, m_row->m_data.days, dayWidth()) : std::nullopt;
     if (!rect) {
         m_preview->hide();
@@ -336,6 +338,14 @@ void AllDayBandArea::onDragChanged()
     m_preview->show(*rect, colour, {});
 }
 
+int AllDayBandArea::barAt(QPoint local) const
+{
+    for (int i = int(m_bars.size()) - 1; i >= 0; --i)
+        if (m_bars[size_t(i)].rect.contains(local))
+            return i;
+    return -1;
+}
+
 GridHit AllDayBandArea::hitTest(QPoint local) const
 {
     GridHit hit;
@@ -344,15 +354,77 @@ GridHit AllDayBandArea::hitTest(QPoint local) const
         return hit;
     const int index = std::clamp(int(std::floor(local.x() / dayWidth())), 0, days - 1);
     hit.day = m_row->m_data.days[index];
-    for (int i = int(m_blocks.size()) - 1; i >= 0; --i) {
-        if (m_blocks[i]->geometry().contains(local)) {
-            hit.kind = GridHitKind::bandBar;
-            hit.occurrence = m_blocks[i]->occurrence();
-            return hit;
-        }
+    if (const int i = barAt(local); i >= 0) {
+        hit.kind = GridHitKind::bandBar;
+        hit.occurrence = m_bars[size_t(i)].bar.occurrence;
+        return hit;
     }
     hit.kind = GridHitKind::bandEmpty;
     return hit;
+}
+
+QString AllDayBandArea::itemLabel(int index) const
+{
+    const std::shared_ptr<const GridTexts>& texts = m_row->m_texts;
+    if (!texts || !texts->texts)
+        return {};
+    return eventBlockLabel(*texts->texts, texts->formats, m_bars[size_t(index)].bar.occurrence);
+}
+
+QRect AllDayBandArea::itemGlobalRect(int index) const
+{
+    const QRect r = m_bars[size_t(index)].rect;
+    return QRect(mapToGlobal(r.topLeft()), r.size());
+}
+
+QAccessible::State AllDayBandArea::itemState(int index) const
+{
+    QAccessible::State s;
+    s.focusable = true;
+    s.focused = hasFocus() && m_focus == index;
+    s.selectable = true;
+    s.selected = m_bars[size_t(index)].content.selected;
+    s.hotTracked = m_hover == index;
+    return s;
+}
+
+void AllDayBandArea::itemAction(int index, const QString& action)
+{
+    if (action == QAccessibleActionInterface::pressAction()) {
+        focusBar(index);
+        openBar(index);
+    } else if (action == QAccessibleActionInterface::setFocusAction()) {
+        focusBar(index);
+    } else if (action == QAccessibleActionInterface::showMenuAction()) {
+        showBarMenu(index, itemGlobalRect(index).center());
+    }
+}
+
+void AllDayBandArea::paintEvent(QPaintEvent* event)
+{
+    QPainter p(this);
+    const OvThemeTokensPtr tokens = OvThemeTokens::of(this);
+    const QRect dirty = event->rect();
+    const double dpr = devicePixelRatioF();
+    const bool focusShown = hasFocus() && keyboardNavigationActive();
+    for (size_t i = 0; i < m_bars.size(); ++i) {
+        BandBar& bar = m_bars[i];
+        if (bar.rect.isEmpty() || !dirty.intersects(bar.rect))
+            continue;
+        bar.image.refresh(bar.rect.size(), dpr, bar.content, m_hover == int(i), focusShown && m_focus == int(i), tokens,
+                          this, bar.lines);
+        p.setOpacity(bar.content.opacity * (m_dimmed == bar.key ? 0.35 : 1.0));
+        p.drawPixmap(bar.rect.topLeft(), bar.image.pixmap);
+    }
+    p.setOpacity(1.0);
+    if (m_counts.isEmpty())
+        return;
+    const OvTextStyle style = textStyle(this, 12, tokens->textSecondary, 500);
+    p.setFont(style.font);
+    p.setPen(tokens->textSecondary.toQColor());
+    for (const BandCount& count : std::as_const(m_counts))
+        if (dirty.intersects(count.rect))
+            p.drawText(count.rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, count.text);
 }
 
 void AllDayBandArea::resizeEvent(QResizeEvent* event)
@@ -362,8 +434,74 @@ void AllDayBandArea::resizeEvent(QResizeEvent* event)
     onDragChanged();
 }
 
+void AllDayBandArea::setHover(std::optional<int> index)
+{
+    if (index == m_hover)
+        return;
+    for (const std::optional<int>& i : {m_hover, index})
+        if (i)
+            update(m_bars[size_t(*i)].rect);
+    m_hover = index;
+}
+
+void AllDayBandArea::mouseMoveEvent(QMouseEvent* event)
+{
+    const int i = barAt(event->position().toPoint());
+    setHover(i >= 0 ? std::optional(i) : std::nullopt);
+    if (i >= 0)
+        setCursor(m_bars[size_t(i)].content.cursor.value_or(Qt::PointingHandCursor));
+    else
+        unsetCursor();
+    if (m_pressed && i != *m_pressed)
+        m_pressed.reset();
+    QWidget::mouseMoveEvent(event);
+}
+
+void AllDayBandArea::leaveEvent(QEvent* event)
+{
+    setHover(std::nullopt);
+    QWidget::leaveEvent(event);
+}
+
+void AllDayBandArea::showBarMenu(int index, QPoint globalPos)
+{
+    const std::shared_ptr<const GridHooks>& hooks = m_row->m_hooks;
+    if (!hooks || !hooks->contextMenu)
+        return;
+    const EventOccurrence occurrence = m_bars[size_t(index)].bar.occurrence;
+    const bool focusedBefore = m_focus == index; // focusing another bar selects it
+    focusBar(index, Qt::PopupFocusReason);
+    if (focusedBefore && m_row->m_data.selection != m_bars[size_t(index)].key && hooks->select)
+        hooks->select(occurrence);
+    showGridContextMenu(this, hooks->contextMenu(occurrence), globalPos);
+}
+
+void AllDayBandArea::mousePressEvent(QMouseEvent* event)
+{
+    const QPoint local = event->position().toPoint();
+    const int i = barAt(local);
+    const bool contextClick = isContextClick(*event, qvTargetPlatform())
+        && (event->button() == Qt::RightButton || event->modifiers().testFlag(Qt::ControlModifier));
+    if (contextClick && i >= 0) {
+        event->accept();
+        showBarMenu(i, event->globalPosition().toPoint());
+        return;
+    }
+    m_pressed.reset();
+    if (event->button() == Qt::LeftButton && i >= 0) {
+        m_pressed = i;
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
 void AllDayBandArea::mouseDoubleClickEvent(QMouseEvent* event)
 {
+    if (event->button() == Qt::LeftButton && barAt(event->position().toPoint()) >= 0) {
+        mousePressEvent(event);
+        return;
+    }
     if (event->button() == Qt::LeftButton && m_row->m_hooks && m_row->m_hooks->create) {
         m_doubleClickAt = event->position().toPoint();
         event->accept();
@@ -374,6 +512,15 @@ void AllDayBandArea::mouseDoubleClickEvent(QMouseEvent* event)
 
 void AllDayBandArea::mouseReleaseEvent(QMouseEvent* event)
 {
+    if (event->button() == Qt::LeftButton && m_pressed) {
+        const int i = *std::exchange(m_pressed, std::nullopt);
+        event->accept();
+        if (barAt(event->position().toPoint()) == i) {
+            focusBar(i, Qt::MouseFocusReason);
+            openBar(i);
+        }
+        return;
+    }
     const int days = int(m_row->m_data.days.size());
     if (m_doubleClickAt && event->button() == Qt::LeftButton && days > 0) {
         const int index = std::clamp(int(std::floor(m_doubleClickAt->x() / dayWidth())), 0, days - 1);
@@ -385,6 +532,123 @@ void AllDayBandArea::mouseReleaseEvent(QMouseEvent* event)
         return;
     }
     QWidget::mouseReleaseEvent(event);
+}
+
+void AllDayBandArea::openBar(int index)
+{
+    const std::shared_ptr<const GridHooks> hooks = m_row->m_hooks;
+    if (index < 0 || size_t(index) >= m_bars.size() || !hooks || !hooks->open)
+        return;
+    const EventOccurrence occurrence = m_bars[size_t(index)].bar.occurrence;
+    hooks->open(occurrence);
+}
+
+void AllDayBandArea::focusBar(int index, Qt::FocusReason reason)
+{
+    if (index < 0 || size_t(index) >= m_bars.size())
+        return;
+    setFocusIndex(index, true);
+    if (!hasFocus())
+        setFocus(reason);
+}
+
+void AllDayBandArea::setFocusIndex(std::optional<int> index, bool select)
+{
+    if (index == m_focus)
+        return;
+    const std::optional<int> old = std::exchange(m_focus, index);
+    if (old)
+        update(m_bars[size_t(*old)].rect);
+    if (!index)
+        return;
+    update(m_bars[size_t(*index)].rect);
+    notifyItemFocus(this, *index);
+    const std::shared_ptr<const GridHooks>& hooks = m_row->m_hooks;
+    if (select && hooks && hooks->select && m_row->m_data.selection != m_bars[size_t(*index)].key) {
+        const EventOccurrence occurrence = m_bars[size_t(*index)].bar.occurrence;
+        hooks->select(occurrence);
+    }
+}
+
+void AllDayBandArea::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    if (m_bars.empty())
+        return;
+    std::optional<int> index = m_focus;
+    if (event->reason() == Qt::TabFocusReason)
+        index = 0;
+    else if (event->reason() == Qt::BacktabFocusReason)
+        index = int(m_bars.size()) - 1;
+    else if (!index)
+        index = 0;
+    if (index == m_focus) {
+        update(m_bars[size_t(*index)].rect);
+        notifyItemFocus(this, *index);
+        return;
+    }
+    // Tab selects the bar it lands on; the window coming back to the front only shows it.
+    setFocusIndex(index, event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason);
+}
+
+void AllDayBandArea::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    if (m_focus)
+        update(m_bars[size_t(*m_focus)].rect);
+}
+
+bool AllDayBandArea::focusNextPrevChild(bool next)
+{
+    // Tab walks the bars before it leaves for the day columns.
+    if (hasFocus() && m_focus) {
+        const int to = *m_focus + (next ? 1 : -1);
+        if (to >= 0 && size_t(to) < m_bars.size()) {
+            setFocusIndex(to, true);
+            return true;
+        }
+    }
+    return QWidget::focusNextPrevChild(next);
+}
+
+void AllDayBandArea::keyPressEvent(QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    const int key = event->key();
+    if (m_focus && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && mods == Qt::NoModifier) {
+        event->accept();
+        if (!event->isAutoRepeat())
+            openBar(*m_focus);
+        return;
+    }
+    if (m_focus && ((key == Qt::Key_F10 && mods == Qt::ShiftModifier) || (key == Qt::Key_Menu && mods == Qt::NoModifier))) {
+        event->accept();
+        showBarMenu(*m_focus, itemGlobalRect(*m_focus).center());
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool AllDayBandArea::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const int i = barAt(help->pos());
+        if (i >= 0)
+            QToolTip::showText(help->globalPos(), itemLabel(i), this, m_bars[size_t(i)].rect);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    if (event->type() == QEvent::ShortcutOverride && m_focus) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier
+            && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space)) {
+            event->accept();
+            return true;
+        }
+    }
+    return QWidget::event(event);
 }
 
 } // namespace orvanta

@@ -4,6 +4,7 @@
 // under the last lane for the days whose bars do not fit, double click to create an all-day event,
 // and the preview of all-day drags.
 #include "calendar/views/event_block.h"
+#include "calendar/views/painted_item_accessible.h"
 #include "events/week_layout.h"
 
 #include <QWidget>
@@ -83,37 +84,87 @@ private:
     AllDayBandArea* m_area;
 };
 
-// The bars, the counts and the preview, right of the 56-px caption ("grade-faixa").
-class AllDayBandArea : public QWidget {
+// One bar of the band: where it is and what it shows, computed once per data change or width.
+struct BandBar {
+    WeekBar bar;
+    OccurrenceKey key;
+    QRect rect;
+    bool draggable = false;
+    EventBlockContent content;
+    BlockTitleLines lines;
+    BlockImage image;
+};
+
+// The "+N" count under the last lane of a day whose bars do not all fit.
+struct BandCount {
+    int day = 0;
+    QRect rect;
+    QString text;
+    QString label; // what assistive technology reads
+};
+
+// The bars, the counts and the preview, right of the 56-px caption ("grade-faixa"), painted as
+// one widget: hover, focus, selection, menus and drags work on the bars as items, Tab walks them,
+// and each bar is an accessible child of the area.
+class AllDayBandArea : public QWidget, public PaintedItemHost {
     Q_OBJECT
 public:
     AllDayBandArea(AllDayBandRow* row, GridDragNotifier* drag);
     ~AllDayBandArea() override;
 
-    const QList<EventBlock*>& blocks() const { return m_blocks; }
-    EventBlock* blockFor(const OccurrenceKey& key) const;
-    // The "+N" labels, one per day with hidden bars (element key "time-grid-more-" + date).
-    const QList<QWidget*>& counts() const { return m_counts; }
+    // The bars with lane < lanesShown, in layout order.
+    const std::vector<BandBar>& bars() const { return m_bars; }
+    int indexOf(const OccurrenceKey& key) const;
+    bool isDimmed(const OccurrenceKey& key) const { return m_dimmed && *m_dimmed == key; }
+    const QList<BandCount>& counts() const { return m_counts; }
     GridDragPreview* preview() const { return m_preview; }
     double dayWidth() const;
     GridHit hitTest(QPoint local) const;
+    int barAt(QPoint local) const;
     void rebuild();
+    void focusBar(int index, Qt::FocusReason reason = Qt::OtherFocusReason);
+    void openBar(int index);
+
+    int itemCount() const override { return int(m_bars.size()); }
+    int itemIndex(const OccurrenceKey& key) const override { return indexOf(key); }
+    OccurrenceKey itemKey(int index) const override { return m_bars[size_t(index)].key; }
+    QString itemLabel(int index) const override;
+    QRect itemGlobalRect(int index) const override;
+    QAccessible::State itemState(int index) const override;
+    int itemAt(QPoint local) const override { return barAt(local); }
+    std::optional<int> focusedItem() const override { return m_focus; }
+    void itemAction(int index, const QString& action) override;
 
 protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void place();
     void onDragChanged();
+    void setHover(std::optional<int> index);
+    void setFocusIndex(std::optional<int> index, bool select);
+    void showBarMenu(int index, QPoint globalPos);
 
     AllDayBandRow* m_row;
     GridDragNotifier* m_drag;
     int m_dragListener = 0;
-    QList<EventBlock*> m_blocks; // bars with lane < lanesShown, in layout order
-    QList<WeekBar> m_shownBars;
-    QList<QWidget*> m_counts;
+    std::vector<BandBar> m_bars;
+    QList<BandCount> m_counts;
+    std::optional<OccurrenceKey> m_dimmed;
+    std::optional<int> m_hover;
+    std::optional<int> m_focus;
+    std::optional<int> m_pressed;
     GridDragPreview* m_preview;
     std::optional<QPoint> m_doubleClickAt;
 };

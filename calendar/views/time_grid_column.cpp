@@ -694,14 +694,16 @@ void TimeGridDayColumn::focusInEvent(QFocusEvent* event)
             index = selected;
     if (!index)
         index = nextFocusable(std::nullopt, 1);
+    // Tab selects the block it lands on; the window coming back to the front only shows it.
+    const bool byKeyboard = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
     if (index == m_focus && m_focus) {
         updateBlock(*m_focus);
         notifyItemFocus(this, *m_focus);
-        if (m_hooks && m_hooks->select && m_data.selection != m_blocks[size_t(*m_focus)].key)
+        if (byKeyboard && m_hooks && m_hooks->select && m_data.selection != m_blocks[size_t(*m_focus)].key)
             m_hooks->select(m_blocks[size_t(*m_focus)].occurrence());
         return;
     }
-    setFocusIndex(index, true);
+    setFocusIndex(index, byKeyboard);
 }
 
 void TimeGridDayColumn::focusOutEvent(QFocusEvent* event)

@@ -293,7 +293,7 @@ void TimeGridView::cancelDragOfRemovedItem()
     if (!drag || !drag->occurrence || drag->kind == GridDragKind::create || drag->kind == GridDragKind::bandCreate)
         return;
     const OccurrenceKey key{drag->occurrence->event().id, drag->occurrence->start};
-    if (barFor(key) || columnFor(key))
+    if (hasBar(key) || columnFor(key))
         return;
     // What is being dragged was deleted or moved elsewhere (another device, an undo): the drag
     // ends without a change.
@@ -337,9 +337,9 @@ void TimeGridView::scrollToHour(int hour)
     setScrollOffset(int(std::clamp(hour, 0, 23) * hourHeight));
 }
 
-EventBlock* TimeGridView::barFor(const OccurrenceKey& key) const
+bool TimeGridView::hasBar(const OccurrenceKey& key) const
 {
-    return m_band->area()->blockFor(key);
+    return m_band->area()->indexOf(key) >= 0;
 }
 
 TimeGridDayColumn* TimeGridView::columnFor(const OccurrenceKey& key) const
@@ -352,8 +352,8 @@ TimeGridDayColumn* TimeGridView::columnFor(const OccurrenceKey& key) const
 
 bool TimeGridView::isDimmed(const OccurrenceKey& key) const
 {
-    if (const EventBlock* bar = barFor(key))
-        return bar->isDimmed();
+    if (hasBar(key))
+        return m_band->area()->isDimmed(key);
     const TimeGridDayColumn* column = columnFor(key);
     return column && column->isDimmed(key);
 }
@@ -385,27 +385,13 @@ void TimeGridView::placeColumns()
 
 void TimeGridView::updateTabOrder()
 {
-    // Tab visits the band's bars in the week layout's item order, then the day columns, each of
-    // which walks its own blocks before it lets the focus go on.
-    std::vector<std::pair<int, QWidget*>> order;
-    const auto& bars = m_band->area()->blocks();
-    for (EventBlock* bar : bars) {
-        const auto found = std::find_if(m_layout.bars.cbegin(), m_layout.bars.cend(), [&](const WeekBar& b) {
-            return b.occurrence.event().id == bar->occurrence().event().id && b.occurrence.start == bar->occurrence().start;
-        });
-        const int firstColumn = found == m_layout.bars.cend() ? 0 : found->firstColumn;
-        const auto key = m_layout.itemOrder.find({{bar->occurrence().event().id, bar->occurrence().start},
-                                                  dateOnly(m_data.days.value(firstColumn))});
-        order.emplace_back(key == m_layout.itemOrder.end() ? 0 : key->second, bar);
+    // Tab visits the band's bars, then the day columns; each walks its own items before it lets
+    // the focus go on.
+    QWidget* previous = m_band->area();
+    for (TimeGridDayColumn* column : std::as_const(m_columns)) {
+        QWidget::setTabOrder(previous, column);
+        previous = column;
     }
-    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<QWidget*> chain;
-    for (const auto& entry : order)
-        chain.push_back(entry.second);
-    for (TimeGridDayColumn* column : std::as_const(m_columns))
-        chain.push_back(column);
-    for (size_t i = 1; i < chain.size(); ++i)
-        QWidget::setTabOrder(chain[i - 1], chain[i]);
 }
 
 void TimeGridView::paintEvent(QPaintEvent*)

@@ -104,8 +104,8 @@ public:
     QWidget* columnsRow() const { return m_columnsRow; }
     TimeGridDayHeaders* headers() const { return m_headers; }
     HourRuler* ruler() const { return m_ruler; }
-    // The band's bar of an occurrence (none when it is not a bar).
-    EventBlock* barFor(const OccurrenceKey& key) const;
+    // Whether the band shows a bar of the occurrence.
+    bool hasBar(const OccurrenceKey& key) const;
     // The column showing a timed piece of the occurrence first, and whether a drag dims it.
     TimeGridDayColumn* columnFor(const OccurrenceKey& key) const;
     bool isDimmed(const OccurrenceKey& key) const;

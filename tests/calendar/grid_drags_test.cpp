@@ -358,8 +358,8 @@ TEST_F(TimeGridDragTest, BandDragsCreateAndMoveWholeDays)
     EXPECT_EQ(recorded.created[0], (std::pair{TimeRange{at(2026, 3, 10), at(2026, 3, 13)}, true}));
 
     // The bar taken two days on.
-    const QWidget* bar = view->band()->area()->blocks().at(0);
-    const QPoint onBar = bar->mapTo(host.get(), QPoint(30, 10));
+    const AllDayBandArea* band = view->band()->area();
+    const QPoint onBar = band->mapTo(host.get(), band->bars().at(0).rect.topLeft() + QPoint(30, 10));
     const QPoint twoDaysOn = onBar + QPoint(200, 0);
     pointer->press(onBar);
     pointer->move(onBar + QPoint(90, 0));

@@ -233,9 +233,10 @@ TEST(AllDayBand, HeightsCountsAndPreview)
     row->setData({weekOf(at(2026, 3, 8)), four, {}, std::nullopt});
     EXPECT_EQ(row->height(), 92);
     ASSERT_EQ(row->area()->counts().size(), 2);
-    EXPECT_EQ(row->area()->counts()[0]->y(), 66);
-    EXPECT_EQ(row->area()->counts()[0]->objectName(), QStringLiteral("time-grid-more-2026-03-10"));
-    EXPECT_EQ(row->area()->blocks().size(), 3);
+    EXPECT_EQ(row->area()->counts()[0].rect.y(), 66);
+    EXPECT_EQ(row->area()->counts()[0].day, 2);
+    EXPECT_EQ(row->area()->counts()[0].text, QStringLiteral("+1"));
+    EXPECT_EQ(row->area()->bars().size(), 3u);
 
     // Continuing bars have square corners on their continuing side; bar geometry.
     EXPECT_EQ(bandBarRect(bar(5, 0, 0, 0), 100), QRectF(1, 1, 98, 20));
@@ -320,11 +321,11 @@ TEST(AllDayBand, ContinuingBarsHaveSquareCorners)
     auto* row = new AllDayBandRow(std::make_shared<GridHooks>(), englishTexts(), nullptr, host.get());
     row->setGeometry(0, 0, 756, 36);
     row->setData({days, layout.bars, layout.itemOrder, std::nullopt});
-    ASSERT_EQ(row->area()->blocks().size(), 1);
-    const EventBlockContent& content = row->area()->blocks()[0]->content();
+    ASSERT_EQ(row->area()->bars().size(), 1u);
+    const EventBlockContent& content = row->area()->bars()[0].content;
     EXPECT_FALSE(content.flatLeft);
     EXPECT_TRUE(content.flatRight);
-    EXPECT_EQ(row->area()->blocks()[0]->x(), int(6 * 100) + 1);
+    EXPECT_EQ(row->area()->bars()[0].rect.x(), int(6 * 100) + 1);
 }
 
 TEST(MonthCells, CapacityTable)
@@ -640,12 +641,13 @@ TEST(TimeGridView, KeysBandAndClicksThroughTheHooks)
     EXPECT_EQ(visible, 0) << "past midnight the line leaves the column before the grid moves on";
 
     const auto events = sampleWeek();
-    EventBlock* conference = nullptr;
-    for (EventBlock* bar : grid->band()->area()->blocks())
-        if (bar->occurrence().event().title == QStringLiteral("Conference"))
-            conference = bar;
+    AllDayBandArea* band = grid->band()->area();
+    std::optional<QRect> conference;
+    for (const BandBar& bar : band->bars())
+        if (bar.bar.occurrence.event().title == QStringLiteral("Conference"))
+            conference = bar.rect;
     ASSERT_TRUE(conference);
-    QTest::mouseClick(conference, Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseClick(band, Qt::LeftButton, {}, conference->topLeft() + QPoint(10, 10));
     EXPECT_EQ(calls, (std::vector<QString>{QStringLiteral("select Conference"), QStringLiteral("open Conference")}));
     calls.clear();
     // A double click at the right edge of the band creates an all-day event on the last day.
@@ -653,7 +655,7 @@ TEST(TimeGridView, KeysBandAndClicksThroughTheHooks)
     QTest::mouseDClick(area, Qt::LeftButton, {}, QPoint(area->width() - 1, area->height() - 2));
     QTest::mouseRelease(area, Qt::LeftButton, {}, QPoint(area->width() - 1, area->height() - 2));
     EXPECT_EQ(calls, std::vector<QString>{QStringLiteral("create 2026-03-14 all-day")});
-    const GridHit hit = grid->hitTest(conference->mapToGlobal(QPoint(5, 5)));
+    const GridHit hit = grid->hitTest(band->mapToGlobal(conference->topLeft() + QPoint(5, 5)));
     EXPECT_EQ(hit.kind, GridHitKind::bandBar);
 }
 

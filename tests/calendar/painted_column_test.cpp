@@ -4,6 +4,7 @@
 // the keyboard walks the blocks inside the column.
 #include "app/clock/clock_service.h"
 #include "calendar/views/time_grid_view.h"
+#include "calendar/views/all_day_band.h"
 #include "design/interaction/qv_interaction.h"
 #include "design/overlays/qv_menu_surface.h"
 #include "tests/calendar/grid_fixture.h"
@@ -227,6 +228,8 @@ TEST_F(OverlapTest, TheKeyboardWalksTheBlocksSelectsThemOpensWithEnterAndShowsTh
     host->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
     QvInputModality::instance()->setKeyboardNavigationActive(true);
+    column->clearFocus(); // the window's activation may have given it the focus already
+    recorded.selected.clear();
     column->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(column->hasFocus());
     EXPECT_EQ(column->focusedBlock(), 0);
@@ -259,6 +262,48 @@ TEST_F(OverlapTest, ARightClickSelectsTheBlockBeforeItsMenuOpens)
     EXPECT_EQ(recorded.selected, std::vector<OccurrenceKey>{column->blocks()[1].key});
     EXPECT_EQ(recorded.menus, std::vector<QString>{QStringLiteral("Meeting 2")});
     EXPECT_TRUE(recorded.opened.empty());
+}
+
+TEST(PaintedBand, BarsAreItemsTabWalksThemAndARightClickSelectsFirst)
+{
+    Recorded recorded;
+    auto host = themedHost(OvBrightness::light, OvThemeTokens::defaultLight(), {756, 60});
+    const QList<FloatingDateTime> days = weekOf(at(2026, 3, 8));
+    const std::vector<CalendarEventPtr> events{allDayEvent(1, QStringLiteral("Trip"), at(2026, 3, 9), at(2026, 3, 11)),
+                                               allDayEvent(2, QStringLiteral("Holiday"), at(2026, 3, 12), at(2026, 3, 12))};
+    const WeekLayout layout = buildWeekLayout(days, events);
+    auto* row = new AllDayBandRow(recordingHooks(recorded), englishTexts(), nullptr, host.get());
+    row->setGeometry(0, 0, 756, 36);
+    row->setData({days, layout.bars, layout.itemOrder, std::nullopt});
+    host->show();
+    AllDayBandArea* area = row->area();
+    ASSERT_EQ(area->bars().size(), 2u);
+    EXPECT_TRUE(area->findChildren<EventBlock*>().isEmpty()) << "bars are painted, not widgets";
+
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(area);
+    ASSERT_TRUE(iface);
+    ASSERT_GE(iface->childCount(), 2);
+    EXPECT_EQ(iface->child(0)->role(), QAccessible::Button);
+    EXPECT_TRUE(iface->child(0)->text(QAccessible::Name).startsWith(QStringLiteral("Trip")));
+    EXPECT_TRUE(iface->child(1)->text(QAccessible::Name).startsWith(QStringLiteral("Holiday")));
+
+    QTest::mouseClick(area, Qt::RightButton, {}, area->bars()[1].rect.center());
+    EXPECT_EQ(recorded.selected, std::vector<OccurrenceKey>{area->bars()[1].key});
+    EXPECT_EQ(recorded.menus, std::vector<QString>{QStringLiteral("Holiday")});
+
+    host->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
+    area->clearFocus();
+    recorded.selected.clear();
+    area->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(area->focusedItem(), 0);
+    QTest::keyClick(area, Qt::Key_Tab);
+    EXPECT_EQ(area->focusedItem(), 1);
+    EXPECT_TRUE(iface->child(1)->state().focused);
+    EXPECT_FALSE(iface->child(0)->state().focused);
+    EXPECT_EQ(recorded.selected, (std::vector<OccurrenceKey>{area->bars()[0].key, area->bars()[1].key}));
+    QTest::keyClick(area, Qt::Key_Return);
+    EXPECT_EQ(recorded.opened, std::vector<OccurrenceKey>{area->bars()[1].key});
 }
 
 } // namespace
