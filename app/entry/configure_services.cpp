@@ -73,6 +73,8 @@
 #include "sync/account/account_service.h"
 #include "sync/account/file_session_store.h"
 #include "sync/account/sign_in_provider.h"
+#include "sync/signin/browser_opener.h"
+#include "sync/signin/google_loopback_sign_in.h"
 #include "sync/account/keychain_session_store.h"
 #include "sync/cloud/cloud_api_client.h"
 #include "sync/cloud/cloud_config.h"
@@ -217,6 +219,18 @@ void registerServices(ServiceRegistry& registry)
     });
     registry.registerLazySingleton<ClockSignalSource>(
         [](ServiceRegistry& r) { return std::make_shared<ClockSignalSource>(r.get<HostConnection>()->messenger()); });
+    // This build has no platform Google client: Google sign-in goes through the system browser with
+    // a loopback redirect. Google's page always opens in the real browser, also in the
+    // test-doubles build whose registered launcher only writes a log.
+    registry.registerLazySingleton<SignInProvider>(
+        [](ServiceRegistry& r) -> std::shared_ptr<SignInProvider> {
+            GoogleLoopbackSignIn::Services services;
+            services.client = configuredGoogleOAuthClient();
+            services.opener = std::make_shared<LauncherBrowserOpener>(
+                std::make_shared<SystemLauncher>(), r.get<Launcher>(), services.client.authorizationEndpoint.host());
+            return std::make_shared<GoogleLoopbackSignIn>(std::move(services));
+        },
+        "google");
     // A new recorder for every dictation check; this build has none until the recorder is
     // registered, and the gate then reports dictation as unsupported.
     registry.registerLazySingleton<AiGate>([](ServiceRegistry& r) {

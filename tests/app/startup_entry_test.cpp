@@ -81,6 +81,7 @@
 #include "sync/account/account_service.h"
 #include "sync/account/session_store.h"
 #include "sync/account/sign_in_provider.h"
+#include "sync/signin/google_loopback_sign_in.h"
 #include "sync/cloud/cloud_api_client.h"
 #include "sync/hlc/hlc_clock.h"
 #include "sync/hlc/hlc_persistence.h"
@@ -430,6 +431,7 @@ TEST_F(ApplicationStartup, RegistryHoldsTheTableRowsInOrderWithTheirKinds)
         row<SecretStore>("orvanta::SecretStore", Kind::lazy),               // 19, second key of 4
         row<LongTaskRunner>("orvanta::LongTaskRunner", Kind::lazy),         // 21
         row<ClockSignalSource>("orvanta::ClockSignalSource", Kind::lazy),   // 22
+        namedRow<SignInProvider>("orvanta::SignInProvider \"google\"", "google", Kind::lazy), // 23
         row<AiGate>("orvanta::AiGate", Kind::lazy),                         // 24
         row<WindowLayoutStore>("orvanta::WindowLayoutStore", Kind::lazy),   // 25
         row<NotificationService>("orvanta::NotificationService", Kind::lazy), // 27
@@ -499,6 +501,13 @@ TEST_F(ApplicationStartup, RegistryHoldsTheTableRowsInOrderWithTheirKinds)
 
     for (const RegistryRow& r : rows)
         EXPECT_EQ(r.sameObjectTwice(registry_), r.kind == Kind::lazy) << r.key;
+
+    // Google signs in through the browser here; Apple is never configured.
+    const auto google = std::dynamic_pointer_cast<GoogleLoopbackSignIn>(registry_.get<SignInProvider>("google"));
+    ASSERT_TRUE(google);
+    EXPECT_EQ(google->isConfigured(), !configuredGoogleOAuthClient().clientId.isEmpty());
+    EXPECT_TRUE(std::dynamic_pointer_cast<AppleSignInProvider>(registry_.get<SignInProvider>("apple")));
+    EXPECT_FALSE(registry_.get<SignInProvider>("apple")->isConfigured());
 }
 
 TEST_F(ApplicationStartup, TheSystemThemeModeFollowsTheDesktopsColourScheme)
