@@ -106,10 +106,13 @@ public:
     {
         if (!server_)
             return;
-        // Stop serving and cut whatever is still open.
+        // Stop serving and cut whatever is still open; nothing reaches this listener any more.
+        QObject::disconnect(server_.get(), nullptr, nullptr, nullptr);
         server_->close();
-        for (QTcpSocket* socket : server_->findChildren<QTcpSocket*>())
+        for (QTcpSocket* socket : server_->findChildren<QTcpSocket*>()) {
+            QObject::disconnect(socket, &QTcpSocket::readyRead, nullptr, nullptr);
             socket->abort();
+        }
         server_.release()->deleteLater();
     }
 
@@ -353,6 +356,8 @@ QCoro::Task<SignInAttempt> GoogleLoopbackSignIn::exchangeCode(QString code, QStr
         QNetworkAccessManager http;
         QNetworkRequest request(endpoint);
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+        // The client secret and the code go to the configured endpoint only: a redirect is a failure.
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         const std::vector<std::pair<const char*, QString>> fields = {
             {"client_id", services_.client.clientId},
             {"client_secret", services_.client.clientSecret},

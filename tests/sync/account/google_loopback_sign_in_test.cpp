@@ -361,10 +361,15 @@ TEST_F(GoogleLoopbackSignInTest, ARefusedOrEmptyExchangeFailsAndNeverShowsDone)
         {200, R"(["id_token"])"},
         {200, "not json"},
         {201, R"({"id_token":"a.b.c"})"},
+        // A redirect is not followed: the secret stays with the configured endpoint.
+        {307, R"({"id_token":"a.b.c"})"},
     };
     auto provider = makeProvider();
     for (const Case& c : cases) {
-        answerTokens(c.body, c.status);
+        CloudFault fault = CloudFault::answer("POST", tokenPath, c.status, c.body);
+        if (c.status == 307)
+            fault.withHeader("location", tokenServer.baseUrl().toString().toUtf8() + "/elsewhere");
+        tokenServer.addFault(fault);
         std::shared_ptr<BrowserAnswer> page;
         browser->onOpen = [&](const QUrl& address) { page = browser->callback(address, QStringLiteral("code=c")); };
         EXPECT_EQ(waitForTask(provider->signIn()), SignInAttempt::failed(SignInFailure::failed)) << c.body.toStdString();
@@ -373,6 +378,7 @@ TEST_F(GoogleLoopbackSignInTest, ARefusedOrEmptyExchangeFailsAndNeverShowsDone)
         EXPECT_FALSE(page->body.contains(htmlEscaped(texts.doneText)));
         EXPECT_TRUE(page->body.contains(htmlEscaped(texts.canceledText)));
     }
+    EXPECT_TRUE(tokenServer.requestsTo(QStringLiteral("/elsewhere")).isEmpty());
 }
 
 TEST_F(GoogleLoopbackSignInTest, TheWaitEndsAfterThreeHundredSecondsOrOnCancel)
