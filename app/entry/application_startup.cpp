@@ -11,7 +11,9 @@
 #include "app/host/dock_icon.h"
 #include "app/host/long_task.h"
 #include "app/entry/configure_services.h"
+#include "ai/view/ai_screen_gate.h"
 #include "app/entry/first_frame_report.h"
+#include "ai/ai_gate.h"
 #include "app/entry/settings_entry_points.h"
 #include "settings/dialog/more_page.h"
 #include "settings/dialog/release_notes_view.h"
@@ -490,6 +492,7 @@ void ApplicationStartupSteps::runRootView(const std::optional<NotificationRespon
             registry_.get<GetEventUseCase>(), registry_.get<SaveEventUseCase>(), registry_.get<EventChangeWatcher>(),
             registry_.get<SnoozeOccurrenceUseCase>());
         services.screen.clipboard = registry_.get<ClipboardService>();
+        services.screen.aiGate = std::make_shared<AiScreenGate>(registry_.get<AiGate>());
         services.clock = registry_.get<ClockService>();
         services.sidebar = registry_.get<SidebarController>();
         services.search = registry_.get<SearchController>();
@@ -614,6 +617,7 @@ EventPanelHost* ApplicationStartupSteps::attachEventPanel(CalendarWindowServices
             holder->add(CalendarInspectorToggled{});
     };
     auto* host = new EventPanelHost(std::move(panel), nullptr);
+    followAiGate(registry_.get<AiGate>(), host->panel());
     services.screen.panel = std::make_shared<WindowEventPanel>(host->screenPanel(), controller);
     services.askLeavePanel = [host]() -> QCoro::Task<bool> {
         QCoro::Task<bool> asking = host->confirmLeave();
