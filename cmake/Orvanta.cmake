@@ -23,13 +23,6 @@ target_precompile_headers(orvanta_pch PRIVATE ${ORVANTA_PCH_HEADERS})
 # optimization, and a large test file compiles about four times faster than at -O2.
 set(ORVANTA_TEST_OPTIMIZE $<$<NOT:$<CONFIG:Debug>>:-Og>)
 
-# QtTest defines the test's build and source folder for QFINDTESTDATA, a different value in each
-# folder, and a precompiled header is only used with the macro values it was compiled with. No test
-# looks data up that way, so the test programs and the one compiling their header go without them.
-function(orvanta_test_pch_compatible name)
-  target_compile_options(${name} PRIVATE -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR)
-endfunction()
-
 # orvanta_library(<name> SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
 # A static area library whose headers are included as "<area>/<file>.h".
 function(orvanta_library name)
@@ -55,7 +48,6 @@ function(orvanta_test name)
   # folder holds over a hundred of them. The symbol table stays, so a crash still names functions.
   target_link_options(${name} PRIVATE LINKER:--strip-debug)
   target_precompile_headers(${name} REUSE_FROM orvanta_test_pch)
-  orvanta_test_pch_compatible(${name})
   # Most test programs have nothing for moc, and loading the header would cost more than an empty file.
   set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
                               PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
