@@ -37,7 +37,12 @@ QCoro::Task<PanelSaveResult> EventPanelCore::save(bool asNew) {
         const EventPanelState pre = state_;
         if (pre.status != PanelStatus::ready) co_return PanelSaveResult::failed;
         if (pre.notice == PanelNotice::changedElsewhere) co_return PanelSaveResult::conflict;
-        const bool create = asNew || !pre.event || pre.notice == PanelNotice::deletedElsewhere;
+        // Saving as new is what keeps the edits of an event deleted elsewhere. The mode follows the
+        // state this request finds, not the one it was sent from: a second press queued behind a
+        // save that already created the event updates that event instead of creating another.
+        const bool deletedElsewhere = pre.notice == PanelNotice::deletedElsewhere;
+        const bool create = !pre.event || deletedElsewhere;
+        Q_UNUSED(asNew);
         if (validateDraft(pre.draft.normalized())) {
             publish(pre.copyWith({.showProblems = true}));
             co_return PanelSaveResult::invalid;

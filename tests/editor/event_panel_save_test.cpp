@@ -21,6 +21,17 @@ protected:
     }
 };
 
+QCoro::Task<> keepAnswer(QCoro::Task<PanelSaveResult> task, std::shared_ptr<std::optional<PanelSaveResult>> out) {
+    *out = co_await task;
+}
+
+// Runs the save on by itself; its answer appears once it has finished.
+std::shared_ptr<std::optional<PanelSaveResult>> collectTask(QCoro::Task<PanelSaveResult> task) {
+    auto out = std::make_shared<std::optional<PanelSaveResult>>();
+    keepAnswer(std::move(task), out);
+    return out;
+}
+
 } // namespace
 
 TEST_F(SaveTest, ANewEventsFirstSaveCreatesTheSecondUpdates) {
@@ -254,4 +265,28 @@ TEST_F(SaveTest, AFailedDeletionLeavesThePanelWatchingTheEvent) {
     changed.title = QStringLiteral("Ainda acompanhado");
     changeElsewhere(id, changed);
     ASSERT_TRUE(waitUntil([&] { return state().draft.title == QStringLiteral("Ainda acompanhado"); }));
+}
+
+TEST_F(SaveTest, SavingAnEventDeletedElsewhereTwiceCreatesOneEvent) {
+    // The notice's "Save as new" pressed twice, or Control+Enter twice, before the first save ran:
+    // both requests wait in the queue; the second finds the event already saved as new.
+    for (const bool asNew : {true, false}) {
+        SCOPED_TRACE(asNew ? "save as new" : "save");
+        const std::int64_t liveBefore = liveEvents();
+        const int id = storeEvent(meeting());
+        open(id);
+        panel->add(PanelNotesChanged{QStringLiteral("keep these")});
+        deleteElsewhere(id);
+        ASSERT_TRUE(waitUntil([&] { return state().notice == PanelNotice::deletedElsewhere; }));
+        auto first = collectTask(panel->save(asNew));
+        auto second = collectTask(panel->save(asNew));
+        ASSERT_TRUE(waitUntil([&] { return first->has_value() && second->has_value(); }));
+        EXPECT_EQ(**first, PanelSaveResult::saved);
+        EXPECT_EQ(**second, PanelSaveResult::saved);
+        EXPECT_EQ(liveEvents(), liveBefore + 1);
+        ASSERT_TRUE(state().event);
+        EXPECT_NE(state().event->id, id);
+        EXPECT_EQ(stored(state().event->id).notes, QStringLiteral("keep these"));
+        awaitTask(panel->closePanel());
+    }
 }
