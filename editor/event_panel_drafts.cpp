@@ -49,9 +49,14 @@ EventDraft draftWithStartTime(const EventDraft& draft, int minute) {
 }
 
 EventDraft draftWithEndTime(const EventDraft& draft, int minute) {
+    // The end time is set on the event's last day (an end at midnight belongs to the day before),
+    // so an event over several days keeps them: the panel has no control for the end date.
+    const FloatingDateTime startDay = dateOnly(draft.start);
+    const FloatingDateTime lastDay =
+        draft.end > draft.start ? dateOnly(draft.end - std::chrono::microseconds(1)) : startDay;
     EventDraft next = draft;
-    next.end = atMinuteOfDay(draft.start, minute);
-    if (next.end <= draft.start) next.end = atMinuteOfDay(addDays(dateOnly(draft.start), 1), minute);
+    next.end = atMinuteOfDay(std::max(lastDay, startDay), minute);
+    if (next.end <= draft.start) next.end = atMinuteOfDay(addDays(startDay, 1), minute);
     return next;
 }
 

@@ -79,11 +79,31 @@ TEST(EventPanelDrafts, TimeEdits) {
         EXPECT_EQ(draftWithEndTime(d, c.minute).end, c.end);
     }
 
-    // With no control for the end date, picking an end time puts the end within a day of the
-    // start: a 50-hour event becomes a 2.5-hour one.
-    const EventDraft long_ = timed(dt(2024, 5, 10, 9, 30), dt(2024, 5, 12, 11, 30));
-    EXPECT_EQ(draftWithEndTime(long_, 12 * 60).end, dt(2024, 5, 10, 12));
-    EXPECT_EQ(draftWithEndTime(long_, 8 * 60).end, dt(2024, 5, 11, 8));
+    // The panel has no control for the end date: a new end time stays on the event's last day,
+    // so an event over several days never silently loses them.
+    struct Span {
+        const char* name;
+        EventDraft draft;
+        int minute;
+        FloatingDateTime end;
+    };
+    const std::vector<Span> spans{
+        {"three days, later end", timed(dt(2024, 5, 10, 9, 30), dt(2024, 5, 12, 11, 30)), 12 * 60, dt(2024, 5, 12, 12)},
+        {"three days, end before the start's time", timed(dt(2024, 5, 10, 9, 30), dt(2024, 5, 12, 11, 30)), 8 * 60,
+         dt(2024, 5, 12, 8)},
+        {"overnight", timed(dt(2024, 5, 10, 22), dt(2024, 5, 11, 1)), 2 * 60, dt(2024, 5, 11, 2)},
+        {"overnight, end after the start's time", timed(dt(2024, 5, 10, 22), dt(2024, 5, 11, 1)), 23 * 60,
+         dt(2024, 5, 11, 23)},
+        // Ending at midnight is the start's day: an earlier end stays on it.
+        {"until midnight", timed(dt(2024, 5, 10, 22), dt(2024, 5, 11, 0)), 23 * 60, dt(2024, 5, 10, 23)},
+        {"until midnight, end before the start", timed(dt(2024, 5, 10, 22), dt(2024, 5, 11, 0)), 21 * 60,
+         dt(2024, 5, 11, 21)},
+    };
+    for (const Span& c : spans) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(draftWithEndTime(c.draft, c.minute).end, c.end);
+        EXPECT_EQ(draftWithEndTime(c.draft, c.minute).start, c.draft.start);
+    }
 }
 
 TEST(EventPanelDrafts, MovingToAnotherDay) {
