@@ -450,6 +450,75 @@ TEST(SettingsSectionLabels, EachFitsTheSectionListOrShowsWholeInItsTooltip)
     EXPECT_GT(cut, 0) << "the long labels (ru, nl \"Artificial intelligence\") are among them";
 }
 
+TEST_F(DialogViewTest, EditsOnEveryEditedPageAreGuardedWhenClosing)
+{
+    struct Case {
+        const char* name;
+        SettingsSectionId section;
+        std::function<void(SettingsDialog*)> edit;
+        const char* unwrittenKey;
+    };
+    const std::vector<Case> cases{
+        {"appearance", SettingsSectionId::appearance,
+         [](SettingsDialog* d) {
+             d->state().appearancePage().edit([](AppearanceSettings v) {
+                 v.darkVariant = OvThemeVariant::wine;
+                 return v;
+             });
+         },
+         "dark_theme_variant"},
+        {"formats", SettingsSectionId::formats,
+         [](SettingsDialog* d) {
+             d->state().formatsPage().edit([](FormatSettings v) {
+                 v.weekFirstDay = OvWeekFirstDay::monday;
+                 return v;
+             });
+         },
+         "week_first_day"},
+        {"events", SettingsSectionId::events,
+         [](SettingsDialog* d) {
+             d->state().eventsPage().edit([](EventDefaults v) {
+                 v.allDayReminderMinute = 9 * 60 + 30;
+                 return v;
+             });
+         },
+         "all_day_reminder_time"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SettingsDialog* dialog = open(c.section);
+        ASSERT_TRUE(dialog);
+        QPointer<QvSettingsDialog> frame = window->findChild<QvSettingsDialog*>();
+        ASSERT_TRUE(frame);
+        auto* layer = QvOverlayLayer::existing(window.get());
+        ASSERT_TRUE(layer);
+        const auto question = [&]() -> QvDialog* {
+            const QList<QvOverlayEntry*> open = layer->entries();
+            return open.isEmpty() ? nullptr : open.last()->findChild<QvDialog*>();
+        };
+        c.edit(dialog);
+        frame->requestClose();
+        settle();
+        QvDialog* asked = question();
+        ASSERT_TRUE(asked) << "closed without the discard question";
+        ASSERT_EQ(asked->actionButtons().size(), 2);
+        asked->actionButtons()[1]->activate(); // keep editing
+        settle();
+        EXPECT_TRUE(frame && frame->entry()) << "kept editing";
+        frame->requestClose();
+        settle();
+        asked = question();
+        ASSERT_TRUE(asked);
+        asked->actionButtons()[0]->activate(); // leave without saving
+        settle();
+        EXPECT_TRUE(!frame || !frame->entry());
+        EXPECT_FALSE(prefs.backend->values.contains(QString::fromLatin1(c.unwrittenKey)));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        settle();
+        EXPECT_EQ(SettingsDialogState::openDialogCount(), 0);
+    }
+}
+
 TEST_F(DialogViewTest, Pictures)
 {
     struct Shot {

@@ -147,6 +147,34 @@ TEST_F(PageControllerTest, SavingWritesOnlyTheChangedKeysInOrder)
     EXPECT_EQ(stored("week_first_day"), QStringLiteral("monday"));
 }
 
+TEST_F(PageControllerTest, EachThemeVariantIsStoredUnderItsOwnKey)
+{
+    waitForTask(appearance.load());
+    appearance.edit([](AppearanceSettings v) {
+        v.lightVariant = OvThemeVariant::sage;
+        v.darkVariant = OvThemeVariant::wine;
+        return v;
+    });
+    waitForTask(appearance.save());
+    EXPECT_EQ(prefs.backend->writes,
+              (QStringList{QStringLiteral("light_theme_variant"), QStringLiteral("dark_theme_variant")}));
+    EXPECT_EQ(stored("light_theme_variant"), QStringLiteral("sage"));
+    EXPECT_EQ(stored("dark_theme_variant"), QStringLiteral("wine"));
+    EXPECT_EQ(appearance.state().stored->lightVariant, OvThemeVariant::sage);
+    EXPECT_EQ(appearance.state().stored->darkVariant, OvThemeVariant::wine);
+
+    // Only the dark one changed: only its key is written, with its own value.
+    prefs.backend->writes.clear();
+    appearance.edit([](AppearanceSettings v) {
+        v.darkVariant = OvThemeVariant::midnight;
+        return v;
+    });
+    waitForTask(appearance.save());
+    EXPECT_EQ(prefs.backend->writes, QStringList{QStringLiteral("dark_theme_variant")});
+    EXPECT_EQ(stored("light_theme_variant"), QStringLiteral("sage"));
+    EXPECT_EQ(stored("dark_theme_variant"), QStringLiteral("midnight"));
+}
+
 TEST_F(PageControllerTest, AFailingKeyEndsTheSaveWithTheKeysBeforeItWritten)
 {
     SettingsLog log;
