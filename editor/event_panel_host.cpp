@@ -7,6 +7,7 @@
 #include "design/overlays/qv_overlay_layer.h"
 #include "editor/event_panel.h"
 #include "editor/event_panel_controller.h"
+#include "editor/event_panel_leave.h"
 #include "editor/event_panel_readings.h"
 #include "l10n/app_localizations.h"
 
@@ -163,20 +164,34 @@ QCoro::Task<bool> EventPanelHost::confirmLeave()
         const bool answer = co_await asked;
         co_return answer;
     }
-    if (!m_panel)
-        co_return false;
-    QCoro::Task<bool> asked = showDiscardChangesDialog(m_panel);
+    QCoro::Task<bool> asked = askLeave();
     const bool answer = co_await asked;
     co_return answer;
+}
+
+QCoro::Task<bool> EventPanelHost::askLeave()
+{
+    QCoro::Task<bool> asked = askLeavePanel(m_panel, m_services.controller);
+    const bool answer = co_await asked;
+    co_return answer;
+}
+
+void EventPanelHost::setConfirmLeave(std::function<QCoro::Task<bool>()> confirmLeave)
+{
+    m_services.confirmLeave = std::move(confirmLeave);
 }
 
 QCoro::Task<> EventPanelHost::openOccurrence(EventOccurrence occurrence)
 {
     const std::shared_ptr<bool> alive = m_alive;
     const EventPanelState& state = m_services.controller->state();
-    // The occurrence already on show needs no question.
-    if (state.event && state.event->id == occurrence.event().id && state.occurrence == occurrence.start)
+    // Another occurrence of the event on show only moves the panel there; its edits stay.
+    if (state.status != PanelStatus::closed && state.notice != PanelNotice::deletedElsewhere && state.event
+        && state.event->id == occurrence.event().id) {
+        if (state.occurrence != occurrence.start)
+            m_services.controller->add(PanelOpenEventRequested{occurrence.event().id, occurrence.start});
         co_return;
+    }
     QCoro::Task<bool> asked = confirmLeave();
     const bool go = co_await asked;
     if (!*alive || !go)
@@ -247,10 +262,13 @@ QCoro::Task<> EventPanelHost::deleteEvent()
         co_return;
     const std::shared_ptr<bool> alive = m_alive;
     const auto texts = AppLocalizations::of(m_panel);
-    QCoro::Task<bool> asked = showConfirmDialog(
-        m_panel, texts->deleteEventTitle(),
-        state.event->repeat.repeats() ? texts->deleteAllRepetitions() : texts->deleteCannotBeUndone(),
-        texts->deleteConfirm(), texts->deleteKeep());
+    // The question names the event and when it happens, then what deleting it takes along.
+    const EventOccurrence shown = currentOccurrence(state).value_or(EventOccurrence::atEventStart(*state.event));
+    const QString named = texts->occurrenceTextTitleLine(state.event->title, occurrenceWhenText(m_panel->formats(), shown));
+    const QString consequence =
+        state.event->repeat.repeats() ? texts->deleteAllRepetitions() : texts->deleteCannotBeUndone();
+    QCoro::Task<bool> asked = showConfirmDialog(m_panel, texts->deleteEventTitle(), named + u'\n' + consequence,
+                                                texts->deleteConfirm(), texts->deleteKeep());
     const bool confirmed = co_await asked;
     if (!*alive || !confirmed)
         co_return;

@@ -31,7 +31,8 @@ struct EventPanelHostServices {
     std::shared_ptr<ClipboardService> clipboard;
     // The clock's minute (the panel's notion of now follows it); shared, may go first.
     std::weak_ptr<ClockService> clock;
-    // Whether the user lets go of unsaved edits (true: go on). Absent: the discard-changes dialog asks.
+    // Whether the user lets go of unsaved edits (true: go on), where the window shares one
+    // question among all its askers. Absent: the panel asks its own leave question.
     std::function<QCoro::Task<bool>()> confirmLeave;
     // Postpones the occurrence's reminder (absent: the panel offers no postpone).
     std::function<QCoro::Task<>(EventOccurrence)> postpone;
@@ -63,8 +64,14 @@ public:
     void save(bool asNew);
     void copyAsText();
 
-    // The leave question: true when there is nothing to lose or the user lets it go.
+    // Before unsaved edits would be lost: true when there is nothing to lose or the user lets
+    // them go (through the window's shared question when one was given).
     QCoro::Task<bool> confirmLeave();
+    // The leave question itself, asked over the panel's window: save, don't save or cancel (a
+    // blank new event: discard or keep editing).
+    QCoro::Task<bool> askLeave();
+    // The window's shared question, given once the window exists.
+    void setConfirmLeave(std::function<QCoro::Task<bool>()> confirmLeave);
 
 private:
     void onState(const EventPanelState& state);

@@ -61,11 +61,21 @@ bool HostApplication::eventFilter(QObject* watched, QEvent* event)
 void HostApplication::onCommitData(QSessionManager& manager)
 {
     manager.setRestartHint(QSessionManager::RestartNever);
-    // The session is ending: the application saves and answers like for any other quit.
-    requestExit();
+    // The session is ending: the application saves without asking anybody.
+    requestUnattendedExit();
 }
 
 void HostApplication::requestExit()
+{
+    requestExitOf(false);
+}
+
+void HostApplication::requestUnattendedExit()
+{
+    requestExitOf(true);
+}
+
+void HostApplication::requestExitOf(bool unattended)
 {
     if (quitting_)
         return;
@@ -75,12 +85,24 @@ void HostApplication::requestExit()
         quitNow_();
         return;
     }
-    if (exitPending_)
-        return; // the running request's answer settles this one too
+    // The running request's answer settles this one too, unless that one may be waiting for the
+    // user and this one cannot wait.
+    if (exitPending_ && (!unattended || unattendedPending_))
+        return;
     exitPending_ = true;
+    unattendedPending_ = unattendedPending_ || unattended;
+    ++requestsInFlight_;
+    EncodableValue arguments;
+    if (unattended)
+        arguments = EncodableMap{{EncodableValue("unattended"), EncodableValue(true)}};
     MethodChannel(messenger_, windowChannel)
-        .invokeMethod("exitRequested", {}, [this](MethodResponse response) {
-            exitPending_ = false;
+        .invokeMethod("exitRequested", arguments, [this, unattended](MethodResponse response) {
+            --requestsInFlight_;
+            exitPending_ = requestsInFlight_ > 0;
+            if (unattended)
+                unattendedPending_ = false;
+            if (quitting_)
+                return;
             if (keepsRunning(response)) {
                 qCInfo(lcHost).noquote() << QStringLiteral("host: a aplicação recusou sair");
                 emit exitDecided(false);

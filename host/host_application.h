@@ -31,6 +31,10 @@ public:
     void installQuitInterception();
 
     void requestExit() override;
+    // A quit signal or the end of the session: nobody is there to answer a question, so the
+    // application decides without one. Sent even while an ordinary request is still waiting,
+    // which may be waiting for the user.
+    void requestUnattendedExit();
     void reopen() override;
 
     bool exitPending() const { return exitPending_; }
@@ -48,12 +52,15 @@ protected:
 private:
     void onWindowClosed();
     void onCommitData(QSessionManager& manager);
+    void requestExitOf(bool unattended);
 
     HostWindow& window_;
     BinaryMessenger& messenger_;
     QuitNow quitNow_;
     bool appStarted_ = false;
     bool exitPending_ = false;
+    bool unattendedPending_ = false;
+    int requestsInFlight_ = 0;
     bool quitting_ = false;
 };
 

@@ -67,7 +67,8 @@ int main(int argc, char** argv)
     orvanta::HostApplication host(window, engine.hostMessenger());
     const auto channels = orvanta::openHostChannels(engine.hostMessenger(), window, host);
     engine.setTrayShown([&channels] { return channels->dock().tray().isShown(); });
-    QObject::connect(&quitSignals, &orvanta::QuitSignals::quitRequested, &host, &orvanta::HostApplication::requestExit);
+    QObject::connect(&quitSignals, &orvanta::QuitSignals::quitRequested, &host,
+                     &orvanta::HostApplication::requestUnattendedExit);
     QObject::connect(&instance, &orvanta::SingleInstance::reopenRequested, &host,
                      [&](const orvanta::ActivationToken& token) {
                          orvanta::handOnActivationToken(window.windowHandle(), token);

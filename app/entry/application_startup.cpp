@@ -131,6 +131,12 @@ public:
     {
         controller_->save(asNew); // the outcome reaches the window through the report
     }
+    QCoro::Task<bool> saveAndWait(bool asNew) override
+    {
+        const std::shared_ptr<EventPanelController> controller = controller_;
+        QCoro::Task<PanelSaveResult> saving = controller->save(asNew);
+        co_return co_await saving == PanelSaveResult::saved;
+    }
     QCoro::Task<> requestClose() override
     {
         const std::shared_ptr<EventPanelController> controller = controller_;
@@ -515,6 +521,14 @@ void ApplicationStartupSteps::runRootView(const std::optional<NotificationRespon
         auto* calendar = new CalendarWindow(std::move(services), parent);
         reportFirstLoadedFrame(calendar, sidebar);
         panel->setParent(calendar); // the panel's host ends with the window
+        *panelWindow_ = calendar;
+        const QPointer<CalendarWindow> home = calendar;
+        panel->setConfirmLeave([home]() -> QCoro::Task<bool> {
+            if (!home)
+                co_return false;
+            QCoro::Task<bool> confirming = home->screen().confirmLeavePanel();
+            co_return co_await confirming;
+        });
         calendar->start();
         followReminderTaps(calendar);
         // The drop of a backup file anywhere on the window; the File menu runs its import and export.
@@ -600,11 +614,13 @@ EventPanelHost* ApplicationStartupSteps::attachEventPanel(CalendarWindowServices
     panel.clipboard = registry_.get<ClipboardService>();
     panel.clock = registry_.get<ClockService>();
     panel.outcomeToasts = false; // the window shows the outcomes
-    const std::shared_ptr<SnoozeOccurrenceUseCase> snooze = registry_.get<SnoozeOccurrenceUseCase>();
-    panel.postpone = [snooze](EventOccurrence occurrence) -> QCoro::Task<> {
-        QCoro::Task<std::optional<FloatingDateTime>> snoozing =
-            snooze->call(SnoozeRequest{occurrence.event().id, occurrence.start});
-        co_await snoozing;
+    // The panel's Postpone is the window's: it says until when, or that it failed.
+    panel.postpone = [window = panelWindow_](EventOccurrence occurrence) -> QCoro::Task<> {
+        auto* calendar = qobject_cast<CalendarWindow*>(window->data());
+        if (!calendar)
+            co_return;
+        QCoro::Task<> postponing = calendar->postpone(std::move(occurrence));
+        co_await postponing;
     };
     const std::weak_ptr<CalendarController> calendar = services.screen.calendar;
     panel.openChanged = [calendar](bool open) {
@@ -619,8 +635,10 @@ EventPanelHost* ApplicationStartupSteps::attachEventPanel(CalendarWindowServices
     auto* host = new EventPanelHost(std::move(panel), nullptr);
     followAiGate(registry_.get<AiGate>(), host->panel());
     services.screen.panel = std::make_shared<WindowEventPanel>(host->screenPanel(), controller);
+    // The question itself is the panel's; the window shares one run of it among everyone who
+    // asks at the same time, the panel's own close, new and duplicate included.
     services.askLeavePanel = [host]() -> QCoro::Task<bool> {
-        QCoro::Task<bool> asking = host->confirmLeave();
+        QCoro::Task<bool> asking = host->askLeave();
         co_return co_await asking;
     };
     services.inspector = [host](QWidget*) { return InspectorPanel{host->panel(), {}}; };

@@ -130,6 +130,8 @@ private:
     std::shared_ptr<AccessibilityNotifier> accessibility_;
     DesktopApp* root_ = nullptr;
     QPointer<QWidget> settingsContext_; // the home the settings dialog opens over
+    // The calendar window once it exists: the event panel, built first, acts through it.
+    std::shared_ptr<QPointer<QWidget>> panelWindow_ = std::make_shared<QPointer<QWidget>>();
     QDBusConnection desktopBus_;
     std::unique_ptr<OvSystemColorScheme> colorScheme_;
     std::unique_ptr<OvApplicationTheme> theme_;

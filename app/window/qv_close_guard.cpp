@@ -69,12 +69,13 @@ void QvCloseGuard::attach()
     if (closeAction_ == QvCloseAction::hide)
         reopenSubscription_ = QObject::connect(window_.get(), &QvWindow::reopenRequests, [this] { showWindow(); });
     window_->setExitHandler([this] { return requestExit(); });
+    window_->setUnattendedExitHandler([this] { return requestUnattendedExit(); });
 }
 
-QvCloseGuard::Registration QvCloseGuard::addConfirmer(Confirmer confirmer)
+QvCloseGuard::Registration QvCloseGuard::addConfirmer(Confirmer confirmer, Confirmer unattended)
 {
     const Registration registration = nextRegistration_++;
-    confirmers_.emplace_back(registration, std::move(confirmer));
+    confirmers_.emplace_back(registration, ConfirmerEntry{std::move(confirmer), std::move(unattended)});
     return registration;
 }
 
@@ -174,13 +175,35 @@ QCoro::Task<bool> QvCloseGuard::confirmAndSave()
     co_return saved;
 }
 
+QCoro::Task<bool> QvCloseGuard::requestUnattendedExit()
+{
+    if (confirmed_)
+        co_return true;
+    const std::shared_ptr<bool> alive = alive_;
+    const bool confirmed = co_await runConfirmersFor(true);
+    if (!confirmed || !*alive)
+        co_return false;
+    const bool saved = co_await runSaveHandlers();
+    if (saved && *alive)
+        confirmed_ = true;
+    co_return saved;
+}
+
 QCoro::Task<bool> QvCloseGuard::runConfirmers()
+{
+    const bool confirmed = co_await runConfirmersFor(false);
+    co_return confirmed;
+}
+
+QCoro::Task<bool> QvCloseGuard::runConfirmersFor(bool unattended)
 {
     const auto confirmers = confirmers_;
     for (const auto& entry : confirmers) {
         QvCloseAnswer answer = QvCloseAnswer::cancel;
+        const Confirmer& confirmer =
+            unattended && entry.second.unattended ? entry.second.unattended : entry.second.attended;
         try {
-            answer = co_await entry.second();
+            answer = co_await confirmer();
         } catch (...) {
             reporter_(std::current_exception()); // a failing confirmer counts as cancel
         }

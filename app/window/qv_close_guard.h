@@ -36,7 +36,9 @@ public:
     void attach();
     bool attached() const { return attached_; }
 
-    Registration addConfirmer(Confirmer confirmer);
+    // `unattended` answers instead of `confirmer` when nobody is there to ask (a quit signal or
+    // the end of the session): it must decide without a question. Without one, `confirmer` answers.
+    Registration addConfirmer(Confirmer confirmer, Confirmer unattended = {});
     void removeConfirmer(Registration registration);
     Registration addSaveHandler(SaveHandler handler);
     void removeSaveHandler(Registration registration);
@@ -45,6 +47,10 @@ public:
     QCoro::Task<bool> requestClose();
     // A quit request: true lets the application end. Requests made while one decision runs share it.
     QCoro::Task<bool> requestExit();
+    // A quit request nobody can answer questions for (a quit signal, the session ending): a run
+    // of its own with each confirmer's unattended answer, so it never waits on a question that
+    // another request has on screen.
+    QCoro::Task<bool> requestUnattendedExit();
     // The toolkit's own exit request, answered from requestExit.
     QCoro::Task<AppExitAnswer> exitListener();
     // The application menu's Quit.
@@ -62,13 +68,18 @@ public:
 private:
     struct Decision;
     QCoro::Task<> decideExit(std::shared_ptr<Decision> decision);
+    QCoro::Task<bool> runConfirmersFor(bool unattended);
+    struct ConfirmerEntry {
+        Confirmer attended;
+        Confirmer unattended;
+    };
 
     std::shared_ptr<QvWindow> window_;
     QvCloseAction closeAction_;
     Reporter reporter_;
     std::shared_ptr<Decision> pendingExit_;
     std::vector<std::pair<Registration, SaveHandler>> saveHandlers_;
-    std::vector<std::pair<Registration, Confirmer>> confirmers_;
+    std::vector<std::pair<Registration, ConfirmerEntry>> confirmers_;
     bool confirmed_ = false;
     bool attached_ = false;
     QMetaObject::Connection reopenSubscription_;

@@ -252,9 +252,11 @@ QCoro::Task<MethodResponse> QvWindow::handleHostCall(MethodCall call)
         co_return MethodResponse::success();
     }
     if (call.method == "exitRequested") {
-        if (!exitHandler_)
+        const EncodableValue* flag = call.arguments.find("unattended");
+        const bool unattended = flag && flag->get<bool>() && *flag->get<bool>();
+        const Hook handler = unattended && unattendedExitHandler_ ? unattendedExitHandler_ : exitHandler_;
+        if (!handler)
             co_return MethodResponse::success("exit");
-        const Hook handler = exitHandler_;
         bool mayExit = true;
         try {
             mayExit = co_await handler();

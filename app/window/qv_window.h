@@ -77,8 +77,12 @@ public:
 
     void setCloseHandler(Hook handler) { closeHandler_ = std::move(handler); }
     void setExitHandler(Hook handler) { exitHandler_ = std::move(handler); }
+    // Asked instead of the exit handler when the host says nobody can answer questions (a quit
+    // signal, the session ending); absent: the exit handler is asked.
+    void setUnattendedExitHandler(Hook handler) { unattendedExitHandler_ = std::move(handler); }
 
-    // The window channel: "reopen" -> reopen request, null; "exitRequested" -> "exit" or "cancel".
+    // The window channel: "reopen" -> reopen request, null; "exitRequested" (with {"unattended":
+    // true} when nobody can answer a question) -> "exit" or "cancel".
     QCoro::Task<MethodResponse> handleHostCall(MethodCall call);
 
     // Replaces the screen listing (tests); a throwing source is logged and covers everything.
@@ -108,6 +112,7 @@ private:
     bool closeApproved_ = false;
     Hook closeHandler_;
     Hook exitHandler_;
+    Hook unattendedExitHandler_;
     ScreenSource screenSource_;
     QPointer<QvWindowCaption> caption_;
     std::unique_ptr<WindowEdgeResizer> resizer_;

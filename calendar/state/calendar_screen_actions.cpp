@@ -21,11 +21,15 @@ QCoro::Task<> CalendarScreenState::deleteEvent(EventOccurrence occurrence)
         co_return;
     const std::shared_ptr<bool> alive = alive_;
     const auto catalogue = texts();
-    // The whole event goes, so a repeating one says that every repetition goes with it.
-    QCoro::Task<bool> asking = hooks_.confirm(
-        catalogue->deleteEventTitle(),
-        occurrence.event().repeat.repeats() ? catalogue->deleteAllRepetitions() : catalogue->deleteCannotBeUndone(),
-        catalogue->deleteConfirm(), catalogue->deleteKeep());
+    // The question names the event (its title and when), so a target the user did not expect
+    // shows before anything goes. The whole event goes, so a repeating one says that every
+    // repetition goes with it.
+    const QString named =
+        catalogue->occurrenceTextTitleLine(occurrence.event().title, occurrenceWhenText(formats(), occurrence));
+    const QString consequence =
+        occurrence.event().repeat.repeats() ? catalogue->deleteAllRepetitions() : catalogue->deleteCannotBeUndone();
+    QCoro::Task<bool> asking = hooks_.confirm(catalogue->deleteEventTitle(), named + u'\n' + consequence,
+                                              catalogue->deleteConfirm(), catalogue->deleteKeep());
     const bool confirmed = co_await asking;
     if (!confirmed || !*alive || !mounted_)
         co_return;
@@ -61,6 +65,9 @@ QCoro::Task<> CalendarScreenState::postpone(EventOccurrence occurrence)
             toast(texts()->reminderSnoozedUntil(formats().time(*until)), ScreenToastKind::info);
     } catch (...) {
         qCWarning(lcCalendar).noquote() << QStringLiteral("adiar: falhou: ") + errorTypeName(std::current_exception());
+        // The user asked for it: a reminder that will not come back must not pass in silence.
+        if (*alive && mounted_)
+            toast(texts()->genericError(), ScreenToastKind::error);
     }
 }
 

@@ -44,6 +44,23 @@ QCoro::Task<bool> CalendarScreenState::confirmLeavePanel()
     co_return co_await awaiter;
 }
 
+bool CalendarScreenState::panelShows(int eventId) const
+{
+    if (!services_.panel)
+        return false;
+    const ScreenPanel::Report panel = services_.panel->report();
+    return panel.open && !panel.deletedElsewhereNotice && panel.eventId == eventId;
+}
+
+QCoro::Task<bool> CalendarScreenState::confirmLeaveFor(int eventId)
+{
+    // Opening the event the panel already shows keeps its edits: nothing is left.
+    if (panelShows(eventId))
+        co_return true;
+    QCoro::Task<bool> confirming = confirmLeavePanel();
+    co_return co_await confirming;
+}
+
 QCoro::Task<> CalendarScreenState::runLeaveQuestion(std::shared_ptr<LeaveQuestion> question)
 {
     const std::shared_ptr<bool> alive = alive_;
@@ -81,6 +98,28 @@ QCoro::Task<QvCloseAnswer> CalendarScreenState::onCloseRequested()
     if (!*alive || !mounted_)
         co_return QvCloseAnswer::cancel;
     co_return leave ? QvCloseAnswer::proceed : QvCloseAnswer::cancel;
+}
+
+QCoro::Task<QvCloseAnswer> CalendarScreenState::onUnattendedCloseRequested()
+{
+    if (!services_.panel)
+        co_return QvCloseAnswer::proceed;
+    const ScreenPanel::Report panel = services_.panel->report();
+    if (!panel.needsConfirmationToLeave)
+        co_return QvCloseAnswer::proceed;
+    const std::shared_ptr<ScreenPanel> holder = services_.panel;
+    bool saved = false;
+    try {
+        // Kept as a new event when it went away elsewhere, as the question's save would.
+        QCoro::Task<bool> saving = holder->saveAndWait(panel.deletedElsewhereNotice);
+        saved = co_await saving;
+    } catch (...) {
+        saved = false;
+    }
+    if (!saved)
+        qCWarning(lcCalendar).noquote()
+            << QStringLiteral("calendário: sair sem pergunta recusado: o rascunho do painel não foi gravado");
+    co_return saved ? QvCloseAnswer::proceed : QvCloseAnswer::cancel;
 }
 
 } // namespace orvanta

@@ -70,6 +70,13 @@ public:
     }
     // Saves the draft (as a new event with `asNew`); the outcome arrives in the report.
     virtual void save(bool asNew) { Q_UNUSED(asNew); }
+    // Saves the draft and completes with whether it was saved (a refused or failed save: false,
+    // the panel keeps its draft).
+    virtual QCoro::Task<bool> saveAndWait(bool asNew)
+    {
+        Q_UNUSED(asNew);
+        co_return false;
+    }
     // Completes once the panel has handled its close request.
     virtual QCoro::Task<> requestClose() { co_return; }
 };
@@ -102,9 +109,12 @@ class ScreenToasts {
 public:
     virtual ~ScreenToasts() = default;
     virtual void show(const QString& message, ScreenToastKind kind) = 0;
-    // A message with one action button (none for the label: the kit's "Undo").
-    virtual void show(const QString& message, ScreenToastKind kind, std::optional<QString> actionLabel,
-                      std::function<void()> action) = 0;
+    // A message with one action button (none for the label: the kit's "Undo"); answers the
+    // toast's id for dismiss, or -1 when nothing was shown.
+    virtual int show(const QString& message, ScreenToastKind kind, std::optional<QString> actionLabel,
+                     std::function<void()> action) = 0;
+    // Takes the toast away before its time (an id no longer shown changes nothing).
+    virtual void dismiss(int id) = 0;
     // Keeps the toasts clear of the open inspector; zero when the window goes away.
     virtual void setInsets(int right, int bottom) = 0;
 };

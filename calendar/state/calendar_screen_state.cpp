@@ -97,6 +97,11 @@ void CalendarScreenState::create()
                 co_return QvCloseAnswer::proceed;
             QCoro::Task<QvCloseAnswer> answer = onCloseRequested();
             co_return co_await answer;
+        }, [this, alive = alive_]() -> QCoro::Task<QvCloseAnswer> {
+            if (!*alive)
+                co_return QvCloseAnswer::proceed;
+            QCoro::Task<QvCloseAnswer> answer = onUnattendedCloseRequested();
+            co_return co_await answer;
         });
     if (services_.unsavedEditGuard)
         services_.unsavedEditGuard->registerEditor(

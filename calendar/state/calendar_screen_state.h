@@ -102,8 +102,17 @@ public:
     // Leaving the panel (calendar_screen_leave.cpp).
     // True when the caller may go on. While one question runs, every call shares its answer.
     QCoro::Task<bool> confirmLeavePanel();
+    // Before the panel opens event `eventId`: no question when the panel already shows that
+    // event (its edits stay), else confirmLeavePanel.
+    QCoro::Task<bool> confirmLeaveFor(int eventId);
+    // The panel is open on the stored event `eventId` (not on a copy of one deleted elsewhere).
+    bool panelShows(int eventId) const;
     // The close guard's confirmer.
     QCoro::Task<QvCloseAnswer> onCloseRequested();
+    // Its answer when nobody can be asked (a quit signal, the session ending): unsaved panel
+    // edits are saved, and the quit goes on only when that succeeded; otherwise the application
+    // keeps running with the draft. Never waits for the user.
+    QCoro::Task<QvCloseAnswer> onUnattendedCloseRequested();
 
     // Search, today and the sidebar month (calendar_screen_state.cpp).
     void clearSearch();
@@ -116,8 +125,9 @@ public:
     void setToastInsets(int right, int bottom);
 
     // The drag-move undo record (calendar_screen_undo.cpp): a new record replaces the old one
-    // and lives kMoveUndoLifetime; taking it clears it.
-    void setMoveUndo(MoveUndoRecord record);
+    // (taking the old one's toast away) and lives kMoveUndoLifetime; taking it clears it.
+    // Answers the record's move number, which the undo of its own toast names.
+    int setMoveUndo(MoveUndoRecord record);
     std::optional<MoveUndoRecord> takeMoveUndo();
 
     // Drops and the undo of the last move (calendar_screen_undo.cpp).
@@ -126,8 +136,9 @@ public:
     std::optional<QString> dragBlockReason(const EventOccurrence& occurrence) const;
     // Saves a move or resize dropped on the grid and keeps it undoable for kMoveUndoLifetime.
     QCoro::Task<> applyDrop(EventOccurrence occurrence, TimeRange range);
-    // Puts the last moved event back, unless it changed since the move.
-    QCoro::Task<> undoMove();
+    // Puts the last moved event back, unless it changed since the move. With a move number (the
+    // undo button of that move's toast) only while the record is still that move's.
+    QCoro::Task<> undoMove(std::optional<int> move = std::nullopt);
 
     // Actions on one occurrence (calendar_screen_actions.cpp).
     // Asks, then deletes the whole event (every occurrence of a repeating one) through the panel.
@@ -156,6 +167,7 @@ private:
     struct LeaveQuestion;
     QCoro::Task<> runLeaveQuestion(std::shared_ptr<LeaveQuestion> question);
     void onPanelChanged();
+    void dismissMoveUndoToast();
     std::shared_ptr<const AppLocalizations> texts() const;
     void toast(const QString& message, ScreenToastKind kind);
     EventTextFormats formats() const;
@@ -173,6 +185,8 @@ private:
     int toastInsetBottom_ = 0;
     std::optional<MoveUndoRecord> moveUndo_;
     std::unique_ptr<OneShotTimer> moveUndoTimer_;
+    int moveNumber_ = 0;       // the move the record holds
+    int moveUndoToast_ = -1;   // the toast that offers its undo
     std::shared_ptr<LeaveQuestion> leaveConfirmation_;
     bool panelOpen_ = false;
     int lastOutcomeSerial_ = 0;

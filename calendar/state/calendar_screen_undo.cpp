@@ -9,15 +9,27 @@
 
 namespace orvanta {
 
-void CalendarScreenState::setMoveUndo(MoveUndoRecord record)
+int CalendarScreenState::setMoveUndo(MoveUndoRecord record)
 {
     moveUndoTimer_.reset();
+    // The older move can no longer be undone: its toast must not offer it.
+    if (moveUndo_)
+        dismissMoveUndoToast();
     moveUndo_ = std::move(record);
+    ++moveNumber_;
     // Expiry only forgets the record: the menus read it again on their next rebuild.
     moveUndoTimer_ = services_.timers->start(kMoveUndoLifetime, [this] {
         moveUndo_.reset();
         moveUndoTimer_.reset();
     });
+    return moveNumber_;
+}
+
+void CalendarScreenState::dismissMoveUndoToast()
+{
+    if (moveUndoToast_ >= 0 && services_.toasts)
+        services_.toasts->dismiss(moveUndoToast_);
+    moveUndoToast_ = -1;
 }
 
 std::optional<MoveUndoRecord> CalendarScreenState::takeMoveUndo()
@@ -76,7 +88,7 @@ QCoro::Task<> CalendarScreenState::applyDrop(EventOccurrence occurrence, TimeRan
         const EventVersion version = co_await reading;
         if (!*alive || !mounted_)
             co_return;
-        setMoveUndo(MoveUndoRecord{stored->id, stored->uid, previous, version.version});
+        const int move = setMoveUndo(MoveUndoRecord{stored->id, stored->uid, previous, version.version});
         // The moved occurrence stays selected at its new start.
         const std::optional<OccurrenceKey>& selection = calendar().state().selection;
         if (selection && selection->eventId == stored->id)
@@ -86,22 +98,24 @@ QCoro::Task<> CalendarScreenState::applyDrop(EventOccurrence occurrence, TimeRan
             stored->allDay ? shortDayText(textFormats, range.start) : dayAndTimeText(textFormats, range.start);
         if (services_.toasts) {
             const std::weak_ptr<bool> weak = alive;
-            services_.toasts->show(texts()->movedTo(when), ScreenToastKind::info, std::nullopt, [this, weak] {
-                if (const auto still = weak.lock(); still && *still)
-                    undoMove(); // runs on by itself
-            });
+            moveUndoToast_ = services_.toasts->show(texts()->movedTo(when), ScreenToastKind::info, std::nullopt,
+                                                    [this, weak, move] {
+                                                        if (const auto still = weak.lock(); still && *still)
+                                                            undoMove(move); // runs on by itself
+                                                    });
         }
     } catch (...) {
         qCWarning(lcCalendar).noquote() << QStringLiteral("arrastar: falhou: ") + errorTypeName(std::current_exception());
     }
 }
 
-QCoro::Task<> CalendarScreenState::undoMove()
+QCoro::Task<> CalendarScreenState::undoMove(std::optional<int> move)
 {
-    if (!moveUndo_ || !services_.events)
+    if (!moveUndo_ || !services_.events || (move && *move != moveNumber_))
         co_return;
-    // Forgotten at once: a second undo finds nothing.
+    // Forgotten at once: a second undo finds nothing. The toast that offered it goes too.
     const MoveUndoRecord record = *takeMoveUndo();
+    dismissMoveUndoToast();
     const std::shared_ptr<bool> alive = alive_;
     const std::shared_ptr<ScreenEvents> events = services_.events;
     try {

@@ -28,11 +28,18 @@ void ToastCenterScreenToasts::show(const QString& message, ScreenToastKind kind)
         center_->show(context_, message, toastKind(kind));
 }
 
-void ToastCenterScreenToasts::show(const QString& message, ScreenToastKind kind, std::optional<QString> actionLabel,
-                                   std::function<void()> action)
+int ToastCenterScreenToasts::show(const QString& message, ScreenToastKind kind, std::optional<QString> actionLabel,
+                                  std::function<void()> action)
 {
-    if (center_ && context_)
-        center_->show(context_, message, std::move(actionLabel), std::move(action), toastKind(kind));
+    if (!center_ || !context_)
+        return -1;
+    return center_->show(context_, message, std::move(actionLabel), std::move(action), toastKind(kind));
+}
+
+void ToastCenterScreenToasts::dismiss(int id)
+{
+    if (center_)
+        center_->dismiss(id);
 }
 
 void ToastCenterScreenToasts::setInsets(int right, int bottom)

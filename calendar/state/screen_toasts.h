@@ -16,8 +16,9 @@ class ToastCenterScreenToasts final : public ScreenToasts {
 public:
     ToastCenterScreenToasts(std::shared_ptr<ToastCenter> center, QWidget* context);
     void show(const QString& message, ScreenToastKind kind) override;
-    void show(const QString& message, ScreenToastKind kind, std::optional<QString> actionLabel,
-              std::function<void()> action) override;
+    int show(const QString& message, ScreenToastKind kind, std::optional<QString> actionLabel,
+             std::function<void()> action) override;
+    void dismiss(int id) override;
     void setInsets(int right, int bottom) override;
 
 private:

@@ -686,13 +686,9 @@ QCoro::Task<> CalendarWindow::saveScrollHour()
 QCoro::Task<> CalendarWindow::openOccurrence(EventOccurrence occurrence)
 {
     const std::shared_ptr<bool> alive = alive_;
-    const ScreenPanel* panel = services_.screen.panel.get();
-    const bool alreadyOpen = panel && panel->report().open && panel->report().eventId == occurrence.event().id;
-    if (!alreadyOpen) {
-        QCoro::Task<bool> confirming = screen_->confirmLeavePanel();
-        if (!co_await confirming || !*alive)
-            co_return;
-    }
+    QCoro::Task<bool> confirming = screen_->confirmLeaveFor(occurrence.event().id);
+    if (!co_await confirming || !*alive)
+        co_return;
     calendar().add(CalendarSelectionChanged{OccurrenceKey{occurrence.event().id, occurrence.start}, true});
     if (services_.screen.panel)
         services_.screen.panel->openEvent(occurrence.event().id, occurrence.start);
@@ -766,7 +762,7 @@ bool CalendarWindow::returnFocusToOpener()
 QCoro::Task<> CalendarWindow::revealOccurrence(EventOccurrence occurrence)
 {
     const std::shared_ptr<bool> alive = alive_;
-    QCoro::Task<bool> confirming = screen_->confirmLeavePanel();
+    QCoro::Task<bool> confirming = screen_->confirmLeaveFor(occurrence.event().id);
     if (!co_await confirming || !*alive)
         co_return;
     screen_->clearSearch();
@@ -781,7 +777,7 @@ QCoro::Task<> CalendarWindow::openEvent(CalendarEvent event)
     const std::optional<EventOccurrence> next = nextOccurrenceAfter(event, now());
     const EventOccurrence occurrence = next ? *next : EventOccurrence::atEventStart(event);
     const std::shared_ptr<bool> alive = alive_;
-    QCoro::Task<bool> confirming = screen_->confirmLeavePanel();
+    QCoro::Task<bool> confirming = screen_->confirmLeaveFor(event.id);
     if (!co_await confirming || !*alive)
         co_return;
     calendar().add(CalendarDateShown{occurrence.startDay(), OccurrenceKey{occurrence.event().id, occurrence.start}});

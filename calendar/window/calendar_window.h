@@ -203,7 +203,7 @@ public:
     // Saves the panel's draft, as a new event when it was deleted elsewhere.
     void savePanel();
     QCoro::Task<> showShortcuts();
-    // The calendar's selection when its event is loaded, else the occurrence the panel shows.
+    // What the event commands act on (WindowCommandState::target).
     std::optional<EventOccurrence> targetOccurrence() const;
     // Whether an editable text field has the focus (the rules of Today and Duplicate read it).
     bool textInputFocused() const { return textInputFocused_; }

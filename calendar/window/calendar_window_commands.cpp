@@ -92,11 +92,7 @@ void CalendarWindow::setAppCommands(WindowAppCommands commands)
 
 std::optional<EventOccurrence> CalendarWindow::targetOccurrence() const
 {
-    if (std::optional<EventOccurrence> selected = services_.screen.calendar->state().selectedOccurrence())
-        return selected;
-    if (services_.screen.panel)
-        return services_.screen.panel->report().currentOccurrence;
-    return std::nullopt;
+    return commandState().target();
 }
 
 WindowCommandState CalendarWindow::commandState() const

@@ -71,8 +71,15 @@ struct WindowCommandState {
     FloatingDateTime now{};
     int allDayReminderMinute = 8 * 60;
 
-    // What a command on "the event" acts on: the selection, else the panel's occurrence.
-    std::optional<EventOccurrence> target() const { return selected ? selected : panelOccurrence; }
+    // What a command on "the event" acts on: the event the panel holds unsaved edits of (a click
+    // elsewhere may have moved the selection while the user kept editing), else the selection,
+    // else the panel's occurrence.
+    std::optional<EventOccurrence> target() const
+    {
+        if (panelHasUnsavedChanges && panelOccurrence)
+            return panelOccurrence;
+        return selected ? selected : panelOccurrence;
+    }
 };
 
 MainActions shortcutActions(const WindowOperations& operations, const WindowCommandState& state);

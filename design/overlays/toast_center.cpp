@@ -26,16 +26,17 @@ void ToastCenter::show(QWidget* context, const QString& message, QvToastKind kin
     show(context, message, std::nullopt, {}, kind);
 }
 
-void ToastCenter::show(QWidget* context, const QString& message, std::optional<QString> actionLabel,
-                       std::function<void()> onAction, QvToastKind kind)
+int ToastCenter::show(QWidget* context, const QString& message, std::optional<QString> actionLabel,
+                      std::function<void()> onAction, QvToastKind kind)
 {
     // 1. The overlay of the window the toast was asked for.
     QvOverlayLayer* layer = QvOverlayLayer::of(context);
     if (!layer)
-        return;
+        return -1;
     // 2. A fresh id.
     QvToast toast;
-    toast.id = m_nextId++;
+    const int id = m_nextId++;
+    toast.id = id;
     toast.message = message;
     toast.kind = kind;
     toast.duration = toastDuration;
@@ -63,6 +64,7 @@ void ToastCenter::show(QWidget* context, const QString& message, std::optional<Q
         options.place = [](QSize window, QWidget* content) { return static_cast<QvToastHost*>(content)->placement(window); };
         m_entry = layer->open(context, host, options);
     }
+    return id;
 }
 
 void ToastCenter::dismiss(int id)

@@ -45,9 +45,10 @@ public:
     ~ToastCenter() override;
 
     // Shows a toast in `context`'s window; with an action the card carries a button that runs it
-    // and then dismisses the toast. The oldest toasts drop out at once beyond three.
-    void show(QWidget* context, const QString& message, std::optional<QString> actionLabel = std::nullopt,
-              std::function<void()> onAction = {}, QvToastKind kind = QvToastKind::info);
+    // and then dismisses the toast. The oldest toasts drop out at once beyond three. Answers the
+    // toast's id (for dismiss), or -1 when `context` has no overlay to show it in.
+    int show(QWidget* context, const QString& message, std::optional<QString> actionLabel = std::nullopt,
+             std::function<void()> onAction = {}, QvToastKind kind = QvToastKind::info);
     void show(QWidget* context, const QString& message, QvToastKind kind);
     // Removes the toast with that id (an id no longer listed changes nothing).
     void dismiss(int id);

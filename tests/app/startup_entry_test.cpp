@@ -32,6 +32,8 @@
 #include "calendar/state/calendar_controller.h"
 #include "calendar/window/calendar_window.h"
 #include "design/controls/qv_button.h"
+#include "design/overlays/qv_dialog.h"
+#include "design/overlays/qv_overlay_layer.h"
 #include "design/fields/qv_text_field.h"
 #include "editor/event_panel.h"
 #include "editor/event_panel_host.h"
@@ -402,6 +404,133 @@ TEST_F(ApplicationStartup, EachSavedOrDeletedEventShowsOneToast)
     settle();
     EXPECT_EQ(QStringList(shown.values()).count(QStringLiteral("Event deleted")), 1) << shown.values().join(u'|').toStdString();
     EXPECT_EQ(shown.size(), 2) << shown.values().join(u'|').toStdString();
+}
+
+TEST_F(ApplicationStartup, ThePanelsPostponeSaysUntilWhenOrThatItFailed)
+{
+    EXPECT_EQ(QCoro::waitFor(runStartup(steps())), StartupOutcome::completed);
+    ASSERT_TRUE(orvanta::testing::waitUntil([&] { return root()->state().status() == DesktopAppStatus::ready; }));
+    auto* calendar = root()->currentHome()->findChild<CalendarWindow*>(QStringLiteral("calendar-window"));
+    ASSERT_NE(calendar, nullptr);
+    auto* host = calendar->findChild<EventPanelHost*>();
+    ASSERT_NE(host, nullptr);
+    const auto center = registry_.get<ToastCenter>();
+    QStringList shown;
+    QObject::connect(center.get(), &ToastCenter::toastsChanged, calendar, [&] {
+        for (const QvToast& toast : center->toasts())
+            if (!shown.contains(toast.message))
+                shown << toast.message;
+    });
+
+    const FloatingDateTime today = dateOnly(registry_.get<Clock>()->now());
+    EventDraft draft;
+    draft.title = QStringLiteral("Dentist");
+    draft.start = today + std::chrono::hours{9};
+    draft.end = today + std::chrono::hours{10};
+    draft.reminder = MinutesBeforeReminder{10};
+    const SaveEventResult saved =
+        QCoro::waitFor(registry_.get<SaveEventUseCase>()->call(SaveEventRequest{draft, std::nullopt}));
+    ASSERT_TRUE(saved.eventId);
+    host->controller().add(PanelOpenEventRequested{*saved.eventId, draft.start});
+    ASSERT_TRUE(orvanta::testing::waitUntil([&] { return host->controller().state().status == PanelStatus::ready; }));
+    ASSERT_TRUE(bool(host->panel()->actions().postpone));
+
+    host->panel()->actions().postpone();
+    ASSERT_TRUE(orvanta::testing::waitUntil([&] {
+        return !shown.isEmpty() && shown.last().startsWith(QStringLiteral("Reminder snoozed until "));
+    })) << shown.join(u'|').toStdString();
+
+    // A snooze that cannot be written: a toast says so.
+    AppDatabase db(databaseFile());
+    QCoro::waitFor(db.execute(
+        QStringLiteral("CREATE TRIGGER refuse_update BEFORE UPDATE ON event_model BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+    host->panel()->actions().postpone();
+    ASSERT_TRUE(orvanta::testing::waitUntil([&] {
+        return shown.last() == QStringLiteral("That did not work. Please try again.");
+    })) << shown.join(u'|').toStdString();
+    QCoro::waitFor(db.execute(QStringLiteral("DROP TRIGGER refuse_update")));
+    host->controller().close();
+}
+
+TEST_F(ApplicationStartup, ThePanelAndTheWindowShareTheOneLeaveQuestion)
+{
+    EXPECT_EQ(QCoro::waitFor(runStartup(steps())), StartupOutcome::completed);
+    ASSERT_TRUE(orvanta::testing::waitUntil([&] { return root()->state().status() == DesktopAppStatus::ready; }));
+    auto* calendar = root()->currentHome()->findChild<CalendarWindow*>(QStringLiteral("calendar-window"));
+    ASSERT_NE(calendar, nullptr);
+    auto* host = calendar->findChild<EventPanelHost*>();
+    ASSERT_NE(host, nullptr);
+    const auto openDialogs = [&] {
+        QList<QvDialog*> open;
+        for (QvDialog* d : engine_.mainWindow()->findChildren<QvDialog*>()) {
+            const QvOverlayEntry* entry = QvOverlayEntry::enclosing(d);
+            if (entry && !entry->isClosing())
+                open << d;
+        }
+        return open;
+    };
+
+    QCoro::waitFor(calendar->newEvent());
+    ASSERT_TRUE(orvanta::testing::waitUntil([&] { return host->controller().state().status == PanelStatus::ready; }));
+    host->controller().add(PanelTitleChanged{QStringLiteral("Dentist")});
+    // The panel's close button and a quit at the same time: one question, naming the event.
+    bool closed = false;
+    [](EventPanelHost* h, bool* done) -> QCoro::Task<> {
+        co_await h->closePanel();
+        *done = true;
+    }(host, &closed);
+    auto quitting = std::make_shared<std::optional<QvCloseAnswer>>();
+    [](CalendarWindow* w, std::shared_ptr<std::optional<QvCloseAnswer>> out) -> QCoro::Task<> {
+        *out = co_await w->screen().onCloseRequested();
+    }(calendar, quitting);
+    ASSERT_TRUE(orvanta::testing::waitUntil([&] { return !openDialogs().isEmpty(); }));
+    QTest::qWait(50);
+    ASSERT_EQ(openDialogs().size(), 1);
+    QvDialog* question = openDialogs().first();
+    EXPECT_EQ(question->title(), QStringLiteral("Save the changes to “Dentist”?"));
+    ASSERT_EQ(question->actionButtons().size(), 3);
+    EXPECT_EQ(question->actionButtons().at(0)->label(), QStringLiteral("Don't save"));
+    QTest::mouseClick(question->actionButtons().at(0), Qt::LeftButton);
+    ASSERT_TRUE(orvanta::testing::waitUntil([&] { return closed && quitting->has_value(); }));
+    EXPECT_EQ(**quitting, QvCloseAnswer::proceed);
+    EXPECT_EQ(host->controller().state().status, PanelStatus::closed);
+}
+
+TEST_F(ApplicationStartup, AQuitSignalSavesThePanelsDraftWithoutAsking)
+{
+    EXPECT_EQ(QCoro::waitFor(runStartup(steps())), StartupOutcome::completed);
+    ASSERT_TRUE(orvanta::testing::waitUntil([&] { return root()->state().status() == DesktopAppStatus::ready; }));
+    auto* calendar = root()->currentHome()->findChild<CalendarWindow*>(QStringLiteral("calendar-window"));
+    ASSERT_NE(calendar, nullptr);
+    auto* host = calendar->findChild<EventPanelHost*>();
+    ASSERT_NE(host, nullptr);
+    const auto quitSignal = [&] {
+        MethodCall call{"exitRequested", EncodableValue(EncodableMap{{EncodableValue("unattended"), EncodableValue(true)}})};
+        const MethodResponse response = QCoro::waitFor(registry_.get<QvWindow>()->handleHostCall(std::move(call)));
+        const std::string* text = response.value.get<std::string>();
+        return text ? QString::fromStdString(*text) : QString();
+    };
+    const auto dialogs = [&] { return engine_.mainWindow()->findChildren<QvDialog*>().size(); };
+
+    QCoro::waitFor(calendar->newEvent());
+    ASSERT_TRUE(orvanta::testing::waitUntil([&] { return host->controller().state().status == PanelStatus::ready; }));
+    // A draft the rules refuse (no title yet, but a place typed): the application keeps running with it.
+    host->controller().add(PanelLocationChanged{QStringLiteral("Clinic")});
+    EXPECT_EQ(quitSignal(), QStringLiteral("cancel"));
+    EXPECT_EQ(dialogs(), 0);
+    EXPECT_EQ(host->controller().state().draft.location, QStringLiteral("Clinic"));
+    EXPECT_FALSE(registry_.get<QvCloseGuard>()->confirmed());
+
+    // With a title it is saved, and the application may end.
+    host->controller().add(PanelTitleChanged{QStringLiteral("Dentist")});
+    EXPECT_EQ(quitSignal(), QStringLiteral("exit"));
+    EXPECT_EQ(dialogs(), 0);
+    const FloatingDateTime today = dateOnly(registry_.get<Clock>()->now());
+    const LoadOccurrencesResult stored = QCoro::waitFor(
+        registry_.get<LoadOccurrencesUseCase>()->call(DateRange{addDays(today, -1), addDays(today, 3)}));
+    ASSERT_EQ(stored.events.size(), 1);
+    EXPECT_EQ(stored.events.first().title, QStringLiteral("Dentist"));
+    EXPECT_EQ(stored.events.first().location, QStringLiteral("Clinic"));
 }
 
 TEST_F(ApplicationStartup, RegistryHoldsTheTableRowsInOrderWithTheirKinds)

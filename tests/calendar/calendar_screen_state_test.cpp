@@ -193,6 +193,50 @@ TEST_F(CalendarScreenStateTest, CloseRequestsAskOnlyAboutUnsavedEditsAndShowTheW
     EXPECT_TRUE(**allowed);
 }
 
+TEST_F(CalendarScreenStateTest, AQuitSignalSavesTheEditsOrKeepsRunningButNeverWaitsForAnAnswer)
+{
+    make(askingHooks());
+    closeGuard->attach();
+    const auto exitRequested = [&](bool unattended) {
+        MethodCall call{"exitRequested", unattended ? EncodableValue(EncodableMap{{EncodableValue("unattended"), EncodableValue(true)}})
+                                                    : EncodableValue()};
+        return collectTask(closeGuardWindow->handleHostCall(std::move(call)));
+    };
+    const auto answerText = [](const std::optional<MethodResponse>& response) {
+        const std::string* text = response && response->value.get<std::string>() ? response->value.get<std::string>() : nullptr;
+        return text ? QString::fromStdString(*text) : QString();
+    };
+
+    // The window's close and a quit from the menu ask; the question stays on screen.
+    panelWithUnsavedEdits();
+    auto asked = exitRequested(false);
+    ASSERT_TRUE(waitUntil([&] { return questions == 1; }));
+
+    // A quit signal meanwhile: no second question, no waiting for the first. A draft that cannot
+    // be saved keeps the application running with it.
+    panel->saveSucceeds = false;
+    auto refused = exitRequested(true);
+    ASSERT_TRUE(waitUntil([&] { return refused->has_value(); }));
+    EXPECT_EQ(answerText(*refused), QStringLiteral("cancel"));
+    EXPECT_EQ(questions, 1);
+    EXPECT_EQ(panel->saves, std::vector<bool>{false});
+    EXPECT_FALSE(closeGuard->confirmed());
+
+    // One that saves lets the application end; a draft of an event deleted elsewhere is saved as new.
+    ScreenPanel::Report deleted = panel->state;
+    deleted.deletedElsewhereNotice = true;
+    panel->publish(deleted);
+    panel->saveSucceeds = true;
+    auto allowed = exitRequested(true);
+    ASSERT_TRUE(waitUntil([&] { return allowed->has_value(); }));
+    EXPECT_EQ(answerText(*allowed), QStringLiteral("exit"));
+    EXPECT_EQ(questions, 1);
+    EXPECT_EQ(panel->saves, (std::vector<bool>{false, true}));
+    EXPECT_TRUE(closeGuard->confirmed());
+    EXPECT_FALSE(asked->has_value()) << "the question on screen was never answered";
+    pendingAnswers.at(0)->resolve(false);
+}
+
 TEST_F(CalendarScreenStateTest, ATapBeforeTheWindowOpensOnceAfterTheFirstFrame)
 {
     const NotificationTarget early{NotificationTarget::Kind::openEvent, 4, day(2026, 3, 14, 10)};
@@ -281,13 +325,13 @@ TEST_F(CalendarScreenStateTest, TheUndoRecordLivesFiveSecondsWithoutARebuild)
     MoveUndoRecord first{3, QStringLiteral("uid-3"), EventDraft{}, QStringLiteral("v1")};
     s.setMoveUndo(first);
     ASSERT_EQ(timers->live().size(), 1u);
-    EXPECT_EQ(timers->live()[0]->delay, duration_cast<microseconds>(CalendarScreenState::kMoveUndoLifetime));
+    EXPECT_EQ(timers->live()[0]->delay, duration_cast<microseconds>(seconds(5)));
     // A newer move replaces the record and starts its own five seconds.
     MoveUndoRecord second{4, QStringLiteral("uid-4"), EventDraft{}, QStringLiteral("v2")};
     s.setMoveUndo(second);
     EXPECT_EQ(timers->live().size(), 1u);
     EXPECT_EQ(s.moveUndo(), second);
-    ASSERT_TRUE(timers->fire(CalendarScreenState::kMoveUndoLifetime));
+    ASSERT_TRUE(timers->fire(seconds(5)));
     EXPECT_FALSE(s.moveUndo());
     EXPECT_FALSE(s.takeMoveUndo());
     EXPECT_EQ(rebuilds, 0);

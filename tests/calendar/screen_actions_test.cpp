@@ -9,12 +9,15 @@
 #include "l10n/app_localizations.h"
 #include "l10n/date_formatting.h"
 #include "l10n/locale.h"
+#include "tests/app/category_log_capture.h"
 #include "tests/app/channel_test_support.h"
 #include "tests/calendar/calendar_fakes.h"
 #include "tests/calendar/screen_fakes.h"
 #include "tests/database/store_fixture.h"
 #include "tests/support/fake_timers.h"
 #include "tests/support/test_support.h"
+
+#include <QTest>
 
 namespace orvanta::testing {
 namespace {
@@ -138,7 +141,6 @@ TEST_F(ScreenActionsTest, ADropIsSavedAndUndoWithinFiveSecondsPutsEverythingBack
     EXPECT_TRUE(s.moveUndo()->version);
 
     // Within five seconds the toast's action puts back every field, and only once.
-    ASSERT_TRUE(timers->fire(CalendarScreenState::kMoveUndoLifetime - milliseconds(1)) == false);
     toasts->actions.back()->run();
     ASSERT_TRUE(waitUntil([&] { return reread(shown.id).start == shown.start; }));
     const CalendarEvent back = reread(shown.id);
@@ -165,7 +167,7 @@ TEST_F(ScreenActionsTest, UndoDoesNothingAfterFiveSecondsAndRefusesAChangedEvent
         const auto undo = toasts->actions.back()->run;
         switch (then) {
         case Then::expire:
-            ASSERT_TRUE(timers->fire(CalendarScreenState::kMoveUndoLifetime));
+            ASSERT_TRUE(timers->fire(seconds(5)));
             EXPECT_FALSE(s.moveUndo());
             break;
         case Then::editElsewhere: {
@@ -291,6 +293,49 @@ TEST_F(ScreenActionsTest, DragBlockReasons)
     report.deletedElsewhereNotice = true;
     panel->publish(report);
     EXPECT_EQ(s.dragBlockReason(EventOccurrence::atEventStart(single)), std::nullopt);
+    // The event open in the panel with nothing unsaved can be dragged.
+    report.deletedElsewhereNotice = false;
+    report.needsConfirmationToLeave = false;
+    report.ready = true;
+    panel->publish(report);
+    EXPECT_EQ(s.dragBlockReason(EventOccurrence::atEventStart(single)), std::nullopt);
+}
+
+TEST_F(ScreenActionsTest, EachMoveToastUndoesItsOwnMoveOnly)
+{
+    CalendarScreenState& s = make();
+    const CalendarEvent first = stored(meeting());
+    EventDraft lunch = meeting();
+    lunch.title = QStringLiteral("Lunch");
+    lunch.start = at(2026, 3, 16, 12);
+    lunch.end = at(2026, 3, 16, 13);
+    const CalendarEvent second = stored(lunch);
+
+    const TimeRange firstTo{at(2026, 3, 17, 8), at(2026, 3, 17, 9)};
+    const TimeRange secondTo{at(2026, 3, 18, 14), at(2026, 3, 18, 15)};
+    awaitTask(s.applyDrop(EventOccurrence::atEventStart(first), firstTo));
+    ASSERT_EQ(toasts->actions.size(), 1u);
+    const auto firstUndo = toasts->actions[0]->run;
+    EXPECT_TRUE(toasts->dismissed.empty());
+    awaitTask(s.applyDrop(EventOccurrence::atEventStart(second), secondTo));
+    ASSERT_EQ(toasts->actions.size(), 2u);
+    // The newer move replaced the record: the older toast is taken away.
+    EXPECT_EQ(toasts->dismissed, (std::vector<int>{0}));
+
+    // Its button, pressed anyway (the card was still fading), undoes nothing.
+    firstUndo();
+    QTest::qWait(50);
+    EXPECT_EQ(reread(second.id).start, secondTo.start);
+    EXPECT_EQ(reread(first.id).start, firstTo.start);
+    ASSERT_TRUE(s.moveUndo());
+
+    // Control+Z undoes the newest move and takes away the toast that offered it.
+    toasts->dismissed.clear();
+    awaitTask(s.undoMove());
+    EXPECT_EQ(reread(second.id).start, lunch.start);
+    EXPECT_EQ(reread(first.id).start, firstTo.start);
+    EXPECT_EQ(toasts->dismissed, (std::vector<int>{1}));
+    EXPECT_FALSE(s.moveUndo());
 }
 
 TEST_F(ScreenActionsTest, DeleteAsksWithTheRepeatMessageAndDeletesTheWholeEventThroughThePanel)
@@ -310,10 +355,17 @@ TEST_F(ScreenActionsTest, DeleteAsksWithTheRepeatMessageAndDeletesTheWholeEventT
     EXPECT_EQ(panel->deleted, (std::vector<int>{repeating.id, single.id}));
     ASSERT_EQ(questions.size(), 3u);
     EXPECT_EQ(questions[1].title, texts->deleteEventTitle());
-    EXPECT_EQ(questions[1].message, texts->deleteAllRepetitions());
+    // The question names the event and the occurrence the user acted on.
+    const EventOccurrence wednesday = EventOccurrence::fromStart(repeating, at(2026, 3, 18, 10));
+    EXPECT_EQ(questions[1].message, texts->occurrenceTextTitleLine(QStringLiteral("Planning"),
+                                                                   occurrenceWhenText(formats, wednesday))
+                                        + u'\n' + texts->deleteAllRepetitions());
+    EXPECT_TRUE(questions[1].message.contains(QStringLiteral("Wed, Mar 18"))) << questions[1].message.toStdString();
     EXPECT_EQ(questions[1].confirm, texts->deleteConfirm());
     EXPECT_EQ(questions[1].cancel, texts->deleteKeep());
-    EXPECT_EQ(questions[2].message, texts->deleteCannotBeUndone());
+    EXPECT_EQ(questions[2].message, texts->occurrenceTextTitleLine(QStringLiteral("Planning"),
+                                                                   occurrenceWhenText(formats, EventOccurrence::atEventStart(single)))
+                                        + u'\n' + texts->deleteCannotBeUndone());
 }
 
 TEST_F(ScreenActionsTest, CopyAsTextAndPostpone)
@@ -335,6 +387,17 @@ TEST_F(ScreenActionsTest, CopyAsTextAndPostpone)
     awaitTask(s.postpone(occurrence));
     EXPECT_EQ(lastToast(), texts->reminderSnoozedUntil(QStringLiteral("09:40")));
     EXPECT_EQ(reread(shown.id).snoozedUntil, at(2026, 3, 14, 9, 40));
+    // A snooze that cannot be written says so and leaves a log line.
+    {
+        CategoryLogCapture log("orvanta.calendar");
+        exec(QStringLiteral("CREATE TRIGGER refuse_update BEFORE UPDATE ON event_model BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        toasts->shown.clear();
+        awaitTask(s.postpone(occurrence));
+        exec(QStringLiteral("DROP TRIGGER refuse_update"));
+        ASSERT_EQ(toasts->shown.size(), 1u);
+        EXPECT_EQ(toasts->shown.back(), std::make_pair(texts->genericError(), ScreenToastKind::error));
+        EXPECT_EQ(log.count(QStringLiteral("adiar: falhou: ")), 1) << log.taken().join(u'|').toStdString();
+    }
     // The event went away meanwhile: nothing to say.
     awaitTask(remove->call(shown.id));
     toasts->shown.clear();

@@ -48,6 +48,12 @@ public:
         co_return true;
     }
     void save(bool asNew) override { saves.push_back(asNew); }
+    QCoro::Task<bool> saveAndWait(bool asNew) override
+    {
+        saves.push_back(asNew);
+        co_return saveSucceeds;
+    }
+    bool saveSucceeds = true;
     void publish(Report next)
     {
         state = std::move(next);
@@ -98,12 +104,16 @@ public:
         shown.push_back({message, kind});
         actions.emplace_back();
     }
-    void show(const QString& message, ScreenToastKind kind, std::optional<QString> label,
-              std::function<void()> action) override
+    // The id of a toast is its index in `shown`.
+    int show(const QString& message, ScreenToastKind kind, std::optional<QString> label,
+             std::function<void()> action) override
     {
         shown.push_back({message, kind});
         actions.push_back(Action{std::move(label), std::move(action)});
+        return int(shown.size()) - 1;
     }
+    void dismiss(int id) override { dismissed.push_back(id); }
+    std::vector<int> dismissed;
     struct Action {
         std::optional<QString> label;
         std::function<void()> run;

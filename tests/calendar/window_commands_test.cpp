@@ -313,6 +313,39 @@ TEST(WindowCommandRules, MenusFollowTheirOwnRules)
     EXPECT_EQ(recorder.ran, (QStringList{"settings:account", "settings:appearance", "postpone:Reminding"}));
 }
 
+TEST(WindowCommandRules, EventCommandsActOnThePanelsEventWhileItHoldsUnsavedEdits)
+{
+    // A click selected another event, the leave question was answered "keep editing": the panel
+    // still holds its own event, and that is what Delete, Duplicate and Copy act on.
+    Recorder recorder;
+    const WindowOperations ops = recorder.operations();
+    const EventOccurrence clicked = occurrence("Clicked");
+    const EventOccurrence editing = occurrence("Editing");
+    struct Case {
+        const char* what;
+        bool unsaved;
+        const char* target;
+    };
+    for (const Case& c : {Case{"unsaved edits", true, "Editing"}, Case{"nothing unsaved", false, "Clicked"}}) {
+        SCOPED_TRACE(c.what);
+        recorder.ran.clear();
+        WindowCommandState state;
+        state.now = at(2026, 3, 11, 14, 50);
+        state.selected = clicked;
+        state.panelOccurrence = editing;
+        state.panelOpen = state.panelReady = true;
+        state.panelHasUnsavedChanges = c.unsaved;
+        const MainMenuCallbacks menu = menuCallbacks(ops, state);
+        menu.deleteEvent();
+        menu.duplicate();
+        menu.copyAsText();
+        shortcutActions(ops, state)[MainIntent::deleteEvent]();
+        const QString target = QString::fromLatin1(c.target);
+        EXPECT_EQ(recorder.ran, (QStringList{"delete:" + target, "duplicate:" + target, "copy:" + target,
+                                             "delete:" + target}));
+    }
+}
+
 // The menus as a person reads them: label, keys, enabled, checked, hint; dividers as "---".
 QString menuTable(const MenuBarSpec& bar, P platform)
 {

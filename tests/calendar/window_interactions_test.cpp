@@ -78,7 +78,11 @@ TEST_F(WindowInteractionsTest, TheEventMenuDeletesAfterTheQuestionAndDuplicates)
     menu->choose(3);
     ASSERT_TRUE(waitUntil([&] { return !f.panel->deleted.empty(); }));
     EXPECT_EQ(f.panel->deleted, std::vector<int>{7});
-    EXPECT_EQ(messages, std::vector<QString>{QStringLiteral("All repetitions of this event will be deleted.")});
+    // The question names the event and the day that was clicked.
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Yoga — Wed, Mar 11"))) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].endsWith(QStringLiteral("\nAll repetitions of this event will be deleted.")))
+        << messages[0].toStdString();
 
     QTest::mousePress(column, Qt::RightButton, {}, block);
     ASSERT_TRUE(openMenu());
@@ -191,6 +195,46 @@ TEST_F(WindowInteractionsTest, TwoActionsDuringUnsavedEditsShareOneLeaveQuestion
         << f.panel->openedEvents.size() << " opened, " << f.panel->newEvents.size() << " new";
     EXPECT_EQ(questions, 1);
     EXPECT_EQ(f.panel->openedEvents.front(), (std::pair{2, at(2026, 3, 12, 12)}));
+}
+
+TEST_F(WindowInteractionsTest, OpeningThePanelsOwnEventFromAnywhereNeverAsks)
+{
+    int questions = 0;
+    f.askLeavePanel = [&]() -> QCoro::Task<bool> {
+        ++questions;
+        co_return false; // keep editing
+    };
+    const auto own = timedEvent(1, QStringLiteral("Dentist"), at(2026, 3, 12, 9), at(2026, 3, 12, 10));
+    const auto other = timedEvent(2, QStringLiteral("Lunch"), at(2026, 3, 12, 12), at(2026, 3, 12, 13));
+    f.setEvents({*own, *other});
+    CalendarWindow& window = f.make();
+    ScreenPanel::Report editing;
+    editing.open = true;
+    editing.ready = true;
+    editing.hasUnsavedChanges = true;
+    editing.needsConfirmationToLeave = true;
+    editing.eventId = 1;
+    f.panel->publish(editing);
+
+    // A search result, a sidebar row or a tapped reminder, and a click: the same event keeps its edits.
+    waitForTask(window.openEvent(*own));
+    waitForTask(window.revealOccurrence(EventOccurrence::atEventStart(*own)));
+    waitForTask(window.openOccurrence(EventOccurrence::atEventStart(*own)));
+    EXPECT_EQ(questions, 0);
+    EXPECT_EQ(f.panel->openedEvents.size(), 3u);
+
+    // Another event asks, and "keep editing" opens nothing.
+    waitForTask(window.revealOccurrence(EventOccurrence::atEventStart(*other)));
+    waitForTask(window.openEvent(*other));
+    EXPECT_EQ(questions, 2);
+    EXPECT_EQ(f.panel->openedEvents.size(), 3u);
+
+    // The panel's event deleted elsewhere: its edits are a copy now, so opening it asks too.
+    editing.deletedElsewhereNotice = true;
+    f.panel->publish(editing);
+    waitForTask(window.revealOccurrence(EventOccurrence::atEventStart(*own)));
+    EXPECT_EQ(questions, 3);
+    EXPECT_EQ(f.panel->openedEvents.size(), 3u);
 }
 
 } // namespace

@@ -148,7 +148,9 @@ TEST_F(PanelHost, DeleteAsksFirstAndNamesTheRepetitions)
     };
 
     QCoro::Task<> keep = host->deleteEvent();
-    EXPECT_EQ(answer(0), QStringLiteral("All repetitions of this event will be deleted."));
+    const QString message = answer(0);
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Reunião — Mon, May 13"))) << message.toStdString();
+    EXPECT_TRUE(message.endsWith(QStringLiteral("\nAll repetitions of this event will be deleted."))) << message.toStdString();
     waitForTask(std::move(keep));
     EXPECT_EQ(current().status, PanelStatus::ready);
 
@@ -158,6 +160,159 @@ TEST_F(PanelHost, DeleteAsksFirstAndNamesTheRepetitions)
     ASSERT_TRUE(waitUntil([&] { return current().outcome == PanelOutcome::deleted; }));
     EXPECT_EQ(current().status, PanelStatus::closed);
     EXPECT_EQ(toasts->shown.last().first, QStringLiteral("Event deleted"));
+}
+
+// The panel's own leave question, asked through the real dialog in the window's overlay layer.
+class PanelLeaveQuestion : public PanelHost {
+public:
+    void SetUp() override
+    {
+        PanelHost::SetUp();
+        // The same window, but the panel asks its own question.
+        delete host->panel();
+        EventPanelHostServices hostServices;
+        hostServices.controller = controller;
+        hostServices.toasts = toasts;
+        host = std::make_unique<EventPanelHost>(std::move(hostServices), window.get());
+        host->panel()->setGeometry(0, 0, 360, 800);
+        view = host->panel();
+        view->show();
+    }
+
+    // The dialog on screen and not closing, if any.
+    QvDialog* openDialog()
+    {
+        for (QvDialog* d : window->findChildren<QvDialog*>()) {
+            QvOverlayEntry* entry = QvOverlayEntry::enclosing(d);
+            if (entry && !entry->isClosing())
+                return d;
+        }
+        return nullptr;
+    }
+    // The dialog on screen, once it has appeared.
+    QvDialog* dialog()
+    {
+        waitUntil([&] { return openDialog() != nullptr; });
+        return openDialog();
+    }
+    QStringList labels(QvDialog* d)
+    {
+        QStringList out;
+        for (const QvButton* button : d->actionButtons())
+            out << button->label();
+        return out;
+    }
+    std::int64_t liveEvents() { return scalar(QStringLiteral("SELECT count(*) FROM event_model WHERE deleted_at IS NULL")); }
+};
+
+TEST_F(PanelLeaveQuestion, SaveDontSaveAndCancelOverAStoredEvent)
+{
+    struct Case {
+        const char* name;
+        std::function<void(QvDialog*)> answer;
+        bool goesOn;
+        QString storedTitle;
+    };
+    const auto press = [](int index) {
+        return [index](QvDialog* d) { QTest::mouseClick(d->actionButtons().at(index), Qt::LeftButton); };
+    };
+    const std::vector<Case> cases{
+        {"don't save", press(0), true, QStringLiteral("Reunião")},
+        {"cancel", press(1), false, QStringLiteral("Reunião")},
+        {"save", press(2), true, QStringLiteral("Reunião longa")},
+        {"Enter runs the default, save", [](QvDialog* d) { QTest::keyClick(d, Qt::Key_Return); }, true,
+         QStringLiteral("Reunião longa")},
+        {"Escape", [](QvDialog* d) { QTest::keyClick(d, Qt::Key_Escape); }, false, QStringLiteral("Reunião")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int id = storeEvent(meeting());
+        openStored(id);
+        controller->add(PanelTitleChanged{QStringLiteral("Reunião longa")});
+        auto asked = std::make_shared<std::optional<bool>>();
+        [](EventPanelHost* h, std::shared_ptr<std::optional<bool>> out) -> QCoro::Task<> {
+            *out = co_await h->askLeave();
+        }(host.get(), asked);
+        QvDialog* d = dialog();
+        ASSERT_NE(d, nullptr);
+        // The stored event is named, not the edited title.
+        EXPECT_EQ(d->title(), QStringLiteral("Save the changes to “Reunião”?"));
+        EXPECT_EQ(d->message(), QStringLiteral("What you changed in this event will be lost."));
+        EXPECT_EQ(labels(d), (QStringList{"Don't save", "Cancel", "Save"}));
+        c.answer(d);
+        ASSERT_TRUE(waitUntil([&] { return asked->has_value(); }));
+        EXPECT_EQ(**asked, c.goesOn);
+        settleWatch();
+        EXPECT_EQ(stored(id).title, c.storedTitle);
+        // The panel keeps its draft whatever the answer; what the caller does next drops it.
+        EXPECT_EQ(current().draft.title, QStringLiteral("Reunião longa"));
+        ASSERT_TRUE(waitUntil([&] { return openDialog() == nullptr; }));
+        waitForTask(controller->closePanel());
+    }
+}
+
+TEST_F(PanelLeaveQuestion, NewEventsAndEventsDeletedElsewhere)
+{
+    const auto ask = [&](std::function<void(QvDialog*)> answer, QString* title, QStringList* buttons) {
+        auto asked = std::make_shared<std::optional<bool>>();
+        [](EventPanelHost* h, std::shared_ptr<std::optional<bool>> out) -> QCoro::Task<> {
+            *out = co_await h->askLeave();
+        }(host.get(), asked);
+        QvDialog* d = dialog();
+        EXPECT_NE(d, nullptr);
+        if (!d)
+            return false;
+        *title = d->title();
+        *buttons = labels(d);
+        answer(d);
+        EXPECT_TRUE(waitUntil([&] { return asked->has_value() && openDialog() == nullptr; }));
+        return asked->value_or(false);
+    };
+    const auto press = [](int index) {
+        return [index](QvDialog* d) { QTest::mouseClick(d->actionButtons().at(index), Qt::LeftButton); };
+    };
+    QString title;
+    QStringList buttons;
+
+    // A new event with a blank title: discard or keep editing (the default).
+    begin(PanelNewEventRequested{at(2024, 5, 12)});
+    controller->add(PanelLocationChanged{QStringLiteral("Cantina")});
+    EXPECT_FALSE(ask([](QvDialog* d) { QTest::keyClick(d, Qt::Key_Return); }, &title, &buttons));
+    EXPECT_EQ(title, QStringLiteral("Discard the new event?"));
+    EXPECT_EQ(buttons, (QStringList{"Discard", "Keep editing"}));
+    EXPECT_TRUE(ask(press(0), &title, &buttons));
+    EXPECT_EQ(liveEvents(), 0);
+
+    // Once it has a title, the save question names it, and save creates it.
+    controller->add(PanelTitleChanged{QStringLiteral("  Almoço ")});
+    EXPECT_TRUE(ask(press(2), &title, &buttons));
+    EXPECT_EQ(title, QStringLiteral("Save the changes to “Almoço”?"));
+    EXPECT_EQ(liveEvents(), 1);
+    settleWatch();
+
+    // Deleted on another device under unsaved edits: save keeps them as a new event.
+    const int id = *current().outcomeEventId;
+    controller->add(PanelNotesChanged{QStringLiteral("bring the menu")});
+    deleteElsewhere(id);
+    ASSERT_TRUE(waitUntil([&] { return current().notice == PanelNotice::deletedElsewhere; }));
+    EXPECT_TRUE(ask(press(2), &title, &buttons));
+    EXPECT_EQ(title, QStringLiteral("Save the changes to “Almoço”?"));
+    EXPECT_EQ(liveEvents(), 1);
+    ASSERT_TRUE(current().event);
+    EXPECT_NE(current().event->id, id);
+    settleWatch();
+
+    // A save the draft rules refuse keeps the user in the panel with the draft.
+    controller->add(PanelTitleChanged{QStringLiteral("   ")});
+    EXPECT_FALSE(ask(press(2), &title, &buttons));
+    EXPECT_EQ(current().status, PanelStatus::ready);
+    EXPECT_TRUE(current().showProblems);
+    EXPECT_EQ(current().draft.title, QStringLiteral("   "));
+
+    // Nothing unsaved: no question at all.
+    controller->add(PanelTitleChanged{QStringLiteral("Almoço")});
+    EXPECT_TRUE(waitForTask(host->askLeave()));
+    settleWatch();
 }
 
 } // namespace

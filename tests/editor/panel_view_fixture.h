@@ -17,10 +17,12 @@ namespace orvanta::testing {
 class RecordingToasts final : public ScreenToasts {
 public:
     void show(const QString& message, ScreenToastKind kind) override { shown << qMakePair(message, kind); }
-    void show(const QString& message, ScreenToastKind kind, std::optional<QString>, std::function<void()>) override
+    int show(const QString& message, ScreenToastKind kind, std::optional<QString>, std::function<void()>) override
     {
         shown << qMakePair(message, kind);
+        return int(shown.size()) - 1;
     }
+    void dismiss(int) override {}
     void setInsets(int, int) override {}
     QList<QPair<QString, ScreenToastKind>> shown;
 };

@@ -118,6 +118,34 @@ TEST_F(HostApplicationTest, QuitRequestsWhileOneIsAnsweredShareIt)
     ASSERT_TRUE(waitUntil([&] { return calls.size() == 2; }));
 }
 
+TEST_F(HostApplicationTest, AQuitNobodyCanAnswerIsSentEvenWhileAQuestionWaits)
+{
+    host.setAppStarted(true);
+    std::vector<std::shared_ptr<MethodResult>> pending;
+    std::vector<bool> unattended;
+    MethodChannel(messenger.app(), "quorvel/window")
+        .setMethodCallHandler([&](const MethodCall& call, MethodResult result) {
+            const EncodableValue* flag = call.arguments.find("unattended");
+            unattended.push_back(flag && flag->get<bool>() && *flag->get<bool>());
+            pending.push_back(std::make_shared<MethodResult>(std::move(result)));
+        });
+    // The user's quit waits for the application's question; a quit signal comes meanwhile and
+    // is asked on its own, marked; a second signal joins it.
+    host.requestExit();
+    ASSERT_TRUE(waitUntil([&] { return pending.size() == 1; }));
+    host.requestUnattendedExit();
+    host.requestUnattendedExit();
+    ASSERT_TRUE(waitUntil([&] { return pending.size() == 2; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(unattended, (std::vector<bool>{false, true}));
+    // The signal's answer ends the process at once; the question's later answer changes nothing.
+    pending[1]->success("exit");
+    ASSERT_TRUE(waitUntil([&] { return quits == 1; }));
+    pending[0]->success("cancel");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(quits, 1);
+}
+
 TEST_F(HostApplicationTest, TheToolkitsQuitBecomesAnExitRequest)
 {
     host.setAppStarted(true);
