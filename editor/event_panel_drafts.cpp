@@ -49,13 +49,15 @@ EventDraft draftWithStartTime(const EventDraft& draft, int minute) {
 }
 
 EventDraft draftWithEndTime(const EventDraft& draft, int minute) {
-    // The end time is set on the event's last day (an end at midnight belongs to the day before),
-    // so an event over several days keeps them: the panel has no control for the end date.
+    // The panel has no control for the end date. An event shorter than a day ends at the first
+    // such time after its start (the start's day, else the next); a longer one keeps its days:
+    // the new time is set on its last day (an end at midnight belongs to the day before).
     const FloatingDateTime startDay = dateOnly(draft.start);
-    const FloatingDateTime lastDay =
-        draft.end > draft.start ? dateOnly(draft.end - std::chrono::microseconds(1)) : startDay;
     EventDraft next = draft;
-    next.end = atMinuteOfDay(std::max(lastDay, startDay), minute);
+    if (draft.end - draft.start >= std::chrono::hours(24))
+        next.end = atMinuteOfDay(dateOnly(draft.end - std::chrono::microseconds(1)), minute);
+    else
+        next.end = atMinuteOfDay(startDay, minute);
     if (next.end <= draft.start) next.end = atMinuteOfDay(addDays(startDay, 1), minute);
     return next;
 }

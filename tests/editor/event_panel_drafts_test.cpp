@@ -79,8 +79,9 @@ TEST(EventPanelDrafts, TimeEdits) {
         EXPECT_EQ(draftWithEndTime(d, c.minute).end, c.end);
     }
 
-    // The panel has no control for the end date: a new end time stays on the event's last day,
-    // so an event over several days never silently loses them.
+    // The panel has no control for the end date: an event of a day or more keeps its days (the
+    // new end time stays on its last day); a shorter one ends at the first such time after its
+    // start.
     struct Span {
         const char* name;
         EventDraft draft;
@@ -93,7 +94,11 @@ TEST(EventPanelDrafts, TimeEdits) {
          dt(2024, 5, 12, 8)},
         {"overnight", timed(dt(2024, 5, 10, 22), dt(2024, 5, 11, 1)), 2 * 60, dt(2024, 5, 11, 2)},
         {"overnight, end after the start's time", timed(dt(2024, 5, 10, 22), dt(2024, 5, 11, 1)), 23 * 60,
-         dt(2024, 5, 11, 23)},
+         dt(2024, 5, 10, 23)},
+        {"a day and an hour, later end", timed(dt(2024, 5, 10, 10), dt(2024, 5, 11, 11)), 12 * 60, dt(2024, 5, 11, 12)},
+        {"a day and an hour, earlier end", timed(dt(2024, 5, 10, 10), dt(2024, 5, 11, 11)), 9 * 60, dt(2024, 5, 11, 9)},
+        {"exactly a day", timed(dt(2024, 5, 10, 10), dt(2024, 5, 11, 10)), 11 * 60, dt(2024, 5, 11, 11)},
+        {"a day ending at midnight", timed(dt(2024, 5, 10, 0), dt(2024, 5, 11, 0)), 20 * 60, dt(2024, 5, 10, 20)},
         // Ending at midnight is the start's day: an earlier end stays on it.
         {"until midnight", timed(dt(2024, 5, 10, 22), dt(2024, 5, 11, 0)), 23 * 60, dt(2024, 5, 10, 23)},
         {"until midnight, end before the start", timed(dt(2024, 5, 10, 22), dt(2024, 5, 11, 0)), 21 * 60,
