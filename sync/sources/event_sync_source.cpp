@@ -73,15 +73,14 @@ QCoro::Task<void> EventSyncSource::applyRemote(QString uid, bool deleted, QStrin
     companion.updatedAt = entry->updatedAt;
     // The look at the stored row and the write are one step on the worker: a page of received
     // events costs one round trip per event.
+    // (Nothing else runs on the connection between the two; the upsert is atomic by itself.)
     std::function<void(SqlConnection&)> job = [uid, companion, draft = entry->draft](SqlConnection& c) {
-        c.atomically([&] {
-            EventModelCompanion written = companion;
-            if (snoozeToClear(EventsDao::Sync::findByUid(c, uid), draft)) {
-                written.snoozedUntil = Value<FloatingDateTime>::null();
-                written.snoozedOccurrenceStartAt = Value<FloatingDateTime>::null();
-            }
-            EventsDao::Sync::upsertByUid(c, uid, written);
-        });
+        EventModelCompanion written = companion;
+        if (snoozeToClear(EventsDao::Sync::findByUid(c, uid), draft)) {
+            written.snoozedUntil = Value<FloatingDateTime>::null();
+            written.snoozedOccurrenceStartAt = Value<FloatingDateTime>::null();
+        }
+        EventsDao::Sync::upsertByUid(c, uid, written);
     };
     QCoro::Task<void> upsert = dao_.database().run<void>(std::move(job));
     co_await upsert;
