@@ -31,9 +31,15 @@ QString isoDate(FloatingDateTime day)
 // One day of the header row: the weekday, a 4-px gap and the day number in a 26-px box.
 class DayHeaderCell : public QWidget {
 public:
-    DayHeaderCell(FloatingDateTime day, bool isToday, const GridTexts* texts, QWidget* parent)
-        : QWidget(parent), m_isToday(isToday)
+    explicit DayHeaderCell(QWidget* parent) : QWidget(parent) {}
+    // Shows another day in place (the header keeps its cells across renders).
+    void setDay(FloatingDateTime day, bool isToday, const GridTexts* texts)
     {
+        if (m_day == day && m_isToday == isToday && m_texts == texts && !m_number.isEmpty())
+            return;
+        m_day = day;
+        m_isToday = isToday;
+        m_texts = texts;
         setObjectName(QStringLiteral("time-grid-day-") + isoDate(day));
         m_number = QString::number(fieldsOf(day).day);
         if (texts) {
@@ -42,6 +48,7 @@ public:
             const QString full = DateFormat::fromSkeleton(QStringLiteral("MMMMEEEEd"), locale).format(dateOnly(day));
             setAccessibleName(isToday && texts->texts ? texts->texts->dateIsToday(full) : full);
         }
+        update();
     }
 
 protected:
@@ -76,7 +83,9 @@ protected:
     }
 
 private:
-    bool m_isToday;
+    FloatingDateTime m_day{};
+    bool m_isToday = false;
+    const GridTexts* m_texts = nullptr;
     QString m_weekday;
     QString m_number;
 };
@@ -106,13 +115,17 @@ TimeGridDayHeaders::TimeGridDayHeaders(QWidget* parent) : QWidget(parent)
 void TimeGridDayHeaders::setDays(const QList<FloatingDateTime>& days, FloatingDateTime today,
                                  std::shared_ptr<const GridTexts> texts)
 {
-    qDeleteAll(m_cells);
-    m_cells.clear();
-    for (const FloatingDateTime day : days) {
-        auto* cell = new DayHeaderCell(day, dateOnly(day) == dateOnly(today), texts.get(), this);
+    // The cells stay; only their number follows the days shown.
+    m_texts = std::move(texts);
+    while (m_cells.size() > days.size())
+        delete m_cells.takeLast();
+    while (m_cells.size() < days.size()) {
+        auto* cell = new DayHeaderCell(this);
         cell->show();
         m_cells << cell;
     }
+    for (int i = 0; i < days.size(); ++i)
+        static_cast<DayHeaderCell*>(m_cells[i])->setDay(days[i], dateOnly(days[i]) == dateOnly(today), m_texts.get());
     place();
 }
 

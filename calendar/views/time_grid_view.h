@@ -31,6 +31,7 @@ protected:
 private:
     void place();
     QList<QWidget*> m_cells;
+    std::shared_ptr<const GridTexts> m_texts;
 };
 using DayHeaderRow = TimeGridDayHeaders;
 
