@@ -6,6 +6,8 @@
 #include "platform/app_directories.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMetaObject>
 #include <QThread>
@@ -21,7 +23,10 @@ namespace orvanta {
 QString databaseDirectory() {
     const QString dir = appDataDirectory();
     if (dir.isEmpty()) throw std::runtime_error("no application-support directory");
+    if (QFileInfo(dir).isDir()) return dir;
     if (!QDir().mkpath(dir)) throw std::runtime_error("cannot create the application-support directory");
+    // The calendar is private: a folder this call made is the user's alone.
+    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return dir;
 }
 

@@ -1,5 +1,6 @@
 #include "database/database_worker.h"
 
+#include "database/schema.h"
 #include "database/sql_connection.h"
 
 #include <QDir>
@@ -7,6 +8,8 @@
 #include <QStandardPaths>
 #include <map>
 #include <sqlite3.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace orvanta {
 
@@ -36,6 +39,37 @@ void setSqliteTempDirectory() {
     if (sqlite3_temp_directory && std::strcmp(sqlite3_temp_directory, copy) != 0) sqlite3_free(sqlite3_temp_directory);
     sqlite3_temp_directory = copy;
     tempDirSet = true;
+}
+
+// A new database file is created readable by its owner only; SQLite gives its journal and
+// write-ahead files the same mode.
+void createPrivateFile(const QString& path) {
+    if (path.isEmpty() || path.startsWith(u':') || QFileInfo::exists(path)) return;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) ::close(fd);
+}
+
+// An opening that failed on a file or folder that cannot be written is told as such: the file
+// itself may be whole.
+std::exception_ptr classifyOpenFailure(const QString& path, std::exception_ptr error) {
+    if (path.isEmpty() || path.startsWith(u':')) return error;
+    try {
+        std::rethrow_exception(error);
+    } catch (const DatabaseFromNewerVersionError&) {
+        return error;
+    } catch (const DatabaseSchemaMismatchError&) {
+        return error;
+    } catch (...) {
+    }
+    const QFileInfo file(path);
+    const QString folder = file.absolutePath();
+    const bool folderWritable = ::access(QFile::encodeName(folder).constData(), W_OK) == 0;
+    const bool fileWritable = !file.exists() || ::access(QFile::encodeName(path).constData(), W_OK) == 0;
+    if (QFileInfo(folder).isDir() && (!folderWritable || !fileWritable))
+        return std::make_exception_ptr(DatabaseNotWritableError(
+            "the calendar's " + std::string(folderWritable ? "file" : "folder") + " cannot be written: " +
+            QFile::encodeName(folderWritable ? path : folder).toStdString()));
+    return error;
 }
 
 } // namespace
@@ -72,10 +106,11 @@ void DatabaseWorker::loop() {
     try {
         if (preOpenError_) std::rethrow_exception(preOpenError_);
         setSqliteTempDirectory();
+        createPrivateFile(path_);
         connection = std::make_unique<SqlConnection>(path_);
         if (onOpen_) onOpen_(*connection);
     } catch (...) {
-        openError = std::current_exception();
+        openError = preOpenError_ ? std::current_exception() : classifyOpenFailure(path_, std::current_exception());
         connection.reset();
         std::lock_guard lock(mutex_);
         openFailed_ = true;

@@ -3,6 +3,7 @@
 #include "database/sql_connection.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <algorithm>
 
 namespace orvanta {
 
@@ -27,16 +28,19 @@ const ColumnDef& eventColumn(const QString& name) {
 
 } // namespace
 
+// Every table, statement and text below is built once and never destroyed: the database worker
+// may still be opening the file (creating the schema) while the process runs its exit handlers,
+// and a destroyed list would be read after it was freed.
 const std::string& longEventCondition() {
-    static const std::string condition =
-        "(\"repeat\" <> 'none' OR \"end_at\" - \"start_at\" > " + std::to_string(kLongEventSpanSeconds) + ")";
+    static const std::string& condition = *new std::string(
+        "(\"repeat\" <> 'none' OR \"end_at\" - \"start_at\" > " + std::to_string(kLongEventSpanSeconds) + ")");
     return condition;
 }
 
 const std::string& eventReachExpression() {
-    static const std::string expression =
+    static const std::string& expression = *new std::string(
         "CASE WHEN \"repeat\" = 'none' THEN \"end_at\" "
-        "ELSE COALESCE(\"repeat_until\" + \"end_at\" - \"start_at\", 9223372036854775807) END";
+        "ELSE COALESCE(\"repeat_until\" + \"end_at\" - \"start_at\", 9223372036854775807) END");
     return expression;
 }
 
@@ -69,7 +73,7 @@ const char* const kSearchUpdateTrigger =
 } // namespace
 
 const TableDef& eventModelTable() {
-    static const TableDef table{
+    static const TableDef& table = *new TableDef{
         QStringLiteral("event_model"),
         {
             col("id", "INTEGER", false, std::nullopt, QStringLiteral("PRIMARY KEY AUTOINCREMENT")),
@@ -99,7 +103,7 @@ const TableDef& eventModelTable() {
 }
 
 const TableDef& eventCompletionModelTable() {
-    static const TableDef table{
+    static const TableDef& table = *new TableDef{
         QStringLiteral("event_completion_model"),
         {
             col("id", "INTEGER", false, std::nullopt, QStringLiteral("PRIMARY KEY AUTOINCREMENT")),
@@ -113,7 +117,7 @@ const TableDef& eventCompletionModelTable() {
 }
 
 const TableDef& veradyneExecutedRequestModelTable() {
-    static const TableDef table{
+    static const TableDef& table = *new TableDef{
         QStringLiteral("veradyne_executed_request_model"),
         {
             col("request_id", "TEXT", false),
@@ -128,7 +132,7 @@ const TableDef& veradyneExecutedRequestModelTable() {
 }
 
 const TableDef& syncOutboxTable() {
-    static const TableDef table{
+    static const TableDef& table = *new TableDef{
         QStringLiteral("sync_outbox"),
         {
             col("entity", "TEXT", false),
@@ -143,7 +147,7 @@ const TableDef& syncOutboxTable() {
 }
 
 const TableDef& syncMetaTable() {
-    static const TableDef table{
+    static const TableDef& table = *new TableDef{
         QStringLiteral("sync_meta"),
         {col("key", "TEXT", false), col("value", "TEXT", false)},
         {QStringLiteral("key")}};
@@ -176,7 +180,7 @@ std::string tableStatement(const TableDef& table) {
 }
 
 const std::vector<SchemaEntity>& allSchemaEntities() {
-    static const std::vector<SchemaEntity> entities = [] {
+    static const std::vector<SchemaEntity>& entities = *new std::vector<SchemaEntity>([] {
         std::vector<SchemaEntity> list;
         for (const TableDef* table : {&eventModelTable(), &eventCompletionModelTable(), &veradyneExecutedRequestModelTable(),
                                       &syncOutboxTable(), &syncMetaTable()})
@@ -202,12 +206,14 @@ const std::vector<SchemaEntity>& allSchemaEntities() {
         add(SchemaEntity::Kind::trigger, "event_model_search_delete", kSearchDeleteTrigger);
         add(SchemaEntity::Kind::trigger, "event_model_search_update", kSearchUpdateTrigger);
         return list;
-    }();
+    }());
     return entities;
 }
 
 void setupConnection(SqlConnection& connection) {
     connection.executeScript("PRAGMA busy_timeout = 5000;");
+    // Before the journal mode, which would write to the file: a newer file stays as it is.
+    if (const int version = userVersion(connection); version > kSchemaVersion) throw DatabaseFromNewerVersionError(version);
     // journal_mode answers with a row; run it as a query so the answer is consumed.
     connection.select("PRAGMA journal_mode = WAL;");
     // A month grid over a large calendar walks tens of thousands of index entries and rows; with
@@ -257,19 +263,40 @@ void upgradeSchema(SqlConnection& connection, int from, int /*to*/) {
     }
 }
 
+void checkSchemaColumns(SqlConnection& connection) {
+    for (const TableDef* table : {&eventModelTable(), &eventCompletionModelTable(), &veradyneExecutedRequestModelTable(),
+                                  &syncOutboxTable(), &syncMetaTable()}) {
+        std::vector<QString> present;
+        for (const SqlRow& row : connection.select("SELECT name FROM pragma_table_info(?)", {table->name}))
+            if (!row.empty() && std::holds_alternative<QString>(row[0])) present.push_back(std::get<QString>(row[0]));
+        for (const ColumnDef& column : table->columns)
+            if (std::find(present.begin(), present.end(), column.name) == present.end())
+                throw DatabaseSchemaMismatchError("the table \"" + table->name.toStdString() + "\" has no column \"" +
+                                                  column.name.toStdString() + "\"");
+    }
+}
+
 void migrateConnection(SqlConnection& connection) {
     int version = userVersion(connection);
-    // A file written by a newer build keeps its schema and its version.
-    if (version > kSchemaVersion) return;
-    if (version == kSchemaVersion) return;
+    // A file written by a newer build is never opened (nor written) by this one.
+    if (version > kSchemaVersion) throw DatabaseFromNewerVersionError(version);
+    if (version == kSchemaVersion) {
+        checkSchemaColumns(connection);
+        return;
+    }
     SQLite::Transaction transaction(connection.db(), SQLite::TransactionBehavior::IMMEDIATE);
     // Read again under the write lock: another process may have migrated the file meanwhile.
     version = userVersion(connection);
-    if (version >= kSchemaVersion) return;
+    if (version > kSchemaVersion) throw DatabaseFromNewerVersionError(version);
+    if (version == kSchemaVersion) {
+        checkSchemaColumns(connection);
+        return;
+    }
     if (version == 0)
         createSchema(connection);
     else
         upgradeSchema(connection, version, kSchemaVersion);
+    checkSchemaColumns(connection);
     connection.executeScript("PRAGMA user_version = " + std::to_string(kSchemaVersion) + ";");
     transaction.commit();
 }

@@ -5,6 +5,7 @@
 // All of this runs on the database worker's thread while the connection opens.
 #include <QString>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,31 @@ namespace orvanta {
 class SqlConnection;
 
 inline constexpr int kSchemaVersion = 5;
+
+// The file was written by a newer version of the application: it is not opened, nor written to.
+class DatabaseFromNewerVersionError : public std::runtime_error {
+public:
+    explicit DatabaseFromNewerVersionError(int version)
+        : std::runtime_error("the database was written by a newer version (schema " + std::to_string(version) + ")"),
+          version_(version) {}
+    int version() const { return version_; }
+
+private:
+    int version_;
+};
+
+// A table of the file lacks a column this version reads (a damaged or foreign file). Opening it
+// anyway would read a double-quoted unknown column as a text literal.
+class DatabaseSchemaMismatchError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The file or its folder cannot be written: the calendar cannot be kept, though the file is intact.
+class DatabaseNotWritableError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // An event spanning more than this (or repeating) is "long": the range query finds it through the
 // index of where its occurrences end, every other one through its start.
@@ -62,10 +88,13 @@ std::string tableStatement(const TableDef& table);
 // The five tables, the five indexes, then the search index and its three triggers, in order.
 const std::vector<SchemaEntity>& allSchemaEntities();
 
-// "PRAGMA busy_timeout = 5000;" then "PRAGMA journal_mode = WAL;".
+// "PRAGMA busy_timeout = 5000;" then "PRAGMA journal_mode = WAL;". A file of a newer schema
+// version is refused in between (DatabaseFromNewerVersionError), before anything is written.
 void setupConnection(SqlConnection& connection);
+// Fails with DatabaseSchemaMismatchError when a table of the schema lacks one of its columns.
+void checkSchemaColumns(SqlConnection& connection);
 // Reads the user version and creates or upgrades the schema inside one transaction, so a failure
-// half-way leaves the file as it was. A file newer than this build is left untouched.
+// half-way leaves the file as it was. A file newer than this build is refused, untouched.
 void migrateConnection(SqlConnection& connection);
 void createSchema(SqlConnection& connection);
 void upgradeSchema(SqlConnection& connection, int from, int to);

@@ -3,6 +3,7 @@
 #include "app/startup/service_registry.h"
 #include "app/startup/shell_log.h"
 #include "app/clock/theme_switch_timer.h"
+#include "database/schema.h"
 #include "engine/type_names.h"
 #include "settings/settings_controller.h"
 
@@ -75,11 +76,20 @@ QCoro::Task<> DesktopAppState::prepareAgenda()
     const std::shared_ptr<bool> alive = alive_;
     bool failed = false;
     QString errorType;
+    StartupFailure failure = StartupFailure::unreadable;
     try {
         co_await environment_->loadTodayOccurrences();
         if (!*alive)
             co_return;
         co_await environment_->prepareTimeZone();
+    } catch (const DatabaseFromNewerVersionError& error) {
+        failed = true;
+        errorType = errorTypeName(error);
+        failure = StartupFailure::newerVersion;
+    } catch (const DatabaseNotWritableError& error) {
+        failed = true;
+        errorType = errorTypeName(error);
+        failure = StartupFailure::notWritable;
     } catch (const std::exception& error) {
         failed = true;
         errorType = errorTypeName(error);
@@ -96,6 +106,7 @@ QCoro::Task<> DesktopAppState::prepareAgenda()
         startCloudServices();
     if (!mounted_)
         co_return;
+    failure_ = failure;
     setStatus(failed ? DesktopAppStatus::failed : DesktopAppStatus::ready);
     if (!failed && environment_->hasLaunchResponse() && !launchResponseHandled_) {
         launchResponseHandled_ = true;

@@ -66,6 +66,8 @@ public:
     ~DesktopAppState() override;
 
     DesktopAppStatus status() const { return status_; }
+    // Why the last preparation failed (meaningful while the status is failed).
+    StartupFailure failure() const { return failure_; }
     bool cloudServicesStarted() const { return cloudServicesStarted_; }
     bool launchResponseHandled() const { return launchResponseHandled_; }
     bool mounted() const { return mounted_; }
@@ -99,6 +101,7 @@ private:
     std::unique_ptr<ThemeSwitchTimer> themeSwitchTimer_;
     std::shared_ptr<bool> alive_;
     DesktopAppStatus status_ = DesktopAppStatus::preparing;
+    StartupFailure failure_ = StartupFailure::unreadable;
     bool cloudServicesStarted_ = false;
     bool launchResponseHandled_ = false;
     bool mounted_ = false;

@@ -47,14 +47,30 @@ QWidget* createSplashView(QWidget* parent)
     return view;
 }
 
-QWidget* createStartupFailedView(std::function<void()> retry, QWidget* parent)
+QWidget* createStartupFailedView(StartupFailure failure, std::function<void()> retry, QWidget* parent)
 {
     auto* view = new QWidget(parent);
     view->setObjectName(QStringLiteral("desktop-startup-failed"));
     auto* layout = new QVBoxLayout(view);
     layout->addStretch();
     layout->addWidget(centredLabel(QStringLiteral("Couldn't open the calendar"), 4, true, view));
-    layout->addWidget(centredLabel(QStringLiteral("Couldn't read the calendar."), 0, false, view));
+    QString detail;
+    switch (failure) {
+    case StartupFailure::newerVersion:
+        detail = QStringLiteral("This calendar was made by a newer version of Orvanta. Update Orvanta to open it; "
+                                "the calendar was left as it is.");
+        break;
+    case StartupFailure::notWritable:
+        detail = QStringLiteral("Orvanta can't write to the calendar's folder. The calendar itself is intact: "
+                                "allow writing there, then try again.");
+        break;
+    case StartupFailure::unreadable:
+        detail = QStringLiteral("Couldn't read the calendar.");
+        break;
+    }
+    QLabel* detailLabel = centredLabel(detail, 0, false, view);
+    detailLabel->setObjectName(QStringLiteral("startup-failed-detail"));
+    layout->addWidget(detailLabel);
     auto* button = new QvButton(
         QStringLiteral("Try again"),
         [retry = std::move(retry)] {
@@ -149,8 +165,15 @@ void DesktopApp::showStatus(DesktopAppStatus status)
         target = splash_;
         break;
     case DesktopAppStatus::failed:
+        if (failure_ && failureShown_ != state_->failure()) {
+            // Built anew for another reason; deleted later, never inside its own click.
+            stack_->removeWidget(failure_);
+            failure_->deleteLater();
+            failure_ = nullptr;
+        }
         if (!failure_) {
-            failure_ = createStartupFailedView([this] { state_->retry(); }, this);
+            failureShown_ = state_->failure();
+            failure_ = createStartupFailedView(failureShown_, [this] { state_->retry(); }, this);
             stack_->addWidget(failure_);
         }
         target = failure_;

@@ -48,6 +48,7 @@ private:
     QStackedLayout* stack_ = nullptr;
     QWidget* splash_ = nullptr;
     QWidget* failure_ = nullptr;
+    StartupFailure failureShown_ = StartupFailure::unreadable;
     QWidget* home_ = nullptr;
 };
 
@@ -57,7 +58,8 @@ SettingsController* settingsControllerOf(const QWidget* widget);
 
 // The two start-up views until the calendar subsystem brings its own.
 QWidget* createSplashView(QWidget* parent);
-QWidget* createStartupFailedView(std::function<void()> retry, QWidget* parent);
+// The failure view says why the calendar did not open; its detail label is "startup-failed-detail".
+QWidget* createStartupFailedView(StartupFailure failure, std::function<void()> retry, QWidget* parent);
 QWidget* createPlaceholderHome(QWidget* parent);
 
 } // namespace orvanta

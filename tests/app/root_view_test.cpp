@@ -7,6 +7,8 @@
 #include "design/controls/qv_button.h"
 
 #include "category_log_capture.h"
+#include "database/app_database.h"
+#include "database/schema.h"
 #include "settings/settings_controller.h"
 #include "tests/support/preferences_fakes.h"
 #include "tests/support/task_wait.h"
@@ -17,6 +19,9 @@
 #include <QGuiApplication>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <stdexcept>
 
 namespace orvanta {
@@ -49,9 +54,16 @@ public:
         if (failingStart)
             throw std::runtime_error("close guard");
     }
+    QString databasePath; // read through a real database when set
     QCoro::Task<> loadTodayOccurrences() override
     {
         calls << QStringLiteral("loadTodayOccurrences");
+        if (!databasePath.isEmpty()) {
+            AppDatabase database(databasePath);
+            QCoro::Task<std::vector<SqlRow>> read = database.select(QStringLiteral("SELECT count(*) FROM event_model"));
+            co_await read;
+            co_return;
+        }
         if (holdReads)
             co_await qCoro(&gate, &Gate::release);
         if (failingReads > 0) {
@@ -415,6 +427,45 @@ TEST_F(RootSettings, TheScheduledThemeModeArmsTheSwitchTimer)
     set("theme_mode", "scheduled");
     reload(); // no longer followed once disposed
     EXPECT_FALSE(state.themeSwitchTimer().isArmed());
+}
+
+TEST(DesktopApp, TheFailureViewSaysWhenTheCalendarIsFromANewerVersion)
+{
+    testing::ShellLogCapture log;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("orvanta.sqlite"));
+    {
+        SQLite::Database raw(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        raw.exec("CREATE TABLE event_model (x INTEGER); PRAGMA user_version = 9;");
+    }
+    auto environment = std::make_shared<FakeEnvironment>();
+    environment->databasePath = path;
+    DesktopApp app(environment);
+    app.resize(800, 600);
+    app.show();
+    app.run();
+    ASSERT_TRUE(orvanta::testing::waitUntil([&] { return app.state().status() == DesktopAppStatus::failed; }));
+    EXPECT_EQ(app.state().failure(), StartupFailure::newerVersion);
+    const auto detail = [&] {
+        const auto* label = app.currentHome()->findChild<QLabel*>(QStringLiteral("startup-failed-detail"));
+        return label ? label->text() : QString();
+    };
+    EXPECT_TRUE(detail().contains(QStringLiteral("made by a newer version of Orvanta"))) << detail().toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("app: falha ao preparar a agenda: DatabaseFromNewerVersionError")), 1)
+        << log.taken().join(QLatin1Char('|')).toStdString();
+
+    // Any other failure keeps the plain text; the view follows the latest reason.
+    {
+        SQLite::Database raw(path.toStdString(), SQLite::OPEN_READWRITE);
+        raw.exec("PRAGMA user_version = 5;");
+    }
+    app.state().retry();
+    ASSERT_TRUE(orvanta::testing::waitUntil([&] {
+        return app.state().status() == DesktopAppStatus::failed && app.state().failure() == StartupFailure::unreadable;
+    }));
+    ASSERT_TRUE(orvanta::testing::waitUntil([&] { return detail() == QStringLiteral("Couldn't read the calendar."); }))
+        << detail().toStdString();
+    app.dispose();
 }
 
 } // namespace

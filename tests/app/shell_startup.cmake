@@ -17,7 +17,7 @@ orvanta_test(shell_root_tests
     ${CMAKE_CURRENT_LIST_DIR}/root_view_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/category_log_capture.h
     ${PROJECT_SOURCE_DIR}/tests/support/preferences_fakes.h
-  LIBS orvanta_app Qt6::Widgets Qt6::Test
+  LIBS orvanta_app orvanta_database SQLiteCpp Qt6::Widgets Qt6::Test
   TIMEOUT 60)
 
 orvanta_test(shell_settings_tests

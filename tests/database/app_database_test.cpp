@@ -13,6 +13,9 @@
 #include <QCoro/QCoroTimer>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <cstdio>
+#include <cstdlib>
 
 using namespace orvanta;
 using orvanta::testing::awaitTask;
@@ -242,19 +245,124 @@ TEST_F(DatabaseFileTest, PresentColumnsAreNotAddedAgainAndStampedRowsKeepTheirCl
     EXPECT_EQ(raw.column("SELECT deleted_at FROM event_model WHERE uid = 'u1'"), std::vector<std::string>{"9"});
 }
 
-TEST_F(DatabaseFileTest, NewerFileIsLeftAsItIs) {
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TEST_F(DatabaseFileTest, ANewerFileIsRefusedAndLeftUntouched) {
     {
         RawFile raw(path());
         raw.exec("CREATE TABLE future (x INTEGER)");
         raw.exec("PRAGMA user_version = 6");
     }
+    const QByteArray before = fileBytes(path());
+    ASSERT_FALSE(before.isEmpty());
     {
         AppDatabase db(path());
-        awaitTask(db.select(QStringLiteral("SELECT 1")));
+        try {
+            awaitTask(db.select(QStringLiteral("SELECT 1")));
+            ADD_FAILURE() << "a newer file was opened";
+        } catch (const DatabaseFromNewerVersionError& error) {
+            EXPECT_EQ(error.version(), 6);
+        }
+        // Nothing of this build's reaches the file, a write least of all.
+        EXPECT_THROW(awaitTask(db.execute(QStringLiteral("CREATE TABLE event_model (x INTEGER)"))),
+                     DatabaseFromNewerVersionError);
     }
+    EXPECT_EQ(fileBytes(path()), before);
+    EXPECT_FALSE(QFileInfo::exists(path() + QStringLiteral("-wal")));
     RawFile raw(path());
     EXPECT_EQ(raw.userVersion(), 6);
+    EXPECT_EQ(raw.column("PRAGMA journal_mode"), std::vector<std::string>{"delete"});
     EXPECT_EQ(raw.column("SELECT name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%'"), std::vector<std::string>{"future"});
+}
+
+// A file of the current version whose tables lack a column would read the quoted column name as a
+// text literal (every title "title"): it is refused at open instead.
+TEST_F(DatabaseFileTest, AFileWhoseTablesLackAColumnIsRefused) {
+    struct Case {
+        const char* name;
+        const char* change;
+    };
+    const Case cases[] = {
+        {"renamed title", "ALTER TABLE event_model RENAME COLUMN title TO name"},
+        {"dropped location", "ALTER TABLE event_model DROP COLUMN location"},
+        {"renamed sync key", "ALTER TABLE sync_meta RENAME COLUMN value TO content"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(c.name);
+        {
+            AppDatabase db(file);
+            awaitTask(db.execute(QStringLiteral("INSERT INTO event_model (uid, title, search_text, start_at, end_at, "
+                                                "created_at, updated_at) VALUES ('u1', 'Dentist', 'dentist', 1, 2, 3, 4)")));
+        }
+        {
+            RawFile raw(file);
+            raw.exec(c.change);
+        }
+        AppDatabase db(file);
+        EXPECT_THROW(awaitTask(db.select(QStringLiteral("SELECT \"title\" FROM event_model"))), DatabaseSchemaMismatchError);
+    }
+    // The same file untouched opens and reads its title.
+    const QString intact = path("intact");
+    {
+        AppDatabase db(intact);
+        awaitTask(db.execute(QStringLiteral("INSERT INTO event_model (uid, title, search_text, start_at, end_at, "
+                                            "created_at, updated_at) VALUES ('u1', 'Dentist', 'dentist', 1, 2, 3, 4)")));
+    }
+    AppDatabase db(intact);
+    const auto rows = awaitTask(db.select(QStringLiteral("SELECT \"title\" FROM event_model")));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(std::get<QString>(rows[0][0]), QStringLiteral("Dentist"));
+}
+
+TEST_F(DatabaseFileTest, TheFileAndTheFolderItMakesAreTheUsersAlone) {
+    const QByteArray saved = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("fresh/data")).toUtf8());
+    const mode_t mask = ::umask(022);
+    {
+        AppDatabase db;
+        awaitTask(db.execute(QStringLiteral("INSERT INTO sync_meta (key, value) VALUES ('k', 'v')")));
+        const auto mode = [](const QString& p) {
+            struct stat info {};
+            return ::stat(QFile::encodeName(p).constData(), &info) == 0 ? int(info.st_mode & 0777) : -1;
+        };
+        EXPECT_EQ(mode(databaseDirectory()), 0700);
+        EXPECT_EQ(mode(databaseFile()), 0600);
+        EXPECT_EQ(mode(databaseFile() + QStringLiteral("-wal")), 0600);
+        // A folder that was there already keeps its mode.
+        EXPECT_EQ(mode(dir.filePath(QStringLiteral("fresh"))), 0755);
+    }
+    ::umask(mask);
+    if (saved.isNull())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", saved);
+}
+
+// The worker may still be creating the schema while the process runs its exit handlers: the
+// schema's statements must outlive them. An exit handler registered before the schema is first
+// built runs after the handlers that would destroy it.
+void checkSchemaAtExit() {
+    const auto& entities = AppDatabase::allSchemaEntities();
+    const bool whole = entities.size() == 14 && entities.front().statement == kEventModelStatement &&
+                       entities.back().name == QStringLiteral("event_model_search_update") &&
+                       eventReachExpression().rfind("CASE WHEN", 0) == 0;
+    std::fflush(nullptr);
+    if (!whole) std::_Exit(3);
+}
+
+TEST(SchemaLifetime, TheSchemaOutlivesTheExitHandlers) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::atexit(checkSchemaAtExit);
+            if (AppDatabase::allSchemaEntities().size() != 14 || longEventCondition().empty()) std::_Exit(4);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(DatabaseFileTest, FailureHalfWayThroughCreateLeavesAFileThatOpensLater) {
