@@ -1,10 +1,15 @@
 #include "events/week_layout.h"
 
 #include <algorithm>
+#include <queue>
 
 namespace orvanta {
 
 using ::qHash;
+
+namespace detail {
+thread_local std::uint64_t weekBarLaneSteps = 0;
+}
 
 namespace {
 
@@ -145,7 +150,14 @@ QList<WeekBar> barsAmong(const QList<FloatingDateTime>& days, const QList<EventO
         return compareOccurrences(a, b) < 0;
     });
 
-    std::vector<std::vector<bool>> lanes;
+    // Bars come by first day, so a lane is free over a bar's days exactly when it is free on its
+    // first day: each lane waits in the bucket of its last day until a later bar starts, then joins
+    // the free lanes, of which a bar takes the lowest. Every bar costs a logarithm, never a pass
+    // over all the lanes.
+    std::priority_queue<int, std::vector<int>, std::greater<>> freeLanes;
+    std::vector<std::vector<int>> busyUntil(static_cast<size_t>(dayCount));
+    int laneCount = 0;
+    int released = 0; // the days whose lanes are back among the free ones
     for (const EventOccurrence& o : candidates) {
         const FloatingDateTime startDay = o.startDay();
         const FloatingDateTime lastDay = o.lastDay();
@@ -153,16 +165,23 @@ QList<WeekBar> barsAmong(const QList<FloatingDateTime>& days, const QList<EventO
         const int lastColumn = int(std::min<long long>(dayCount - 1, daysBetween(first, lastDay)));
         if (lastColumn < firstColumn)
             continue;
-        size_t lane = 0;
-        for (; lane < lanes.size(); ++lane) {
-            const auto& flags = lanes[lane];
-            if (std::none_of(flags.begin() + firstColumn, flags.begin() + lastColumn + 1, [](bool taken) { return taken; }))
-                break;
+        for (; released < firstColumn; ++released) {
+            for (const int lane : busyUntil[size_t(released)]) {
+                freeLanes.push(lane);
+                ++detail::weekBarLaneSteps;
+            }
+            busyUntil[size_t(released)].clear();
         }
-        if (lane == lanes.size())
-            lanes.emplace_back(size_t(dayCount), false);
-        std::fill(lanes[lane].begin() + firstColumn, lanes[lane].begin() + lastColumn + 1, true);
-        bars.append(WeekBar{o, firstColumn, lastColumn, int(lane), startDay < first, !(lastDay < afterLast)});
+        int lane = laneCount;
+        if (!freeLanes.empty()) {
+            lane = freeLanes.top();
+            freeLanes.pop();
+        } else {
+            ++laneCount;
+        }
+        ++detail::weekBarLaneSteps;
+        busyUntil[size_t(lastColumn)].push_back(lane);
+        bars.append(WeekBar{o, firstColumn, lastColumn, lane, startDay < first, !(lastDay < afterLast)});
     }
     return bars;
 }

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <compare>
+#include <cstdint>
 #include <map>
 #include <utility>
 #include <vector>
@@ -58,6 +59,12 @@ struct WeekLayout {
 QList<TimedItem> timedItemsOfDay(FloatingDateTime day, const std::vector<CalendarEventPtr>& events);
 QList<TimedSlot> layoutTimedColumns(const QList<TimedItem>& items);
 QList<WeekBar> layoutWeekBars(const QList<FloatingDateTime>& days, const std::vector<CalendarEventPtr>& events);
+
+namespace detail {
+// The steps the bar lanes took on this thread (a bar placed, a lane freed): what a layout costs,
+// for tests that its work grows with the bars and not with their square.
+extern thread_local std::uint64_t weekBarLaneSteps;
+} // namespace detail
 WeekLayout buildWeekLayout(const QList<FloatingDateTime>& days, const std::vector<CalendarEventPtr>& events);
 WeekLayout buildWeekLayout(const QList<FloatingDateTime>& days, const QList<CalendarEvent>& events);
 

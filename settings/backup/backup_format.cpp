@@ -4,6 +4,7 @@
 #include "events/repeat_rule.h"
 #include "settings/backup/backup_json_writer.h"
 
+#include <QCryptographicHash>
 #include <QStringView>
 #include <algorithm>
 #include <climits>
@@ -128,7 +129,33 @@ bool isLowerHexUid(const QString& uid)
     });
 }
 
-QString readUid(const Json& object)
+// A record without a valid uid gets one derived from what it holds, so reading the same file
+// again gives the same uid (and an import of it a second time adds nothing).
+QString contentUid(const EventDraft& draft, std::optional<Instant> created)
+{
+    CalendarEvent event;
+    event.title = draft.title;
+    event.notes = draft.notes;
+    event.location = draft.location;
+    event.color = draft.color;
+    event.allDay = draft.allDay;
+    event.start = draft.start;
+    event.end = draft.end;
+    event.repeat = draft.repeat;
+    event.reminder = draft.reminder;
+    if (created)
+        event.createdAt = *created;
+    nlohmann::ordered_json record = eventToBackupJson(event);
+    record.erase("uid");
+    record.erase("updatedAt");
+    if (!created)
+        record.erase("createdAt");
+    const QByteArray digest =
+        QCryptographicHash::hash(QByteArray::fromStdString(record.dump()), QCryptographicHash::Sha256).toHex();
+    return QString::fromLatin1(digest.left(32));
+}
+
+QString readUid(const Json& object, const EventDraft& draft, std::optional<Instant> created)
 {
     const Json* value = member(object, "uid");
     if (value && value->is_string()) {
@@ -136,7 +163,7 @@ QString readUid(const Json& object)
         if (isLowerHexUid(uid))
             return uid;
     }
-    return newEventUid();
+    return contentUid(draft, created);
 }
 
 // ---- Date-time texts ---------------------------------------------------------------------------
@@ -258,8 +285,27 @@ QString enumName(BackupFileError error)
     return QStringLiteral("invalid");
 }
 
+namespace {
+
+// A refusal quotes at most this much of what it found: the log line of a refused file stays short
+// whatever the file holds.
+constexpr qsizetype kMaxRefusalMessageLength = 160;
+
+QString excerpt(QString message)
+{
+    if (message.size() <= kMaxRefusalMessageLength)
+        return message;
+    qsizetype cut = kMaxRefusalMessageLength;
+    if (message[cut - 1].isHighSurrogate())
+        --cut;
+    message.truncate(cut);
+    return message + QChar(0x2026);
+}
+
+} // namespace
+
 BackupFormatException::BackupFormatException(BackupFileError error, QString message)
-    : error_(error), message_(std::move(message)), what_(toString().toStdString())
+    : error_(error), message_(excerpt(std::move(message))), what_(toString().toStdString())
 {
 }
 
@@ -440,6 +486,24 @@ EventDraft normaliseImportedDraft(const EventDraft& draft)
     return result;
 }
 
+EventDraft boundImportedSpan(const EventDraft& draft)
+{
+    if (draft.allDay || floatingDifference(draft.start, draft.end) <= kMaxImportedTimedSpan)
+        return draft;
+    // Longer than any timed event the editor makes: kept as an all-day event over its days (an end
+    // at midnight closes the day before).
+    EventDraft result = draft;
+    result.allDay = true;
+    result.start = dateOnly(draft.start);
+    FloatingDateTime last = dateOnly(draft.end);
+    if (last == draft.end && last > result.start)
+        last = addDays(last, -1);
+    result.end = last;
+    if (const auto* minutesBefore = draft.reminder.as<MinutesBeforeReminder>())
+        result.reminder = DaysBeforeReminder{minutesBefore->minutes >= 1440 ? 1 : 0};
+    return result;
+}
+
 // ---- Writing -----------------------------------------------------------------------------------
 
 nlohmann::ordered_json eventToBackupJson(const CalendarEvent& event)
@@ -563,81 +627,33 @@ BackupEntry parseBackupEntry(const Json& object, std::optional<Instant> fallback
     // An end repaired past the last day of year 9999 could never be written back.
     if (!hasFourDigitYear(draft.end))
         refuseInvalid(quoted("endAt") + QStringLiteral(" não é uma data"));
+    draft = boundImportedSpan(draft);
+    if (daysBetween(draft.start, draft.end) > kMaxImportedEventDays)
+        refuseInvalid(quoted("endAt") + QStringLiteral(" longe demais do início"));
     if (draft.title.isEmpty())
         refuseInvalid(QStringLiteral("sem ") + quoted("title"));
 
     const std::optional<Instant> created = instantMember(object, "createdAt");
     const std::optional<Instant> updated = instantMember(object, "updatedAt");
+    const Instant now = systemNowInstant();
     Instant fallback{};
     if (!created || !updated)
-        fallback = fallbackTime ? *fallbackTime : systemNowInstant();
+        fallback = fallbackTime ? *fallbackTime : now;
 
     BackupEntry entry;
+    entry.uid = readUid(object, draft, created);
     entry.draft = std::move(draft);
     entry.createdAt = created ? *created : updated ? *updated : fallback;
     entry.updatedAt = updated ? *updated : created ? *created : fallback;
-    entry.uid = readUid(object);
+    // A time after now would beat every later edit of the event on this computer.
+    entry.createdAt = std::min(entry.createdAt, now);
+    entry.updatedAt = std::min(entry.updatedAt, now);
     return entry;
 }
 
 BackupEntry eventEntryFromJson(const Json& object)
 {
     return parseBackupEntry(object, std::nullopt);
-}
-
-BackupContents decodeBackupUtf8(const QByteArray& utf8)
-{
-    Json root;
-    try {
-        root = Json::parse(utf8.constBegin(), utf8.constEnd());
-    } catch (const Json::exception& error) {
-        refuseInvalid(QString::fromUtf8(error.what()));
-    }
-    if (!root.is_object())
-        refuseInvalid(QStringLiteral("a raiz não é um objeto"));
-
-    const Json* app = member(root, "app");
-    if (!app || !app->is_string())
-        refuseInvalid(QStringLiteral("sem ") + quoted("app"));
-    if (app->get_ref<const std::string&>() != kBackupAppName)
-        refuse(BackupFileError::otherApp, textOf(*app));
-
-    const Json* version = member(root, "version");
-    if (!version || !version->is_number_integer())
-        refuseInvalid(QStringLiteral("versão"));
-    if (version->is_number_unsigned()) {
-        const std::uint64_t v = version->get<std::uint64_t>();
-        if (v == 0)
-            refuseInvalid(QStringLiteral("versão"));
-        if (v > std::uint64_t(kBackupVersion))
-            refuse(BackupFileError::futureVersion, QString::number(v));
-    } else {
-        const std::int64_t v = version->get<std::int64_t>();
-        if (v < 1)
-            refuseInvalid(QStringLiteral("versão"));
-        if (v > kBackupVersion)
-            refuse(BackupFileError::futureVersion, QString::number(v));
-    }
-
-    BackupContents contents;
-    contents.version = kBackupVersion;
-    contents.exportedAt = instantMember(root, "exportedAt");
-
-    const auto events = root.find("events");
-    if (events == root.end() || events->is_null())
-        return contents;
-    if (!events->is_array())
-        refuseInvalid(quoted("events") + QStringLiteral(" não é uma lista"));
-    for (const Json& element : *events) {
-        if (!element.is_object())
-            refuseInvalid(QStringLiteral("um item de ") + quoted("events") + QStringLiteral(" não é um objeto"));
-    }
-    contents.entries.reserve(qsizetype(events->size()));
-    for (Json& element : *events) {
-        contents.entries.append(parseBackupEntry(element, contents.exportedAt));
-        element = nullptr; // what was read is dropped at once: the document and the entries are not held twice
-    }
-    return contents;
 }
 
 BackupContents decodeBackup(const QString& text)

@@ -19,6 +19,20 @@ namespace orvanta {
 inline constexpr char kBackupAppName[] = "orvanta";
 inline constexpr int kBackupVersion = 1;
 
+// What one file may hold: the events of the largest calendar a backup is made of, each record of
+// a bounded size, values nested at most this deep. A file beyond any of them is refused as invalid
+// while it is read, before it costs more.
+inline constexpr long long kMaxBackupEvents = 50000;
+inline constexpr int kMaxBackupRecordValues = 256;
+inline constexpr long long kMaxBackupValues = kMaxBackupEvents * 48;
+inline constexpr int kMaxBackupDepth = 16;
+
+// A timed event of a file or a received change lasts at most this long (the editor makes none
+// longer); a longer one becomes an all-day event over its days. An event of more than
+// kMaxImportedEventDays days is refused.
+inline constexpr FloatingDuration kMaxImportedTimedSpan = std::chrono::hours(24 * 7);
+inline constexpr long long kMaxImportedEventDays = 366;
+
 enum class BackupFileError { invalid, otherApp, futureVersion };
 // "invalid", "otherApp", "futureVersion"
 QString enumName(BackupFileError error);
@@ -94,6 +108,9 @@ BackupContents decodeBackupUtf8(const QByteArray& utf8);
 BackupEntry parseBackupEntry(const nlohmann::json& object, std::optional<Instant> fallbackTime);
 // parseBackupEntry without a fallback time (the sync's reader of one received record).
 BackupEntry eventEntryFromJson(const nlohmann::json& object);
+
+// A timed draft longer than kMaxImportedTimedSpan as the all-day event over its days; any other as it is.
+EventDraft boundImportedSpan(const EventDraft& draft);
 
 // "orvanta-backup-YYYY-MM-DD.json" of the local date.
 QString backupFileName(FloatingDateTime localNow);

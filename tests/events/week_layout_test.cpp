@@ -127,6 +127,51 @@ TEST(WeekBarsTest, LanesAreFirstFit)
     EXPECT_TRUE(layoutWeekBars({}, events).isEmpty());
 }
 
+// The lowest lane free over all of a bar's days, by looking at every lane: what the layout must give.
+QList<int> firstFitLanes(const QList<WeekBar>& bars)
+{
+    std::vector<std::vector<bool>> lanes;
+    QList<int> result;
+    for (const WeekBar& bar : bars) {
+        size_t lane = 0;
+        for (; lane < lanes.size(); ++lane) {
+            if (std::none_of(lanes[lane].begin() + bar.firstColumn, lanes[lane].begin() + bar.lastColumn + 1,
+                             [](bool taken) { return taken; }))
+                break;
+        }
+        if (lane == lanes.size())
+            lanes.emplace_back(7, false);
+        std::fill(lanes[lane].begin() + bar.firstColumn, lanes[lane].begin() + bar.lastColumn + 1, true);
+        result << int(lane);
+    }
+    return result;
+}
+
+TEST(WeekBarsTest, ManyBarsTakeTheFirstFitLaneWithWorkInProportion)
+{
+    const QList<FloatingDateTime> row = rowFrom(dt(2025, 5, 12));
+    for (const int count : {40, 400, 4000}) {
+        SCOPED_TRACE(count);
+        QList<CalendarEvent> events;
+        for (int i = 0; i < count; ++i) {
+            // Staggered starts (some before the row) and lengths of one to nine days.
+            const FloatingDateTime start = addDays(dt(2025, 5, 10), (i * 5) % 9);
+            events << allDayEvent(i + 1, start, addDays(start, (i * 7) % 9));
+        }
+        detail::weekBarLaneSteps = 0;
+        const QList<WeekBar> bars = layoutWeekBars(row, shareEvents(events));
+        const std::uint64_t steps = detail::weekBarLaneSteps;
+        ASSERT_FALSE(bars.isEmpty());
+        QList<int> lanes;
+        for (const WeekBar& bar : bars)
+            lanes << bar.lane;
+        EXPECT_EQ(lanes, firstFitLanes(bars));
+        // Each bar is placed once and its lane freed at most once: no pass over all the lanes.
+        EXPECT_GE(steps, std::uint64_t(bars.size()));
+        EXPECT_LE(steps, std::uint64_t(2 * bars.size()));
+    }
+}
+
 TEST(WeekBarsTest, BarsCutAtTheRowEdges)
 {
     // A Sunday-first row from 11 May 2025; the event runs from Saturday 10 May to Tuesday 13 May.

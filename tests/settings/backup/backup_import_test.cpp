@@ -170,6 +170,24 @@ TEST_F(BackupImport, ReaderPlansAGoodFileAndLogsARefusedOne)
     EXPECT_EQ(log.taken(), QStringList{QStringLiteral("backup: arquivo recusado: BackupFormatException(futureVersion: 3)")});
 }
 
+// Records that name no uid (hand-written files, other tools) are the same events when the file is
+// imported again: a second import adds nothing, with or without their times.
+TEST_F(BackupImport, ImportingAFileOfRecordsWithoutUidsTwiceAddsNothing)
+{
+    const QString text = QStringLiteral(R"({"app": "orvanta", "version": 1, "events": [
+        {"title": "Dentist", "startAt": "2024-05-10T09:00", "createdAt": "2024-03-01T08:00:00Z"},
+        {"uid": "short", "title": "Gym", "startAt": "2024-05-11T07:00"},
+        {"title": "Lunch", "startAt": "2024-05-12T12:00", "updatedAt": "2024-03-02T08:00:00Z"}]})");
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const BackupReadResult read = awaitTask(reader.call({text, {}}));
+        ASSERT_TRUE(read.plan);
+        const ImportCounts counts = apply(*read.plan);
+        EXPECT_EQ(counts.created, round == 0 ? 3 : 0);
+        EXPECT_EQ(count("SELECT count(*) FROM event_model WHERE deleted_at IS NULL"), 3);
+    }
+}
+
 TEST_F(BackupImport, PlanSortsEntriesByWhatTheCalendarHolds)
 {
     stored(uidOf('a'), QStringLiteral("Same"), 1710000000);
