@@ -5,6 +5,8 @@
 #include "events/clock.h"
 #include "reminders/reminders_log.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
 #include <algorithm>
 #include <coroutine>
 #include <vector>
@@ -219,12 +221,42 @@ QCoro::Task<> TimedNotificationService::restore(NotificationResponse response)
     co_await std::move(showing);
 }
 
+void TimedNotificationService::askForReplanIfRunningOut()
+{
+    replanCheckPosted_ = false;
+    if (scheduled_.empty() || !replanRequest_)
+        return;
+    Instant earliest = Instant::max();
+    Instant latest = Instant::min();
+    for (const auto& [id, request] : scheduled_) {
+        const Instant at = fireInstant(request);
+        earliest = std::min(earliest, at);
+        latest = std::max(latest, at);
+    }
+    if (earliest != latest || replanAskedFor_ == latest)
+        return;
+    replanAskedFor_ = latest;
+    replanRequest_();
+}
+
+Instant TimedNotificationService::fireInstant(const NotificationRequest& request) const
+{
+    try {
+        return zones_->instantAt(*request.fireAt);
+    } catch (...) {
+        // The zone cannot tell: the wall-clock time as far from now as it is on the wall clock.
+        return clock_->nowInstant() + (*request.fireAt - clock_->now());
+    }
+}
+
 void TimedNotificationService::showDue()
 {
-    const FloatingDateTime now = clock_->now();
+    // Compared as instants: a wall-clock time in a daylight-saving gap never comes on the wall
+    // clock, but its instant does.
+    const Instant now = clock_->nowInstant();
     std::vector<NotificationRequest> due;
     for (auto it = scheduled_.begin(); it != scheduled_.end();) {
-        if (*it->second.fireAt <= now) {
+        if (fireInstant(it->second) <= now) {
             due.push_back(std::move(it->second));
             it = scheduled_.erase(it);
         } else {
@@ -235,7 +267,7 @@ void TimedNotificationService::showDue()
         return *a.fireAt < *b.fireAt;
     });
     for (NotificationRequest& request : due) {
-        if (now - *request.fireAt > kLateLimit)
+        if (now - fireInstant(request) > kLateLimit)
             continue; // out of its time: the user no longer expects it
         toShow_.push_back(std::move(request));
     }
@@ -277,18 +309,27 @@ void TimedNotificationService::rearm()
     timer_.reset();
     if (scheduled_.empty())
         return;
-    const auto earliest = std::min_element(scheduled_.begin(), scheduled_.end(), [](const auto& a, const auto& b) {
-        return *a.second.fireAt < *b.second.fireAt;
-    });
-    const FloatingDateTime fireAt = *earliest->second.fireAt;
-    // The wall-clock time as the instant it has in the system zone, so a daylight-saving change
-    // between now and then does not move it.
-    microseconds delay{0};
-    try {
-        const Instant fireInstant{fireAt.time_since_epoch() - duration_cast<microseconds>(zones_->offsetAt(fireAt))};
-        delay = fireInstant - clock_->nowInstant();
-    } catch (...) {
-        delay = fireAt - clock_->now(); // the zone cannot tell: the wall-clock distance
+    // Armed on the instant: the system zone puts a time of the spring-forward gap after the gap.
+    Instant earliest = Instant::max();
+    Instant latest = Instant::min();
+    for (const auto& [id, request] : scheduled_) {
+        const Instant at = fireInstant(request);
+        earliest = std::min(earliest, at);
+        latest = std::max(latest, at);
+    }
+    microseconds delay = earliest - clock_->nowInstant();
+    if (earliest == latest && replanAskedFor_ != latest && replanRequest_ && !replanCheckPosted_) {
+        // What is left all fires at once: a plan cut at its limit has more after it, which a new
+        // plan made now (before these fire) still finds. Looked at again once the current burst
+        // of schedules and cancels is over.
+        replanCheckPosted_ = true;
+        const std::weak_ptr<bool> alive = alive_;
+        QMetaObject::invokeMethod(
+            qApp, [this, alive] {
+                if (const auto a = alive.lock(); a && *a)
+                    askForReplanIfRunningOut();
+            },
+            Qt::QueuedConnection);
     }
     delay = std::clamp<microseconds>(delay, microseconds{0}, duration_cast<microseconds>(kLongestWait));
     const std::weak_ptr<bool> alive = alive_;

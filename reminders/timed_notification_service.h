@@ -55,9 +55,16 @@ public:
     QList<NotificationRequest> scheduled() const;
     // Told after every change of the scheduled requests.
     void setChangeListener(std::function<void()> listener) { changeListener_ = std::move(listener); }
+    // Asked for a new plan when the scheduled requests are about to run out (all that are left
+    // fire at the last time of the plan): a plan cut at its limit then goes on past it. Asked once
+    // for each such last time.
+    void setReplanRequest(std::function<void()> request) { replanRequest_ = std::move(request); }
 
 private:
     void rearm();
+    // The instant a request is due: its wall-clock time in the system zone.
+    Instant fireInstant(const NotificationRequest& request) const;
+    void askForReplanIfRunningOut();
     QCoro::Task<> drainShows();
     QCoro::Task<bool> present(NotificationRequest request);
 
@@ -71,6 +78,9 @@ private:
     bool draining_ = false;
     QString zoneName_;
     std::function<void()> changeListener_;
+    std::function<void()> replanRequest_;
+    std::optional<Instant> replanAskedFor_;
+    bool replanCheckPosted_ = false;
     class Start;
     std::shared_ptr<Start> start_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

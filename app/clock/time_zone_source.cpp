@@ -60,4 +60,9 @@ std::chrono::seconds SystemTimeZoneSource::offsetAt(FloatingDateTime local)
     return std::chrono::seconds{QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime).offsetFromUtc()};
 }
 
+Instant SystemTimeZoneSource::instantAt(FloatingDateTime local)
+{
+    return localToInstant(local);
+}
+
 } // namespace orvanta

@@ -19,6 +19,12 @@ public:
     // The UTC offset the system zone gives the wall-clock time `local`. Two readings of the same
     // date in zones with different offsets are different days (the midnight is another instant).
     virtual std::chrono::seconds offsetAt(FloatingDateTime local) = 0;
+    // The instant the system zone gives the wall-clock time `local`. A time that the clock skips
+    // (the spring-forward gap) is the instant it is moved forward to, never one before the gap.
+    virtual Instant instantAt(FloatingDateTime local)
+    {
+        return Instant{local.time_since_epoch() - std::chrono::duration_cast<std::chrono::microseconds>(offsetAt(local))};
+    }
 };
 
 inline const QString unknownTimeZone = QStringLiteral("Etc/Unknown");
@@ -33,6 +39,7 @@ public:
     QCoro::Task<QString> zoneName() override;
     std::chrono::seconds currentOffset() override;
     std::chrono::seconds offsetAt(FloatingDateTime local) override;
+    Instant instantAt(FloatingDateTime local) override;
 
 private:
     ZoneIdReader reader_;

@@ -259,6 +259,7 @@ void registerServices(ServiceRegistry& registry)
             if (const auto f = reported.lock())
                 f->changed();
         });
+        timed->setReplanRequest([&r] { r.get<ReminderPlanner>()->requestReplan(); });
         return timed;
 #endif
         auto store = r.get<PreferencesStore>();
@@ -273,7 +274,10 @@ void registerServices(ServiceRegistry& registry)
             co_return LinuxNotificationTexts{catalogue->appTitle(), catalogue->eventMenuOpen()};
         };
         auto presenter = std::make_shared<LinuxNotificationService>(QDBusConnection::sessionBus(), std::move(texts));
-        return std::make_shared<TimedNotificationService>(std::move(presenter), r.get<Clock>(), r.get<TimeZoneSource>());
+        auto timed = std::make_shared<TimedNotificationService>(std::move(presenter), r.get<Clock>(), r.get<TimeZoneSource>());
+        // A plan cut at its limit goes on once what it scheduled is about to run out.
+        timed->setReplanRequest([&r] { r.get<ReminderPlanner>()->requestReplan(); });
+        return timed;
     });
     registry.registerLazySingleton<TimeZoneSource>(
         [](ServiceRegistry&) -> std::shared_ptr<TimeZoneSource> { return std::make_shared<SystemTimeZoneSource>(); });

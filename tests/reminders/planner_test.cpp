@@ -8,6 +8,9 @@
 #include "reminders/planner_replan_trigger.h"
 #include "reminders/reminder_environment.h"
 #include "reminders/reminder_planner.h"
+#include "reminders/timed_notification_service.h"
+#include "app/clock/time_zone_source.h"
+#include "tests/support/fake_timers.h"
 #include "reminders_test_support.h"
 #include "tests/app/category_log_capture.h"
 #include "tests/database/store_fixture.h"
@@ -411,6 +414,64 @@ TEST(ObsoleteDelivered, OnlyEventRemindersThatLostTheirOccurrenceOrWereSnoozed)
     EXPECT_FALSE(obsolete(snoozed, notificationId(7, kSnoozeSlot), monday));
     snoozedEvent.snoozedUntil = now; // ended
     EXPECT_FALSE(obsolete(snoozed, notificationId(7, 0), monday));
+}
+
+// Shows by recording; the app's own timer in front of it decides when.
+class ShowingPresenter final : public NotificationPresenter {
+public:
+    QCoro::Task<> start() override { co_return; }
+    QCoro::Task<> show(NotificationRequest request) override
+    {
+        shown << request.id;
+        co_return;
+    }
+    QCoro::Task<> remove(NotificationId) override { co_return; }
+    QList<DeliveredNotification> delivered() const override { return {}; }
+    NotificationResponseStream& responses() override { return stream; }
+    bool showsButtons() const override { return true; }
+    QList<NotificationId> shown;
+    NotificationResponseStream stream;
+};
+
+class UtcZone final : public TimeZoneSource {
+public:
+    QCoro::Task<QString> zoneName() override { co_return QStringLiteral("UTC"); }
+    seconds currentOffset() override { return seconds{0}; }
+    seconds offsetAt(FloatingDateTime) override { return seconds{0}; }
+};
+
+// More reminders come due within minutes than one plan holds: the plan goes on as its scheduled
+// reminders run out, and every one of them rings, in virtual time.
+TEST_F(PlannerTest, MoreRemindersThanOnePlanHoldsAllRing)
+{
+    const int count = 250;
+    for (int i = 0; i < count; ++i)
+        add(draftAt(kNow + minutes{5 + i % 5}, MinutesBeforeReminder{0}));
+    auto presenter = std::make_shared<ShowingPresenter>();
+    auto timers = std::make_shared<testing::FakeTimers>();
+    auto timed = std::make_shared<TimedNotificationService>(presenter, clock, std::make_shared<UtcZone>(), timers);
+    std::shared_ptr<EventStore> storeRef(std::shared_ptr<void>(), &store);
+    const auto planner = ReminderPlanner::create(storeRef, settings, timed, clock, environment, {});
+    int runs = 0;
+    environment->addOutcomeListener([&] { ++runs; });
+    timed->setReplanRequest([planner] { planner->requestReplan(); });
+    replan(*planner);
+    ASSERT_EQ(timed->scheduled().size(), 200) << "one plan holds 200";
+
+    // Fire whatever is armed when its time comes, letting the re-plans it asks for finish first.
+    for (int step = 0; step < 40 && presenter->shown.size() < count; ++step) {
+        const int runsBefore = runs;
+        testing::waitPastTimers(milliseconds{0});
+        testing::waitUntil([&] { return runs == runsBefore || !timers->live().empty(); }, 200);
+        testing::waitUntil([&] { return runs > runsBefore; }, 300);
+        const auto live = timers->live();
+        if (live.empty())
+            break;
+        clock->current = clock->current + live.front()->delay;
+        ASSERT_TRUE(timers->fire(live.front()->delay));
+    }
+    EXPECT_EQ(presenter->shown.size(), count);
+    EXPECT_EQ(QSet<NotificationId>(presenter->shown.begin(), presenter->shown.end()).size(), count) << "each rings once";
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "reminders_test_support.h"
 #include "tests/app/category_log_capture.h"
 #include "tests/support/fake_timers.h"
+#include "tests/support/scoped_system_zone.h"
 #include "tests/support/task_wait.h"
 #include "tests/support/test_support.h"
 
@@ -249,6 +250,84 @@ TEST_F(TimedServiceTest, StartsThePresenterOnceAndKeepsItsOwnZoneName)
     EXPECT_EQ(testing::waitForTask(service.permissionStatus(false)), NotificationPermissionStatus::granted);
     EXPECT_TRUE(testing::waitForTask(service.requestPermission()));
     EXPECT_EQ(testing::waitForTask(service.launchResponse()), std::nullopt);
+}
+
+// The clock of the machine in virtual time: an instant, read on the wall clock of the real zone.
+class InstantClock final : public Clock {
+public:
+    explicit InstantClock(Instant t) : current(t) {}
+    FloatingDateTime now() const override { return instantToLocal(current); }
+    Instant nowInstant() const override { return current; }
+    Instant current;
+};
+
+Instant utcAt(int y, int mo, int d, int h, int mi)
+{
+    return Instant{testing::dt(y, mo, d, h, mi).time_since_epoch()};
+}
+
+// 30 March 2025 in Berlin: at 02:00 CET (01:00 UTC) the clocks go on to 03:00 CEST, so 02:00 to
+// 02:59 never show on the wall clock. Reminders set there come when the zone moves them to.
+TEST(TimedServiceInARealZone, RemindersInTheSpringForwardGapArmOnTheirInstantsAndFireOnce)
+{
+    testing::ScopedSystemZone berlin("Europe/Berlin");
+    forgetSystemZoneOffsets();
+    auto clock = std::make_shared<InstantClock>(utcAt(2025, 3, 30, 0, 30)); // 01:30 CET
+    auto presenter = std::make_shared<RecordingPresenter>();
+    auto timers = std::make_shared<FakeTimers>();
+    TimedNotificationService service(presenter, clock, std::make_shared<SystemTimeZoneSource>(), timers);
+    for (const auto& [id, fireAt] : {std::pair{1, testing::dt(2025, 3, 30, 2, 10)}, std::pair{2, testing::dt(2025, 3, 30, 2, 30)},
+                                     std::pair{3, testing::dt(2025, 3, 30, 3, 30)}, std::pair{4, testing::dt(2025, 3, 30, 4, 0)}})
+        testing::waitForTask(service.schedule(request(id, fireAt)));
+
+    const auto armed = [&] {
+        const auto live = timers->live();
+        EXPECT_EQ(live.size(), 1u);
+        return live.empty() ? microseconds{-1} : live.front()->delay;
+    };
+    // 02:10 is moved on to 03:10 CEST, 01:10 UTC.
+    EXPECT_EQ(armed(), minutes{40});
+    int firings = 0;
+    const auto advanceAndFire = [&](Instant to) {
+        clock->current = to;
+        ++firings;
+        ASSERT_TRUE(timers->fire(armed()));
+    };
+    advanceAndFire(utcAt(2025, 3, 30, 1, 10));
+    EXPECT_EQ(presenter->shown, QList<NotificationId>{1});
+    // 02:30 (moved to 03:30 CEST) and 03:30 CEST are one instant.
+    EXPECT_EQ(armed(), minutes{20});
+    advanceAndFire(utcAt(2025, 3, 30, 1, 30));
+    EXPECT_EQ(presenter->shown, (QList<NotificationId>{1, 2, 3}));
+    EXPECT_EQ(armed(), minutes{30});
+    advanceAndFire(utcAt(2025, 3, 30, 2, 0));
+    EXPECT_EQ(presenter->shown, (QList<NotificationId>{1, 2, 3, 4}));
+    EXPECT_TRUE(timers->live().empty());
+    EXPECT_EQ(firings, 3) << "one firing for each instant, no re-arming in between";
+}
+
+TEST_F(TimedServiceTest, AsksForANewPlanOnceWhenWhatIsLeftFiresAtTheLastTime)
+{
+    int asked = 0;
+    service.setReplanRequest([&] { ++asked; });
+    schedule(1, kNow + minutes{10});
+    schedule(2, kNow + minutes{20});
+    schedule(3, kNow + minutes{20});
+    testing::waitPastTimers(milliseconds{0});
+    EXPECT_EQ(asked, 0);
+
+    advanceAndFire(kNow + minutes{10});
+    EXPECT_EQ(presenter->shown, QList<NotificationId>{1});
+    ASSERT_TRUE(testing::waitUntil([&] { return asked == 1; }, 2000));
+    // Re-arming for the same last time (a re-plan that found nothing more) does not ask again.
+    testing::waitForTask(service.schedule(request(3, kNow + minutes{20})));
+    testing::waitPastTimers(milliseconds{0});
+    EXPECT_EQ(asked, 1);
+    // A later last time asks once more.
+    schedule(4, kNow + minutes{30});
+    advanceAndFire(kNow + minutes{20});
+    EXPECT_EQ(presenter->shown, (QList<NotificationId>{1, 2, 3}));
+    ASSERT_TRUE(testing::waitUntil([&] { return asked == 2; }, 2000));
 }
 
 } // namespace
