@@ -3,6 +3,8 @@
 #include "design/theme/ov_scope.h"
 #include "design/theme/ov_theme.h"
 
+#include <QAbstractAnimation>
+#include <QEvent>
 #include <QVariantAnimation>
 #include <QWidget>
 
@@ -11,6 +13,7 @@ namespace orvanta {
 OvLoopAnimation::OvLoopAnimation(QWidget* owner) : QObject(owner), m_owner(owner)
 {
     m_owner->installEventFilter(this);
+    followWindow();
     sync();
 }
 
@@ -26,7 +29,7 @@ void OvLoopAnimation::sync()
         m_loop->setDuration(int(ovmotion::loopCycle.count()));
         m_loop->setLoopCount(-1);
         connect(m_loop, &QVariantAnimation::valueChanged, m_owner, qOverload<>(&QWidget::update));
-        m_loop->start();
+        updateTicking();
     } else if (!enabled && m_loop) {
         delete m_loop;
         m_loop = nullptr;
@@ -41,10 +44,59 @@ std::optional<double> OvLoopAnimation::value() const
     return m_loop->currentValue().toDouble();
 }
 
+bool OvLoopAnimation::isTicking() const
+{
+    return m_loop && m_loop->state() == QAbstractAnimation::Running;
+}
+
+void OvLoopAnimation::followWindow()
+{
+    QWidget* window = m_owner->window();
+    if (window == m_window)
+        return;
+    if (m_window && m_window != m_owner)
+        m_window->removeEventFilter(this);
+    m_window = window;
+    if (m_window && m_window != m_owner)
+        m_window->installEventFilter(this);
+}
+
+void OvLoopAnimation::updateTicking()
+{
+    if (!m_loop)
+        return;
+    const bool minimised = m_window && (m_window->windowState() & Qt::WindowMinimized);
+    const bool shown = m_owner->isVisible() && !minimised;
+    if (shown && m_loop->state() != QAbstractAnimation::Running) {
+        if (m_loop->state() == QAbstractAnimation::Paused)
+            m_loop->resume();
+        else
+            m_loop->start();
+    } else if (!shown && m_loop->state() == QAbstractAnimation::Running) {
+        m_loop->pause();
+    }
+}
+
 bool OvLoopAnimation::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_owner && event->type() == OvTreeChangeEvent::eventType())
-        sync();
+    if (watched == m_owner) {
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Hide:
+            updateTicking();
+            break;
+        case QEvent::ParentChange:
+            followWindow();
+            updateTicking();
+            break;
+        default:
+            if (event->type() == OvTreeChangeEvent::eventType())
+                sync();
+        }
+    } else if (watched == m_window && (event->type() == QEvent::WindowStateChange || event->type() == QEvent::Show ||
+                                       event->type() == QEvent::Hide)) {
+        updateTicking();
+    }
     return QObject::eventFilter(watched, event);
 }
 

@@ -13,6 +13,8 @@ namespace orvanta {
 // Pattern A: a 1.5 s loop over 0..1 that exists only while animations are enabled (the
 // indeterminate progress bar, the skeleton sweep). It follows changes of the owner's scope and
 // of the platform flag by itself; sync() re-checks on demand (on an update of the control).
+// The loop ticks only while its owner is shown and its window is not minimised: a hidden
+// placeholder costs no time at all.
 class OvLoopAnimation : public QObject {
     Q_OBJECT
 public:
@@ -23,6 +25,8 @@ public:
     // they are disabled. Does nothing when the two already agree.
     void sync();
     bool hasLoop() const { return m_loop != nullptr; }
+    // Whether the loop advances now (it exists, the owner is visible, the window not minimised).
+    bool isTicking() const;
     // The loop's position, or none without a loop (the control draws its still picture).
     std::optional<double> value() const;
 
@@ -30,7 +34,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void followWindow();
+    void updateTicking();
+
     QWidget* m_owner;
+    QWidget* m_window = nullptr;
     QVariantAnimation* m_loop = nullptr;
 };
 

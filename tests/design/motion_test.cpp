@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 #include <QEasingCurve>
+#include <QVariantAnimation>
 #include <QWidget>
+#include <functional>
 
 namespace orvanta {
 namespace {
@@ -72,9 +74,58 @@ TEST_F(Motion, LoopExistsOnlyWhileAnimationsAreEnabled)
     setPlatformAnimationsDisabled(false);
     EXPECT_TRUE(loop.hasLoop());
 
-    // The loop moves.
+    // The loop moves once its control is on screen.
+    root.show();
     const double first = *loop.value();
     ASSERT_TRUE(testing::waitUntil([&] { return loop.value() && *loop.value() != first; }, 2000));
+}
+
+// A loop ticks only while its control is seen: a hidden placeholder, one under a hidden parent or
+// in a minimised window costs nothing.
+TEST_F(Motion, LoopTicksOnlyWhileItsControlIsSeen)
+{
+    auto* panel = new QWidget(&root);
+    auto* skeleton = new QWidget(panel);
+    OvLoopAnimation loop(skeleton);
+    ASSERT_TRUE(loop.hasLoop());
+    int repaints = 0;
+    QObject::connect(loop.findChild<QVariantAnimation*>(), &QVariantAnimation::valueChanged, [&] { ++repaints; });
+    const auto ticksOver = [&](int ms) {
+        const int before = repaints;
+        testing::waitPastTimers(std::chrono::milliseconds{ms});
+        return repaints - before;
+    };
+
+    EXPECT_FALSE(loop.isTicking()) << "never shown";
+    EXPECT_EQ(ticksOver(60), 0);
+
+    root.show();
+    EXPECT_TRUE(loop.isTicking());
+    EXPECT_GT(ticksOver(60), 0);
+
+    struct Step {
+        const char* what;
+        std::function<void()> apply;
+        bool ticking;
+    };
+    const std::vector<Step> steps = {
+        {"its parent hidden", [&] { panel->hide(); }, false},
+        {"its parent shown again", [&] { panel->show(); }, true},
+        {"the control hidden", [&] { skeleton->hide(); }, false},
+        {"the control shown", [&] { skeleton->show(); }, true},
+        {"the window minimised", [&] { root.setWindowState(Qt::WindowMinimized); }, false},
+        {"the window restored", [&] { root.setWindowState(Qt::WindowNoState); }, true},
+        {"the window hidden", [&] { root.hide(); }, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.apply();
+        EXPECT_EQ(loop.isTicking(), step.ticking);
+        if (step.ticking)
+            EXPECT_GT(ticksOver(60), 0);
+        else
+            EXPECT_EQ(ticksOver(60), 0);
+    }
 }
 
 TEST_F(Motion, LoopIsNotCreatedUnderReducedMotion)
