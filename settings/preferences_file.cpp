@@ -3,10 +3,17 @@
 #include "platform/app_directories.h"
 
 #include <QCoro/QCoroFuture>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStringList>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace orvanta {
 
@@ -44,10 +51,35 @@ QString statusText(QSettings::Status status)
                                             : QStringLiteral("the file cannot be accessed");
 }
 
+// Only a regular file (or none yet) is read or written: a named pipe or a device under the
+// file's name would hold the reader forever.
+bool regularOrAbsent(const QString& path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return errno == ENOENT;
+    return S_ISREG(info.st_mode);
+}
+
+// Settings are the user's alone: a folder made for the file is 0700 and a new file 0600 (the
+// rewrite of an existing file keeps its mode).
+void createPrivately(const QString& path)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QFileInfo::exists(folder) && QDir().mkpath(folder))
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        ::close(fd);
+}
+
 // One change on the worker. A change the file refused is taken back, so it is not written with
 // the next change that succeeds. Answers an error text, empty when stored.
 QString applyChange(const QString& path, const QString& key, const std::optional<QString>& value)
 {
+    if (!regularOrAbsent(path))
+        return statusText(QSettings::AccessError);
+    createPrivately(path);
     QSettings settings(path, QSettings::IniFormat);
     if (settings.status() != QSettings::NoError)
         return statusText(settings.status());
@@ -92,6 +124,10 @@ QCoro::Task<> PreferencesFile::ensureLoaded()
     if (!loading_) {
         loading_ = std::make_shared<QFuture<std::shared_ptr<Loaded>>>(QtConcurrent::run(worker_.get(), [path = path_] {
             auto loaded = std::make_shared<Loaded>();
+            if (!regularOrAbsent(path)) {
+                loaded->error = statusText(QSettings::AccessError);
+                return loaded;
+            }
             QSettings settings(path, QSettings::IniFormat);
             if (settings.status() != QSettings::NoError) {
                 loaded->error = statusText(settings.status());

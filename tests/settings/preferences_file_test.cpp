@@ -4,6 +4,7 @@
 
 #include "tests/support/qt_printers.h"
 #include "tests/support/task_wait.h"
+#include "tests/support/test_support.h"
 
 #include <QCoro/QCoroTask>
 #include <QDir>
@@ -11,6 +12,11 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <QFileInfo>
+#include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace orvanta {
 namespace {
@@ -118,6 +124,84 @@ TEST_F(PreferencesFileTest, SecretKeysAreRefused)
     testing::waitForTask(file.write(QStringLiteral("ai_model_openai"), QStringLiteral("gpt")));
     EXPECT_FALSE(fileText().contains(QStringLiteral("sk-1")));
     EXPECT_TRUE(fileText().contains(QStringLiteral("ai_model_openai")));
+}
+
+// A named pipe where the file should be: reading it would wait forever for a writer, and the
+// window with it. It is refused as a file that cannot be accessed, and never replaced.
+TEST_F(PreferencesFileTest, ANamedPipeInPlaceOfTheFileIsRefusedAtOnce)
+{
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path()).absolutePath()));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path()).constData(), 0600), 0);
+    struct Call {
+        const char* what;
+        std::function<QCoro::Task<>(PreferencesFile&)> run;
+    };
+    const std::vector<Call> calls = {
+        {"read",
+         [](PreferencesFile& f) -> QCoro::Task<> {
+             QCoro::Task<std::optional<QString>> reading = f.read(QStringLiteral("theme_mode"));
+             co_await std::move(reading);
+         }},
+        {"write",
+         [](PreferencesFile& f) -> QCoro::Task<> {
+             QCoro::Task<> writing = f.write(QStringLiteral("theme_mode"), QStringLiteral("dark"));
+             co_await std::move(writing);
+         }},
+    };
+    for (const Call& call : calls) {
+        SCOPED_TRACE(call.what);
+        auto file = std::make_unique<PreferencesFile>(path());
+        bool done = false;
+        bool refused = false;
+        const auto attempt = [](const Call& c, PreferencesFile& f, bool& doneFlag, bool& refusedFlag) -> QCoro::Task<> {
+            try {
+                QCoro::Task<> running = c.run(f);
+                co_await std::move(running);
+            } catch (const PreferencesError&) {
+                refusedFlag = true;
+            }
+            doneFlag = true;
+        };
+        QCoro::Task<> task = attempt(call, *file, done, refused);
+        const bool finished = testing::waitUntil([&] { return done; }, 3000);
+        if (!finished) {
+            // Free the reader that waits on the pipe, so the test can end.
+            const int fd = ::open(QFile::encodeName(path()).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+            testing::waitUntil([&] { return done; }, 3000);
+        }
+        EXPECT_TRUE(finished) << "the pipe held the file";
+        EXPECT_TRUE(refused);
+        file.reset();
+        struct stat info {};
+        ASSERT_EQ(::stat(QFile::encodeName(path()).constData(), &info), 0);
+        EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    }
+}
+
+TEST_F(PreferencesFileTest, ANewFileAndItsFolderAreTheUsersAlone)
+{
+    const mode_t mask = ::umask(022);
+    const auto mode = [](const QString& p) {
+        struct stat info {};
+        return ::stat(QFile::encodeName(p).constData(), &info) == 0 ? int(info.st_mode & 0777) : -1;
+    };
+    {
+        PreferencesFile file(path());
+        testing::waitForTask(file.write(QStringLiteral("theme_mode"), QStringLiteral("dark")));
+    }
+    EXPECT_EQ(mode(path()), 0600);
+    EXPECT_EQ(mode(QFileInfo(path()).absolutePath()), 0700);
+    EXPECT_TRUE(fileText().contains(QStringLiteral("theme_mode=dark")));
+    {
+        // A file the user opened up keeps its mode when rewritten.
+        QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
+        PreferencesFile file(path());
+        testing::waitForTask(file.write(QStringLiteral("theme_mode"), QStringLiteral("light")));
+    }
+    EXPECT_EQ(mode(path()), 0640);
+    ::umask(mask);
 }
 
 } // namespace
