@@ -139,7 +139,8 @@ std::unique_ptr<BackupOutputFile> PosixBackupFileSystem::createExclusive(const Q
     // A cleaner in another process may open the new file before it is locked, take the lock and
     // remove it. Once the lock is ours, the path must still name the file; else create it again.
     for (int attempt = 0;; ++attempt) {
-        const int fd = ::open(native(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        // A backup holds the whole calendar: readable by its owner only.
+        const int fd = ::open(native(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0)
             fail("open", path);
         if (lockExclusive(fd, true) != 0) {
@@ -185,6 +186,10 @@ bool PosixBackupFileSystem::removeIfAbandoned(const QString& path)
 
 void PosixBackupFileSystem::rename(const QString& from, const QString& to)
 {
+    // A file that replaces another takes on its mode: a backup the user shared stays shared.
+    struct stat replaced {};
+    if (::lstat(native(to).constData(), &replaced) == 0 && S_ISREG(replaced.st_mode))
+        ::chmod(native(from).constData(), replaced.st_mode & 07777);
     if (::rename(native(from).constData(), native(to).constData()) != 0)
         fail("rename", from);
 }

@@ -46,7 +46,7 @@ public:
     virtual std::unique_ptr<BackupOutputFile> createExclusive(const QString& path) = 0;
     // Removes the file unless a writer (in this or another process) still holds it; true when removed.
     virtual bool removeIfAbandoned(const QString& path) = 0;
-    // Moves the file onto the target in one step, replacing a file there.
+    // Moves the file onto the target in one step, replacing a file there (whose mode it takes on).
     virtual void rename(const QString& from, const QString& to) = 0;
     // Removes the file; a file that is not there is no error.
     virtual void remove(const QString& path) = 0;

@@ -6,6 +6,7 @@
 #include "settings/backup/backup_log.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 
 namespace orvanta {
@@ -35,6 +36,36 @@ void removeAbandonedParts(BackupFileSystem& files, const QString& staging)
             continue;
         try {
             files.removeIfAbandoned(staging + QLatin1Char('/') + name);
+        } catch (const std::exception& error) {
+            qCWarning(lcBackup).noquote() << QStringLiteral("backup: não deu para apagar um .part (") +
+                                                 errorTypeName(error) + QLatin1Char(')');
+        }
+    }
+}
+
+// Part files an earlier export left beside this target when it ended without removing its own (a
+// crash, a kill): "<target>.<12 hex digits>.part", as large as the backup.
+void removeAbandonedPartsBeside(BackupFileSystem& files, const QString& targetPath)
+{
+    const QFileInfo target(targetPath);
+    const QString prefix = target.fileName() + QLatin1Char('.');
+    QStringList names;
+    try {
+        names = files.fileNames(target.absolutePath());
+    } catch (const std::exception&) {
+        return;
+    }
+    for (const QString& name : names) {
+        if (!name.startsWith(prefix) || !name.endsWith(partSuffix) ||
+            name.size() != prefix.size() + 12 + partSuffix.size())
+            continue;
+        const QStringView id = QStringView(name).mid(prefix.size(), 12);
+        if (!std::all_of(id.begin(), id.end(), [](QChar c) {
+                return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f');
+            }))
+            continue;
+        try {
+            files.removeIfAbandoned(target.absolutePath() + QLatin1Char('/') + name);
         } catch (const std::exception& error) {
             qCWarning(lcBackup).noquote() << QStringLiteral("backup: não deu para apagar um .part (") +
                                                  errorTypeName(error) + QLatin1Char(')');
@@ -116,6 +147,7 @@ BackupWriteResult writeFileViaPart(BackupFileSystem& files, const QString& stagi
             }
         }
         if (!moved && result != BackupWriteResult::cancelled) {
+            removeAbandonedPartsBeside(files, targetPath);
             besidePart = targetPath + QLatin1Char('.') + newEventUid().left(12) + partSuffix;
             files.createDirectories(parentFolder(targetPath), false);
             writeAndCommit(files, besidePart, bytes);
@@ -128,6 +160,7 @@ BackupWriteResult writeFileViaPart(BackupFileSystem& files, const QString& stagi
             }
         }
         if (moved) {
+            removeAbandonedPartsBeside(files, targetPath);
             syncFolderQuietly(files, parentFolder(targetPath));
             result = BackupWriteResult::saved;
         }

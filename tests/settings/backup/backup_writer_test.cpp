@@ -200,6 +200,43 @@ TEST_F(BackupWriter, RemovesAbandonedPartsButNotThoseOfARunningExport)
     EXPECT_FALSE(QFile::exists(staging() + QStringLiteral("/running.part")));
 }
 
+// A crashed export that fell back to a part file beside the user's backup left it there, as large
+// as the backup: the next export to that place removes it (never one still being written, nor a
+// file of another name).
+TEST_F(BackupWriter, RemovesAbandonedPartsBesideTheTarget)
+{
+    PosixBackupFileSystem files;
+    const QString left = target() + QStringLiteral(".0123456789ab.part");
+    const QString other = target() + QStringLiteral(".notes.part");
+    const QString running = target() + QStringLiteral(".abcdef012345.part");
+    writeFile(left, "a whole backup left over");
+    writeFile(other, "not ours");
+    std::unique_ptr<BackupOutputFile> writing = files.createExclusive(running);
+    writing->write("half a backup");
+
+    EXPECT_EQ(write(files), BackupWriteResult::saved);
+    EXPECT_FALSE(QFile::exists(left));
+    EXPECT_TRUE(QFile::exists(other));
+    EXPECT_TRUE(QFile::exists(running));
+    writing.reset();
+}
+
+TEST_F(BackupWriter, ANewBackupIsPrivateAndAReplacedOneKeepsItsMode)
+{
+    const mode_t mask = ::umask(022);
+    const auto mode = [](const QString& p) {
+        struct stat info {};
+        return ::stat(QFile::encodeName(p).constData(), &info) == 0 ? int(info.st_mode & 0777) : -1;
+    };
+    PosixBackupFileSystem files;
+    EXPECT_EQ(write(files), BackupWriteResult::saved);
+    EXPECT_EQ(mode(target()), 0600);
+    ASSERT_EQ(::chmod(QFile::encodeName(target()).constData(), 0644), 0);
+    EXPECT_EQ(write(files), BackupWriteResult::saved);
+    EXPECT_EQ(mode(target()), 0644);
+    ::umask(mask);
+}
+
 TEST_F(BackupWriter, DeletePartFileOnlyTouchesPartFiles)
 {
     PosixBackupFileSystem files;
