@@ -522,6 +522,10 @@ TEST_F(BackupFlows, DroppedFilesAreFilteredAndOnlyTheFirstBackupIsRead)
          {{notes, false}, {backup, false}, {dir.filePath(QStringLiteral("second.json")), false}},
          BackupImportStatus::nothingNew,
          {texts().dropOnlyFirstRead()}},
+        // More than one file dropped, however many of them are backups.
+        {"a backup together with another file", {{backup, false}, {notes, false}}, BackupImportStatus::nothingNew,
+         {texts().dropOnlyFirstRead()}},
+        {"a backup alone", {{backup, false}}, BackupImportStatus::nothingNew, {}},
         {"a backup that went missing", {{dir.filePath(QStringLiteral("gone.json")), false}}, BackupImportStatus::failed,
          {texts().backupFileUnreadable()}},
     };
