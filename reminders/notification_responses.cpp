@@ -143,8 +143,13 @@ QCoro::Task<NotificationOutcome> NotificationResponseHandler::process(Notificati
     }
     if (const auto* open = std::get_if<OpenOccurrence>(&outcome))
         deliver(OpenEventSignal{open->eventId, open->occurrenceStart});
-    else if (std::holds_alternative<EventGone>(outcome))
+    else if (std::holds_alternative<EventGone>(outcome)) {
+        // A Snooze pressed on a reminder whose event is gone: the window comes forward too, so
+        // the notice of what happened is seen (a tap brought it forward already).
+        if (!isTap(response) && tapReaction_)
+            tapReaction_();
         deliver(EventUnavailableSignal{});
+    }
     else if (std::holds_alternative<Ignored>(outcome) && isTap(response))
         deliver(PlainTapSignal{});
     co_return outcome;

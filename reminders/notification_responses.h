@@ -95,7 +95,8 @@ public:
     void unlisten(int id);
     std::optional<NotificationSignal> takePending();
 
-    // Called for every tap before it is handled (the window comes forward).
+    // Called for every tap before it is handled, and for a snooze whose event is gone before the
+    // window is told (the window comes forward).
     void setTapReaction(std::function<void()> reaction) { tapReaction_ = std::move(reaction); }
 
 private:

@@ -152,6 +152,8 @@ TEST_F(ResponsesTest, OtherActionsAndPayloadsWithoutAnEventAreIgnored)
 TEST_F(ResponsesTest, AGoneEventOrOccurrenceReplansAndTellsTheWindow)
 {
     listen();
+    int forward = 0;
+    handler->setTapReaction([&] { ++forward; });
     const int deleted = add(testing::at(2024, 3, 25, 9, 5));
     testing::awaitTask(store.deleteEvent(deleted, testing::instantAt(1709700000)));
     const int moved = add(testing::at(2024, 3, 25, 9, 30)); // the payload names its old time
@@ -175,9 +177,12 @@ TEST_F(ResponsesTest, AGoneEventOrOccurrenceReplansAndTellsTheWindow)
         SCOPED_TRACE(c.name);
         received.clear();
         const int before = runs();
+        const int forwardBefore = forward;
         EXPECT_EQ(respond(c.action, c.payload), NotificationOutcome(EventGone{c.gone}));
         EXPECT_EQ(received, QList<NotificationSignal>{EventUnavailableSignal{}});
         EXPECT_EQ(runs(), before + 1);
+        // The window comes forward once, tap or snooze, so what happened is seen.
+        EXPECT_EQ(forward, forwardBefore + 1);
     }
     EXPECT_FALSE(stored(other).snoozedUntil.has_value());
 }
