@@ -11,6 +11,8 @@
 #include <QLoggingCategory>
 #include <QMetaObject>
 #include <QThread>
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <sqlite3.h>
 #include <atomic>
 #include <cxxabi.h>
 #include <cstdlib>
@@ -172,6 +174,8 @@ QCoro::Task<void> AppDatabase::endTransaction(std::shared_ptr<Frame> frame, bool
             tx->afterCommit.resize(frame->afterCommitMark);
         }
         std::function<void(SqlConnection&)> job = [name = frame->savepoint, commit](SqlConnection& c) {
+            // A transaction SQLite already ended (a full disk) has no savepoint left to undo.
+            if (!commit && sqlite3_get_autocommit(c.db().getHandle())) return;
             if (!commit) c.executeScript("ROLLBACK TO " + name);
             c.executeScript("RELEASE " + name);
         };
@@ -184,7 +188,10 @@ QCoro::Task<void> AppDatabase::endTransaction(std::shared_ptr<Frame> frame, bool
     std::exception_ptr failure;
     std::function<void(SqlConnection&)> job = [worker, commit](SqlConnection& c) {
         try {
-            c.executeScript(commit ? "COMMIT" : "ROLLBACK");
+            // On some failures (a full disk) SQLite has rolled the transaction back itself: a
+            // ROLLBACK would only fail with "no transaction is active" and hide why.
+            if (commit || !sqlite3_get_autocommit(c.db().getHandle()))
+                c.executeScript(commit ? "COMMIT" : "ROLLBACK");
         } catch (...) {
             try {
                 c.executeScript("ROLLBACK");
@@ -231,8 +238,16 @@ QCoro::Task<void> AppDatabase::runTransaction(std::function<QCoro::Task<void>()>
     } catch (...) {
         failure = std::current_exception();
     }
-    co_await endTransaction(frame, !failure);
-    if (failure) std::rethrow_exception(failure);
+    if (!failure) {
+        co_await endTransaction(frame, true);
+        co_return;
+    }
+    // The work's own failure is what the caller hears, even when ending the transaction fails too.
+    try {
+        co_await endTransaction(frame, false);
+    } catch (...) {
+    }
+    std::rethrow_exception(failure);
 }
 
 QCoro::Task<bool> AppDatabase::compactDatabase() {

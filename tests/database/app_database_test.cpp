@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QCoro/QCoroTimer>
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <sqlite3.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <cstdio>
@@ -633,6 +634,33 @@ QCoro::Task<void> applyPage(AppDatabase& db, PageRun& run, bool otherWorkFails, 
     }
     co_await insertName(db, QStringLiteral("second"));
     if (pageFails) throw std::runtime_error("page fails");
+}
+
+// A disk that fills up during a transaction: the failure that reaches the caller is the full disk,
+// not the rollback that finds SQLite had already ended the transaction; nothing of it stays.
+TEST_F(DatabaseFileTest, ADiskFullInATransactionIsReportedAsSuchAndLeavesNothing) {
+    AppDatabase db(path());
+    awaitTask(db.execute(QStringLiteral("CREATE TABLE blobs (b BLOB)")));
+    awaitTask(db.select(QStringLiteral("PRAGMA max_page_count = 40")));
+    auto work = [&]() -> QCoro::Task<void> {
+        return [](AppDatabase& db) -> QCoro::Task<void> {
+            for (int i = 0; i < 200; ++i) {
+                QCoro::Task<int> insert = db.execute(QStringLiteral("INSERT INTO blobs VALUES (zeroblob(8192))"));
+                co_await std::move(insert);
+            }
+        }(db);
+    };
+    try {
+        awaitTask(db.transaction<void>(work));
+        ADD_FAILURE() << "the disk never filled";
+    } catch (const SQLite::Exception& error) {
+        EXPECT_EQ(error.getErrorCode(), SQLITE_FULL) << error.what();
+        EXPECT_NE(std::string(error.what()).find("full"), std::string::npos) << error.what();
+    }
+    const auto rows = awaitTask(db.select(QStringLiteral("SELECT count(*) FROM blobs")));
+    EXPECT_EQ(std::get<std::int64_t>(rows[0][0]), 0);
+    // The connection goes on: a later transaction works.
+    awaitTask(db.execute(QStringLiteral("INSERT INTO blobs VALUES (x'00')")));
 }
 
 } // namespace
