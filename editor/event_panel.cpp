@@ -591,7 +591,13 @@ void EventPanel::render()
     m_dates->apply(s);
     m_repeat->apply(s);
     m_details->apply(s);
+    const bool revealBanner = s.saveFailed && m_saveFailed->isHidden();
     m_saveFailed->setVisible(s.saveFailed);
+    if (revealBanner) {
+        // The banner stands at the end of the form: scrolled to once laid out, so a failed save
+        // is never told below the visible part of the panel.
+        QTimer::singleShot(0, m_scroll, [this] { m_scroll->ensureWidgetVisible(m_saveFailed, 0, 12); });
+    }
 }
 
 void EventPanel::showNotice(std::optional<PanelNotice> notice)

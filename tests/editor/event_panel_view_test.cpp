@@ -578,6 +578,26 @@ TEST_F(PanelView, TheTitleErrorLineAndTheSaveFailedBannerWithItsRetry)
     EXPECT_FALSE(shown(QStringLiteral("event-panel-save-failed")));
 }
 
+// In a short window the banner at the end of the form would sit below what the panel shows: the
+// form scrolls to it.
+TEST_F(PanelView, TheSaveFailedBannerIsScrolledIntoView)
+{
+    window->resize(360, 420);
+    QApplication::processEvents();
+    begin(PanelNewEventRequested{at(2024, 5, 20)});
+    controller->add(PanelTitleChanged{QStringLiteral("Dentist")});
+    exec(QStringLiteral("CREATE TRIGGER refuse_insert BEFORE INSERT ON event_model BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    ASSERT_EQ(awaitTask(controller->save()), PanelSaveResult::failed);
+    auto* scroll = find<QScrollArea>(QStringLiteral("event-panel-form"));
+    auto* banner = find(QStringLiteral("event-panel-save-failed"));
+    ASSERT_TRUE(scroll->verticalScrollBar()->maximum() > 0) << "the form must be taller than the panel";
+    const auto bannerInView = [&] {
+        const QRect inViewport(banner->mapTo(scroll->viewport(), QPoint(0, 0)), banner->size());
+        return banner->isVisible() && scroll->viewport()->rect().contains(inViewport);
+    };
+    EXPECT_TRUE(waitUntil(bannerInView, 2000));
+}
+
 TEST_F(PanelView, NoticesDisableSaveAndTheMoreMenuFollowsTheEvent)
 {
     const int id = storeEvent(meeting());
