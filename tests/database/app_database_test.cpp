@@ -15,6 +15,15 @@
 #include <sqlite3.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <sched.h>
+#include <fcntl.h>
+#include <unistd.h>
+#include <future>
+#include <QDir>
+#include "database/database_worker.h"
+#include "tests/support/test_support.h"
 #include <cstdio>
 #include <cstdlib>
 
@@ -661,6 +670,76 @@ TEST_F(DatabaseFileTest, ADiskFullInATransactionIsReportedAsSuchAndLeavesNothing
     EXPECT_EQ(std::get<std::int64_t>(rows[0][0]), 0);
     // The connection goes on: a later transaction works.
     awaitTask(db.execute(QStringLiteral("INSERT INTO blobs VALUES (x'00')")));
+}
+
+// Opens the file in a child process that sees its folder mounted read-only (user and mount
+// namespaces of its own). Exit 0: the opening failed as "not writable"; 1: another failure;
+// 2: it opened; 77: no namespaces on this machine.
+int openInReadOnlyFolder(const QString& folder, const QString& file)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const uid_t uid = ::getuid();
+        const gid_t gid = ::getgid();
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+            std::_Exit(77);
+        const auto writeFile = [](const char* path, const std::string& text) {
+            const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+            const bool ok = fd >= 0 && ::write(fd, text.data(), text.size()) == ssize_t(text.size());
+            if (fd >= 0)
+                ::close(fd);
+            return ok;
+        };
+        writeFile("/proc/self/setgroups", "deny");
+        if (!writeFile("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+            !writeFile("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
+            std::_Exit(77);
+        const QByteArray native = QFile::encodeName(folder);
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount(native.constData(), native.constData(), nullptr, MS_BIND, nullptr) != 0 ||
+            ::mount(nullptr, native.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+            std::_Exit(77);
+        std::promise<std::exception_ptr> opened;
+        {
+            DatabaseWorker worker(file, [](SqlConnection& c) {
+                setupConnection(c);
+                migrateConnection(c);
+            });
+            worker.submit([&opened](SqlConnection*, std::exception_ptr error) { opened.set_value(error); }, nullptr);
+            const std::exception_ptr error = opened.get_future().get();
+            if (!error)
+                std::_Exit(2);
+            try {
+                std::rethrow_exception(error);
+            } catch (const DatabaseNotWritableError&) {
+                std::_Exit(0);
+            } catch (...) {
+                std::_Exit(1);
+            }
+        }
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+}
+
+// A folder that cannot be written: the calendar is intact, and the failure says it is the folder.
+TEST_F(DatabaseFileTest, AFolderThatCannotBeWrittenIsToldApartAndTheFileStaysIntact) {
+    const QString folder = dir.filePath(QStringLiteral("data"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString file = folder + QStringLiteral("/orvanta.sqlite");
+    {
+        AppDatabase db(file);
+        awaitTask(db.execute(QStringLiteral("INSERT INTO sync_meta (key, value) VALUES ('k', 'v')")));
+    }
+    const QByteArray before = fileBytes(file);
+    const int result = openInReadOnlyFolder(folder, file);
+    if (result == 77) {
+        orvanta::testing::markSkippedForMissingFacility(QStringLiteral("user and mount namespaces for a read-only folder"));
+        GTEST_SKIP() << "no namespaces here";
+    }
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(fileBytes(file), before);
 }
 
 } // namespace
