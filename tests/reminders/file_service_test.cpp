@@ -29,6 +29,15 @@ public:
     seconds offsetAt(FloatingDateTime) override { return hours{-3}; }
 };
 
+// The machine's clock in that zone: its instant is three hours after its wall clock.
+class SaoPauloClock final : public Clock {
+public:
+    explicit SaoPauloClock(FloatingDateTime t) : current(t) {}
+    FloatingDateTime now() const override { return current; }
+    Instant nowInstant() const override { return Instant{current.time_since_epoch() + hours{3}}; }
+    FloatingDateTime current;
+};
+
 NotificationRequest request(NotificationId id, std::optional<FloatingDateTime> fireAt,
                             PlannedRepeat repeat = PlannedRepeat::none)
 {
@@ -163,7 +172,7 @@ TEST_F(FileServiceTest, OnlyTheLatestFortyCancellationsAreListedButAllAreCounted
 TEST_F(FileServiceTest, UnderTheLinuxProfileTheTimerHoldsTheScheduleAndShowsThroughTheFile)
 {
     auto file = make(DesktopReminderSystem::linux);
-    auto clock = std::make_shared<testing::FixedClock>(testing::dt(2024, 3, 4, 8, 0));
+    auto clock = std::make_shared<SaoPauloClock>(testing::dt(2024, 3, 4, 8, 0));
     auto timers = std::make_shared<testing::FakeTimers>();
     auto timed = std::make_shared<TimedNotificationService>(file->presenter(), clock, std::make_shared<FixedZone>(), timers);
     file->wrapIn(timed);
