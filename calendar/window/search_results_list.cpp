@@ -2,16 +2,15 @@
 
 #include "calendar/state/event_date_texts.h"
 
-#include "calendar/window/sidebar_pane.h"
+#include "calendar/window/search_results_canvas.h"
 #include "calendar/window/window_states.h"
-#include "design/lists/qv_list_rows.h"
 #include "design/controls/qv_scrollbar.h"
-#include "design/lists/qv_section_header.h"
 #include "l10n/app_localizations.h"
 #include "l10n/date_formatting.h"
 #include "l10n/orvanta_core_localizations.h"
 
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -27,7 +26,7 @@ QString searchResultSubtitle(const EventTextFormats& formats, const CalendarEven
 
 SearchResultsList::SearchResultsList(QWidget* parent)
     : QWidget(parent), m_empty(new WindowEmptyState), m_spinner(new WindowProgressRing(24, 2)),
-      m_scroll(new QScrollArea)
+      m_scroll(new QScrollArea), m_canvas(new SearchResultsCanvas)
 {
     setObjectName(QStringLiteral("search-results-area"));
     auto* stack = new QStackedLayout(this);
@@ -36,38 +35,30 @@ SearchResultsList::SearchResultsList(QWidget* parent)
     auto* spinnerBox = new QWidget;
     auto* centre = new QVBoxLayout(spinnerBox);
     centre->addWidget(m_spinner, 0, Qt::AlignCenter);
-    auto* inner = new QWidget;
-    m_column = new QVBoxLayout(inner);
-    m_column->setContentsMargins(16, 8, 16, 8);
-    m_column->setSpacing(0);
-    m_column->addStretch(1);
     m_scroll->setObjectName(QStringLiteral("search-results"));
-    m_scroll->setWidget(inner);
-    inner->setAutoFillBackground(false);
+    m_scroll->setWidget(m_canvas);
+    m_canvas->setAutoFillBackground(false);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
     QvScrollbar::attach(m_scroll);
+    connect(m_canvas, &SearchResultsCanvas::focusMoved, this, [this](int entry) {
+        // The first row shows with its heading, the last with the list's bottom margin.
+        QScrollBar* bar = m_scroll->verticalScrollBar();
+        if (entry == m_canvas->firstRow()) {
+            bar->setValue(0);
+        } else if (size_t(entry) + 1 == m_canvas->entries().size()) {
+            bar->setValue(bar->maximum());
+        } else {
+            const QRect row = m_canvas->entryRect(entry);
+            m_scroll->ensureVisible(row.center().x(), row.center().y(), 0, row.height() / 2 + 8);
+        }
+    });
     stack->addWidget(blank);
     stack->addWidget(spinnerBox);
     stack->addWidget(m_empty);
     stack->addWidget(m_scroll);
-}
-
-QvListRow* SearchResultsList::firstRow() const
-{
-    for (QWidget* entry : m_entries)
-        if (auto* row = qobject_cast<QvListRow*>(entry))
-            return row;
-    return nullptr;
-}
-
-void SearchResultsList::clearEntries()
-{
-    for (QWidget* entry : m_entries)
-        delete entry;
-    m_entries.clear();
 }
 
 void SearchResultsList::set(const SearchState& state, std::shared_ptr<const GridTexts> texts,
@@ -96,31 +87,10 @@ void SearchResultsList::set(const SearchState& state, std::shared_ptr<const Grid
         return;
     }
     m_shows = Shows::results;
-    clearEntries();
-    QWidget* inner = m_scroll->widget();
-    inner->setAccessibleName(t.searchResultsLabel());
+    m_canvas->setAccessibleName(t.searchResultsLabel());
     m_scroll->setAccessibleName(t.searchResultsLabel());
-    int at = 0;
-    for (const SearchResultGroup& group : groupSearchResults(state.results)) {
-        const QString title = capitalizeFirst(
-            DateFormat::fromSkeleton(QStringLiteral("yMMMM"), texts->formats.localeName).format(dateOnly(group.month)));
-        auto* heading = new QvSectionHeader(title, inner);
-        // 4 px more above each month than a header's own height: the groups stand apart.
-        heading->setContentsMargins(0, 4, 0, 0);
-        heading->setFixedHeight(int(QvSectionHeader::style().height) + 4);
-        m_column->insertWidget(at++, heading);
-        m_entries << heading;
-        for (const CalendarEvent& event : group.events) {
-            auto* row = new QvListRow(event.title, searchResultSubtitle(texts->formats, event),
-                                      openEvent ? std::function<void()>([openEvent, event] { openEvent(event); })
-                                                : std::function<void()>{},
-                                      inner);
-            row->setObjectName(QStringLiteral("search-row-%1").arg(event.id));
-            row->setLeading(new EventDot(event.color, 10, row));
-            m_column->insertWidget(at++, row);
-            m_entries << row;
-        }
-    }
+    m_canvas->setResults(state.results, texts, std::move(openEvent));
+    m_scroll->verticalScrollBar()->setValue(0);
     stack->setCurrentWidget(m_scroll);
 }
 

@@ -10,11 +10,10 @@
 #include <memory>
 
 class QScrollArea;
-class QVBoxLayout;
 
 namespace orvanta {
 
-class QvListRow;
+class SearchResultsCanvas;
 class WindowEmptyState;
 class WindowProgressRing;
 
@@ -31,21 +30,17 @@ public:
 
     enum class Shows { nothing, spinner, failed, noResults, results };
     Shows shows() const { return m_shows; }
-    // The headings and rows in list order ("search-row-<id>" rows).
-    const QList<QWidget*>& entries() const { return m_entries; }
-    QvListRow* firstRow() const;
+    // The painted list of headings and rows.
+    SearchResultsCanvas* canvas() const { return m_canvas; }
     WindowEmptyState* emptyState() const { return m_empty; }
     QScrollArea* scrollArea() const { return m_scroll; }
 
 private:
-    void clearEntries();
-
     Shows m_shows = Shows::nothing;
     WindowEmptyState* m_empty;
     WindowProgressRing* m_spinner;
     QScrollArea* m_scroll;
-    QVBoxLayout* m_column;
-    QList<QWidget*> m_entries;
+    SearchResultsCanvas* m_canvas;
 };
 
 } // namespace orvanta

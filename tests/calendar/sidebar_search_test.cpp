@@ -2,6 +2,7 @@
 // state holder (typing pause, spinner threshold, stale answers, re-runs on data changes) with
 // its results list.
 #include "calendar/state/search_controller.h"
+#include "calendar/window/search_results_canvas.h"
 #include "calendar/window/search_results_list.h"
 #include "calendar/state/sidebar_controller.h"
 #include "calendar/window/sidebar_pane.h"
@@ -422,22 +423,26 @@ TEST(SearchResults, TheListShowsWhatTheStateSays)
     std::vector<int> opened;
     list->set(state, texts, [&](const CalendarEvent& e) { opened.push_back(e.id); });
     EXPECT_EQ(list->shows(), SearchResultsList::Shows::results);
-    ASSERT_EQ(list->entries().size(), 4); // May 2026, Yoga, May 2027, event 8
+    SearchResultsCanvas* canvas = list->canvas();
+    ASSERT_EQ(canvas->entries().size(), 4u); // May 2026, Yoga, May 2027, event 8
     // Each month is a heading, heard as one.
+    QAccessibleInterface* heardList = QAccessible::queryAccessibleInterface(canvas);
+    ASSERT_TRUE(heardList);
     for (const auto& [index, month] : {std::pair{0, "May 2026"}, std::pair{2, "May 2027"}}) {
-        auto* heading = qobject_cast<QvSectionHeader*>(list->entries()[index]);
-        ASSERT_TRUE(heading) << index;
-        QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(heading->titleText());
+        EXPECT_EQ(canvas->entries()[size_t(index)].event, -1) << index;
+        EXPECT_EQ(canvas->entryTitle(index), QString::fromUtf8(month));
+        QAccessibleInterface* heard = heardList->child(index);
         ASSERT_TRUE(heard);
         EXPECT_EQ(heard->text(QAccessible::Name), QString::fromUtf8(month));
         EXPECT_EQ(heard->role(), QAccessible::Heading);
     }
-    auto* yoga = qobject_cast<QvListRow*>(list->entries()[1]);
-    ASSERT_TRUE(yoga);
-    EXPECT_EQ(yoga->objectName(), QStringLiteral("search-row-7"));
-    EXPECT_TRUE(yoga->subtitle()->endsWith(QStringLiteral(" · Every week")));
-    EXPECT_FALSE(qobject_cast<QvListRow*>(list->entries()[3])->subtitle()->contains(QStringLiteral(" · ")));
-    yoga->activate();
+    EXPECT_EQ(canvas->entryKey(1), QStringLiteral("search-row-7"));
+    EXPECT_EQ(canvas->entryKey(canvas->firstRow()), QStringLiteral("search-row-7"));
+    EXPECT_TRUE(canvas->entrySubtitle(1).endsWith(QStringLiteral(" · Every week")));
+    EXPECT_FALSE(canvas->entrySubtitle(3).contains(QStringLiteral(" · ")));
+    canvas->openEntry(1);
+    EXPECT_EQ(opened, std::vector<int>{7});
+    canvas->openEntry(0); // a heading opens nothing
     EXPECT_EQ(opened, std::vector<int>{7});
 
     state.status = SearchStatus::failed;

@@ -3,6 +3,7 @@
 // overlay, and the remembered scroll hour (saved after scrolling settles, restored once).
 #include "calendar/views/calendar_header_bar.h"
 #include "calendar/views/event_block.h"
+#include "calendar/window/search_results_canvas.h"
 #include "calendar/window/search_results_list.h"
 #include "calendar/window/sidebar_pane.h"
 #include "calendar/views/time_grid_view.h"
@@ -165,7 +166,8 @@ TEST_F(WindowScaffoldTest, TypingASearchHidesTheGridWithoutLosingItsPlace)
     ASSERT_TRUE(f.timers->fire(SearchController::kDebounce));
     f.settle();
     EXPECT_EQ(window.searchResults()->shows(), SearchResultsList::Shows::results);
-    EXPECT_EQ(window.searchResults()->firstRow()->objectName(), QStringLiteral("search-row-4"));
+    SearchResultsCanvas* results = window.searchResults()->canvas();
+    EXPECT_EQ(results->entryKey(results->firstRow()), QStringLiteral("search-row-4"));
 
     // Escape in the field ends the search.
     QTest::keyClick(window.searchField()->editor(), Qt::Key_Escape);

@@ -1,0 +1,150 @@
+// What a search keystroke that matches every event of the 10,000-event benchmark calendar costs,
+// from the query to the first painted rows of the results list: the search in the real database
+// file, the list given the new results, and the frame the window shows.
+#include "bench/calendar/bench_calendar_file.h"
+#include "calendar/state/search_controller.h"
+#include "calendar/views/event_block.h"
+#include "calendar/window/search_results_list.h"
+#include "database/app_database.h"
+#include "database/change_recorder.h"
+#include "database/event_store.h"
+#include "database/events_dao.h"
+#include "database/local_change_tracker.h"
+#include "design/theme/ov_theme.h"
+#include "events/usecases/event_use_cases.h"
+#include "l10n/app_localizations.h"
+#include "l10n/date_formatting.h"
+#include "l10n/locale.h"
+#include "sync/hlc/hlc_clock.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QPixmap>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace orvanta {
+namespace {
+
+QCoro::Task<void> drive(QCoro::Task<> task, bool* done, QEventLoop* loop)
+{
+    co_await task;
+    *done = true;
+    loop->quit();
+}
+
+void run(QCoro::Task<> task)
+{
+    QEventLoop loop;
+    bool done = false;
+    auto driver = drive(std::move(task), &done, &loop);
+    if (!done)
+        loop.exec();
+}
+
+std::shared_ptr<const GridTexts> texts()
+{
+    initializeDateFormatting();
+    auto t = std::make_shared<GridTexts>();
+    const Locale locale = Locale::fromTag(QStringLiteral("en"));
+    t->formats = EventTextFormats::forLocale(locale, TimeFormat::full, OvWeekFirstDay::sunday);
+    t->texts = std::shared_ptr<const AppLocalizations>(lookupAppLocalizations(locale));
+    return t;
+}
+
+// The benchmark calendar's file with its store, and a shown window holding the results list.
+struct SearchFixture {
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("calendar.sqlite"));
+    std::unique_ptr<AppDatabase> db;
+    HlcClock hlc;
+    std::unique_ptr<ChangeRecorder> recorder;
+    std::unique_ptr<LocalChangeTracker> tracker;
+    std::unique_ptr<EventsDao> dao;
+    std::unique_ptr<EventStore> store;
+    std::unique_ptr<SearchEventsUseCase> search;
+    std::shared_ptr<const GridTexts> gridTexts = texts();
+    QWidget window;
+    SearchResultsList* list = nullptr;
+
+    SearchFixture()
+    {
+        bench::writeCalendar(path, bench::mixedCalendar(floatingSeconds(floatingDateTime(2026, 3, 11))));
+        db = std::make_unique<AppDatabase>(path);
+        recorder = std::make_unique<ChangeRecorder>(*db);
+        tracker = std::make_unique<LocalChangeTracker>(hlc, *recorder);
+        dao = std::make_unique<EventsDao>(*db);
+        store = std::make_unique<EventStore>(*dao, *tracker);
+        search = std::make_unique<SearchEventsUseCase>(*store);
+        window.resize(1400, 900);
+        OvTheme::install(&window, {OvBrightness::light, OvThemeTokens::defaultLight()});
+        list = new SearchResultsList(&window);
+        list->setGeometry(window.rect());
+        window.show();
+        QApplication::processEvents();
+    }
+
+    // One keystroke's search: the results read from the file, shown and painted.
+    int keystroke(const QString& query)
+    {
+        SearchState state;
+        state.query = query;
+        state.status = SearchStatus::ready;
+        run([&]() -> QCoro::Task<> {
+            QCoro::Task<QList<CalendarEvent>> q = search->call(query);
+            state.results = co_await q;
+        }());
+        list->set(state, gridTexts, [](const CalendarEvent&) {});
+        benchmark::DoNotOptimize(window.grab());
+        return int(state.results.size());
+    }
+};
+
+// Every event's title holds "reunião": the two queries alternate, so each run lays out anew.
+void BM_SearchKeystrokeMatchingAll(benchmark::State& state)
+{
+    SearchFixture f;
+    const QString queries[2] = {QStringLiteral("reuniao"), QStringLiteral("reuni")};
+    int found = 0;
+    size_t i = 0;
+    for (auto _ : state)
+        found = f.keystroke(queries[i++ % 2]);
+    state.counters["results"] = found;
+}
+BENCHMARK(BM_SearchKeystrokeMatchingAll)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same list without the database: only showing 10,000 results and painting the first rows.
+void BM_SearchResultsShown(benchmark::State& state)
+{
+    SearchFixture f;
+    SearchState results;
+    results.query = QStringLiteral("reuniao");
+    results.status = SearchStatus::ready;
+    run([&]() -> QCoro::Task<> {
+        QCoro::Task<QList<CalendarEvent>> q = f.search->call(results.query);
+        results.results = co_await q;
+    }());
+    for (auto _ : state) {
+        ++results.revision;
+        f.list->set(results, f.gridTexts, [](const CalendarEvent&) {});
+        benchmark::DoNotOptimize(f.window.grab());
+    }
+    state.counters["results"] = int(results.results.size());
+}
+BENCHMARK(BM_SearchResultsShown)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+} // namespace orvanta
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
