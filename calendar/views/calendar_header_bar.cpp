@@ -9,6 +9,7 @@
 #include "design/interaction/qv_shortcut_hint.h"
 #include "l10n/app_localizations.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <array>
 #include <QHBoxLayout>
@@ -38,7 +39,8 @@ CalendarHeaderBar::CalendarHeaderBar(QWidget* parent) : QWidget(parent), m_row(n
     setObjectName(QStringLiteral("header-bar"));
     m_row->setContentsMargins(0, 0, 0, 0);
     m_row->setSpacing(0);
-    rebuild();
+    build();
+    arrange();
 }
 
 void CalendarHeaderBar::setView(CalendarView view)
@@ -47,19 +49,8 @@ void CalendarHeaderBar::setView(CalendarView view)
         return;
     m_view = view;
     // The switch shows the new view in place, so its focus and the other controls stay.
-    for (QWidget* shown : findChildren<QWidget*>(QStringLiteral("header-views"), Qt::FindDirectChildrenOnly)) {
-        if (shown->isHidden())
-            continue; // a control of an earlier layout, going away
-        if (auto* segments = qobject_cast<QvSegmentedControl*>(shown)) {
-            segments->setSelectedIndex(int(view));
-            return;
-        }
-        if (auto* select = qobject_cast<QvSelect*>(shown)) {
-            select->setValue(int(view));
-            return;
-        }
-    }
-    rebuild();
+    m_viewSegments->setSelectedIndex(int(view));
+    m_viewSelect->setValue(int(view));
 }
 
 void CalendarHeaderBar::setWidths(HeaderBarWidths widths)
@@ -67,28 +58,23 @@ void CalendarHeaderBar::setWidths(HeaderBarWidths widths)
     if (widths == m_widths)
         return;
     m_widths = widths;
-    rebuild();
+    arrange();
 }
 
 void CalendarHeaderBar::setActions(HeaderBarActions actions)
 {
-    // The controls call the actions through this bar, so new callbacks need new controls only
-    // when an action comes or goes (a control is enabled or disabled).
-    const auto present = [](const HeaderBarActions& a) {
-        return std::array{bool(a.previous), bool(a.next), bool(a.today), bool(a.viewChanged), bool(a.newEvent)};
-    };
-    const bool same = m_built && present(actions) == present(m_actions);
     m_actions = std::move(actions);
-    if (!same)
-        rebuild();
+    applyActions();
 }
 
 void CalendarHeaderBar::setSearchField(QWidget* field)
 {
+    if (m_searchField == field)
+        return;
     m_searchField = field;
     if (field)
         field->setParent(this);
-    rebuild();
+    arrange();
 }
 
 QSize CalendarHeaderBar::sizeHint() const
@@ -100,106 +86,145 @@ void CalendarHeaderBar::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LanguageChange)
-        rebuild();
+        applyTexts();
 }
 
-void CalendarHeaderBar::rebuild()
+void CalendarHeaderBar::build()
 {
-    // Everything but the search field is made again: the layouts differ in kind, not only size.
-    while (QLayoutItem* item = m_row->takeAt(0)) {
-        if (QWidget* w = item->widget(); w && w != m_searchField) {
-            w->hide(); // gone from the screen now, deleted once the event loop is back
-            w->deleteLater();
-        }
-        delete item;
-    }
+    m_previous = new QvIconButton(OvIcons::chevronLeft, QString(), {}, this);
+    m_previous->setObjectName(QStringLiteral("header-previous"));
+    m_previous->setShortcut(mainShortcut(MainIntent::previousPeriod));
+    m_next = new QvIconButton(OvIcons::chevronRight, QString(), {}, this);
+    m_next->setObjectName(QStringLiteral("header-next"));
+    m_next->setShortcut(mainShortcut(MainIntent::nextPeriod));
+    m_todayIcon = new QvIconButton(OvIcons::calendarToday, QString(), {}, this);
+    m_todayIcon->setShortcut(mainShortcut(MainIntent::today));
+    m_todayButton = new QvButton(QString(), {}, QvButtonKind::secondary, this);
+    m_todayHint = new QvShortcutHint(m_todayButton, QString(), mainShortcut(MainIntent::today));
+
+    m_viewSelect = new QvSelect(int(m_view), {}, {}, this);
+    m_viewSelect->setMinimumWidth(112);
+    m_viewSegments = new QvSegmentedControl(QStringList{QString(), QString(), QString()}, int(m_view), {}, this);
+    m_viewSegments->setElementKey(QStringLiteral("header-views"));
+
+    m_addIcon = new QvIconButton(OvIcons::plus, QString(), {}, this);
+    m_addIcon->setShortcut(mainShortcut(MainIntent::newEvent));
+    m_addButton = new QvButton(QString(), {}, QvButtonKind::secondary, this);
+    m_addButton->setIcon(OvIcons::plus);
+    applyTexts();
+    applyActions();
+}
+
+void CalendarHeaderBar::applyTexts()
+{
     const std::shared_ptr<const AppLocalizations> t = AppLocalizations::of(this);
-    m_built = true;
-    const auto action = [this](const std::function<void()>& f) -> std::function<void()> {
-        if (!f)
+    m_previous->setTooltip(t->previousPeriod());
+    m_next->setTooltip(t->nextPeriod());
+    m_todayIcon->setTooltip(t->today());
+    m_todayButton->setLabel(t->today());
+    m_todayHint->setMessage(t->today());
+    const QStringList names{t->viewDay(), t->viewWeek(), t->viewMonth()};
+    QList<QvSelectOption> options;
+    for (int i = 0; i < 3; ++i)
+        options << QvSelectOption{int(i), names[i]};
+    m_viewSelect->setOptions(options);
+    m_viewSelect->setLabel(t->calendarViewLabel());
+    m_viewSegments->setLabels(names);
+    m_viewSegments->setAccessibleName(t->calendarViewLabel());
+    m_addIcon->setTooltip(t->newEvent());
+    m_addButton->setLabel(t->newEvent());
+    updateGeometry();
+}
+
+void CalendarHeaderBar::applyActions()
+{
+    // The controls call the actions through this bar; an absent action disables its control.
+    const auto action = [this](std::function<void()> HeaderBarActions::*member) -> std::function<void()> {
+        if (!(m_actions.*member))
             return {};
-        // The member each control calls: the one of the same action in the latest set.
-        std::function<void()> HeaderBarActions::*member = &f == &m_actions.previous ? &HeaderBarActions::previous
-            : &f == &m_actions.next                                                ? &HeaderBarActions::next
-            : &f == &m_actions.today                                               ? &HeaderBarActions::today
-                                                                                   : &HeaderBarActions::newEvent;
         return [this, member] {
             if (const std::function<void()> run = m_actions.*member)
                 run();
         };
     };
+    const auto keep = [](QvInteractive* control, std::function<void()> run) {
+        // Only a change between enabled and disabled touches the control.
+        if (control->hasOnPressed() != bool(run))
+            control->setOnPressed(std::move(run));
+    };
+    keep(m_previous, action(&HeaderBarActions::previous));
+    keep(m_next, action(&HeaderBarActions::next));
+    keep(m_todayIcon, action(&HeaderBarActions::today));
+    keep(m_todayButton, action(&HeaderBarActions::today));
+    keep(m_addIcon, action(&HeaderBarActions::newEvent));
+    keep(m_addButton, action(&HeaderBarActions::newEvent));
+    // A switch without an action shows disabled; its segments are made again only then.
+    const bool switches = bool(m_actions.viewChanged);
+    if (switches == m_switches)
+        return;
+    m_switches = switches;
+    const auto viewAt = [](int index) {
+        return std::array{CalendarView::day, CalendarView::week, CalendarView::month}[std::clamp(index, 0, 2)];
+    };
+    std::function<void(QVariant)> selectChanged;
+    std::function<void(int)> segmentChanged;
+    if (switches) {
+        selectChanged = [this, viewAt](const QVariant& v) {
+            if (const auto f = m_actions.viewChanged)
+                f(viewAt(v.toInt()));
+        };
+        segmentChanged = [this, viewAt](int i) {
+            if (const auto f = m_actions.viewChanged)
+                f(viewAt(i));
+        };
+    }
+    m_viewSelect->setOnChanged(std::move(selectChanged));
+    m_viewSegments->setOnChanged(std::move(segmentChanged));
+}
 
-    auto* previous = new QvIconButton(OvIcons::chevronLeft, t->previousPeriod(), action(m_actions.previous), this);
-    previous->setObjectName(QStringLiteral("header-previous"));
-    previous->setShortcut(mainShortcut(MainIntent::previousPeriod));
-    auto* next = new QvIconButton(OvIcons::chevronRight, t->nextPeriod(), action(m_actions.next), this);
-    next->setObjectName(QStringLiteral("header-next"));
-    next->setShortcut(mainShortcut(MainIntent::nextPeriod));
-    m_row->addWidget(previous, 0, Qt::AlignVCenter);
-    m_row->addWidget(next, 0, Qt::AlignVCenter);
+void CalendarHeaderBar::arrange()
+{
+    // The layouts differ in kind (icon or labelled buttons, a menu or segments): each has its own
+    // controls, made once; the focus follows to the shown twin of a control that goes.
+    QWidget* focused = QApplication::focusWidget();
+    while (QLayoutItem* item = m_row->takeAt(0))
+        delete item;
+    const bool compact = m_widths.compact;
+    const auto choose = [focused](QWidget* shown, QWidget* hidden, const QString& key) {
+        hidden->hide();
+        hidden->setObjectName(QString());
+        if (!key.isEmpty())
+            shown->setObjectName(key);
+        shown->show();
+        if (focused && (focused == hidden || hidden->isAncestorOf(focused)))
+            shown->setFocus(Qt::OtherFocusReason);
+        return shown;
+    };
+
+    m_row->addWidget(m_previous, 0, Qt::AlignVCenter);
+    m_row->addWidget(m_next, 0, Qt::AlignVCenter);
     m_row->addSpacing(4);
-
-    if (m_widths.compact) {
-        auto* today = new QvIconButton(OvIcons::calendarToday, t->today(), action(m_actions.today), this);
-        today->setShortcut(mainShortcut(MainIntent::today));
-        today->setObjectName(QStringLiteral("header-today"));
-        m_row->addWidget(today, 0, Qt::AlignVCenter);
-    } else {
-        auto* today = new QvButton(t->today(), action(m_actions.today), QvButtonKind::secondary, this);
-        today->setObjectName(QStringLiteral("header-today"));
-        new QvShortcutHint(today, t->today(), mainShortcut(MainIntent::today));
-        m_row->addWidget(today, 0, Qt::AlignVCenter);
-    }
+    m_row->addWidget(compact ? choose(m_todayIcon, m_todayButton, QStringLiteral("header-today"))
+                             : choose(m_todayButton, m_todayIcon, QStringLiteral("header-today")),
+                     0, Qt::AlignVCenter);
     m_row->addSpacing(8);
-
-    const QStringList names{t->viewDay(), t->viewWeek(), t->viewMonth()};
-    const auto viewAt = [](int index) { return std::array{CalendarView::day, CalendarView::week, CalendarView::month}[std::clamp(index, 0, 2)]; };
-    if (m_widths.compact) {
-        QList<QvSelectOption> options;
-        for (int i = 0; i < 3; ++i)
-            options << QvSelectOption{int(i), names[i]};
-        std::function<void(QVariant)> changed;
-        if (m_actions.viewChanged)
-            changed = [this, viewAt](const QVariant& v) {
-                if (const auto f = m_actions.viewChanged)
-                    f(viewAt(v.toInt()));
-            };
-        auto* select = new QvSelect(int(m_view), options, changed, this);
-        select->setLabel(t->calendarViewLabel());
-        select->setObjectName(QStringLiteral("header-views"));
-        select->setMinimumWidth(112);
-        m_row->addWidget(select, 0, Qt::AlignVCenter);
+    if (compact) {
+        m_viewSelect->setValue(int(m_view));
+        m_row->addWidget(choose(m_viewSelect, m_viewSegments, QStringLiteral("header-views")), 0, Qt::AlignVCenter);
     } else {
-        std::function<void(int)> changed;
-        if (m_actions.viewChanged)
-            changed = [this, viewAt](int i) {
-                if (const auto f = m_actions.viewChanged)
-                    f(viewAt(i));
-            };
-        auto* segments = new QvSegmentedControl(names, int(m_view), changed, this);
-        segments->setElementKey(QStringLiteral("header-views"));
-        segments->setAccessibleName(t->calendarViewLabel());
-        m_row->addWidget(segments, 0, Qt::AlignVCenter);
+        m_viewSegments->setSelectedIndex(int(m_view));
+        m_row->addWidget(choose(m_viewSegments, m_viewSelect, {}), 0, Qt::AlignVCenter);
+        m_viewSegments->setElementKey(QStringLiteral("header-views"));
     }
-
     if (m_searchField) {
         m_row->addSpacing(8);
         m_searchField->setFixedWidth(m_widths.narrow ? 120 : 200);
         m_row->addWidget(m_searchField, 0, Qt::AlignVCenter);
     }
     m_row->addSpacing(8);
-
-    if (m_widths.narrow) {
-        auto* add = new QvIconButton(OvIcons::plus, t->newEvent(), action(m_actions.newEvent), this);
-        add->setShortcut(mainShortcut(MainIntent::newEvent));
-        add->setObjectName(QStringLiteral("header-new-event"));
-        m_row->addWidget(add, 0, Qt::AlignVCenter);
-    } else {
-        auto* add = new QvButton(t->newEvent(), action(m_actions.newEvent), QvButtonKind::secondary, this);
-        add->setIcon(OvIcons::plus);
-        add->setObjectName(QStringLiteral("header-new-event"));
-        m_row->addWidget(add, 0, Qt::AlignVCenter);
-    }
+    m_row->addWidget(m_widths.narrow ? choose(m_addIcon, m_addButton, QStringLiteral("header-new-event"))
+                                     : choose(m_addButton, m_addIcon, QStringLiteral("header-new-event")),
+                     0, Qt::AlignVCenter);
     updateGeometry();
 }
 

@@ -16,6 +16,7 @@ class QvButton;
 class QvIconButton;
 class QvSegmentedControl;
 class QvSelect;
+class QvShortcutHint;
 
 // What the header's actions do; an absent today disables the today control.
 struct HeaderBarActions {
@@ -58,14 +59,28 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void rebuild();
+    // Makes the controls of every layout once; the layouts then only choose among them.
+    void build();
+    // Places the controls of the current layout in the row (the others are hidden, not deleted).
+    void arrange();
+    void applyActions();
+    void applyTexts();
 
     CalendarView m_view = CalendarView::week;
     HeaderBarWidths m_widths;
     HeaderBarActions m_actions;
-    bool m_built = false;
     QWidget* m_searchField = nullptr;
+    bool m_switches = true; // the view switch has an action (true at first, so the first set applies)
     QHBoxLayout* m_row;
+    QvIconButton* m_previous = nullptr;
+    QvIconButton* m_next = nullptr;
+    QvIconButton* m_todayIcon = nullptr;   // compact
+    QvButton* m_todayButton = nullptr;     // otherwise
+    QvShortcutHint* m_todayHint = nullptr;
+    QvSelect* m_viewSelect = nullptr;      // compact
+    QvSegmentedControl* m_viewSegments = nullptr; // otherwise
+    QvIconButton* m_addIcon = nullptr;     // narrow
+    QvButton* m_addButton = nullptr;       // otherwise
 };
 
 } // namespace orvanta

@@ -2,6 +2,7 @@
 // window's scope (with repeats, and text fields keeping their editing keys), the Escape
 // sequence, forward Delete on both platform families, the text-focus flag, focus coming back to
 // the window after a dialog, the menus following the window, and the shortcuts dialog.
+#include "calendar/views/calendar_header_bar.h"
 #include "calendar/views/date_picker_popover.h"
 #include "calendar/window/main_menu.h"
 #include "design/overlays/qv_menu_bar.h"
@@ -449,6 +450,64 @@ TEST_F(WindowKeys, TabWalksTheWindowInReadingOrderAndEveryStopShowsItsFocus)
     press(Qt::Key_Left);
     f.settle();
     EXPECT_EQ(state().view, CalendarView::day);
+}
+
+TEST_F(WindowKeys, TheHeaderKeepsItsControlsAndTheirFocusAcrossRenders)
+{
+    CalendarWindow& w = make();
+    CalendarHeaderBar* header = w.headerBar();
+    const auto named = [header](const char* key) { return header->findChild<QvInteractive*>(QString::fromLatin1(key)); };
+    QvInteractive* next = named("header-next");
+    QvInteractive* today = named("header-today");
+    ASSERT_NE(next, nullptr);
+    ASSERT_NE(today, nullptr);
+    // This week holds today: Today has nothing to do until the first step.
+    EXPECT_FALSE(today->hasOnPressed());
+
+    // Next pressed twice from the keyboard steps twice, though Today comes to life in between.
+    next->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Return);
+    f.settle();
+    EXPECT_EQ(state().anchor, at(2026, 3, 18));
+    EXPECT_EQ(QApplication::focusWidget(), next);
+    press(Qt::Key_Return);
+    f.settle();
+    EXPECT_EQ(state().anchor, at(2026, 3, 25));
+    EXPECT_EQ(QApplication::focusWidget(), next);
+    EXPECT_EQ(named("header-today"), today);
+    EXPECT_TRUE(today->hasOnPressed());
+
+    // Today by the keyboard: the control goes disabled in place, and the bar made nothing new.
+    const QList<QWidget*> before = header->findChildren<QWidget*>();
+    today->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Return);
+    f.settle();
+    EXPECT_EQ(state().anchor, at(2026, 3, 11));
+    EXPECT_FALSE(today->hasOnPressed());
+    EXPECT_EQ(named("header-today"), today);
+    EXPECT_EQ(header->findChildren<QWidget*>(), before);
+
+    // A narrower window shows the icon forms; the focused control's twin takes the focus, and the
+    // controls both layouts share stay.
+    QvInteractive* add = named("header-new-event");
+    add->setFocus(Qt::TabFocusReason);
+    header->setWidths({true, false});
+    QvInteractive* addIcon = named("header-new-event");
+    ASSERT_NE(addIcon, nullptr);
+    EXPECT_NE(addIcon, add);
+    EXPECT_TRUE(addIcon->isVisibleTo(header));
+    EXPECT_FALSE(add->isVisibleTo(header));
+    EXPECT_EQ(QApplication::focusWidget(), addIcon);
+    EXPECT_EQ(named("header-next"), next);
+    header->setWidths({true, true});
+    EXPECT_NE(named("header-today"), today);
+    EXPECT_TRUE(header->findChild<QWidget*>(QStringLiteral("header-views"))->isVisibleTo(header));
+    header->setWidths({false, false});
+    EXPECT_EQ(named("header-today"), today);
+    EXPECT_EQ(named("header-new-event"), add);
+    EXPECT_EQ(QApplication::focusWidget(), add);
+    EXPECT_TRUE(header->findChild<QWidget*>(QStringLiteral("header-views-1"))->isVisibleTo(header));
+    EXPECT_EQ(header->findChildren<QWidget*>().size(), before.size());
 }
 
 TEST_F(WindowKeys, TheMenusFollowTheWindowWithoutClosingAnOpenMenu)
