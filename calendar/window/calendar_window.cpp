@@ -20,6 +20,7 @@
 #include "design/theme/ov_theme_tokens.h"
 #include "design/theme/ov_typography.h"
 #include "design/overlays/qv_overlay_layer.h"
+#include "design/overlays/qv_popover.h"
 #include "design/overlays/qv_confirm_dialog.h"
 #include "design/controls/qv_icon_button.h"
 #include "design/fields/qv_search_field.h"
@@ -352,10 +353,8 @@ CalendarWindow::CalendarWindow(CalendarWindowServices services, QWidget* parent)
     monthCallbacks.showDate = [this](FloatingDateTime day) { showDate(day); };
     monthCallbacks.step = [this](int delta) { step(delta); };
     monthCallbacks.openDay = [this](FloatingDateTime day) { calendar().add(CalendarViewChanged{CalendarView::day, day}); };
-    // "+N" shows that day's view, where every item of the day is listed.
-    monthCallbacks.showMore = [this](FloatingDateTime day, const DayItems&, QRect) {
-        calendar().add(CalendarViewChanged{CalendarView::day, day});
-    };
+    // "+N" opens the day's popover below the row: every item of the day, opened from there.
+    monthCallbacks.showMore = [this](FloatingDateTime, const DayItems& items, QRect row) { showDayPopover(items, row); };
     monthGrid_->setCallbacks(std::move(monthCallbacks));
     calendarStack_->addWidget(failed_);
     calendarStack_->addWidget(loading_);
@@ -606,6 +605,17 @@ void CalendarWindow::renderSidebar(const SidebarState& state)
 void CalendarWindow::renderSearch(const SearchState& state)
 {
     results_->set(state, texts_, [this](const CalendarEvent& event) { openEvent(event); });
+}
+
+QvOverlayEntry* CalendarWindow::showDayPopover(const DayItems& items, QRect row)
+{
+    auto entry = std::make_shared<QPointer<QvOverlayEntry>>();
+    auto* list = new MonthDayList(items, hooks_, texts_, calendar().state().selection, [entry] {
+        if (*entry)
+            (*entry)->pop();
+    });
+    *entry = presentQvPopover(this, list, 280, list->accessibleName(), row);
+    return *entry;
 }
 
 bool CalendarWindow::timeGridShown() const

@@ -33,6 +33,8 @@ class MonthGridView;
 class QvIconButton;
 class QvSearchField;
 class QvMenuBar;
+class QvOverlayEntry;
+class DayItems;
 class QvShortcutScope;
 class QvToolbar;
 class QvWindowHandle;
@@ -161,6 +163,10 @@ public:
     WindowEmptyState* failedView() const { return failed_; }
     QWidget* inspectorPanel() const { return inspectorWidget_; }
     bool scrollRestored() const { return scrollRestored_; }
+
+    // The popover of a crowded month day, below its "+N" row (window coordinates): every item of
+    // the day; opening one closes the popover first.
+    QvOverlayEntry* showDayPopover(const DayItems& items, QRect row);
 
     // Whether the sidebar is shown now, and the sidebar command (button, menu, shortcut).
     bool sidebarShown() const;

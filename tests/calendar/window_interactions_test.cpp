@@ -10,6 +10,7 @@
 #include "tests/calendar/window_fixture.h"
 
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScrollArea>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -143,6 +144,40 @@ TEST_F(WindowInteractionsTest, PeriodStepsFromTheHeaderTheMonthGridAndTheWheel)
     f.settle();
     EXPECT_EQ(f.calendar->state().anchor, at(2026, 6, 17));
     EXPECT_EQ(window.screen().sidebarMonth(), at(2026, 6, 1));
+}
+
+TEST_F(WindowInteractionsTest, PlusNOpensTheDaysPopoverAndAnItemOpensFromThere)
+{
+    std::vector<CalendarEventPtr> crowded;
+    for (int i = 0; i < 9; ++i)
+        crowded.push_back(timedEvent(20 + i, QStringLiteral("Meeting %1").arg(i), at(2026, 3, 11, 8 + i), at(2026, 3, 11, 9 + i)));
+    QList<CalendarEvent> events;
+    for (const CalendarEventPtr& e : crowded)
+        events << *e;
+    f.setEvents(events);
+    CalendarWindow& window = f.make();
+    waitForTask(f.calendar->handle(CalendarViewChanged{CalendarView::month, std::nullopt}));
+    f.settle();
+    MonthDayCell* cell = window.monthGrid()->cellFor(at(2026, 3, 11));
+    ASSERT_TRUE(cell && cell->moreRow());
+    window.monthGrid()->moreTapped(cell);
+    f.settle();
+    // The month stays; the popover lists every item of the day, the shown ones too.
+    EXPECT_EQ(f.calendar->state().view, CalendarView::month);
+    MonthDayList* list = window.window()->findChild<MonthDayList*>();
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_EQ(list->chips().size(), 9);
+    EXPECT_EQ(list->title(), QStringLiteral("Wednesday, March 11"));
+    // Below its "+N" row.
+    EXPECT_GE(list->mapToGlobal(QPoint(0, 0)).y(), cell->moreRow()->mapToGlobal(QPoint(0, cell->moreRow()->height())).y());
+
+    // An item opens in the panel, and the popover closes first.
+    QPointer<MonthDayList> shown(list);
+    list->chips().at(4)->activate();
+    ASSERT_TRUE(waitUntil([&] { return !f.panel->openedEvents.empty(); }));
+    EXPECT_EQ(f.panel->openedEvents.back().first, 24);
+    EXPECT_TRUE(waitUntil([&] { return !shown || !shown->isVisible(); }));
 }
 
 TEST_F(WindowInteractionsTest, GoToDateShowsThePickedDayAndClearsTheSearch)
