@@ -12,6 +12,7 @@
 
 #include <QPainter>
 #include <QScrollArea>
+#include <utility>
 #include <QVBoxLayout>
 #include <chrono>
 
@@ -253,7 +254,8 @@ void SidebarPane::setData(const SidebarPaneData& data)
 void SidebarPane::setState(const SidebarState& state)
 {
     m_state = state;
-    refresh();
+    if (m_monthShown) // the dots wait for the month
+        refresh();
     m_today->set(m_state, m_texts, m_actions.open);
 }
 
@@ -293,7 +295,11 @@ void SidebarPane::refresh()
             dots << eventAccentColor(color, *tokens);
         data.dotColors.emplace(toDays(day), dots);
     }
-    m_month->setData(data);
+    // The first month shown comes at once: no slide from the month the calendar was made with.
+    if (std::exchange(m_monthShown, true))
+        m_month->setData(data);
+    else
+        m_month->jumpTo(data);
 }
 
 DayAgendaList::DayAgendaList(QWidget* parent) : QWidget(parent), m_scroll(new QScrollArea(this))

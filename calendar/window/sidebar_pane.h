@@ -125,6 +125,7 @@ private:
     void refresh();
 
     SidebarPaneData m_data;
+    bool m_monthShown = false; // the mini month has had its first real month
     SidebarState m_state;
     std::shared_ptr<const GridTexts> m_texts;
     SidebarPaneActions m_actions;

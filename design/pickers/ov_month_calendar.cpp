@@ -421,6 +421,15 @@ void OvMonthCalendar::setData(const OvMonthCalendarData& data)
     rebuild(previous, false);
 }
 
+void OvMonthCalendar::jumpTo(const OvMonthCalendarData& data)
+{
+    if (data == m_data && m_grid)
+        return;
+    const OvMonthCalendarData previous = m_data;
+    m_data = data;
+    rebuild(previous, true);
+}
+
 void OvMonthCalendar::selectDate(local_days date)
 {
     const bool otherMonth = monthOf(date) != m_data.displayedMonth;

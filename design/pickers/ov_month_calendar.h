@@ -70,6 +70,9 @@ public:
     std::function<bool(QKeyEvent*)> onDayKey;
 
     void setData(const OvMonthCalendarData& data);
+    // The same at once, without the month slide or the height change: the first real values of
+    // a calendar made before its owner knew them.
+    void jumpTo(const OvMonthCalendarData& data);
     const OvMonthCalendarData& data() const { return m_data; }
 
     // The tap handler of a day cell: feedback when something changes, the month change when the

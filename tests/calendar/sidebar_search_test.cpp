@@ -224,6 +224,44 @@ TEST(SidebarPaneFrame, TheSectionsScrollAndTheNoticesStandUnderThemAtTheBottom)
     EXPECT_EQ(pane->footer(), nullptr);
 }
 
+TEST(SidebarPaneFrame, TheMiniMonthShowsItsFirstMonthAtOnceAndSlidesOnlyAfter)
+{
+    ClockNotifier<FloatingDateTime> now(at(2026, 3, 11, 9));
+    auto host = themedHost(OvBrightness::light, OvThemeTokens::defaultLight(), {260, 600});
+    auto* pane = new SidebarPane(&now, host.get());
+    pane->setGeometry(0, 0, 260, 600);
+    pane->setTexts(englishTexts());
+    host->show();
+    QApplication::processEvents();
+    // The month grids drawn now (a slide shows the outgoing one beside the new).
+    const auto grids = [pane] {
+        QWidget* area = pane->monthCalendar()->gridArea();
+        const QList<QWidget*> children = area->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        return std::count_if(children.begin(), children.end(), [area](QWidget* w) { return w->isVisibleTo(area); });
+    };
+    // The window's state before its month: nothing drawn from it yet.
+    SidebarState state;
+    state.month = at(2026, 3, 1);
+    pane->setState(state);
+    SidebarPaneData data;
+    data.month = at(2026, 3, 1);
+    data.selected = at(2026, 3, 11);
+    data.today = at(2026, 3, 11);
+    data.weekStart = OvWeekFirstDay::monday;
+    pane->setData(data);
+    // One grid, of March with Monday first, and no slide from another month.
+    EXPECT_EQ(grids(), 1);
+    EXPECT_EQ(pane->monthCalendar()->titleText(), QStringLiteral("March 2026"));
+    EXPECT_EQ(pane->monthCalendar()->weekdayInitials().first(), QStringLiteral("M"));
+    EXPECT_EQ(pane->monthCalendar()->gridAreaHeight(), pane->monthCalendar()->rowCount() * OvMonthCalendar::style().rowHeight);
+
+    // A later month step slides as before.
+    data.month = at(2026, 4, 1);
+    pane->setData(data);
+    EXPECT_EQ(grids(), 2);
+    EXPECT_TRUE(pane->monthCalendar()->isForward());
+}
+
 class SidebarControllerTest : public ::testing::Test {
 protected:
     FakeClock clock{at(2026, 3, 11, 10)};
