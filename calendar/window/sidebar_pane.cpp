@@ -25,15 +25,27 @@ std::chrono::local_days toDays(FloatingDateTime t)
     return std::chrono::floor<std::chrono::days>(dateOnly(t));
 }
 
-QvListRow* agendaRow(const DayItem& item, const GridTexts& texts, const std::function<void(const EventOccurrence&)>& open,
-                     QWidget* parent)
+// Shows `item` in `row` (made when there is none): title, time, the dot's colour and the click
+// that opens the occurrence through `open`, read when the row is clicked.
+QvListRow* agendaRow(QvListRow* row, const DayItem& item, const GridTexts& texts,
+                     const std::function<void(const EventOccurrence&)>* open, QWidget* parent)
 {
     const EventOccurrence occurrence = item.occurrence;
-    auto* row = new QvListRow(occurrence.event().title, blockTimeText(texts.formats, item, false),
-                              open ? std::function<void()>([open, occurrence] { open(occurrence); })
-                                   : std::function<void()>{},
-                              parent);
-    row->setLeading(new EventDot(occurrence.event().color, 8, row));
+    if (!row) {
+        row = new QvListRow(QString(), QString(), {}, parent);
+        row->setLeading(new EventDot(occurrence.event().color, 8, row));
+    }
+    if (row->title() != occurrence.event().title)
+        row->setTitle(occurrence.event().title);
+    const QString time = blockTimeText(texts.formats, item, false);
+    if (row->subtitle() != time)
+        row->setSubtitle(time);
+    if (auto* dot = qobject_cast<EventDot*>(row->leading()))
+        dot->setColor(occurrence.event().color);
+    row->setOnPressed([open, occurrence] {
+        if (*open)
+            (*open)(occurrence);
+    });
     return row;
 }
 
@@ -99,6 +111,14 @@ void EventDot::setFaded(bool faded)
     update();
 }
 
+void EventDot::setColor(const EventColor& color)
+{
+    if (m_color == color)
+        return;
+    m_color = color;
+    update();
+}
+
 void EventDot::paintEvent(QPaintEvent*)
 {
     const OvThemeTokensPtr tokens = OvThemeTokens::of(this);
@@ -131,9 +151,12 @@ SidebarTodayList::~SidebarTodayList()
 void SidebarTodayList::set(const SidebarState& state, std::shared_ptr<const GridTexts> texts,
                            std::function<void(const EventOccurrence&)> open)
 {
+    // The rows call the latest `open` themselves: new actions alone change nothing on screen.
+    m_open = std::move(open);
+    if (m_heading && state == m_state && texts == m_texts)
+        return;
     m_state = state;
     m_texts = std::move(texts);
-    m_open = std::move(open);
     rebuild();
 }
 
@@ -144,27 +167,35 @@ bool SidebarTodayList::rowFaded(int index) const
 
 void SidebarTodayList::rebuild()
 {
-    while (QLayoutItem* item = m_column->takeAt(0)) {
-        if (QWidget* w = item->widget())
-            delete w;
-        delete item;
-    }
-    m_rows.clear();
-    m_footerWidget = nullptr;
     if (!m_texts)
         return;
     setAccessibleName(m_texts->texts->todaysEvents());
-    m_column->addWidget(new QvSectionHeader(m_texts->texts->today(), this));
+    if (!m_heading) {
+        m_heading = new QvSectionHeader(m_texts->texts->today(), this);
+        m_column->insertWidget(0, m_heading);
+    } else {
+        m_heading->setTitle(m_texts->texts->today());
+    }
     m_items = dayItemsFor(m_state.today, m_state.todayEvents);
+    const QList<DayItem>& items = m_items.items();
+    // The rows there are show the new items in place; only the difference is made or removed.
     // Each row that comes into view relays the whole column out, which over hundreds of rows
     // grows with the square of their number: the column waits until every row is in and shown.
     m_column->setEnabled(false);
-    for (const DayItem& item : m_items.items()) {
-        QvListRow* row = agendaRow(item, *m_texts, m_open, this);
-        row->setObjectName(sidebarTodayRowKey(item.occurrence));
-        m_column->addWidget(row);
-        row->show();
-        m_rows << row;
+    while (m_rows.size() > items.size()) {
+        QvListRow* gone = m_rows.takeLast();
+        m_column->removeWidget(gone); // a disabled layout would not see it go
+        delete gone;
+    }
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const bool made = i >= m_rows.size();
+        QvListRow* row = agendaRow(made ? nullptr : m_rows[i], items[i], *m_texts, &m_open, this);
+        row->setObjectName(sidebarTodayRowKey(items[i].occurrence));
+        if (made) {
+            m_column->insertWidget(int(1 + i), row);
+            row->show();
+            m_rows << row;
+        }
     }
     refade();
     m_column->setEnabled(true);
@@ -190,6 +221,8 @@ void SidebarTodayList::refade()
     if (footer == m_footer && (m_footerWidget != nullptr) == footer.has_value())
         return;
     m_footer = footer;
+    if (m_footerWidget)
+        m_column->removeWidget(m_footerWidget); // the column may be disabled while rows change
     delete m_footerWidget;
     m_footerWidget = nullptr;
     if (!footer)
@@ -327,18 +360,27 @@ void DayAgendaList::set(FloatingDateTime day, const std::vector<CalendarEventPtr
                         std::optional<OccurrenceKey> selection, std::shared_ptr<const GridTexts> texts,
                         std::function<void(const EventOccurrence&)> open)
 {
-    for (QvListRow* row : m_rows)
-        delete row;
-    m_rows.clear();
-    if (!texts)
+    m_open = std::move(open);
+    if (!texts) {
+        qDeleteAll(m_rows);
+        m_rows.clear();
         return;
+    }
     const DayItems items = dayItemsFor(day, events);
-    int at = 0;
-    for (const DayItem& item : items.items()) {
-        QvListRow* row = agendaRow(item, *texts, open, m_scroll->widget());
-        row->setSelected(selection && *selection == OccurrenceKey{item.occurrence.event().id, item.occurrence.start});
-        m_column->insertWidget(at++, row);
-        m_rows << row;
+    const QList<DayItem>& list = items.items();
+    while (m_rows.size() > list.size()) {
+        QvListRow* gone = m_rows.takeLast();
+        m_column->removeWidget(gone);
+        delete gone;
+    }
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const bool made = i >= m_rows.size();
+        QvListRow* row = agendaRow(made ? nullptr : m_rows[i], list[i], *texts, &m_open, m_scroll->widget());
+        row->setSelected(selection && *selection == OccurrenceKey{list[i].occurrence.event().id, list[i].occurrence.start});
+        if (made) {
+            m_column->insertWidget(int(i), row);
+            m_rows << row;
+        }
     }
 }
 

@@ -22,6 +22,7 @@ namespace orvanta {
 template <typename T> class ClockNotifier;
 class OvMonthCalendar;
 class QvListRow;
+class QvSectionHeader;
 
 // The first occurrence after `now` of each event; the earliest start wins, ties go to the
 // first in day order.
@@ -49,6 +50,7 @@ public:
     QSize sizeHint() const override;
     // Drawn at half opacity, like the faded row it leads.
     void setFaded(bool faded);
+    void setColor(const EventColor& color);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -94,6 +96,7 @@ private:
     void refade();
 
     ClockNotifier<FloatingDateTime>* m_now;
+    QvSectionHeader* m_heading = nullptr;
     int m_listener = 0;
     SidebarState m_state;
     std::shared_ptr<const GridTexts> m_texts;
@@ -134,7 +137,8 @@ private:
 };
 
 // The list beside a wide day view: the day's items with their dot, title and time; the selected
-// occurrence's row marked.
+// occurrence's row marked. A render updates the rows in place (focus and hover stay); only rows
+// beyond the day's count are made or removed.
 class DayAgendaList : public QWidget {
     Q_OBJECT
 public:
@@ -149,6 +153,7 @@ private:
     QScrollArea* m_scroll;
     QVBoxLayout* m_column;
     QList<QvListRow*> m_rows;
+    std::function<void(const EventOccurrence&)> m_open;
 };
 
 } // namespace orvanta

@@ -18,6 +18,7 @@
 #include <QLayout>
 #include <algorithm>
 #include <QScrollArea>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -196,6 +197,80 @@ TEST(SidebarToday, RowsFadeAtTheMinuteTickAfterTheirEnd)
     EXPECT_EQ(list->footer()->firstLine, QStringLiteral("Nothing scheduled"));
     list->rows()[1]->activate();
     EXPECT_EQ(opened, std::vector<int>{2});
+}
+
+TEST(SidebarToday, ARenderUpdatesTheRowsInPlaceAndTheFocusStays)
+{
+    const auto texts = englishTexts();
+    ClockNotifier<FloatingDateTime> now(at(2026, 3, 11, 8));
+    auto host = themedHost(OvBrightness::light, OvThemeTokens::defaultLight(), {260, 400});
+    auto* list = new SidebarTodayList(&now, host.get());
+    host->show();
+    host->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
+    SidebarState state;
+    state.today = at(2026, 3, 11);
+    state.todayEvents = {timed(1, at(2026, 3, 11, 9), at(2026, 3, 11, 10)), timed(2, at(2026, 3, 11, 11), at(2026, 3, 11, 12)),
+                         timed(3, at(2026, 3, 11, 13), at(2026, 3, 11, 14))};
+    std::vector<int> opened;
+    list->set(state, texts, [&](const EventOccurrence& o) { opened.push_back(o.event().id); });
+    ASSERT_EQ(list->rows().size(), 3);
+    const QList<QvListRow*> before = list->rows();
+    QWidget* heading = list->findChild<QvSectionHeader*>();
+    before[1]->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(before[1]->hasFocus());
+
+    // The second event renamed, a new action: the same rows show the new values.
+    state.todayEvents[1].title = QStringLiteral("Renamed");
+    std::vector<int> openedLater;
+    list->set(state, texts, [&](const EventOccurrence& o) { openedLater.push_back(o.event().id); });
+    EXPECT_EQ(list->rows(), before);
+    EXPECT_EQ(list->findChild<QvSectionHeader*>(), heading);
+    EXPECT_EQ(before[1]->title(), QStringLiteral("Renamed"));
+    EXPECT_TRUE(before[1]->hasFocus());
+    before[1]->activate();
+    EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(openedLater, std::vector<int>{2});
+
+    // One event fewer: the last row goes, the others stay and show what is now in their place.
+    state.todayEvents.removeFirst();
+    list->set(state, texts, {});
+    ASSERT_EQ(list->rows().size(), 2);
+    EXPECT_EQ(list->rows()[0], before[0]);
+    EXPECT_EQ(list->rows()[0]->title(), QStringLiteral("Renamed"));
+    EXPECT_EQ(list->rows()[0]->objectName(), QStringLiteral("sidebar-today-2-") + floatingIsoText(at(2026, 3, 11, 11)));
+    EXPECT_EQ(list->rows()[1]->title(), QStringLiteral("Event 3"));
+    // Without an action a row does nothing.
+    list->rows()[1]->activate();
+    EXPECT_EQ(openedLater, std::vector<int>{2});
+}
+
+TEST(DayAgenda, ASelectionChangeKeepsTheRows)
+{
+    const auto texts = englishTexts();
+    auto host = themedHost(OvBrightness::light, OvThemeTokens::defaultLight(), {260, 400});
+    auto* agenda = new DayAgendaList(host.get());
+    const std::vector<CalendarEventPtr> events{timedEvent(1, QStringLiteral("One"), at(2026, 3, 11, 9), at(2026, 3, 11, 10)),
+                                               timedEvent(2, QStringLiteral("Two"), at(2026, 3, 11, 11), at(2026, 3, 11, 12))};
+    agenda->set(at(2026, 3, 11), events, std::nullopt, texts, {});
+    ASSERT_EQ(agenda->rows().size(), 2);
+    const QList<QvListRow*> before = agenda->rows();
+    EXPECT_FALSE(before[1]->isSelected());
+    std::vector<int> opened;
+    agenda->set(at(2026, 3, 11), events, OccurrenceKey{2, at(2026, 3, 11, 11)}, texts,
+                [&](const EventOccurrence& o) { opened.push_back(o.event().id); });
+    EXPECT_EQ(agenda->rows(), before);
+    EXPECT_FALSE(before[0]->isSelected());
+    EXPECT_TRUE(before[1]->isSelected());
+    before[0]->activate();
+    EXPECT_EQ(opened, std::vector<int>{1});
+    // Another day with one item: one row, showing it.
+    agenda->set(at(2026, 3, 12), {timedEvent(3, QStringLiteral("Three"), at(2026, 3, 12, 9), at(2026, 3, 12, 10))},
+                std::nullopt, texts, {});
+    ASSERT_EQ(agenda->rows().size(), 1);
+    EXPECT_EQ(agenda->rows()[0], before[0]);
+    EXPECT_EQ(agenda->rows()[0]->title(), QStringLiteral("Three"));
+    EXPECT_FALSE(agenda->rows()[0]->isSelected());
 }
 
 TEST(SidebarPaneFrame, TheSectionsScrollAndTheNoticesStandUnderThemAtTheBottom)
