@@ -159,7 +159,7 @@ TEST_F(WindowInteractionsTest, PlusNOpensTheDaysPopoverAndAnItemOpensFromThere)
     waitForTask(f.calendar->handle(CalendarViewChanged{CalendarView::month, std::nullopt}));
     f.settle();
     MonthDayCell* cell = window.monthGrid()->cellFor(at(2026, 3, 11));
-    ASSERT_TRUE(cell && cell->moreRow());
+    ASSERT_TRUE(cell && !cell->moreRect().isEmpty());
     window.monthGrid()->moreTapped(cell);
     f.settle();
     // The month stays; the popover lists every item of the day, the shown ones too.
@@ -170,7 +170,7 @@ TEST_F(WindowInteractionsTest, PlusNOpensTheDaysPopoverAndAnItemOpensFromThere)
     EXPECT_EQ(list->chips().size(), 9);
     EXPECT_EQ(list->title(), QStringLiteral("Wednesday, March 11"));
     // Below its "+N" row.
-    EXPECT_GE(list->mapToGlobal(QPoint(0, 0)).y(), cell->moreRow()->mapToGlobal(QPoint(0, cell->moreRow()->height())).y());
+    EXPECT_GE(list->mapToGlobal(QPoint(0, 0)).y(), cell->mapToGlobal(cell->moreRect().bottomLeft()).y());
 
     // An item opens in the panel, and the popover closes first.
     QPointer<MonthDayList> shown(list);
