@@ -65,9 +65,14 @@ function(orvanta_test name)
   endforeach()
 endfunction()
 
-# orvanta_bench(<name> SOURCES ... LIBS ...)
+# orvanta_bench(<name> [WIDGETS] SOURCES ... LIBS ...)
+# WIDGETS: the program's main runs the benchmarks inside a QApplication (offscreen unless told).
 function(orvanta_bench name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "WIDGETS" "" "SOURCES;LIBS" ${ARGN})
+  if(ARG_WIDGETS)
+    list(APPEND ARG_SOURCES ${PROJECT_SOURCE_DIR}/bench/widgets_bench_main.cpp)
+    list(APPEND ARG_LIBS Qt6::Widgets)
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
   # scripts/bench runs every executable of this folder.

@@ -69,14 +69,3 @@ BENCHMARK(BM_LanguageSwitchWithOpenWidgets)->Arg(100)->Arg(1000);
 
 } // namespace
 } // namespace orvanta
-
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
