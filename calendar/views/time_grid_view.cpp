@@ -263,6 +263,10 @@ TimeGridView::~TimeGridView()
     // A drag still running ends without a change before the areas go.
     delete m_columnsGesture;
     delete m_bandGesture;
+    // The scroll area sends events to its viewport and content while it is torn down; by then it
+    // is no longer a scroll area, so this view must stop looking at them first.
+    m_columnsRow->removeEventFilter(this);
+    m_scroll->viewport()->removeEventFilter(this);
     // The columns and the band listen to m_drag: they go before it.
     delete m_scroll;
     delete m_band;
