@@ -1,0 +1,127 @@
+#pragma once
+// SyncEngine: the one sync service of the application. It binds the local sync data to the
+// signed-in account, runs sync runs strictly one at a time (seed the outbox on the first sync,
+// push, pull or download a snapshot, maintenance), decides when runs happen (local changes after a
+// 2 s pause, realtime announcements, retries with back-off, explicit requests) and publishes a
+// SyncStatus. No failure of a run reaches a caller: every outcome becomes a status.
+//
+// Everything runs on the event loop. Time is read from a Clock and waits are armed on a
+// TimerFactory, both replaceable, so tests run in virtual time.
+#include "sync/engine/realtime_link.h"
+#include "sync/engine/sync_status.h"
+#include "sync/sources/sync_source_set.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace orvanta {
+
+class AccountService;
+class AppDatabase;
+class ChangeRecorder;
+class Clock;
+class CloudApiClient;
+class HlcClock;
+class HlcPersistence;
+class OneShotTimer;
+class SyncStore;
+class TimerFactory;
+struct AccountUser;
+template <typename T> class SharedOutcome;
+
+class SyncEngine : public QObject {
+    Q_OBJECT
+public:
+    // What the engine works with. The recorder, the clock and its persistence are shared with the
+    // event store's change tracker, which records and stamps every local edit.
+    struct Parts {
+        SyncSourceSet sources;
+        std::shared_ptr<AppDatabase> database;
+        std::shared_ptr<AccountService> account;
+        std::shared_ptr<CloudApiClient> cloud;
+        std::shared_ptr<ChangeRecorder> recorder;
+        std::shared_ptr<HlcClock> clock;
+        std::shared_ptr<HlcPersistence> hlc;
+        // None: the system clock.
+        std::shared_ptr<Clock> now;
+        // None: the event loop's timers.
+        std::shared_ptr<TimerFactory> timers;
+        // None: no realtime link (runs happen on the other triggers only).
+        RealtimeLinkFactory realtime;
+    };
+
+    // The cloud scope of this app's records.
+    static constexpr const char* scope = "orvanta";
+    static constexpr std::chrono::seconds localChangeDelay{2};
+    static constexpr std::chrono::seconds firstBackoff{2};
+    static constexpr std::chrono::seconds longestBackoff{60};
+    // Parked records older than this are dropped, at start and then at most once a day.
+    static constexpr std::int64_t parkedMaxAgeMs = 7776000000;  // 90 days
+    static constexpr std::chrono::hours parkedPurgeInterval{24};
+    // Deleted events older than this, and no longer waiting to be sent, may be removed for good.
+    static constexpr std::int64_t tombstoneMaxAgeMs = 7776000000;  // 90 days
+
+    explicit SyncEngine(Parts parts, QObject* parent = nullptr);
+    ~SyncEngine() override;
+
+    // Readies the store, takes the device id, loads the cursor and the clock, attaches the
+    // sources, starts listening to local changes and to the signed-in user, and binds the current
+    // account. Only the first call does anything; a failure of a step reaches the caller, is shown
+    // as the error status and makes the next nudge or request start again.
+    QCoro::Task<> start();
+    bool isStarted() const { return started_; }
+
+    // Completes when a run that began at or after the request has ended, or at once when no run is
+    // allowed (not started, signed out, an update needed, blocked). Never fails. Requests made
+    // while a run is under way share one follow-up run.
+    QCoro::Task<> requestSync();
+    // The app came back to the foreground: reconnect the realtime link at once and ask for a run.
+    void nudge();
+    // Cancels the local-change and retry timers and waits for the run under way.
+    QCoro::Task<> quiesce();
+
+    const SyncStatus& status() const { return status_; }
+    // The highest server sequence number applied here.
+    std::int64_t cursor() const { return cursor_; }
+    // This device's id once started (32 zeros before).
+    const QString& deviceId() const { return deviceId_; }
+    bool runInFlight() const;
+    // The delay of the last armed retry (zero after a success).
+    std::chrono::milliseconds backoff() const { return backoff_; }
+
+    // Of the given deleted events (uid, deletion time), in their order, the uids that may be
+    // removed for good.
+    QCoro::Task<QStringList> purgeableTombstones(std::vector<std::pair<QString, std::int64_t>> deletedAtMs);
+
+    // What the realtime link reports.
+    void onRealtimeHello(qint64 seq, int maxSchemaVersion);
+    void onRemoteChanged(qint64 seq);
+    void onMediaChanged(qint64 seq);
+    void onRealtimeConnected(bool up);
+
+signals:
+    // Every published status, delivered after the engine has moved on, in publication order.
+    void statusChanges(const orvanta::SyncStatus& status);
+    // The sequence numbers of "media_changed" announcements.
+    void mediaChanges(qint64 seq);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+
+    SyncStatus status_;
+    bool started_ = false;
+    QString deviceId_;
+    std::int64_t cursor_ = 0;
+    std::chrono::milliseconds backoff_{0};
+};
+
+} // namespace orvanta
