@@ -19,6 +19,11 @@ QString enumName(DictationRecorderProblem problem)
     return {};
 }
 
+DictationStartException::DictationStartException(DictationRecorderProblem problem)
+    : problem_(problem), text_("DictationStartException(" + enumName(problem).toStdString() + ")")
+{
+}
+
 // One read that any number of refreshes wait for.
 struct AiGate::PendingRead : QObject {
     Q_OBJECT

@@ -14,6 +14,8 @@
 #include "ai/view/ai_screen_gate.h"
 #include "app/entry/first_frame_report.h"
 #include "ai/ai_gate.h"
+#include "app/startup/app_folders.h"
+#include "ai/dictation/recording_files.h"
 #include "app/entry/settings_entry_points.h"
 #include "settings/dialog/more_page.h"
 #include "settings/dialog/release_notes_view.h"
@@ -392,7 +394,8 @@ void ApplicationStartupSteps::configureServices()
 
 void ApplicationStartupSteps::sweepDictationFolder()
 {
-    // The dictation folder's sweep starts here once dictation exists.
+    // Recordings left by a crash go; start-up does not wait for it, and the count is not needed.
+    QTimer::singleShot(0, [folders = registry_.get<AppFolders>()] { cleanDictationFolder(*folders); });
 }
 
 void ApplicationStartupSteps::disableRuntimeFontFetching()

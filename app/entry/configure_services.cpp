@@ -23,6 +23,9 @@
 #include "ai/ai_client_factory.h"
 #include "ai/ai_feature_availability.h"
 #include "ai/ai_gate.h"
+#include "ai/dictation/dictation_controller.h"
+#include "ai/dictation/system_dictation_recorder.h"
+#include "ai/dictation/transcriber.h"
 #include "ai/interpretation/event_interpreter.h"
 #include "ai/interpretation/interpret_prompt.h"
 #include "calendar/state/calendar_controller.h"
@@ -114,6 +117,13 @@ QString testDoublesFolder(ServiceRegistry& registry)
 }
 #endif
 
+// The one dictation controller of the process: no dictation runs and no editor is open yet.
+void registerDictationController(ServiceRegistry& registry)
+{
+    registry.registerLazySingleton<DictationController>(
+        [](ServiceRegistry&) { return std::make_shared<DictationController>(); });
+}
+
 template <typename UseCase> void registerStoreUseCaseWithTrigger(ServiceRegistry& registry)
 {
     registry.registerFactory<UseCase>([](ServiceRegistry& r) {
@@ -162,6 +172,7 @@ void registerServices(ServiceRegistry& registry)
         return std::make_shared<SecretVault>(std::make_shared<FileKeychainBackend>(
             QDir(testDoublesFolder(r)).filePath(QStringLiteral("secrets.json"))));
     });
+    registerDictationController(registry);
     registry.registerLazySingleton<FileDialogs>(
         [](ServiceRegistry&) -> std::shared_ptr<FileDialogs> { return std::make_shared<ScriptedFileDialogs>(); });
     registry.registerLazySingleton<Launcher>([](ServiceRegistry& r) -> std::shared_ptr<Launcher> {
@@ -176,6 +187,7 @@ void registerServices(ServiceRegistry& registry)
 #else
     registry.registerLazySingleton<SecretVault>(
         [](ServiceRegistry&) { return std::make_shared<SecretVault>(std::make_shared<QtKeychainBackend>()); });
+    registerDictationController(registry);
     registry.registerLazySingleton<FileDialogs>([](ServiceRegistry& r) -> std::shared_ptr<FileDialogs> {
         std::weak_ptr<QvWindow> window = r.get<QvWindow>();
         return std::make_shared<SystemFileDialogs>([window]() -> QWidget* {
@@ -213,6 +225,13 @@ void registerServices(ServiceRegistry& registry)
     });
     // The preferences store's narrow view of the vault: the same instance.
     registry.registerSecondKey<SecretStore, SecretVault>();
+    // A new recorder for every dictation and every dictation check.
+    registry.registerFactory<DictationRecorder>([](ServiceRegistry& r) -> std::shared_ptr<DictationRecorder> {
+#ifdef ORVANTA_TEST_DOUBLES
+        return std::make_shared<NullDictationRecorder>();
+#endif
+        return std::make_shared<SystemDictationRecorder>(r.get<AppFolders>());
+    });
     registry.registerLazySingleton<LongTaskRunner>([](ServiceRegistry& r) {
         auto keepAwake = r.get<KeepAwakeService>();
         return makeOwning<LongTaskRunner>(std::make_tuple(keepAwake), *keepAwake);
@@ -231,8 +250,8 @@ void registerServices(ServiceRegistry& registry)
             return std::make_shared<GoogleLoopbackSignIn>(std::move(services));
         },
         "google");
-    // A new recorder for every dictation check; this build has none until the recorder is
-    // registered, and the gate then reports dictation as unsupported.
+    // A new recorder for every dictation check; without a registered recorder the gate reports
+    // dictation as unsupported.
     registry.registerLazySingleton<AiGate>([](ServiceRegistry& r) {
         AiGate::RecorderMaker recorders = [&r]() -> std::shared_ptr<DictationRecorder> {
             return r.isRegistered<DictationRecorder>() ? r.get<DictationRecorder>() : nullptr;
@@ -454,6 +473,9 @@ void registerCoreServices(ServiceRegistry& registry)
         return makeOwning<LocalChangeTracker>(std::make_tuple(clock, persistence, recorder), *clock, *recorder);
     });
     // The event panel's interpretation of a typed title, over a new interpreter each time.
+    registry.registerFactory<Transcriber>([](ServiceRegistry& r) {
+        return std::make_shared<Transcriber>(r.get<AiClientFactory>(), r.get<PreferencesStore>());
+    });
     registry.registerFactory<InterpretEventTextUseCase>([](ServiceRegistry& r) -> std::shared_ptr<InterpretEventTextUseCase> {
         return std::make_shared<AiInterpretEventTextUseCase>(r.get<EventInterpreter>());
     });

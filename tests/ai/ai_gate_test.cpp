@@ -40,6 +40,15 @@ struct ScriptedRecorder final : DictationRecorder {
         ++*disposals;
         co_return;
     }
+    // The gate never records.
+    QCoro::Task<bool> hasPermission() override { co_return false; }
+    QCoro::Task<> start() override
+    {
+        throw DictationStartException(DictationRecorderProblem::unsupported);
+        co_return;
+    }
+    QCoro::Task<std::optional<QString>> stop() override { co_return std::nullopt; }
+    void deleteRecording() override {}
 };
 
 class AiGateTest : public ::testing::Test {

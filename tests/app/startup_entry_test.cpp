@@ -4,6 +4,9 @@
 #include "ai/ai_client_factory.h"
 #include "ai/ai_feature_availability.h"
 #include "ai/ai_gate.h"
+#include "ai/dictation/dictation_controller.h"
+#include "ai/dictation/system_dictation_recorder.h"
+#include "ai/dictation/transcriber.h"
 #include "ai/interpretation/event_interpreter.h"
 #include "ai/interpretation/interpret_prompt.h"
 #include "app/startup/app_folders.h"
@@ -107,6 +110,8 @@
 #include <QVBoxLayout>
 #include <QWidget>
 #include <functional>
+#include <QDir>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 namespace orvanta {
@@ -365,6 +370,32 @@ TEST_F(ApplicationStartup, TheEventPanelTakesItsRemindersFromThePreferences)
     panel->close();
 }
 
+TEST_F(ApplicationStartup, LeftOverRecordingsAreSweptAndEachDictationGetsItsOwnRecorder)
+{
+    steps().configureServices();
+    const auto recorder = registry_.get<DictationRecorder>();
+    EXPECT_NE(recorder, registry_.get<DictationRecorder>());
+#ifdef ORVANTA_TEST_DOUBLES
+    EXPECT_NE(dynamic_cast<NullDictationRecorder*>(recorder.get()), nullptr);
+#else
+    EXPECT_NE(dynamic_cast<SystemDictationRecorder*>(recorder.get()), nullptr);
+#endif
+    // What a crash left in the private recordings folder goes once start-up has moved on.
+    const QString folder = QDir(registry_.get<AppFolders>()->temporary()).filePath(QStringLiteral("orvanta_dictation"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString leftOver = folder + QStringLiteral("/stt_1734000000123.m4a");
+    const QString other = folder + QStringLiteral("/notes.txt");
+    for (const QString& path : {leftOver, other}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+    }
+    steps().sweepDictationFolder();
+    EXPECT_TRUE(QFileInfo::exists(leftOver)); // not waited for
+    EXPECT_TRUE(orvanta::testing::waitUntil([&] { return !QFileInfo::exists(leftOver); }));
+    EXPECT_TRUE(QFileInfo::exists(other));
+}
+
 TEST_F(ApplicationStartup, EachSavedOrDeletedEventShowsOneToast)
 {
     EXPECT_EQ(QCoro::waitFor(runStartup(steps())), StartupOutcome::completed);
@@ -545,6 +576,7 @@ TEST_F(ApplicationStartup, RegistryHoldsTheTableRowsInOrderWithTheirKinds)
         row<SessionStore>("orvanta::SessionStore", Kind::lazy),             // 2
         row<ReminderEnvironment>("orvanta::ReminderEnvironment", Kind::lazy), // 3
         row<SecretVault>("orvanta::SecretVault", Kind::lazy),               // 4
+        row<DictationController>("orvanta::DictationController", Kind::lazy), // 5
         row<FileDialogs>("orvanta::FileDialogs", Kind::lazy),               // 6
         row<Launcher>("orvanta::Launcher", Kind::lazy),                     // 7
         row<DockIconSink>("orvanta::DockIconSink", Kind::lazy),             // 8
@@ -558,6 +590,7 @@ TEST_F(ApplicationStartup, RegistryHoldsTheTableRowsInOrderWithTheirKinds)
         namedRow<SignInProvider>("orvanta::SignInProvider \"apple\"", "apple", Kind::lazy), // 16
         row<RespondToNotificationUseCase>("orvanta::RespondToNotificationUseCase", Kind::factory), // 17
         row<SecretStore>("orvanta::SecretStore", Kind::lazy),               // 19, second key of 4
+        row<DictationRecorder>("orvanta::DictationRecorder", Kind::factory), // 20
         row<LongTaskRunner>("orvanta::LongTaskRunner", Kind::lazy),         // 21
         row<ClockSignalSource>("orvanta::ClockSignalSource", Kind::lazy),   // 22
         namedRow<SignInProvider>("orvanta::SignInProvider \"google\"", "google", Kind::lazy), // 23
@@ -598,6 +631,7 @@ TEST_F(ApplicationStartup, RegistryHoldsTheTableRowsInOrderWithTheirKinds)
         row<EventInterpreter>("orvanta::EventInterpreter", Kind::factory),  // core 23
         row<AiFeatureAvailability>("orvanta::AiFeatureAvailability", Kind::factory), // core 24
         row<LocalChangeTracker>("orvanta::LocalChangeTracker", Kind::lazy), // core 25
+        row<Transcriber>("orvanta::Transcriber", Kind::factory),            // core 26
         row<InterpretEventTextUseCase>("orvanta::InterpretEventTextUseCase", Kind::factory), // core 27
         row<EventStore>("orvanta::EventStore", Kind::factory),              // core 28
         row<DeleteEventUseCase>("orvanta::DeleteEventUseCase", Kind::factory), // core 29
