@@ -140,6 +140,14 @@ void HttpConnection::drop()
     socket_->abort();
 }
 
+void HttpConnection::refuseUpgrade(const HttpResponse& response)
+{
+    if (!socket_ || closing_)
+        return;
+    socket_->write(response.serialize());
+    socket_->disconnectFromHost();
+}
+
 void HttpConnection::close()
 {
     if (!socket_ || closing_)

@@ -25,6 +25,8 @@ public:
     void drop();
     // Closes the connection once what was written has been sent.
     void close();
+    // Answers a refused upgrade and closes: the request is never read again.
+    void refuseUpgrade(const HttpResponse& response);
     // For a web-socket upgrade: the socket, with the handshake unread, released from this
     // connection (which then deletes itself).
     QTcpSocket* releaseSocket();

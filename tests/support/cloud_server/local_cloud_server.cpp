@@ -165,6 +165,14 @@ void LocalCloudServer::sendToSockets(const QString& userId, const QString& text)
     }
 }
 
+void LocalCloudServer::sendBinaryToSockets(const QString& userId, const QByteArray& data)
+{
+    for (const RealtimeSocket& entry : std::as_const(sockets_)) {
+        if (entry.userId == userId)
+            entry.socket->sendBinaryMessage(data);
+    }
+}
+
 void LocalCloudServer::closeSockets(const QString& userId)
 {
     const QList<RealtimeSocket> open = sockets_;
@@ -269,8 +277,7 @@ void LocalCloudServer::onUpgrade(HttpConnection* connection, const HttpRequest& 
     // "", "v1", "sync", scope, "ws"
     if (parts.size() != 5 || parts[1] != QLatin1String("v1") || parts[2] != QLatin1String("sync")
         || parts[4] != QLatin1String("ws") || parts[3].isEmpty()) {
-        connection->respond(HttpResponse::apiError(404, "not_found", "route_not_found"));
-        connection->close();
+        connection->refuseUpgrade(HttpResponse::apiError(404, "not_found", "route_not_found"));
         return;
     }
     if (fault && fault->status != 0) {
@@ -278,14 +285,12 @@ void LocalCloudServer::onUpgrade(HttpConnection* connection, const HttpRequest& 
         refusal.status = fault->status;
         refusal.body = fault->body;
         refusal.headers = fault->headers;
-        connection->respond(refusal);
-        connection->close();
+        connection->refuseUpgrade(refusal);
         return;
     }
     auto authorized = service_.authorize(request);
     if (auto* refusal = std::get_if<HttpResponse>(&authorized)) {
-        connection->respond(*refusal);
-        connection->close();
+        connection->refuseUpgrade(*refusal);
         return;
     }
     const CloudCaller caller = std::get<CloudCaller>(authorized);

@@ -106,6 +106,8 @@ public:
     int openSocketCount(const QString& userId = {}) const;
     // Sends a text frame to every realtime socket of the account.
     void sendToSockets(const QString& userId, const QString& text);
+    // Sends a binary frame to every realtime socket of the account.
+    void sendBinaryToSockets(const QString& userId, const QByteArray& data);
     // Closes every realtime socket of the account.
     void closeSockets(const QString& userId);
 
