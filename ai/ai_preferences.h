@@ -37,4 +37,24 @@ QCoro::Task<std::optional<QString>> aiFeaturePrompt(std::shared_ptr<PreferencesS
 // True only when "ai_disclaimer_seen" holds exactly "true".
 QCoro::Task<bool> aiDisclaimerSeen(std::shared_ptr<PreferencesStore> store);
 
+// The writers of the AI settings. Each goes through the store's AI helpers: API keys into the
+// vault, everything else into the preferences file, and a synced key ("ai_features_enabled", the
+// per-feature switches and prompts) announced to the settings sync after it is stored. Flags are
+// stored as "true" or "false"; an absent or empty text removes the key. Failures of the file or
+// the vault (VaultUnavailableException) reach the caller.
+QCoro::Task<> setAiFeaturesEnabled(std::shared_ptr<PreferencesStore> store, bool value);
+QCoro::Task<> setAiFeatureEnabled(std::shared_ptr<PreferencesStore> store, AiFeature feature, bool value);
+QCoro::Task<> setAiProviderEnabled(std::shared_ptr<PreferencesStore> store, AiProvider provider, bool value);
+QCoro::Task<> setAiApiKey(std::shared_ptr<PreferencesStore> store, AiProvider provider, std::optional<QString> key);
+QCoro::Task<> setAiModel(std::shared_ptr<PreferencesStore> store, AiProvider provider, std::optional<QString> model);
+QCoro::Task<> setAiSttModel(std::shared_ptr<PreferencesStore> store, AiProvider provider, std::optional<QString> model);
+// The names joined by ",", in the given order.
+QCoro::Task<> setAiAddedProviders(std::shared_ptr<PreferencesStore> store, QList<AiProvider> providers);
+QCoro::Task<> setAiFeaturePrompt(std::shared_ptr<PreferencesStore> store, AiFeature feature, std::optional<QString> prompt);
+// none (automatic) removes the choice.
+QCoro::Task<> setAiFeatureProvider(std::shared_ptr<PreferencesStore> store, AiFeature feature,
+                                   std::optional<AiProvider> provider);
+// Stores "true" under "ai_disclaimer_seen" straight in the preferences file (never synced).
+QCoro::Task<> markAiDisclaimerSeen(std::shared_ptr<PreferencesStore> store);
+
 } // namespace orvanta
