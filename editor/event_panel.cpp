@@ -17,6 +17,7 @@
 #include "editor/event_panel_fields.h"
 #include "editor/event_panel_pieces.h"
 #include "editor/event_panel_readings.h"
+#include "engine/type_names.h"
 #include "l10n/app_localizations.h"
 #include "l10n/orvanta_core_localizations.h"
 #include "l10n/quorvel_localizations.h"
@@ -26,6 +27,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollArea>
@@ -443,6 +445,8 @@ void EventPanel::showInterpretationFailure()
     const std::optional<AiClientErrorKind> kind = state().aiFailure;
     if (!kind)
         return;
+    if (m_aiHooks.showProviderProblem && m_aiHooks.showProviderProblem(this, *kind))
+        return;
     const auto core = OrvantaCoreLocalizations::of(this);
     const auto texts = AppLocalizations::of(this);
     QString message;
@@ -469,6 +473,27 @@ void EventPanel::showInterpretationFailure()
     toast(message, true);
 }
 
+namespace {
+
+Q_LOGGING_CATEGORY(lcPanelAi, "orvanta.editor.ai")
+
+// Waits for the disclaimer, then asks the controller, when the panel is still there. A failing
+// read of the disclaimer's flag does not hold the interpretation back.
+QCoro::Task<> interpretAfterDisclaimer(QPointer<EventPanel> panel, EventPanelAiHooks hooks)
+{
+    try {
+        QCoro::Task<> ensuring = hooks.ensureDisclaimer(panel.data());
+        co_await ensuring;
+    } catch (...) {
+        qCWarning(lcPanelAi).noquote() << QStringLiteral("painel: o aviso da IA não foi lido: ") +
+                                            errorTypeName(std::current_exception());
+    }
+    if (panel)
+        panel->send(PanelInterpretRequested{});
+}
+
+} // namespace
+
 void EventPanel::interpretTitle()
 {
     if (state().status != PanelStatus::ready || !m_ai.interpret)
@@ -477,7 +502,11 @@ void EventPanel::interpretTitle()
         m_title->editor()->setFocus(Qt::OtherFocusReason);
         return;
     }
-    send(PanelInterpretRequested{});
+    if (!m_aiHooks.ensureDisclaimer) {
+        send(PanelInterpretRequested{});
+        return;
+    }
+    interpretAfterDisclaimer(this, m_aiHooks); // runs on until the disclaimer has closed
 }
 
 void EventPanel::openMoreMenu()

@@ -8,6 +8,7 @@
 #include "editor/event_panel_state.h"
 #include "settings/app_settings.h"
 
+#include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -62,6 +63,15 @@ struct EventPanelAiOffer {
     }
 };
 
+// What the AI assistance puts around the panel's interpretation (none until it is attached).
+struct EventPanelAiHooks {
+    // Completes when the user may go on: the AI disclaimer the first time on this computer.
+    std::function<QCoro::Task<>(QWidget* context)> ensureDisclaimer;
+    // Shows a failure the user can fix in the settings; true when taken care of there (nothing
+    // else is said then), false when the panel says it itself.
+    std::function<bool(QWidget* context, AiClientErrorKind kind)> showProviderProblem;
+};
+
 struct EventPanelEnvironment {
     // The settings the fields follow (clock format, first weekday, recent and saved colours);
     // without it the defaults hold and colour lists are not stored.
@@ -89,6 +99,11 @@ public:
     const EventPanelActions& actions() const { return m_actions; }
     void setActions(EventPanelActions actions);
     void setAiOffer(EventPanelAiOffer offer);
+    void setAiHooks(EventPanelAiHooks hooks) { m_aiHooks = std::move(hooks); }
+    // Interprets the typed title with AI (the interpret button, Event ▸ Interpret with AI): only
+    // while the panel is ready and interpretation is offered; a blank title only takes the
+    // focus; otherwise after the disclaimer, when the panel is still there.
+    void interpretTitle();
     // The settings the fields follow (the settings controller's changes come here too).
     void applySettings(const AppSettings& settings);
     // Shows a toast through the window (nothing without one).
@@ -124,7 +139,6 @@ private:
     void syncTextFields(const std::optional<EventPanelState>& previous);
     void showInterpretationFailure();
     void refreshTexts();
-    void interpretTitle();
     // Shows the notice banner for `notice` (a new banner when the kind of notice changes).
     void showNotice(std::optional<PanelNotice> notice);
 
@@ -133,6 +147,7 @@ private:
     EventPanelEnvironment m_environment;
     AppSettings m_settings;
     EventPanelAiOffer m_ai;
+    EventPanelAiHooks m_aiHooks;
     std::optional<EventPanelState> m_previous;
     int m_appliedFieldsRevision = -1;
     int m_handledOpenSerial = 0;

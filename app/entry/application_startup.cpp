@@ -12,6 +12,7 @@
 #include "app/host/long_task.h"
 #include "app/entry/configure_services.h"
 #include "ai/view/ai_screen_gate.h"
+#include "ai/view/panel_ai.h"
 #include "app/entry/first_frame_report.h"
 #include "ai/ai_gate.h"
 #include "app/startup/app_folders.h"
@@ -537,7 +538,7 @@ void ApplicationStartupSteps::runRootView(const std::optional<NotificationRespon
         // The drop of a backup file anywhere on the window; the File menu runs its import and export.
         auto* backups = new BackupEntryPoints([this] { return registry_.get<BackupController>(); }, calendar, parent);
         attachSettings(backups, calendar);
-        attachWindowCommands(calendar, backups);
+        attachWindowCommands(calendar, backups, panel->panel());
         return backups;
     };
     auto* root = new DesktopApp(environment, home);
@@ -568,7 +569,8 @@ void ApplicationStartupSteps::openSettings(SettingsSectionId section)
         openSettingsFrom(settingsContext_, registry_, settingsController_.get(), section);
 }
 
-void ApplicationStartupSteps::attachWindowCommands(CalendarWindow* calendar, BackupEntryPoints* backups)
+void ApplicationStartupSteps::attachWindowCommands(CalendarWindow* calendar, BackupEntryPoints* backups,
+                                                   EventPanel* panel)
 {
     WindowAppCommands commands;
     const std::shared_ptr<QvWindow> window = registry_.get<QvWindow>();
@@ -600,6 +602,19 @@ void ApplicationStartupSteps::attachWindowCommands(CalendarWindow* calendar, Bac
         if (entryPoints)
             showReleaseNotes(entryPoints, registry_); // runs on by itself
     };
+    // Event ▸ Interpret with AI and its keys: the panel's own action, offered while the gate says
+    // interpretation is available.
+    const QPointer<EventPanel> eventPanel = panel;
+    commands.interpret = [eventPanel] {
+        if (eventPanel)
+            eventPanel->interpretTitle();
+    };
+    const std::shared_ptr<AiGate> gate = registry_.get<AiGate>();
+    commands.aiParseAvailable = [weak = std::weak_ptr<AiGate>(gate)] {
+        const auto g = weak.lock();
+        return g && g->state().parseEvent;
+    };
+    QObject::connect(gate.get(), &AiGate::stateChanged, calendar, &CalendarWindow::refreshCommands);
     QObject::connect(backups, &BackupEntryPoints::busyChanged, calendar, &CalendarWindow::refreshCommands);
     calendar->setAppCommands(std::move(commands));
 }
@@ -637,6 +652,8 @@ EventPanelHost* ApplicationStartupSteps::attachEventPanel(CalendarWindowServices
     };
     auto* host = new EventPanelHost(std::move(panel), nullptr);
     followAiGate(registry_.get<AiGate>(), host->panel());
+    attachAiDialogs(host->panel(), registry_.get<PreferencesStore>(),
+                    [this] { openSettings(SettingsSectionId::ai); });
     services.screen.panel = std::make_shared<WindowEventPanel>(host->screenPanel(), controller);
     // The question itself is the panel's; the window shares one run of it among everyone who
     // asks at the same time, the panel's own close, new and duplicate included.

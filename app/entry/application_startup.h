@@ -21,6 +21,7 @@ class CalendarWindow;
 struct CalendarWindowServices;
 class DesktopApp;
 class DockIconUpdater;
+class EventPanel;
 class EventPanelHost;
 class HostConnection;
 class OvApplicationTheme;
@@ -120,7 +121,7 @@ private:
     void followReminderTaps(CalendarWindow* calendar);
     void attachSettings(BackupEntryPoints* entryPoints, CalendarWindow* calendar);
     // The window's commands that other areas and the window itself carry out.
-    void attachWindowCommands(CalendarWindow* calendar, BackupEntryPoints* backups);
+    void attachWindowCommands(CalendarWindow* calendar, BackupEntryPoints* backups, EventPanel* panel);
 
     ServiceRegistry& registry_;
     std::shared_ptr<HostConnection> host_;

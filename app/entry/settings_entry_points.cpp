@@ -1,5 +1,6 @@
 #include "app/entry/settings_entry_points.h"
 
+#include "ai/ai_gate.h"
 #include "app/startup/service_registry.h"
 #include "design/overlays/toast_center.h"
 #include "reminders/notification_state.h"
@@ -12,11 +13,30 @@
 
 namespace orvanta {
 
+namespace {
+
+// Waits for the dialog to close, then reads the AI availability again, so the window's AI
+// commands follow what was changed in the AI section.
+QCoro::Task<> openThenRefreshAi(QWidget* context, SettingsController* settings, SettingsDialogServices services,
+                                SettingsSectionId section, std::shared_ptr<AiGate> gate)
+{
+    QCoro::Task<> showing = openSettings(context, settings, std::move(services), section);
+    co_await showing;
+    if (gate)
+        gate->refresh(); // runs on by itself
+}
+
+} // namespace
+
 void openSettingsFrom(QWidget* context, ServiceRegistry& registry, SettingsController* settings,
                       SettingsSectionId section)
 {
-    if (!context || SettingsDialogState::openDialogCount() >= 1)
+    const std::shared_ptr<AiGate> gate = registry.isRegistered<AiGate>() ? registry.get<AiGate>() : nullptr;
+    if (!context || SettingsDialogState::openDialogCount() >= 1) {
+        if (gate)
+            gate->refresh(); // runs on by itself
         return;
+    }
     SettingsDialogServices services;
     services.preferences = registry.get<PreferencesStore>();
     if (registry.isRegistered<NotificationStateController>())
@@ -36,7 +56,7 @@ void openSettingsFrom(QWidget* context, ServiceRegistry& registry, SettingsContr
                                                                                  : QvToastKind::error);
         };
     }
-    openSettings(context, settings, std::move(services), section); // runs until the dialog closes
+    openThenRefreshAi(context, settings, std::move(services), section, gate); // runs until the dialog closes
 }
 
 } // namespace orvanta

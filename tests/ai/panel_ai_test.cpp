@@ -6,6 +6,11 @@
 #include "ai/interpretation/event_interpreter.h"
 #include "ai/interpretation/interpret_prompt.h"
 #include "ai/view/ai_screen_gate.h"
+#include "ai/view/panel_ai.h"
+#include "design/controls/ov_text.h"
+#include "design/overlays/qv_dialog.h"
+#include "design/overlays/qv_overlay_layer.h"
+#include "design/fields/qv_text_field.h"
 #include "tests/editor/panel_view_fixture.h"
 #include "tests/support/ai_server/ai_provider_server.h"
 #include "tests/support/preferences_fakes.h"
@@ -105,6 +110,143 @@ TEST_F(PanelAiTest, AProviderFailureReachesThePanel)
     EXPECT_EQ(panel->state().aiFailure, AiClientErrorKind::providerLimitReached);
     EXPECT_EQ(panel->state().draft.title, "dentist");
     panel->close();
+}
+
+// The panel with the AI dialogs around it, interpretation offered, a new event being typed.
+class PanelAiDialogsTest : public PanelAiTest {
+protected:
+    int settingsOpened = 0;
+
+    void SetUp() override
+    {
+        PanelAiTest::SetUp();
+        attachAiDialogs(view, prefs.store, [this] { ++settingsOpened; });
+        EventPanelAiOffer offer;
+        offer.interpret = true;
+        view->setAiOffer(offer);
+        begin(PanelNewEventRequested{at(2026, 3, 4)});
+    }
+
+    void type(const QString& title)
+    {
+        controller->add(PanelTitleChanged{title});
+        ASSERT_TRUE(waitUntil([&] { return current().draft.title == title; }));
+        QApplication::processEvents();
+    }
+    QList<QvDialog*> dialogs() const
+    {
+        QList<QvDialog*> found;
+        if (QvOverlayLayer* layer = QvOverlayLayer::existing(window.get()))
+            for (QvOverlayEntry* entry : layer->entries())
+                if (auto* dialog = entry->findChild<QvDialog*>())
+                    found << dialog;
+        return found;
+    }
+    void settle()
+    {
+        for (int i = 0; i < 3; ++i) {
+            QApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+};
+
+TEST_F(PanelAiDialogsTest, TheFirstInterpretationWaitsForTheDisclaimerTheNextOneDoesNot)
+{
+    type("Dentist Friday at 3pm for an hour");
+    view->interpretTitle();
+    settle();
+    ASSERT_EQ(dialogs().size(), 1);
+    EXPECT_EQ(dialogs().first()->title(), "Use of Artificial Intelligence");
+    EXPECT_TRUE(interpreter->calls.isEmpty());
+
+    dialogs().first()->actionButtons().first()->activate();
+    ASSERT_TRUE(waitUntil([&] { return interpreter->calls.size() == 1; }));
+    EXPECT_EQ(interpreter->calls.first()->request.text, "Dentist Friday at 3pm for an hour");
+    EXPECT_EQ(prefs.backend->values.value("ai_disclaimer_seen"), "true");
+    interpreter->fail(0, std::make_exception_ptr(AiClientException(AiClientErrorKind::cancelled)));
+    ASSERT_TRUE(waitUntil([&] { return current().aiStatus == PanelAiStatus::idle; }));
+    settle();
+
+    view->interpretTitle();
+    ASSERT_TRUE(waitUntil([&] { return interpreter->calls.size() == 2; }));
+    settle();
+    EXPECT_TRUE(dialogs().isEmpty());
+}
+
+TEST_F(PanelAiDialogsTest, TwoQuickRequestsShowOneDisclaimerAndInterpretOnce)
+{
+    type("dentist");
+    view->interpretTitle();
+    view->interpretTitle();
+    settle();
+    ASSERT_EQ(dialogs().size(), 1);
+    dialogs().first()->actionButtons().first()->activate();
+    ASSERT_TRUE(waitUntil([&] { return interpreter->calls.size() == 1; }));
+    settle();
+    EXPECT_TRUE(dialogs().isEmpty());
+    EXPECT_EQ(interpreter->calls.size(), 1); // the second request found the first one running
+}
+
+TEST_F(PanelAiDialogsTest, ABlankTitleOnlyTakesTheFocus)
+{
+    type("   ");
+    view->detailFields()->locationField()->editor()->setFocus();
+    view->interpretTitle();
+    settle();
+    EXPECT_TRUE(dialogs().isEmpty());
+    EXPECT_TRUE(interpreter->calls.isEmpty());
+    EXPECT_TRUE(view->titleField()->editor()->hasFocus());
+    EXPECT_FALSE(prefs.backend->values.contains("ai_disclaimer_seen"));
+}
+
+TEST_F(PanelAiDialogsTest, NothingHappensWhileInterpretationIsNotOffered)
+{
+    view->setAiOffer({});
+    type("dentist");
+    view->interpretTitle();
+    settle();
+    EXPECT_TRUE(dialogs().isEmpty());
+    EXPECT_TRUE(interpreter->calls.isEmpty());
+}
+
+TEST_F(PanelAiDialogsTest, ProviderProblemsOpenTheirDialogOtherFailuresAToast)
+{
+    prefs.backend->values.insert("ai_disclaimer_seen", "true");
+    type("dentist");
+    const struct {
+        AiClientErrorKind kind;
+        const char* dialog; // none: a toast
+    } cases[] = {
+        {AiClientErrorKind::providerKeyRejected, "The provider rejected your key"},
+        {AiClientErrorKind::noApiKey, "No AI provider ready"},
+        {AiClientErrorKind::noConnection, nullptr},
+        {AiClientErrorKind::requestFailed, nullptr},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(enumName(c.kind).toStdString());
+        toasts->shown.clear();
+        view->interpretTitle();
+        ASSERT_TRUE(waitUntil([&] { return interpreter->calls.size() == index + 1; }));
+        interpreter->fail(index++, std::make_exception_ptr(AiClientException(c.kind)));
+        ASSERT_TRUE(waitUntil([&] { return current().aiStatus == PanelAiStatus::idle; }));
+        settle();
+        if (!c.dialog) {
+            EXPECT_TRUE(dialogs().isEmpty());
+            ASSERT_EQ(toasts->shown.size(), 1);
+            EXPECT_EQ(toasts->shown.first().second, ScreenToastKind::error);
+            continue;
+        }
+        EXPECT_TRUE(toasts->shown.isEmpty());
+        ASSERT_EQ(dialogs().size(), 1);
+        EXPECT_EQ(dialogs().first()->title(), c.dialog);
+        const int before = settingsOpened;
+        dialogs().first()->actionButtons().last()->activate(); // the confirm button
+        ASSERT_TRUE(waitUntil([&] { return settingsOpened == before + 1; }));
+        settle();
+        EXPECT_TRUE(dialogs().isEmpty());
+    }
 }
 
 } // namespace
