@@ -127,7 +127,10 @@ void SettingsDialog::showSection()
 {
     const SettingsSectionId section = m_state->selectedSection();
     m_layout->setCurrentId(enumName(section));
-    QWidget* page = settingsPageFactory(section)({*this, *m_state, m_services, m_settings.data()});
+    const auto supplied = m_services.pages.find(section);
+    const SettingsPageFactory factory =
+        supplied != m_services.pages.end() && supplied->second ? supplied->second : settingsPageFactory(section);
+    QWidget* page = factory({*this, *m_state, m_services, m_settings.data()});
     page->setObjectName(page->objectName().isEmpty() ? QStringLiteral("settings-page-") + enumName(section)
                                                      : page->objectName());
     m_page = page;

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace orvanta {
@@ -21,6 +22,10 @@ class QvSettingsDialog;
 class QvSettingsLayout;
 class SettingsDialog;
 
+struct SettingsPageContext;
+// Builds the page of a section (see SettingsPageContext).
+using SettingsPageFactory = std::function<QWidget*(const SettingsPageContext&)>;
+
 // What a dialog needs besides the window's settings state.
 struct SettingsDialogServices {
     std::shared_ptr<PreferencesStore> preferences;
@@ -30,6 +35,8 @@ struct SettingsDialogServices {
     // notes (the process registry when null).
     ServiceRegistry* registry = nullptr;
     SettingsDialogHooks hooks; // unset hooks: the kit's discard dialog and the toast centre
+    // The pages that areas after the settings supply (the AI section); they replace the table's.
+    std::map<SettingsSectionId, SettingsPageFactory> pages;
 };
 
 // What a section's page is built from. The page is built each time its section is shown and
@@ -41,7 +48,6 @@ struct SettingsPageContext {
     const SettingsDialogServices& services;
     SettingsController* settings; // may be null
 };
-using SettingsPageFactory = std::function<QWidget*(const SettingsPageContext&)>;
 
 // The page of each section: one factory per section (settings_page_table.cpp).
 SettingsPageFactory settingsPageFactory(SettingsSectionId section);

@@ -139,6 +139,33 @@ TEST_F(DialogViewTest, OpensOnceAtItsSectionInTheFrame)
     EXPECT_EQ(dialog->updateButton(), nullptr);
 }
 
+TEST_F(DialogViewTest, ASuppliedPageReplacesTheSectionsOwnEachTimeItIsShown)
+{
+    SettingsDialogServices s = services();
+    int built = 0;
+    s.pages[SettingsSectionId::ai] = [&built](const SettingsPageContext& context) -> QWidget* {
+        ++built;
+        auto* page = new QWidget(&context.dialog);
+        page->setObjectName(QStringLiteral("supplied-ai-page"));
+        return page;
+    };
+    openSettings(window.get(), &settings, s, SettingsSectionId::ai);
+    settle();
+    auto* dialog = window->findChild<SettingsDialog*>();
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(dialog->page());
+    EXPECT_EQ(dialog->page()->objectName(), QStringLiteral("supplied-ai-page"));
+    EXPECT_EQ(built, 1);
+
+    waitForTask(dialog->state().selectSection(QStringLiteral("account")));
+    settle();
+    EXPECT_TRUE(qobject_cast<QvEmptyState*>(dialog->page())); // the others keep their own pages
+    waitForTask(dialog->state().selectSection(QStringLiteral("ai")));
+    settle();
+    EXPECT_EQ(dialog->page()->objectName(), QStringLiteral("supplied-ai-page"));
+    EXPECT_EQ(built, 2);
+}
+
 TEST_F(DialogViewTest, AppearanceGroupsFollowTheModeAndTheSampleTheLanguage)
 {
     SettingsDialog* dialog = open();
