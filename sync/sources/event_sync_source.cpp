@@ -48,13 +48,26 @@ QCoro::Task<std::optional<LocalSyncRecord>> EventSyncSource::read(QString uid) {
     co_return eventSyncRecord(*row);
 }
 
-QCoro::Task<void> EventSyncSource::applyRemote(QString uid, bool deleted, QString hlc,
-                                               std::optional<nlohmann::json> payload) {
+namespace {
+
+// One received version as the worker writes it: a tombstone, or a readable event with its columns.
+struct EventWrite {
+    QString uid;
+    QString hlc;
+    bool tombstone = false;
+    EventModelCompanion companion;
+    EventDraft draft;
+};
+
+// The write of one version, or none when its payload cannot be read as an event (logged here).
+std::optional<EventWrite> prepareWrite(const QString& uid, bool deleted, const QString& hlc,
+                                       const std::optional<nlohmann::json>& payload) {
+    EventWrite write;
+    write.uid = uid;
+    write.hlc = hlc;
     if (deleted || !payload || payload->is_null()) {
-        QCoro::Task<void> remove = dao_.softDeleteByUid(uid, clock_.nowInstant(), hlc);
-        co_await remove;
-        changes_.notifyChanged();
-        co_return;
+        write.tombstone = true;
+        return write;
     }
     // The uid of the change wins over the payload's.
     nlohmann::json json = *payload;
@@ -65,25 +78,82 @@ QCoro::Task<void> EventSyncSource::applyRemote(QString uid, bool deleted, QStrin
     } catch (const BackupFormatException& e) {
         qCWarning(lcSyncSources).noquote() << QStringLiteral("sync: compromisso recebido ilegível (") + enumName(e.error()) +
                                                   QStringLiteral(")");
+        return std::nullopt;
+    }
+    write.companion = toCompanion(entry->draft);
+    write.companion.hlc = hlc;
+    write.companion.createdAt = entry->createdAt;
+    write.companion.updatedAt = entry->updatedAt;
+    write.draft = entry->draft;
+    return write;
+}
+
+// On the worker: the look at the stored row and the write of one version. Nothing else runs on
+// the connection between the two.
+void writeOnWorker(SqlConnection& c, const EventWrite& write, Instant deletedAt) {
+    if (write.tombstone) {
+        EventsDao::Sync::softDeleteByUid(c, write.uid, deletedAt, write.hlc);
+        return;
+    }
+    EventModelCompanion written = write.companion;
+    if (snoozeToClear(EventsDao::Sync::findByUid(c, write.uid), write.draft)) {
+        written.snoozedUntil = Value<FloatingDateTime>::null();
+        written.snoozedOccurrenceStartAt = Value<FloatingDateTime>::null();
+    }
+    EventsDao::Sync::upsertByUid(c, write.uid, written);
+}
+
+} // namespace
+
+QCoro::Task<void> EventSyncSource::applyRemote(QString uid, bool deleted, QString hlc,
+                                               std::optional<nlohmann::json> payload) {
+    std::optional<EventWrite> write = prepareWrite(uid, deleted, hlc, payload);
+    if (!write) co_return;
+    if (write->tombstone) {
+        QCoro::Task<void> remove = dao_.softDeleteByUid(uid, clock_.nowInstant(), hlc);
+        co_await remove;
+        changes_.notifyChanged();
         co_return;
     }
-    EventModelCompanion companion = toCompanion(entry->draft);
-    companion.hlc = hlc;
-    companion.createdAt = entry->createdAt;
-    companion.updatedAt = entry->updatedAt;
-    // The look at the stored row and the write are one step on the worker: a page of received
-    // events costs one round trip per event.
-    // (Nothing else runs on the connection between the two; the upsert is atomic by itself.)
-    std::function<void(SqlConnection&)> job = [uid, companion, draft = entry->draft](SqlConnection& c) {
-        EventModelCompanion written = companion;
-        if (snoozeToClear(EventsDao::Sync::findByUid(c, uid), draft)) {
-            written.snoozedUntil = Value<FloatingDateTime>::null();
-            written.snoozedOccurrenceStartAt = Value<FloatingDateTime>::null();
-        }
-        EventsDao::Sync::upsertByUid(c, uid, written);
+    // A page of received events costs one round trip per event here; applyRemoteMany writes a
+    // page in one.
+    std::function<void(SqlConnection&)> job = [write = std::move(*write)](SqlConnection& c) {
+        writeOnWorker(c, write, Instant{});
     };
     QCoro::Task<void> upsert = dao_.database().run<void>(std::move(job));
     co_await upsert;
+    changes_.notifyChanged();
+}
+
+QCoro::Task<std::vector<std::optional<LocalSyncRecord>>> EventSyncSource::readMany(QStringList uids) {
+    std::function<std::vector<std::optional<LocalSyncRecord>>(SqlConnection&)> job = [uids](SqlConnection& c) {
+        std::vector<std::optional<LocalSyncRecord>> records;
+        records.reserve(uids.size());
+        for (const QString& uid : uids) {
+            const std::optional<EventModelData> row = EventsDao::Sync::findByUid(c, uid);
+            records.push_back(row ? std::optional<LocalSyncRecord>(eventSyncRecord(*row)) : std::nullopt);
+        }
+        return records;
+    };
+    QCoro::Task<std::vector<std::optional<LocalSyncRecord>>> lookup =
+        dao_.database().run<std::vector<std::optional<LocalSyncRecord>>>(std::move(job));
+    co_return co_await lookup;
+}
+
+QCoro::Task<void> EventSyncSource::applyRemoteMany(std::vector<RemoteVersion> versions) {
+    std::vector<EventWrite> writes;
+    writes.reserve(versions.size());
+    for (const RemoteVersion& version : versions)
+        if (auto write = prepareWrite(version.uid, version.deleted, version.hlc, version.payload))
+            writes.push_back(std::move(*write));
+    if (writes.empty()) co_return;
+    std::function<void(SqlConnection&)> job = [writes = std::move(writes), deletedAt = clock_.nowInstant()](SqlConnection& c) {
+        c.atomically([&] {
+            for (const EventWrite& write : writes) writeOnWorker(c, write, deletedAt);
+        });
+    };
+    QCoro::Task<void> store = dao_.database().run<void>(std::move(job));
+    co_await store;
     changes_.notifyChanged();
 }
 

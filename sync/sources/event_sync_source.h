@@ -30,6 +30,11 @@ public:
     // reminder changed. An unreadable payload is logged and skipped without telling anyone.
     QCoro::Task<void> applyRemote(QString uid, bool deleted, QString hlc,
                                   std::optional<nlohmann::json> payload) override;
+    // Every uid looked up in one step on the database worker.
+    QCoro::Task<std::vector<std::optional<LocalSyncRecord>>> readMany(QStringList uids) override;
+    // The versions written as applyRemote writes them, in one step and all or none; the hub is
+    // told once when anything was written.
+    QCoro::Task<void> applyRemoteMany(std::vector<RemoteVersion> versions) override;
     // Every uid, tombstones included, in id order.
     QCoro::Task<QStringList> allUids() override;
     // Deletes every event and completion row, then tells the hub.

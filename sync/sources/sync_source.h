@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <vector>
 
 namespace orvanta {
 
@@ -22,6 +23,16 @@ struct LocalSyncRecord {
     std::optional<nlohmann::json> payload;
 
     bool operator==(const LocalSyncRecord&) const = default;
+};
+
+// One version to write with applyRemote.
+struct RemoteVersion {
+    QString uid;
+    bool deleted = false;
+    QString hlc;
+    std::optional<nlohmann::json> payload;
+
+    bool operator==(const RemoteVersion&) const = default;
 };
 
 // Handed to every source when the sync engine starts; all three outlive the sources' use of them.
@@ -45,6 +56,12 @@ public:
     // without a payload removes the record.
     virtual QCoro::Task<void> applyRemote(QString uid, bool deleted, QString hlc,
                                           std::optional<nlohmann::json> payload) = 0;
+    // The local state of each uid, in the order given. The default reads them one by one; a
+    // source over the database reads a page of received records in one step.
+    virtual QCoro::Task<std::vector<std::optional<LocalSyncRecord>>> readMany(QStringList uids);
+    // applyRemote of each version, in order. The default writes them one by one; a source over
+    // the database writes them in one step, all or none.
+    virtual QCoro::Task<void> applyRemoteMany(std::vector<RemoteVersion> versions);
     // Every record the source holds locally.
     virtual QCoro::Task<QStringList> allUids() = 0;
     // Removes the source's local data.

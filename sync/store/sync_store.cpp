@@ -5,6 +5,7 @@
 #include "sync/store/parked_record.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <algorithm>
 #include <cstring>
 #include <exception>
 
@@ -289,14 +290,40 @@ QCoro::Task<void> SyncStore::metaDeleteExcept(QStringList keep) {
 
 // ---- parked records ----
 
-QCoro::Task<void> SyncStore::park(ParkedRecord record) {
+namespace {
+
+const char kPark[] =
+    "INSERT INTO sync_parked (entity, uid, hlc, payload, parked_at) VALUES (?, ?, ?, ?, ?) "
+    "ON CONFLICT (entity, uid) DO UPDATE SET hlc = excluded.hlc, payload = excluded.payload, "
+    "parked_at = excluded.parked_at";
+
+SqlParams parkParams(const ParkedRecord& record) {
     SqlValue payload;
     if (record.payload) payload = QString::fromStdString(record.payload->dump());
-    std::function<void(SqlConnection&)> step = [record, payload](SqlConnection& c) {
-        c.execute("INSERT INTO sync_parked (entity, uid, hlc, payload, parked_at) VALUES (?, ?, ?, ?, ?) "
-                  "ON CONFLICT (entity, uid) DO UPDATE SET hlc = excluded.hlc, payload = excluded.payload, "
-                  "parked_at = excluded.parked_at",
-                  {record.entity, record.uid, record.hlc, payload, record.parkedAt});
+    return {record.entity, record.uid, record.hlc, payload, record.parkedAt};
+}
+
+} // namespace
+
+QCoro::Task<void> SyncStore::park(ParkedRecord record) {
+    std::function<void(SqlConnection&)> step = [params = parkParams(record)](SqlConnection& c) {
+        c.execute(kPark, params);
+    };
+    QCoro::Task<void> task = guarded<void>(std::move(step));
+    co_await task;
+}
+
+QCoro::Task<void> SyncStore::settleParked(std::vector<ParkedRecord> park, std::vector<std::pair<QString, QString>> unpark) {
+    if (park.empty() && unpark.empty()) co_return;
+    std::vector<SqlParams> parkRows;
+    parkRows.reserve(park.size());
+    for (const ParkedRecord& record : park) parkRows.push_back(parkParams(record));
+    std::function<void(SqlConnection&)> step = [parkRows = std::move(parkRows), unpark = std::move(unpark)](SqlConnection& c) {
+        c.atomically([&] {
+            for (const auto& [entity, uid] : unpark)
+                c.execute("DELETE FROM sync_parked WHERE entity = ? AND uid = ?", {entity, uid});
+            for (const SqlParams& params : parkRows) c.execute(kPark, params);
+        });
     };
     QCoro::Task<void> task = guarded<void>(std::move(step));
     co_await task;
@@ -310,6 +337,29 @@ QCoro::Task<std::optional<ParkedRecord>> SyncStore::getParked(QString entity, QS
         return record;
     };
     QCoro::Task<std::optional<ParkedRecord>> task = guarded<std::optional<ParkedRecord>>(std::move(step));
+    co_return co_await task;
+}
+
+QCoro::Task<std::vector<ParkedRecord>> SyncStore::getParkedMany(QString entity, QStringList uids) {
+    std::function<std::vector<ParkedRecord>(SqlConnection&)> step = [entity, uids](SqlConnection& c) {
+        std::vector<ParkedRecord> records;
+        // SQLite binds at most 32766 parameters in one statement; pages stay far below a chunk.
+        constexpr qsizetype kChunk = 500;
+        for (qsizetype from = 0; from < uids.size(); from += kChunk) {
+            const qsizetype n = std::min(kChunk, uids.size() - from);
+            std::string sql(kParkedColumns);
+            sql.append("WHERE entity = ? AND uid IN (");
+            SqlParams params{entity};
+            for (qsizetype i = 0; i < n; ++i) {
+                sql += i == 0 ? "?" : ", ?";
+                params.push_back(uids[from + i]);
+            }
+            sql += ")";
+            c.forEachRow(sql, params, [&](SQLite::Statement& row) { records.push_back(parkedFromRow(row)); });
+        }
+        return records;
+    };
+    QCoro::Task<std::vector<ParkedRecord>> task = guarded<std::vector<ParkedRecord>>(std::move(step));
     co_return co_await task;
 }
 

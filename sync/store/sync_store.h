@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace orvanta {
@@ -77,7 +78,13 @@ public:
 
     // --- Parked records ----------------------------------------------------------------------
     QCoro::Task<void> park(ParkedRecord record);
+    // Unparks the (entity, uid) pairs, then parks the records, in one step, all or none. For a
+    // page of received records, whose parked rows are settled together.
+    QCoro::Task<void> settleParked(std::vector<ParkedRecord> park, std::vector<std::pair<QString, QString>> unpark);
     QCoro::Task<std::optional<ParkedRecord>> getParked(QString entity, QString uid);
+    // The parked records of the entity among the uids, in no particular order (one step however
+    // many uids, for a page of received records).
+    QCoro::Task<std::vector<ParkedRecord>> getParkedMany(QString entity, QStringList uids);
     QCoro::Task<void> unpark(QString entity, QString uid);
     // The parked records with a payload, in (parked_at, entity, uid) order.
     QCoro::Task<std::vector<ParkedRecord>> parkedAlive();
