@@ -253,3 +253,63 @@ TEST_F(EventSyncSourceTest, TheDatabaseSourceClearsAndNotifiesOnceEvenWhenCompac
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM event_completion_model")), 0);
     EXPECT_EQ(notified, 2);
 }
+
+// ---- a page at a time ----
+
+TEST_F(EventSyncSourceTest, ReadManyGivesEachUidsRecordInTheOrderAsked) {
+    const QString live = createSnoozed(meeting());
+    const int goneId = awaitTask(store.create(meeting(), instantAt(1773000000)));
+    const QString gone = awaitTask(dao.findById(goneId))->uid;
+    awaitTask(store.deleteEvent(goneId, instantAt(1773000100)));
+    const auto records = awaitTask(source.readMany({kRemoteUid, gone, live}));
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0], std::nullopt);
+    EXPECT_EQ(records[1], awaitTask(source.read(gone)));
+    EXPECT_TRUE(records[1]->deleted);
+    EXPECT_EQ(records[2], awaitTask(source.read(live)));
+    EXPECT_TRUE(awaitTask(source.readMany({})).empty());
+}
+
+TEST_F(EventSyncSourceTest, ApplyRemoteManyWritesLikeApplyRemoteAndTellsTheHubOnce) {
+    const QString snoozed = createSnoozed(meeting());
+    const QString toDelete = createSnoozed(meeting());
+    const QString laterHlc = QStringLiteral("1773999999000-0000-bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb");
+    EventDraft moved = meeting();
+    moved.start = at(2026, 3, 20, 8);
+    nlohmann::json broken = payloadOf(meeting(), kRemoteUid);
+    broken.erase("startAt");
+    capturedLog.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(captureMessage);
+    awaitTask(source.applyRemoteMany({
+        RemoteVersion{kRemoteUid, false, kHlc, payloadOf(meeting(), QStringLiteral("ffffffffffffffffffffffffffffffff"))},
+        RemoteVersion{snoozed, false, kHlc, payloadOf(moved, snoozed)},
+        RemoteVersion{toDelete, true, kHlc, std::nullopt},
+        RemoteVersion{kRemoteUid, false, laterHlc, broken},  // unreadable: logged, skipped
+    }));
+    qInstallMessageHandler(previous);
+
+    EXPECT_EQ(row(kRemoteUid).title, QStringLiteral("Reunião"));  // under the change's uid
+    EXPECT_EQ(row(kRemoteUid).hlc, kHlc);
+    EXPECT_EQ(row(snoozed).startAt, at(2026, 3, 20, 8));
+    EXPECT_FALSE(row(snoozed).snoozedUntil.has_value());  // the timing moved
+    EXPECT_EQ(row(toDelete).deletedAt, std::optional<Instant>(now.instant));
+    EXPECT_EQ(capturedLog, QStringList{QStringLiteral("sync: compromisso recebido ilegível (invalid)")});
+    EXPECT_EQ(notified, 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM sync_outbox WHERE uid = ?"), {kRemoteUid}), 0);
+
+    // Nothing readable: nothing written, nobody told.
+    qInstallMessageHandler(captureMessage);
+    awaitTask(source.applyRemoteMany({RemoteVersion{kRemoteUid, false, laterHlc, broken}}));
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(notified, 1);
+}
+
+TEST_F(EventSyncSourceTest, ApplyRemoteManyWritesAllOrNothing) {
+    const QString refused = QStringLiteral("ffffffffffffffffffffffffffffffff");
+    exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON event_model WHEN NEW.uid = '%1' "
+                        "BEGIN SELECT RAISE(ABORT, 'refused'); END").arg(refused));
+    EXPECT_ANY_THROW(awaitTask(source.applyRemoteMany({RemoteVersion{kRemoteUid, false, kHlc, payloadOf(meeting(), kRemoteUid)},
+                                                       RemoteVersion{refused, false, kHlc, payloadOf(meeting(), refused)}})));
+    EXPECT_FALSE(awaitTask(dao.findByUid(kRemoteUid)).has_value());
+    EXPECT_EQ(notified, 0);
+}

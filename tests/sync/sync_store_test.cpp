@@ -240,6 +240,43 @@ TEST_F(SyncStoreTest, PurgeParkedNotInDeletesWhatWasNotSeen) {
     EXPECT_EQ(awaitTask(store.purgeParkedNotIn(seen)), 0);
 }
 
+TEST_F(SyncStoreTest, ParkedRecordsOfManyUidsAreReadInOneStep) {
+    const nlohmann::json payload{{"title", "Café"}};
+    for (int i = 0; i < 1200; ++i)
+        awaitTask(store.park({"event", QStringLiteral("u%1").arg(i), "h", i % 2 ? std::optional<nlohmann::json>(payload) : std::nullopt, i}));
+    awaitTask(store.park({"settings", "u1", "h", std::nullopt, 1}));
+    // More uids than one statement takes; a uid with no row, and one parked under another entity.
+    QStringList uids{"nobody"};
+    for (int i = 0; i < 1200; i += 2) uids << QStringLiteral("u%1").arg(i);
+    uids << "u1";
+    std::vector<ParkedRecord> found = awaitTask(store.getParkedMany("event", uids));
+    EXPECT_EQ(found.size(), 601u);
+    std::sort(found.begin(), found.end(), [](const ParkedRecord& a, const ParkedRecord& b) { return a.parkedAt < b.parkedAt; });
+    EXPECT_EQ(found.front(), (ParkedRecord{"event", "u0", "h", std::nullopt, 0}));
+    EXPECT_EQ(found[1], (ParkedRecord{"event", "u1", "h", payload, 1}));
+    EXPECT_EQ(found.back().uid, QStringLiteral("u1198"));
+    EXPECT_TRUE(awaitTask(store.getParkedMany("settings", {})).empty());
+}
+
+TEST_F(SyncStoreTest, SettlingParkedRowsUnparksThenParksAllOrNothing) {
+    awaitTask(store.park({"event", "stays", "h1", std::nullopt, 1}));
+    awaitTask(store.park({"event", "leaves", "h1", std::nullopt, 1}));
+    awaitTask(store.park({"event", "replaced", "h1", std::nullopt, 1}));
+    awaitTask(store.settleParked({{"event", "replaced", "h2", nlohmann::json{{"a", 1}}, 7}, {"settings", "new", "h3", std::nullopt, 8}},
+                                 {{"event", "leaves"}, {"event", "replaced"}}));
+    EXPECT_TRUE(awaitTask(store.getParked("event", "stays")).has_value());
+    EXPECT_FALSE(awaitTask(store.getParked("event", "leaves")).has_value());
+    EXPECT_EQ(awaitTask(store.getParked("event", "replaced")), (ParkedRecord{"event", "replaced", "h2", nlohmann::json{{"a", 1}}, 7}));
+    EXPECT_EQ(awaitTask(store.getParked("settings", "new")), (ParkedRecord{"settings", "new", "h3", std::nullopt, 8}));
+
+    // A failing row takes the whole step with it.
+    exec("CREATE TRIGGER refuse BEFORE INSERT ON sync_parked WHEN NEW.uid = 'bad' BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    EXPECT_ANY_THROW(awaitTask(store.settleParked({{"event", "fine", "h", std::nullopt, 1}, {"event", "bad", "h", std::nullopt, 1}},
+                                                  {{"event", "stays"}})));
+    EXPECT_TRUE(awaitTask(store.getParked("event", "stays")).has_value());
+    EXPECT_FALSE(awaitTask(store.getParked("event", "fine")).has_value());
+}
+
 TEST_F(SyncStoreTest, PurgeParkedBeforeKeepsTheRowAtTheCutOff) {
     awaitTask(store.park({"event", "old", "h", std::nullopt, 999}));
     awaitTask(store.park({"event", "edge", "h", std::nullopt, 1000}));

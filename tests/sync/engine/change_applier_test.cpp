@@ -174,8 +174,8 @@ TEST_F(ChangeApplierTest, EqualZeroNodeValuesAreSettledByContent) {
     };
     int n = 0;
     for (const LocalTieCase& c : cases) {
-        const QString uid = uidOf(QStringLiteral("d%1").arg(++n).toLatin1().constData());
-        localWithClock(uid.left(2).toLatin1().constData(), QString::fromLatin1(c.localTitle), kDerived);
+        const QByteArray tag = "d" + QByteArray::number(++n);
+        const QString uid = localWithClock(tag.constData(), QString::fromLatin1(c.localTitle), kDerived);
         if (c.localDeleted) awaitTask(events->applyRemote(uid, true, kDerived, std::nullopt));
         const SyncChange received = c.receivedDeleted ? tombstone(QStringLiteral("event"), uid, kDerived)
                                                       : liveEvent(uid, QString::fromLatin1(c.receivedTitle), kDerived);

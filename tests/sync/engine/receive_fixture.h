@@ -20,6 +20,8 @@
 #include "tests/database/store_fixture.h"
 #include "tests/support/qt_printers.h"
 
+#include <QCryptographicHash>
+
 namespace orvanta::testing {
 
 inline const QString kThisDevice = QStringLiteral("dddddddddddddddddddddddddddddddd");
@@ -31,10 +33,9 @@ inline QString hlcText(std::int64_t millis, int counter = 0, const QString& node
     return HlcTimestamp{millis, counter, node}.toString();
 }
 
-// 32 hex digits from a short tag, so uids read well in failures: "a1" -> "a1000...".
+// A distinct uid of 32 hexadecimal digits for each tag.
 inline QString uidOf(const char* tag) {
-    QString uid = QString::fromLatin1(tag);
-    return uid + QString(32 - uid.size(), QLatin1Char('0'));
+    return QString::fromLatin1(QCryptographicHash::hash(QByteArray(tag), QCryptographicHash::Md5).toHex());
 }
 
 class FixedEventClock : public Clock {
