@@ -1,12 +1,14 @@
 #include "app/entry/settings_entry_points.h"
 
 #include "ai/ai_gate.h"
+#include "ai/ui/ai_settings_page.h"
 #include "app/startup/service_registry.h"
 #include "design/overlays/toast_center.h"
 #include "reminders/notification_state.h"
 #include "settings/backup/backup_controller.h"
 #include "settings/dialog/settings_dialog.h"
 #include "settings/preferences_store.h"
+#include "settings/secret_vault.h"
 #include "settings/settings_controller.h"
 
 #include <QPointer>
@@ -42,6 +44,8 @@ void openSettingsFrom(QWidget* context, ServiceRegistry& registry, SettingsContr
     if (registry.isRegistered<NotificationStateController>())
         services.notifications = registry.get<NotificationStateController>();
     services.registry = &registry;
+    if (registry.isRegistered<SecretVault>() && gate)
+        services.pages[SettingsSectionId::ai] = aiSettingsPageFactory(registry.get<SecretVault>(), gate);
     if (registry.isRegistered<BackupController>()) {
         services.backups = registry.get<BackupController>();
         // The data page shows when the last export was made; it follows the controller from here.

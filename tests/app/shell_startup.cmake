@@ -41,12 +41,14 @@ endforeach()
 # The settings dialog that the composition root opens.
 list(APPEND shell_entry_libs orvanta_settings_dialog)
 # The AI gate as the window and the event panel see it.
-list(APPEND shell_entry_libs orvanta_ai_view orvanta_dictation)
+list(APPEND shell_entry_libs orvanta_ai_view orvanta_dictation orvanta_ai_settings_page)
 orvanta_test(shell_entry_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/startup_entry_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/startup_fixture.h
     ${CMAKE_CURRENT_LIST_DIR}/window_keyboard_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/settings_entry_ai_test.cpp
+    ${PROJECT_SOURCE_DIR}/tests/support/preferences_fakes.h
     ${CMAKE_CURRENT_LIST_DIR}/category_log_capture.h
     ${PROJECT_SOURCE_DIR}/tests/design/fake_portal.h
     ${shell_entry_sources}
