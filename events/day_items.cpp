@@ -115,7 +115,38 @@ std::vector<CalendarEventPtr> shareEvents(const QList<CalendarEvent>& events)
 
 namespace detail {
 
+TitleRanks::TitleRanks(const QList<EventOccurrence>& occurrences)
+{
+    std::vector<std::pair<TitleKey, const CalendarEvent*>> titled;
+    for (const EventOccurrence& o : occurrences) {
+        if (ranks_.try_emplace(o.eventPtr.get(), 0).second)
+            titled.emplace_back(TitleKey(o.event().title), o.eventPtr.get());
+    }
+    std::sort(titled.begin(), titled.end(), [](const auto& a, const auto& b) {
+        if (const int order = compareTitleKeys(a.first, b.first))
+            return order < 0;
+        return a.second->id < b.second->id;
+    });
+    for (size_t r = 0; r < titled.size(); ++r)
+        ranks_[titled[r].second] = int(r);
+}
+
+int TitleRanks::compare(const EventOccurrence& a, const EventOccurrence& b) const
+{
+    return compareInDayOrder(a, b, [this](const CalendarEvent& x, const CalendarEvent& y) {
+        const int rx = of(&x);
+        const int ry = of(&y);
+        return rx == ry ? 0 : (rx < ry ? -1 : 1);
+    });
+}
+
 QList<DayItems> dayItemsAmong(const QList<FloatingDateTime>& days, const QList<EventOccurrence>& occurrences)
+{
+    return dayItemsAmong(days, occurrences, TitleRanks(occurrences));
+}
+
+QList<DayItems> dayItemsAmong(const QList<FloatingDateTime>& days, const QList<EventOccurrence>& occurrences,
+                              const TitleRanks& ranks)
 {
     QList<DayItems> result;
     if (days.isEmpty())
@@ -133,23 +164,6 @@ QList<DayItems> dayItemsAmong(const QList<FloatingDateTime>& days, const QList<E
         int& slot = slotOfDay[size_t(index[i] - first)];
         if (slot < 0)
             slot = int(i);
-    }
-    // Each event's place in the title order (ties by id), found once: sorting a day then compares
-    // numbers, however often the same titles meet.
-    std::unordered_map<const CalendarEvent*, int> rankOf;
-    {
-        std::vector<std::pair<TitleKey, const CalendarEvent*>> titled;
-        for (const EventOccurrence& o : occurrences) {
-            if (rankOf.try_emplace(o.eventPtr.get(), 0).second)
-                titled.emplace_back(TitleKey(o.event().title), o.eventPtr.get());
-        }
-        std::sort(titled.begin(), titled.end(), [](const auto& a, const auto& b) {
-            if (const int order = compareTitleKeys(a.first, b.first))
-                return order < 0;
-            return a.second->id < b.second->id;
-        });
-        for (size_t r = 0; r < titled.size(); ++r)
-            rankOf[titled[r].second] = int(r);
     }
     // The day order (compareOccurrences) as plain numbers: all-day first, then start, then the
     // title rank; sorting these and gathering the items after moves no shared event around.
@@ -173,7 +187,7 @@ QList<DayItems> dayItemsAmong(const QList<FloatingDateTime>& days, const QList<E
         // An occurrence can only meet the days from its start day to its last day.
         const long long from = std::max(first, dayNumberOf(o.start));
         const long long to = std::min(last, dayNumberOf(o.lastDay()));
-        const int rank = rankOf.at(o.eventPtr.get());
+        const int rank = ranks.of(o.eventPtr.get());
         for (long long d = from; d <= to; ++d) {
             const int slot = slotOfDay[size_t(d - first)];
             if (slot < 0)

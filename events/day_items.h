@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 namespace orvanta {
@@ -51,9 +52,26 @@ size_t qHash(const DayItem& item, size_t seed = 0);
 size_t qHash(const DayItems& items, size_t seed = 0);
 
 namespace detail {
+// Each event's place in the title order (ties by id) among a set of occurrences, found once: the
+// day order over them then compares numbers, however often the same titles meet, instead of
+// folding both titles on every comparison.
+class TitleRanks {
+public:
+    explicit TitleRanks(const QList<EventOccurrence>& occurrences);
+    // The rank of an event of the occurrences it was built from.
+    int of(const CalendarEvent* event) const { return ranks_.at(event); }
+    // compareOccurrences for occurrences of the ranked events.
+    int compare(const EventOccurrence& a, const EventOccurrence& b) const;
+
+private:
+    std::unordered_map<const CalendarEvent*, int> ranks_;
+};
+
 // The items of each listed day among occurrences already expanded for a range that covers
 // all the days, each list sorted in the day order; one entry per listed day, in list order.
 QList<DayItems> dayItemsAmong(const QList<FloatingDateTime>& days, const QList<EventOccurrence>& occurrences);
+QList<DayItems> dayItemsAmong(const QList<FloatingDateTime>& days, const QList<EventOccurrence>& occurrences,
+                              const TitleRanks& ranks);
 // The occurrences of all events that meet [from, to).
 QList<EventOccurrence> occurrencesOfAll(const std::vector<CalendarEventPtr>& events, FloatingDateTime from,
                                         FloatingDateTime to);

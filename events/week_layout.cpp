@@ -89,15 +89,26 @@ QList<TimedItem> timedItemsOfDay(FloatingDateTime day, const std::vector<Calenda
     return timedItemsAmong(dayItemsFor(day, events));
 }
 
-QList<TimedSlot> layoutTimedColumns(const QList<TimedItem>& items)
+namespace {
+
+QList<EventOccurrence> occurrencesOf(const QList<TimedItem>& items)
+{
+    QList<EventOccurrence> occurrences;
+    occurrences.reserve(items.size());
+    for (const TimedItem& item : items)
+        occurrences.append(item.item.occurrence);
+    return occurrences;
+}
+
+QList<TimedSlot> layoutTimedColumns(const QList<TimedItem>& items, const detail::TitleRanks& ranks)
 {
     QList<TimedItem> sorted = items;
-    std::stable_sort(sorted.begin(), sorted.end(), [](const TimedItem& a, const TimedItem& b) {
+    std::stable_sort(sorted.begin(), sorted.end(), [&ranks](const TimedItem& a, const TimedItem& b) {
         if (a.startMinute != b.startMinute)
             return a.startMinute < b.startMinute;
         if (a.effectiveEnd() != b.effectiveEnd())
             return a.effectiveEnd() > b.effectiveEnd(); // the longer item takes the left column
-        return compareOccurrences(a.item.occurrence, b.item.occurrence) < 0;
+        return ranks.compare(a.item.occurrence, b.item.occurrence) < 0;
     });
 
     QList<TimedSlot> result;
@@ -122,9 +133,17 @@ QList<TimedSlot> layoutTimedColumns(const QList<TimedItem>& items)
     return result;
 }
 
+} // namespace
+
+QList<TimedSlot> layoutTimedColumns(const QList<TimedItem>& items)
+{
+    return layoutTimedColumns(items, detail::TitleRanks(occurrencesOf(items)));
+}
+
 namespace {
 
-QList<WeekBar> barsAmong(const QList<FloatingDateTime>& days, const QList<EventOccurrence>& occurrences)
+QList<WeekBar> barsAmong(const QList<FloatingDateTime>& days, const QList<EventOccurrence>& occurrences,
+                         const detail::TitleRanks& ranks)
 {
     QList<WeekBar> bars;
     if (days.isEmpty())
@@ -138,7 +157,7 @@ QList<WeekBar> barsAmong(const QList<FloatingDateTime>& days, const QList<EventO
         if (isBar(o))
             candidates.append(o);
     }
-    std::stable_sort(candidates.begin(), candidates.end(), [](const EventOccurrence& a, const EventOccurrence& b) {
+    std::stable_sort(candidates.begin(), candidates.end(), [&ranks](const EventOccurrence& a, const EventOccurrence& b) {
         const FloatingDateTime aStart = a.startDay();
         const FloatingDateTime bStart = b.startDay();
         if (aStart != bStart)
@@ -147,7 +166,7 @@ QList<WeekBar> barsAmong(const QList<FloatingDateTime>& days, const QList<EventO
         const long long bSpan = daysBetween(bStart, b.lastDay()) + 1;
         if (aSpan != bSpan)
             return aSpan > bSpan;
-        return compareOccurrences(a, b) < 0;
+        return ranks.compare(a, b) < 0;
     });
 
     // Bars come by first day, so a lane is free over a bar's days exactly when it is free on its
@@ -192,7 +211,9 @@ QList<WeekBar> layoutWeekBars(const QList<FloatingDateTime>& days, const std::ve
 {
     if (days.isEmpty())
         return {};
-    return barsAmong(days, detail::occurrencesOfAll(events, dateOnly(days.front()), addDays(days.back(), 1)));
+    const QList<EventOccurrence> occurrences =
+        detail::occurrencesOfAll(events, dateOnly(days.front()), addDays(days.back(), 1));
+    return barsAmong(days, occurrences, detail::TitleRanks(occurrences));
 }
 
 WeekLayout buildWeekLayout(const QList<FloatingDateTime>& days, const std::vector<CalendarEventPtr>& events)
@@ -205,10 +226,12 @@ WeekLayout buildWeekLayout(const QList<FloatingDateTime>& days, const std::vecto
     const QList<EventOccurrence> occurrences =
         detail::occurrencesOfAll(events, dateOnly(days.front()), addDays(days.back(), 1));
 
+    // The titles are ranked once for the row: every sort below compares numbers.
+    const detail::TitleRanks ranks(occurrences);
     layout.dayColumns.reserve(days.size());
-    for (const DayItems& dayItems : detail::dayItemsAmong(days, occurrences))
-        layout.dayColumns.append(layoutTimedColumns(timedItemsAmong(dayItems)));
-    layout.bars = barsAmong(days, occurrences);
+    for (const DayItems& dayItems : detail::dayItemsAmong(days, occurrences, ranks))
+        layout.dayColumns.append(layoutTimedColumns(timedItemsAmong(dayItems), ranks));
+    layout.bars = barsAmong(days, occurrences, ranks);
 
     int counter = 0;
     for (const WeekBar& bar : layout.bars)
@@ -223,12 +246,12 @@ WeekLayout buildWeekLayout(const QList<FloatingDateTime>& days, const std::vecto
         for (const TimedSlot& slot : layout.dayColumns[i])
             timed.push_back(DaySlot{dateOnly(days[i]), &slot});
     }
-    std::stable_sort(timed.begin(), timed.end(), [](const DaySlot& a, const DaySlot& b) {
+    std::stable_sort(timed.begin(), timed.end(), [&ranks](const DaySlot& a, const DaySlot& b) {
         const EventOccurrence& x = a.slot->item.item.occurrence;
         const EventOccurrence& y = b.slot->item.item.occurrence;
         if (x.start != y.start)
             return x.start < y.start;
-        return compareOccurrences(x, y) < 0;
+        return ranks.compare(x, y) < 0;
     });
     for (const DaySlot& entry : timed)
         layout.itemOrder[{keyOf(entry.slot->item.item.occurrence), entry.day}] = counter++;

@@ -74,6 +74,35 @@ TEST(DayItemsTest, DayOrder)
     EXPECT_EQ(ids, QList<int>({2, 1, 4, 3, 7, 5, 6}));
 }
 
+// The ranked day order that sorts whole weeks agrees with compareOccurrences on every pair:
+// accents, case, equal titles and all-day items against timed ones.
+TEST(DayItemsTest, RankedOrderAgreesWithTheDayOrder)
+{
+    const QString titles[] = {QString::fromUtf8("Écrire"), QStringLiteral("ecrire"), QStringLiteral("Ecrire2"),
+                              QStringLiteral("apple"), QStringLiteral("Banana"), QString::fromUtf8("Reunião"),
+                              QStringLiteral("reuniao"), QStringLiteral("Twin")};
+    std::vector<CalendarEvent> made;
+    for (int id = 1; id <= 40; ++id) {
+        const QString& title = titles[(id * 3) % 8];
+        const FloatingDateTime day = dt(2025, 5, 10);
+        if (id % 7 == 0)
+            made.push_back(allDayEvent(id, day, day, {}, title));
+        else
+            made.push_back(timedEvent(id, day + std::chrono::hours(9 + id % 3), day + std::chrono::hours(13), {}, title));
+    }
+    QList<EventOccurrence> occurrences;
+    for (const CalendarEvent& e : made)
+        occurrences.append(detail::occurrencesOfAll({std::make_shared<const CalendarEvent>(e)}, dt(2025, 5, 10),
+                                                    dt(2025, 5, 11)));
+    ASSERT_EQ(occurrences.size(), 40);
+    const detail::TitleRanks ranks(occurrences);
+    auto sign = [](int v) { return (v > 0) - (v < 0); };
+    for (const EventOccurrence& a : occurrences)
+        for (const EventOccurrence& b : occurrences)
+            ASSERT_EQ(sign(ranks.compare(a, b)), sign(compareOccurrences(a, b)))
+                << a.event().id << " " << b.event().id;
+}
+
 TEST(DayItemsTest, SpansAndDayNumbers)
 {
     const auto events = share({
