@@ -47,6 +47,16 @@ QHash<QString, DateFormat>& formatCache()
     return cache;
 }
 
+// The clock texts made so far by format and locale, one per minute of the day (a clock time shows
+// only the hour and the minute): views write the same few hundred times over and over. Guarded by
+// registryMutex; emptied with the formats.
+using ClockTexts = std::vector<QString>;
+QHash<QString, ClockTexts>& clockTextCache()
+{
+    static QHash<QString, ClockTexts> cache;
+    return cache;
+}
+
 QString cacheKey(QChar kind, const QString& text, const QString& localeName)
 {
     return kind + localeName + u'\n' + text;
@@ -264,6 +274,7 @@ void registerDateLocaleData(const QString& localeName, const QHash<QString, QStr
     QMutexLocker lock(&registryMutex());
     registry().insert(localeName, RegisteredLocale{patterns, symbols});
     formatCache().clear();
+    clockTextCache().clear();
 }
 
 void registerEsperantoDateSymbols()
@@ -417,7 +428,23 @@ QString formatClockTime(std::chrono::local_time<std::chrono::microseconds> time,
                         TimeFormat format)
 {
     const QString pattern = format == TimeFormat::half ? QStringLiteral("hh:mm a") : QStringLiteral("HH:mm");
-    return DateFormat::fromPattern(pattern, localeName).format(time);
+    const auto sinceMidnight = time - std::chrono::floor<std::chrono::days>(time);
+    const int minute = int(std::chrono::duration_cast<std::chrono::minutes>(sinceMidnight).count());
+    const QString key = cacheKey(u'c', pattern, localeName);
+    {
+        QMutexLocker lock(&registryMutex());
+        auto cached = clockTextCache().constFind(key);
+        if (cached != clockTextCache().constEnd() && !cached->at(size_t(minute)).isNull())
+            return cached->at(size_t(minute));
+    }
+    QString text = DateFormat::fromPattern(pattern, localeName).format(time);
+    if (text.isNull())
+        text = QLatin1String(""); // remembered as made
+    QMutexLocker lock(&registryMutex());
+    ClockTexts& texts = clockTextCache()[key];
+    texts.resize(24 * 60);
+    texts[size_t(minute)] = text;
+    return text;
 }
 
 } // namespace orvanta

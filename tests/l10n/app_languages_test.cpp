@@ -252,6 +252,44 @@ TEST(DateFormats, RegisteringDataReplacesFormatsAlreadyBuilt)
               u"la 3-a de aŭgusto");
 }
 
+TEST(DateFormats, ClockTimesAreTheFormattersTextsOfTheHourAndMinute)
+{
+    using namespace std::chrono;
+    const local_days day = local_days{2025y / August / 3};
+    struct Case {
+        local_time<microseconds> time;
+        const char* locale;
+        TimeFormat format;
+        const char* text;
+    };
+    const Case cases[] = {
+        {day + 21h + 5min, "en", TimeFormat::half, "09:05 PM"},
+        {day + 21h + 5min + 59s + 999ms, "en", TimeFormat::half, "09:05 PM"}, // seconds never show
+        {day + 9h + 5min, "en", TimeFormat::half, "09:05 AM"},
+        {day, "en", TimeFormat::half, "12:00 AM"},
+        {day + 12h, "en", TimeFormat::half, "12:00 PM"},
+        {day + 23h + 59min, "de", TimeFormat::full, "23:59"},
+        {day + 21h + 5min, "de", TimeFormat::full, "21:05"},
+        {local_days{1999y / January / 1} + 21h + 5min, "en", TimeFormat::full, "21:05"}, // another day, same text
+    };
+    for (int round = 0; round < 2; ++round) // made, then remembered
+        for (const Case& c : cases)
+            EXPECT_EQ(formatClockTime(c.time, QString::fromLatin1(c.locale), c.format), QString::fromUtf8(c.text))
+                << c.text << " round " << round;
+}
+
+TEST(DateFormats, RegisteringDataReplacesClockTimesAlreadyMade)
+{
+    using namespace std::chrono;
+    const local_time<microseconds> evening = local_days{2025y / August / 3} + 21h + 5min;
+    const QString before = formatClockTime(evening, QStringLiteral("xr"), TimeFormat::half);
+    EXPECT_FALSE(before.endsWith(u"ptm")) << before.toStdString();
+    DateSymbols symbols = esperantoDateSymbols();
+    symbols.localeName = QStringLiteral("xr");
+    registerDateLocaleData(QStringLiteral("xr"), esperantoDatePatterns(), symbols);
+    EXPECT_EQ(formatClockTime(evening, QStringLiteral("xr"), TimeFormat::half), u"09:05 ptm");
+}
+
 TEST(DateFormats, OtherLocalesUseTheFormattersData)
 {
     using namespace std::chrono;
