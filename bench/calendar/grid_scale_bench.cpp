@@ -149,6 +149,7 @@ void weekSteps(benchmark::State& state, size_t stride)
 {
     WeekFixture f(stride);
     int blocks = 0;
+    const long long renders = TimeGridDayColumn::totalBlockRenders();
     for (auto _ : state) {
         f.show(1);
         f.frame(f.view);
@@ -157,6 +158,7 @@ void weekSteps(benchmark::State& state, size_t stride)
         f.frame(f.view);
     }
     state.counters["blocks"] = blocks;
+    state.counters["drawn_per_step"] = double(TimeGridDayColumn::totalBlockRenders() - renders) / double(state.iterations() * 2);
     state.counters["per_step_ms"] = benchmark::Counter(double(state.iterations()) * 2,
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }

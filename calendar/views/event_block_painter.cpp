@@ -6,10 +6,13 @@
 #include "design/theme/ov_typography.h"
 
 #include <QFontMetricsF>
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
 #include <cmath>
+#include <map>
+#include <tuple>
 
 namespace orvanta {
 
@@ -30,6 +33,102 @@ QPainterPath blockShape(const QRectF& box, double rl, double rr)
     shape.quadTo(box.left(), box.top(), box.left() + rl, box.top());
     return shape;
 }
+
+// The shape filled the exact way: the accent under a clip over the stripe, the fill over the rest.
+void fillShapeWithPaths(QPainter& p, const QRectF& box, double rl, double rr, const EventBlockColors& colors)
+{
+    const EventBlockStyle& s = eventBlockStyle();
+    const QPainterPath shape = blockShape(box, rl, rr);
+    p.setPen(Qt::NoPen);
+    p.setClipRect(QRectF(box.left(), box.top(), s.stripeWidth, box.height()));
+    p.setBrush(colors.accent.toQColor());
+    p.drawPath(shape);
+    p.setClipRect(QRectF(box.left() + s.stripeWidth, box.top(), box.width() - s.stripeWidth, box.height()));
+    p.setBrush(colors.fill.toQColor());
+    p.drawPath(shape);
+    p.setClipping(false);
+}
+
+// The shape's four corners, filled the exact way once per colours, radii and scale. Only the
+// corners are curved: the rest of a block on whole pixels is plain rectangles of one colour.
+struct CornerSprite {
+    QImage image;
+    double left = 0;  // logical width of the left part: the stripe or the left radius
+    double right = 0; // the right radius
+    double rows = 0;  // logical height of the top and of the bottom part
+};
+
+const CornerSprite& cornerSprite(const EventBlockColors& colors, double rl, double rr, double dpr)
+{
+    using Key = std::tuple<quint64, quint64, double, double, double>;
+    static std::map<Key, CornerSprite> sprites;
+    const Key key{quint64(colors.accent.toQColor().rgba64()), quint64(colors.fill.toQColor().rgba64()), rl, rr, dpr};
+    if (auto found = sprites.find(key); found != sprites.end())
+        return found->second;
+    if (sprites.size() > 512)
+        sprites.clear(); // colours come from a handful of themes and palettes
+    CornerSprite sprite;
+    sprite.left = std::max(rl, eventBlockStyle().stripeWidth);
+    sprite.right = rr;
+    sprite.rows = std::max(rl, rr);
+    const QSizeF logical(sprite.left + 1 + sprite.right, 2 * sprite.rows + 1);
+    sprite.image = QImage((logical * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    sprite.image.setDevicePixelRatio(dpr);
+    sprite.image.fill(Qt::transparent);
+    QPainter painter(&sprite.image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    fillShapeWithPaths(painter, QRectF(QPointF(0, 0), logical), rl, rr, colors);
+    painter.end();
+    return sprites.emplace(key, std::move(sprite)).first->second;
+}
+
+} // namespace
+
+// Through the corner sprite where the box lies on whole device pixels (a path fill costs far more
+// than the few rectangles and four small images), else with paths.
+void fillEventBlockShape(QPainter& p, const QRectF& box, double rl, double rr, const EventBlockColors& colors,
+                         bool exact)
+{
+    const EventBlockStyle& s = eventBlockStyle();
+    const QTransform& device = p.deviceTransform();
+    const double dpr = device.m11();
+    const auto whole = [](double v) { return std::abs(v - std::round(v)) < 1e-6; };
+    const bool onPixels = device.type() <= QTransform::TxScale && device.m11() == device.m22() && whole(dpr)
+        && whole(box.left() * dpr + device.dx()) && whole(box.top() * dpr + device.dy()) && whole(box.width() * dpr)
+        && whole(box.height() * dpr) && whole(rl * dpr) && whole(rr * dpr) && whole(s.stripeWidth * dpr);
+    const double rows = std::max(rl, rr);
+    const double left = std::max(rl, s.stripeWidth);
+    if (exact || !onPixels || box.width() < left + rr + 1 || box.height() < 2 * rows + 1)
+        return fillShapeWithPaths(p, box, rl, rr, colors);
+    const CornerSprite& sprite = cornerSprite(colors, rl, rr, dpr);
+    const QColor accent = colors.accent.toQColor();
+    const QColor fill = colors.fill.toQColor();
+    const double x = box.left();
+    const double y = box.top();
+    const double w = box.width();
+    const double h = box.height();
+    // The middle, full height, then the sides between the corners.
+    p.fillRect(QRectF(x + left, y, w - left - rr, h), fill);
+    p.fillRect(QRectF(x, y + rows, s.stripeWidth, h - 2 * rows), accent);
+    if (left > s.stripeWidth)
+        p.fillRect(QRectF(x + s.stripeWidth, y + rows, left - s.stripeWidth, h - 2 * rows), fill);
+    if (rr > 0)
+        p.fillRect(QRectF(x + w - rr, y + rows, rr, h - 2 * rows), fill);
+    // The corners, copied from the sprite (source in its pixels).
+    const double spriteW = sprite.left + 1 + sprite.right;
+    const double spriteH = 2 * sprite.rows + 1;
+    const auto copy = [&](double sx, double sy, double sw, double sh, double tx, double ty) {
+        p.drawImage(QRectF(tx, ty, sw, sh), sprite.image, QRectF(sx * dpr, sy * dpr, sw * dpr, sh * dpr));
+    };
+    copy(0, 0, left, rows, x, y);
+    copy(0, spriteH - rows, left, rows, x, y + h - rows);
+    if (rr > 0) {
+        copy(spriteW - rr, 0, rr, rows, x + w - rr, y);
+        copy(spriteW - rr, spriteH - rows, rr, rows, x + w - rr, y + h - rows);
+    }
+}
+
+namespace {
 
 void drawBorder(QPainter& p, const QRectF& box, const EventBlockColors& colors, double rl, double rr)
 {
@@ -111,17 +210,9 @@ void paintEventBlock(QPainter& p, QSizeF size, const EventBlockContent& content,
     const QRectF box(QPointF(0, 0), size);
     const double rl = content.flatLeft ? 0 : s.radius;
     const double rr = content.flatRight ? 0 : s.radius;
-    const QPainterPath shape = blockShape(box, rl, rr);
-    // The shape filled twice under rectangular clips (cheap, unlike a path clip): the stripe in
-    // the accent, the rest in the fill. The texts are elided to the box, so nothing else spills.
-    p.setPen(Qt::NoPen);
-    p.setClipRect(QRectF(box.left(), box.top(), s.stripeWidth, box.height()));
-    p.setBrush(colors.accent.toQColor());
-    p.drawPath(shape);
-    p.setClipRect(QRectF(box.left() + s.stripeWidth, box.top(), box.width() - s.stripeWidth, box.height()));
-    p.setBrush(colors.fill.toQColor());
-    p.drawPath(shape);
-    p.setClipping(false);
+    // The stripe in the accent, the rest in the fill. The texts are elided to the box, so nothing
+    // else spills.
+    fillEventBlockShape(p, box, rl, rr, colors);
 
     // Texts: 12 px in the primary text colour, the title semibold, the time regular. A block too
     // low for a 12-px line (a 15-minute event is 10 px) writes its one line smaller instead of

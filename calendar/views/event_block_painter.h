@@ -12,6 +12,7 @@
 #include <optional>
 
 class QFont;
+class QRectF;
 class QPainter;
 class QWidget;
 
@@ -58,6 +59,12 @@ struct BlockTitleLines {
     QSizeF size{-1, -1};
     void reset() { size = {-1, -1}; }
 };
+
+// Fills a block's shape in `box`: the stripe in the accent, the rest in the fill, corners of radius
+// rl on the left and rr on the right. `exact` always fills the shape as paths (what the quicker
+// fill on whole pixels must match).
+void fillEventBlockShape(QPainter& p, const QRectF& box, double rl, double rr, const EventBlockColors& colors,
+                         bool exact = false);
 
 // Draws a block filling a box of `size` at the painter's origin. `context` gives the fonts.
 void paintEventBlock(QPainter& p, QSizeF size, const EventBlockContent& content, const EventBlockColors& colors,

@@ -5,11 +5,13 @@
 #include "app/clock/clock_service.h"
 #include "calendar/views/time_grid_view.h"
 #include "calendar/views/all_day_band.h"
+#include "calendar/views/event_block_painter.h"
 #include "design/interaction/qv_interaction.h"
 #include "design/overlays/qv_menu_surface.h"
 #include "tests/calendar/grid_fixture.h"
 
 #include <QAccessible>
+#include <QPainter>
 #include <QApplication>
 #include <QSet>
 #include <QTest>
@@ -50,6 +52,52 @@ QSet<QObject*> objectsUnder(QObject* root)
 {
     const QList<QObject*> all = root->findChildren<QObject*>();
     return QSet<QObject*>(all.begin(), all.end());
+}
+
+// The quick fill of a block's shape on whole pixels gives the pixels of filling the shape's path
+// (up to the rounding of curve edges): every size class (tiny, narrow, wide), square sides, a box not at the origin, and scale 2.
+TEST(EventBlockShape, TheQuickFillMatchesThePathFillPixelForPixel)
+{
+    const EventBlockColors colors{OvColor::fromArgb32(0xFFD6E4FF), std::nullopt, OvColor::fromArgb32(0xFF2F6FEB)};
+    struct Case {
+        QRectF box;
+        double rl;
+        double rr;
+        double dpr;
+    };
+    const Case cases[] = {
+        {{0, 0, 16, 10}, 4, 4, 1},  {{3, 5, 16, 38}, 4, 4, 1}, {{0, 0, 120, 30}, 0, 4, 1},
+        {{2, 1, 90, 22}, 4, 0, 1},  {{0, 0, 40, 9}, 4, 4, 1},  {{1, 2, 33, 77}, 4, 4, 2},
+        {{0, 0, 16, 10}, 0, 0, 2},  {{0, 0, 11, 40}, 4, 4, 1}, {{0.5, 0, 30, 20}, 4, 4, 1},
+    };
+    for (const Case& c : cases) {
+        QImage images[2];
+        for (int exact = 0; exact < 2; ++exact) {
+            QImage& image = images[exact];
+            image = QImage((QSizeF(140, 100) * c.dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(c.dpr);
+            image.fill(Qt::transparent);
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing);
+            fillEventBlockShape(p, c.box, c.rl, c.rr, colors, exact == 1);
+        }
+        // Only the curves' edge pixels may differ, by the rasterizer's rounding at another offset.
+        int worst = 0;
+        for (int y = 0; y < images[0].height(); ++y)
+            for (int x = 0; x < images[0].width(); ++x) {
+                const QRgb a = images[0].pixel(x, y);
+                const QRgb b = images[1].pixel(x, y);
+                for (const int shift : {0, 8, 16, 24})
+                    worst = std::max(worst, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
+            }
+        EXPECT_LE(worst, 8) << "box " << c.box.x() << "," << c.box.y() << " " << c.box.width() << "x" << c.box.height()
+                            << " radii " << c.rl << "/" << c.rr << " scale " << c.dpr;
+        // Not an empty picture: the stripe and the fill both show.
+        const QPoint middle = (QPointF(c.box.left() + c.box.width() / 2, c.box.center().y()) * c.dpr).toPoint();
+        const QPoint stripe = (QPointF(c.box.left() + 1, c.box.center().y()) * c.dpr).toPoint();
+        EXPECT_EQ(images[0].pixel(middle), colors.fill.toQColor().rgba());
+        EXPECT_EQ(images[0].pixel(stripe), colors.accent.toQColor().rgba());
+    }
 }
 
 TEST(PaintedTimeGrid, ASelectionChangeCreatesNothingAndRedrawsOnlyTheTwoBlocks)
