@@ -6,6 +6,7 @@
 #include "design/theme/ov_typography.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -142,6 +143,21 @@ void drawBorder(QPainter& p, const QRectF& box, const EventBlockColors& colors, 
     p.drawPath(blockShape(ring, std::max(0.0, rl - bw / 2), std::max(0.0, rr - bw / 2)));
 }
 
+// A time text cut to a width. Blocks show the same few hundred time texts over and over: their
+// widths are measured once per font, and a text that fits is never shaped for the cut.
+QString fittedTimeText(const QFont& font, const QFontMetricsF& metrics, const QString& text, double width)
+{
+    static QHash<QString, double> advances;
+    const QString key = font.key() + QChar(0x1F) + text;
+    auto found = advances.constFind(key);
+    if (found == advances.constEnd()) {
+        if (advances.size() > 4096)
+            advances.clear();
+        found = advances.insert(key, metrics.horizontalAdvance(text));
+    }
+    return *found <= width ? text : metrics.elidedText(text, Qt::ElideRight, width);
+}
+
 const QStringList& titleLines(BlockTitleLines& cache, const QString& title, double width, double height,
                               const QFont& font)
 {
@@ -236,7 +252,7 @@ void paintEventBlock(QPainter& p, QSizeF size, const EventBlockContent& content,
         const double top = content.compact ? box.top() + (box.height() - rowHeight) / 2 : box.top() + s.paddingY;
         double x = left;
         if (hasTime) {
-            const QString time = timeMetrics.elidedText(*content.timeText + u' ', Qt::ElideRight, width);
+            const QString time = fittedTimeText(timeStyle.font, timeMetrics, *content.timeText + u' ', width);
             p.setFont(timeStyle.font);
             p.drawText(QRectF(x, top, width, rowHeight), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, time);
             x += timeMetrics.horizontalAdvance(time);
@@ -254,7 +270,7 @@ void paintEventBlock(QPainter& p, QSizeF size, const EventBlockContent& content,
             const QFontMetricsF timeMetrics(timeStyle.font);
             p.setFont(timeStyle.font);
             p.drawText(QRectF(left, y, width, lineHeight), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                       timeMetrics.elidedText(*content.timeText, Qt::ElideRight, width));
+                       fittedTimeText(timeStyle.font, timeMetrics, *content.timeText, width));
             y += lineHeight;
         }
         p.setFont(titleStyle.font);
