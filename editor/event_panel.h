@@ -119,6 +119,8 @@ public:
     // The more menu at the more button (what its press opens).
     void openMoreMenu();
 
+    // What the AI assistance offers the title row now.
+    const EventPanelAiOffer& aiOffer() const { return m_ai; }
     QvTextField* titleField() const { return m_title; }
     EventPanelDateFields* dateFields() const { return m_dates; }
     EventPanelRepeatFields* repeatFields() const { return m_repeat; }

@@ -17,7 +17,8 @@ void followAiGate(const std::shared_ptr<AiGate>& gate, EventPanel* panel)
     const std::weak_ptr<AiGate> weakGate = gate;
     const auto apply = [weakGate, panel] {
         const auto g = weakGate.lock();
-        EventPanelAiOffer offer;
+        // Only interpretation follows the gate here; the dictation part of the offer is kept.
+        EventPanelAiOffer offer = panel->aiOffer();
         offer.interpret = g && g->state().parseEvent;
         panel->setAiOffer(offer);
     };

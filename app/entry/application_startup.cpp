@@ -16,7 +16,12 @@
 #include "app/entry/first_frame_report.h"
 #include "ai/ai_gate.h"
 #include "app/startup/app_folders.h"
+#include "ai/dictation/dictation_controller.h"
 #include "ai/dictation/recording_files.h"
+#include "ai/dictation/transcriber.h"
+#include "ai/dictation/view/panel_dictation.h"
+#include "ai/ui/ai_disclaimer.h"
+#include "ai/ui/ai_provider_problem.h"
 #include "app/entry/settings_entry_points.h"
 #include "settings/dialog/more_page.h"
 #include "settings/dialog/release_notes_view.h"
@@ -573,6 +578,15 @@ void ApplicationStartupSteps::attachWindowCommands(CalendarWindow* calendar, Bac
                                                    EventPanel* panel)
 {
     WindowAppCommands commands;
+    // Event ▸ Dictate the title and its keys: stop the running dictation, else start one in the
+    // panel, offered while the gate says dictation is ready.
+    commands.dictate = [controller = registry_.get<DictationController>()] {
+        controller->toggle(); // runs on by itself
+    };
+    commands.dictationReady = [gate = std::weak_ptr<AiGate>(registry_.get<AiGate>())] {
+        const auto g = gate.lock();
+        return g && g->state().dictationReady();
+    };
     const std::shared_ptr<QvWindow> window = registry_.get<QvWindow>();
     const std::shared_ptr<QvCloseGuard> guard = registry_.get<QvCloseGuard>();
     // Closing goes through the window's close request, so the close guard decides (as it does for
@@ -662,7 +676,26 @@ EventPanelHost* ApplicationStartupSteps::attachEventPanel(CalendarWindowServices
         co_return co_await asking;
     };
     services.inspector = [host](QWidget*) { return InspectorPanel{host->panel(), {}}; };
+    attachDictation(host->panel());
     return host;
+}
+
+void ApplicationStartupSteps::attachDictation(EventPanel* panel)
+{
+    // The panel's microphone button and the window's dictation command go through the one
+    // controller. This desktop has no microphone privacy page, so the popover offers none.
+    PanelDictationServices dictation;
+    dictation.controller = registry_.get<DictationController>();
+    dictation.gate = registry_.get<AiGate>();
+    dictation.makeRecorder = [this] { return registry_.get<DictationRecorder>(); };
+    dictation.makeTranscriber = [this] { return registry_.get<Transcriber>(); };
+    dictation.ensureDisclaimer = [store = registry_.get<PreferencesStore>()](QWidget* context) {
+        return ensureAiDisclaimer(context, store);
+    };
+    dictation.showProviderProblem = [this](QWidget* context, AiClientErrorKind kind) {
+        return showAiProviderProblem(context, kind, [this] { openSettings(SettingsSectionId::ai); });
+    };
+    attachPanelDictation(panel, std::move(dictation));
 }
 
 namespace {

@@ -122,6 +122,8 @@ private:
     void attachSettings(BackupEntryPoints* entryPoints, CalendarWindow* calendar);
     // The window's commands that other areas and the window itself carry out.
     void attachWindowCommands(CalendarWindow* calendar, BackupEntryPoints* backups, EventPanel* panel);
+    // Dictation in the event panel and the window's dictation command.
+    void attachDictation(EventPanel* panel);
 
     ServiceRegistry& registry_;
     std::shared_ptr<HostConnection> host_;

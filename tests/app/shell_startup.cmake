@@ -41,7 +41,7 @@ endforeach()
 # The settings dialog that the composition root opens.
 list(APPEND shell_entry_libs orvanta_settings_dialog)
 # The AI gate as the window and the event panel see it.
-list(APPEND shell_entry_libs orvanta_ai_view orvanta_dictation orvanta_ai_settings_page)
+list(APPEND shell_entry_libs orvanta_ai_view orvanta_dictation orvanta_ai_settings_page orvanta_dictation_view orvanta_ai_ui)
 orvanta_test(shell_entry_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/startup_entry_test.cpp

@@ -396,6 +396,20 @@ TEST_F(ApplicationStartup, LeftOverRecordingsAreSweptAndEachDictationGetsItsOwnR
     EXPECT_TRUE(QFileInfo::exists(other));
 }
 
+TEST_F(ApplicationStartup, TheEventPanelRegistersItsDictationWithTheController)
+{
+    EXPECT_EQ(QCoro::waitFor(runStartup(steps())), StartupOutcome::completed);
+    ASSERT_TRUE(orvanta::testing::waitUntil([&] { return root()->state().status() == DesktopAppStatus::ready; }));
+    const auto dictation = registry_.get<DictationController>();
+    EXPECT_EQ(dictation, registry_.get<DictationController>());
+    EXPECT_TRUE(dictation->hasDictateAction());
+    EXPECT_EQ(dictation->active(), nullptr);
+    // With no event open the toggle starts nothing.
+    QCoro::waitFor(dictation->toggle());
+    EXPECT_EQ(dictation->active(), nullptr);
+    steps().shutDown();
+}
+
 TEST_F(ApplicationStartup, EachSavedOrDeletedEventShowsOneToast)
 {
     EXPECT_EQ(QCoro::waitFor(runStartup(steps())), StartupOutcome::completed);
