@@ -6,6 +6,7 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <algorithm>
+#include <cstring>
 
 namespace orvanta {
 
@@ -169,6 +170,47 @@ int EventsDao::Sync::insert(SqlConnection& c, const EventModelCompanion& compani
     c.execute(sql, params);
     c.announce(eventTable, TableChangeKind::insert);
     return int(c.lastInsertRowId());
+}
+
+void EventsDao::Sync::insertMany(SqlConnection& c, const std::vector<EventModelCompanion>& companions) {
+    // One statement for each run of rows that write the same columns: the search index is
+    // brought up to date once per statement, not once per row. A row without columns goes alone.
+    constexpr std::size_t kMaxParameters = 32000;
+    std::size_t from = 0;
+    while (from < companions.size()) {
+        checkCompanion(companions[from], true);
+        const auto first = toColumns(companions[from]);
+        if (first.empty()) {
+            insert(c, companions[from]);
+            ++from;
+            continue;
+        }
+        std::string names;
+        for (const auto& [name, value] : first) {
+            names += names.empty() ? "" : ", ";
+            names += std::string("\"") + name + "\"";
+        }
+        const std::string row = "(" + placeholders(first.size()) + ")";
+        const std::size_t maxRows = std::max<std::size_t>(1, kMaxParameters / first.size());
+        std::string sql = "INSERT INTO \"event_model\" (" + names + ") VALUES ";
+        SqlParams params;
+        std::size_t rows = 0;
+        std::size_t next = from;
+        while (next < companions.size() && rows < maxRows) {
+            if (next > from) checkCompanion(companions[next], true);
+            const auto columns = next == from ? first : toColumns(companions[next]);
+            const bool sameColumns = std::equal(columns.begin(), columns.end(), first.begin(), first.end(),
+                                                [](const auto& a, const auto& b) { return std::strcmp(a.first, b.first) == 0; });
+            if (!sameColumns) break;
+            sql += rows ? "," + row : row;
+            for (const auto& [name, value] : columns) params.push_back(value);
+            ++rows;
+            ++next;
+        }
+        c.execute(sql, params);
+        from = next;
+    }
+    if (!companions.empty()) c.announce(eventTable, TableChangeKind::insert);
 }
 
 void EventsDao::Sync::updateById(SqlConnection& c, int id, const EventModelCompanion& companion) {

@@ -57,6 +57,8 @@ public:
         static std::optional<EventModelData> findById(SqlConnection& c, int id);
         static std::optional<EventModelData> findByUid(SqlConnection& c, const QString& uid);
         static int insert(SqlConnection& c, const EventModelCompanion& companion);
+        // Inserts the rows in order, as few statements as their columns allow.
+        static void insertMany(SqlConnection& c, const std::vector<EventModelCompanion>& companions);
         static void updateById(SqlConnection& c, int id, const EventModelCompanion& companion);
         static void softDeleteById(SqlConnection& c, int id, Instant deletedAt, const QString& hlc);
         static int upsertByUid(SqlConnection& c, const QString& uid, const EventModelCompanion& companion);

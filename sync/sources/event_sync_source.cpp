@@ -9,6 +9,8 @@
 #include "sync/hlc/hlc_timestamp.h"
 #include "sync/sources/sync_source_log.h"
 
+#include <QSet>
+
 Q_LOGGING_CATEGORY(lcSyncSources, "orvanta.sync")
 
 namespace orvanta {
@@ -88,19 +90,39 @@ std::optional<EventWrite> prepareWrite(const QString& uid, bool deleted, const Q
     return write;
 }
 
-// On the worker: the look at the stored row and the write of one version. Nothing else runs on
-// the connection between the two.
-void writeOnWorker(SqlConnection& c, const EventWrite& write, Instant deletedAt) {
-    if (write.tombstone) {
-        EventsDao::Sync::softDeleteByUid(c, write.uid, deletedAt, write.hlc);
-        return;
+// On the worker: the versions written in order. Rows new to this device are gathered and
+// inserted together (a batch is flushed before anything touches one of its uids again), so a page
+// of new events costs a few statements instead of one per event.
+void writeOnWorker(SqlConnection& c, const std::vector<EventWrite>& writes, Instant deletedAt) {
+    std::vector<EventModelCompanion> inserts;
+    QSet<QString> inserting;
+    auto flush = [&] {
+        EventsDao::Sync::insertMany(c, inserts);
+        inserts.clear();
+        inserting.clear();
+    };
+    for (const EventWrite& write : writes) {
+        if (inserting.contains(write.uid)) flush();
+        if (write.tombstone) {
+            EventsDao::Sync::softDeleteByUid(c, write.uid, deletedAt, write.hlc);
+            continue;
+        }
+        EventModelCompanion written = write.companion;
+        const std::optional<EventModelData> existing = EventsDao::Sync::findByUid(c, write.uid);
+        if (snoozeToClear(existing, write.draft)) {
+            written.snoozedUntil = Value<FloatingDateTime>::null();
+            written.snoozedOccurrenceStartAt = Value<FloatingDateTime>::null();
+        }
+        if (!existing) {
+            written.uid = write.uid;
+            inserts.push_back(std::move(written));
+            inserting.insert(write.uid);
+        } else {
+            written.deletedAt = Value<Instant>::null();  // a received live version revives a tombstone
+            EventsDao::Sync::updateById(c, existing->id, written);
+        }
     }
-    EventModelCompanion written = write.companion;
-    if (snoozeToClear(EventsDao::Sync::findByUid(c, write.uid), write.draft)) {
-        written.snoozedUntil = Value<FloatingDateTime>::null();
-        written.snoozedOccurrenceStartAt = Value<FloatingDateTime>::null();
-    }
-    EventsDao::Sync::upsertByUid(c, write.uid, written);
+    flush();
 }
 
 } // namespace
@@ -117,8 +139,8 @@ QCoro::Task<void> EventSyncSource::applyRemote(QString uid, bool deleted, QStrin
     }
     // A page of received events costs one round trip per event here; applyRemoteMany writes a
     // page in one.
-    std::function<void(SqlConnection&)> job = [write = std::move(*write)](SqlConnection& c) {
-        writeOnWorker(c, write, Instant{});
+    std::function<void(SqlConnection&)> job = [writes = std::vector<EventWrite>{std::move(*write)}](SqlConnection& c) {
+        writeOnWorker(c, writes, Instant{});
     };
     QCoro::Task<void> upsert = dao_.database().run<void>(std::move(job));
     co_await upsert;
@@ -148,9 +170,7 @@ QCoro::Task<void> EventSyncSource::applyRemoteMany(std::vector<RemoteVersion> ve
             writes.push_back(std::move(*write));
     if (writes.empty()) co_return;
     std::function<void(SqlConnection&)> job = [writes = std::move(writes), deletedAt = clock_.nowInstant()](SqlConnection& c) {
-        c.atomically([&] {
-            for (const EventWrite& write : writes) writeOnWorker(c, write, deletedAt);
-        });
+        c.atomically([&] { writeOnWorker(c, writes, deletedAt); });
     };
     QCoro::Task<void> store = dao_.database().run<void>(std::move(job));
     co_await store;

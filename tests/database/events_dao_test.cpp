@@ -499,6 +499,44 @@ TEST_F(EventsDaoTest, InsertRefusesADuplicateUidAndABrokenChangeSet) {
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM event_model")), 1);
 }
 
+TEST_F(EventsDaoTest, InsertManyWritesEveryRowInOrderAndIndexesItForSearch) {
+    std::vector<EventModelCompanion> rows;
+    for (int i = 0; i < 1700; ++i) {
+        EventModelCompanion c = companion(QStringLiteral("Reunião %1").arg(i), at(2024, 1, 1, 9), at(2024, 1, 1, 10));
+        // More rows than one statement binds; a location on some; the last row writes one more
+        // column (a snooze) and goes in a statement of its own.
+        if (i % 700 == 5) {
+            EventDraft draft = timedDraft(QStringLiteral("Reunião %1").arg(i), at(2024, 1, 1, 9), at(2024, 1, 1, 10));
+            draft.location = QStringLiteral("Sala azul");
+            const EventModelCompanion withLocation = toCompanion(draft);
+            c.location = withLocation.location;
+            c.searchText = withLocation.searchText;
+        }
+        if (i == 1699) c.snoozedUntil = Value<FloatingDateTime>(at(2024, 1, 1, 9, 5));
+        rows.push_back(std::move(c));
+    }
+    QSignalSpy spy(&db, &AppDatabase::tableUpdated);
+    std::function<void(SqlConnection&)> job = [&rows](SqlConnection& c) { EventsDao::Sync::insertMany(c, rows); };
+    awaitTask(db.run<void>(job));
+    EXPECT_EQ(spy.size(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM event_model")), 1700);
+    // Ids follow the given order.
+    const auto ordered = this->rows(QStringLiteral("SELECT title FROM event_model ORDER BY id"));
+    for (int i : {0, 5, 6, 705, 1698, 1699}) EXPECT_EQ(std::get<QString>(ordered[std::size_t(i)][0]), QStringLiteral("Reunião %1").arg(i));
+    const auto found = awaitTask(dao.findByUid(*rows[705].uid.value()));
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->location, std::optional<QString>(QStringLiteral("Sala azul")));
+    EXPECT_TRUE(awaitTask(dao.findByUid(*rows[1699].uid.value()))->snoozedUntil.has_value());
+    EXPECT_EQ(titles(awaitTask(dao.search({QStringLiteral("reuniao"), QStringLiteral("1234")}))), QStringList{QStringLiteral("Reunião 1234")});
+    EXPECT_EQ(awaitTask(dao.search({QStringLiteral("azul")})).size(), 3);
+
+    // A duplicate uid fails the statement; nothing of it is written.
+    std::vector<EventModelCompanion> clash{companion(QStringLiteral("novo"), at(2024, 1, 2, 9), at(2024, 1, 2, 10)), rows[3]};
+    std::function<void(SqlConnection&)> failing = [&clash](SqlConnection& c) { EventsDao::Sync::insertMany(c, clash); };
+    EXPECT_THROW(awaitTask(db.run<void>(failing)), SQLite::Exception);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM event_model")), 1700);
+}
+
 TEST_F(EventsDaoTest, PurgeRemovesTombstonesInChunksOf500AndNeverLiveRows) {
     // 1200 tombstones and one live row, written directly for speed.
     exec(QStringLiteral(
