@@ -202,7 +202,7 @@ DictationPopover::DictationPopover(std::shared_ptr<DictationSession> session,
     auto* noticeTexts = new QVBoxLayout();
     noticeTexts->setSpacing(2);
     m_noticeTitle = new OvText({}, textStyle14Semibold, OvTextOverflow::wrap, m_notice);
-    m_noticeText = new OvText({}, textStyle14, OvTextOverflow::wrap, m_notice);
+    m_noticeText = new OvText({}, textStyle12, OvTextOverflow::wrap, m_notice);
     noticeTexts->addWidget(m_noticeTitle);
     noticeTexts->addWidget(m_noticeText);
     noticeRow->addLayout(noticeTexts, 1);
