@@ -8,10 +8,12 @@
 // Everything runs on the event loop. Time is read from a Clock and waits are armed on a
 // TimerFactory, both replaceable, so tests run in virtual time.
 #include "sync/engine/realtime_link.h"
+#include "sync/engine/sign_out_result.h"
 #include "sync/engine/sync_status.h"
 #include "sync/sources/sync_source_set.h"
 
 #include <QCoro/QCoroTask>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -98,8 +100,24 @@ public:
     std::chrono::milliseconds backoff() const { return backoff_; }
 
     // Of the given deleted events (uid, deletion time), in their order, the uids that may be
-    // removed for good.
-    QCoro::Task<QStringList> purgeableTombstones(std::vector<std::pair<QString, std::int64_t>> deletedAtMs);
+    // removed for good. Before any account was bound they all may (and leave the outbox).
+    QCoro::Task<QStringList> purgeableTombstones(QList<std::pair<QString, Instant>> deletions);
+
+    // --- The account ---------------------------------------------------------------------------
+    // Signs out. With unsent changes it first tries to send them; when some remain and `discard`
+    // is false nothing changes and the result says so. Otherwise the session ends and the local
+    // account data is wiped.
+    QCoro::Task<SignOutResult> signOut(bool discard);
+    // Deletes the cloud account (the confirmation text is passed on unchanged); the deletion job's
+    // id. The local events stay on the device, unbound. A failure of the cloud call reaches the
+    // caller and nothing changes.
+    QCoro::Task<QString> deleteAccount(QString confirmation);
+    // The switch of accounts that waits for the user, after the current user's binding ran.
+    QCoro::Task<std::optional<PendingAccountSwitch>> readPendingSwitch();
+    // The user accepts losing the previous owner's unsent changes: wipe and bind the new user.
+    QCoro::Task<void> acceptAccountSwitch();
+    // The user refuses: the newly signed-in account signs out; the previous owner's data stays.
+    QCoro::Task<void> dropPendingSwitch();
 
     // What the realtime link reports.
     void onRealtimeHello(qint64 seq, int maxSchemaVersion);

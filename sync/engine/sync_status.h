@@ -43,11 +43,11 @@ struct SyncError {
 // Replacements for SyncStatus::copyWith; fields left empty keep their value. The two clearing
 // flags win over a value given for the same field.
 struct SyncStatusChange {
-    std::optional<SyncState> state;
-    std::optional<FloatingDateTime> lastSyncAt;
-    std::optional<int> pending;
-    std::optional<bool> realtime;
-    std::optional<SyncError> error;
+    std::optional<SyncState> state{};
+    std::optional<FloatingDateTime> lastSyncAt{};
+    std::optional<int> pending{};
+    std::optional<bool> realtime{};
+    std::optional<SyncError> error{};
     bool clearLastSyncAt = false;
     bool clearError = false;
 };

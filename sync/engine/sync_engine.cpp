@@ -1,0 +1,599 @@
+#include "sync/engine/sync_engine.h"
+
+#include "database/change_recorder.h"
+#include "engine/one_shot_timer.h"
+#include "engine/type_names.h"
+#include "events/clock.h"
+#include "sync/account/account_service.h"
+#include "sync/cloud/sync_exceptions.h"
+#include "sync/engine/change_applier.h"
+#include "sync/engine/sync_change.h"
+#include "sync/engine/sync_engine_impl.h"
+#include "sync/engine/sync_receiver.h"
+#include "sync/hlc/hlc_clock.h"
+#include "sync/hlc/hlc_persistence.h"
+#include "sync/sources/settings_sync_source.h"
+#include "sync/sources/sync_source.h"
+#include "sync/store/sync_meta_keys.h"
+
+#include <QMetaObject>
+#include <QPointer>
+
+Q_LOGGING_CATEGORY(lcSyncEngine, "orvanta.sync.engine")
+
+namespace orvanta {
+
+using namespace std::chrono;
+
+namespace {
+
+// A decimal integer, or none when the text is missing or unreadable.
+std::optional<std::int64_t> parseDecimal(const std::optional<QString>& text)
+{
+    if (!text)
+        return std::nullopt;
+    bool ok = false;
+    const qlonglong value = text->toLongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+// --- Construction ----------------------------------------------------------------------------
+
+SyncEngine::Impl::Impl(SyncEngine* owner, Parts given)
+    : q(owner), parts(std::move(given)), store(*parts.database)
+{
+    if (!parts.now)
+        parts.now = std::make_shared<SystemClock>();
+    if (!parts.timers)
+        parts.timers = std::make_shared<QtTimerFactory>();
+    applier = std::make_unique<ChangeApplier>(parts.sources, *parts.clock, store);
+    receiver = std::make_unique<SyncReceiver>();
+    if (parts.realtime) {
+        QPointer<SyncEngine> self(owner);
+        RealtimeCallbacks callbacks;
+        callbacks.onHello = [self](qint64 seq, int maxSchemaVersion) {
+            if (self)
+                self->onRealtimeHello(seq, maxSchemaVersion);
+        };
+        callbacks.onChanged = [self](qint64 seq) {
+            if (self)
+                self->onRemoteChanged(seq);
+        };
+        callbacks.onMediaChanged = [self](qint64 seq) {
+            if (self)
+                self->onMediaChanged(seq);
+        };
+        callbacks.onConnected = [self](bool up) {
+            if (self)
+                self->onRealtimeConnected(up);
+        };
+        realtime = parts.realtime(std::move(callbacks));
+    }
+    bindChain.resolve(true);
+}
+
+SyncEngine::Impl::~Impl() = default;
+
+SyncEngine::SyncEngine(Parts parts, QObject* parent) : QObject(parent), deviceId_(QString(32, QLatin1Char('0')))
+{
+    d_ = std::make_unique<Impl>(this, std::move(parts));
+}
+
+SyncEngine::~SyncEngine()
+{
+    // The link reports through callbacks into this object: stop it first.
+    if (d_->realtime)
+        d_->realtime->stop();
+    d_.reset();
+}
+
+// --- Time and status -------------------------------------------------------------------------
+
+Instant SyncEngine::Impl::nowInstant() const
+{
+    return parts.now->nowInstant();
+}
+
+std::int64_t SyncEngine::Impl::nowMs() const
+{
+    return floor<milliseconds>(nowInstant().time_since_epoch()).count();
+}
+
+void SyncEngine::Impl::setStatus(const SyncStatus& next)
+{
+    if (next == q->status_)
+        return;
+    q->status_ = next;
+    // Listeners hear of it after the engine has moved on, in publication order.
+    QPointer<SyncEngine> self(q);
+    QMetaObject::invokeMethod(
+        &context,
+        [self, next] {
+            if (self)
+                emit self->statusChanges(next);
+        },
+        Qt::QueuedConnection);
+}
+
+QCoro::Task<void> SyncEngine::Impl::refreshPending()
+{
+    try {
+        const int pending = co_await store.count();
+        updateStatus({.pending = pending});
+    } catch (...) {
+        // Refreshed again by the next change or run.
+    }
+}
+
+QCoro::Task<void> SyncEngine::Impl::refreshPendingStrict()
+{
+    const int pending = co_await store.count();
+    updateStatus({.pending = pending});
+}
+
+// --- Start -----------------------------------------------------------------------------------
+
+QCoro::Task<void> SyncEngine::start()
+{
+    co_await d_->start();
+}
+
+QCoro::Task<void> SyncEngine::Impl::start()
+{
+    if (q->started_)
+        co_return;
+    q->started_ = true;
+    startFailed = false;
+    std::exception_ptr failure;
+    try {
+        co_await store.ensureReady();
+        const QString id = co_await parts.account->deviceId();
+        q->deviceId_ = id;
+        parts.clock->setNode(id);
+        co_await loadState();
+        co_await purgeOldParked();
+        applier->requestReplay();
+        for (SyncSource* source : parts.sources.all()) {
+            if (!source)
+                continue;
+            const QString name = source->entityName();
+            if (attachedSources.contains(name))
+                continue;
+            SyncSourceAttachment attachment;
+            attachment.clock = parts.clock.get();
+            attachment.recorder = parts.recorder.get();
+            attachment.store = &store;
+            co_await source->attach(attachment);
+            attachedSources.insert(name);
+        }
+        if (!listening) {
+            listening = true;
+            QObject::connect(parts.recorder.get(), &ChangeRecorder::localChange, &context, [this] { onLocalChange(); });
+            QObject::connect(parts.account.get(), &AccountService::userChanges, &context,
+                             [this](const std::optional<AccountUser>& user) { queueBinding(user, false); });
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        // Not left half-started: shown as an error, and the next nudge starts again.
+        q->started_ = false;
+        startFailed = true;
+        updateStatus({.state = SyncState::error, .error = SyncError::internal(errorTypeName(failure))});
+        std::rethrow_exception(failure);
+    }
+    co_await attachAccountQueued(currentUser(), false);
+}
+
+QCoro::Task<void> SyncEngine::Impl::loadState()
+{
+    q->cursor_ = parseDecimal(co_await store.metaGet(QString::fromLatin1(sync_meta::cursor))).value_or(0);
+    if (parts.hlc) {
+        // Restores the clock's last value and offset and records the device the clock runs on.
+        co_await parts.hlc->loadState(q->deviceId_);
+    } else {
+        const HlcStoredState state = parseHlcState(co_await store.metaGet(QString::fromLatin1(sync_meta::hlcLast)),
+                                                   co_await store.metaGet(QString::fromLatin1(sync_meta::hlcOffsetMs)));
+        parts.clock->restore(state.lastMillis, state.counter, state.offsetMs);
+        const std::optional<QString> device = q->deviceId_;
+        co_await store.metaSet(QString::fromLatin1(sync_meta::hlcDevice), device);
+    }
+    const std::optional<std::int64_t> lastMs =
+        parseDecimal(co_await store.metaGet(QString::fromLatin1(sync_meta::lastSyncAt)));
+    const int pending = co_await store.count();
+    SyncStatusChange change{.pending = pending};
+    if (lastMs)
+        change.lastSyncAt = instantToLocal(Instant(milliseconds(*lastMs)));
+    else
+        change.clearLastSyncAt = true;
+    updateStatus(change);
+}
+
+QCoro::Task<void> SyncEngine::Impl::purgeOldParked()
+{
+    const std::int64_t now = nowMs();
+    lastParkedPurgeMs = now;
+    try {
+        co_await store.purgeParkedBefore(now - SyncEngine::parkedMaxAgeMs);
+    } catch (...) {
+        // Purged again at the next start or a day later.
+    }
+}
+
+// --- Whether runs may happen -----------------------------------------------------------------
+
+bool SyncEngine::Impl::signedIn() const
+{
+    return parts.account->currentSession().has_value();
+}
+
+std::optional<AccountUser> SyncEngine::Impl::currentUser() const
+{
+    const auto& session = parts.account->currentSession();
+    if (!session)
+        return std::nullopt;
+    return session->user;
+}
+
+bool SyncEngine::Impl::isBlocked() const
+{
+    if (quiescing || pendingSwitch || clearFailed)
+        return true;
+    const std::optional<AccountUser> user = currentUser();
+    const std::optional<QString> userId = user ? std::optional<QString>(user->id) : std::nullopt;
+    return userId != boundUserId;
+}
+
+bool SyncEngine::runInFlight() const
+{
+    return d_->runInFlight.has_value();
+}
+
+// --- Runs ------------------------------------------------------------------------------------
+
+QCoro::Task<void> SyncEngine::requestSync()
+{
+    co_await d_->requestSync();
+}
+
+QCoro::Task<void> SyncEngine::Impl::requestSync()
+{
+    if (!q->started_ || !signedIn() || q->status_.state == SyncState::needsUpdate)
+        co_return;
+    if (clearFailed && !quiescing) {
+        // The unfinished wipe is redone by binding the user again.
+        co_await attachAccountQueued(currentUser(), true);
+        co_return;
+    }
+    if (isBlocked())
+        co_return;
+    if (!runInFlight) {
+        const Completion run = startRun();
+        co_await run;
+        co_return;
+    }
+    followUpRequested = true;
+    if (!followUpWaiters)
+        followUpWaiters = Completion();
+    const Completion followUp = *followUpWaiters;
+    co_await followUp;
+}
+
+void SyncEngine::Impl::requestSyncSoon()
+{
+    // Runs on its own; requestSync never fails.
+    QCoro::Task<void> detached = requestSync();
+    Q_UNUSED(detached);
+}
+
+Completion SyncEngine::Impl::startRun()
+{
+    std::optional<Completion> taken = std::exchange(followUpWaiters, std::nullopt);
+    const Completion done;
+    runInFlight = done;
+    QCoro::Task<void> detached = runAndFinish(std::move(taken), done);
+    Q_UNUSED(detached);
+    return done;
+}
+
+QCoro::Task<void> SyncEngine::Impl::runAndFinish(std::optional<Completion> taken, Completion done)
+{
+    co_await runGuarded();
+    onRunFinished(std::move(taken));
+    done.resolve(true);
+}
+
+void SyncEngine::Impl::onRunFinished(std::optional<Completion> taken)
+{
+    runInFlight.reset();
+    if (taken)
+        taken->resolve(true);
+    if (!followUpRequested)
+        return;
+    followUpRequested = false;
+    // A follow-up runs only where a request could start one: never while an update is needed.
+    auto followUpAllowed = [this] {
+        return q->started_ && signedIn() && !isBlocked() && q->status_.state != SyncState::needsUpdate;
+    };
+    auto releaseWaiters = [this] {
+        if (followUpWaiters) {
+            followUpWaiters->resolve(true);
+            followUpWaiters.reset();
+        }
+    };
+    if (!followUpAllowed()) {
+        releaseWaiters();
+        return;
+    }
+    // After the finished run's completion has been delivered.
+    QMetaObject::invokeMethod(
+        &context,
+        [this, followUpAllowed, releaseWaiters] {
+            if (runInFlight) {
+                followUpRequested = true;
+                return;
+            }
+            if (!followUpAllowed()) {
+                releaseWaiters();
+                return;
+            }
+            startRun();
+        },
+        Qt::QueuedConnection);
+}
+
+QCoro::Task<void> SyncEngine::Impl::runGuarded()
+{
+    retryTimer.reset();
+    runError.reset();
+    updateStatus({.state = SyncState::syncing, .clearError = true});
+    std::exception_ptr failure;
+    try {
+        co_await syncCycle();
+        const Instant now = nowInstant();
+        const std::int64_t ms = floor<milliseconds>(now.time_since_epoch()).count();
+        const std::optional<QString> stamp = QString::number(ms);
+        co_await store.metaSet(QString::fromLatin1(sync_meta::lastSyncAt), stamp);
+        q->backoff_ = milliseconds(0);
+        const int pending = co_await store.count();
+        SyncStatusChange change{.state = SyncState::idle, .lastSyncAt = instantToLocal(now), .pending = pending};
+        if (runError)
+            change.error = runError;
+        else
+            change.clearError = true;
+        updateStatus(change);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        co_await onRunFailed(failure);
+}
+
+QCoro::Task<void> SyncEngine::Impl::onRunFailed(std::exception_ptr failure)
+{
+    bool schema = false;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const SyncSignedOutException&) {
+        updateStatus({.state = SyncState::signedOut, .realtime = false});
+    } catch (const SyncSessionLostException& error) {
+        updateStatus(
+            {.state = SyncState::signedOut, .realtime = false, .error = SyncError::sessionLost(error.message())});
+    } catch (const SyncNetworkException& error) {
+        updateStatus({.state = SyncState::offline, .error = SyncError::network(error.reason())});
+        scheduleRetry();
+    } catch (const SyncApiException& error) {
+        updateStatus({.state = SyncState::error, .error = SyncError::api(error.message(), error.status())});
+        if (error.status() == 429 || error.status() >= 500) {
+            std::optional<milliseconds> delay;
+            if (error.retryAfter())
+                delay = duration_cast<milliseconds>(*error.retryAfter());
+            scheduleRetry(delay);
+        }
+    } catch (const SyncSchemaException&) {
+        schema = true;
+    } catch (...) {
+        qCWarning(lcSyncEngine).noquote() << "sync: a sincronização falhou:" << errorTypeName(failure);
+        updateStatus({.state = SyncState::error, .error = SyncError::internal(errorTypeName(failure))});
+        scheduleRetry();
+    }
+    if (schema) {
+        int pending = q->status_.pending;
+        try {
+            pending = co_await store.count();
+        } catch (...) {
+        }
+        updateStatus({.state = SyncState::needsUpdate, .pending = pending, .clearError = true});
+    }
+}
+
+QCoro::Task<void> SyncEngine::Impl::syncCycle()
+{
+    co_await seedOutboxOnFirstSync();
+    co_await push();
+    co_await pull();
+    co_await runMaintenance();
+}
+
+QCoro::Task<void> SyncEngine::Impl::pull()
+{
+    ReceiveContext context{
+        .cursor = q->cursor_,
+        .snapshotNeeded = snapshotNeeded,
+        .deviceId = q->deviceId_,
+        .markFamilyDirty = [this] { familyDirty = true; },
+        .store = store,
+        .clock = *parts.clock,
+        .sources = parts.sources,
+        .recorder = *parts.recorder,
+        .applier = *applier,
+        .account = *parts.account,
+        .api = *parts.cloud,
+        .persistence = parts.hlc.get(),
+        .scope = QString::fromLatin1(SyncEngine::scope),
+    };
+    co_await receiver->pull(context);
+}
+
+QCoro::Task<void> SyncEngine::Impl::runMaintenance()
+{
+    // No source of this app defers deletions; drained so none would outlive the pull.
+    applier->takeDeferred();
+    if (parts.sources.settings)
+        co_await parts.sources.settings->finishAdoption();
+    if (!lastParkedPurgeMs || nowMs() - *lastParkedPurgeMs >= duration_cast<milliseconds>(parkedPurgeInterval).count())
+        co_await purgeOldParked();
+}
+
+// --- Timers ----------------------------------------------------------------------------------
+
+void SyncEngine::Impl::scheduleRetry(std::optional<milliseconds> delay)
+{
+    if (!q->started_ || isBlocked())
+        return;
+    if (delay) {
+        q->backoff_ = *delay;
+    } else {
+        q->backoff_ = q->backoff_ == milliseconds(0) ? duration_cast<milliseconds>(firstBackoff) : q->backoff_ * 2;
+        q->backoff_ = std::min(q->backoff_, duration_cast<milliseconds>(longestBackoff));
+    }
+    retryTimer = parts.timers->start(q->backoff_, [this] {
+        const std::unique_ptr<OneShotTimer> fired = std::move(retryTimer);
+        requestSyncSoon();
+    });
+}
+
+void SyncEngine::Impl::cancelTimers()
+{
+    debounceTimer.reset();
+    retryTimer.reset();
+}
+
+void SyncEngine::Impl::onLocalChange()
+{
+    if (q->started_ && signedIn() && !isBlocked()) {
+        debounceTimer = parts.timers->start(localChangeDelay, [this] {
+            const std::unique_ptr<OneShotTimer> fired = std::move(debounceTimer);
+            requestSyncSoon();
+        });
+    }
+    QCoro::Task<void> detached = refreshPending();
+    Q_UNUSED(detached);
+}
+
+QCoro::Task<void> SyncEngine::quiesce()
+{
+    co_await d_->quiesce();
+}
+
+QCoro::Task<void> SyncEngine::Impl::quiesce()
+{
+    cancelTimers();
+    if (runInFlight) {
+        const Completion run = *runInFlight;
+        co_await run;
+    }
+}
+
+QCoro::Task<void> SyncEngine::Impl::persistHlc()
+{
+    if (parts.hlc) {
+        co_await parts.hlc->persistHlc();
+        co_return;
+    }
+    try {
+        const std::optional<QString> last = hlcLastText(parts.clock->lastMillis(), parts.clock->counter());
+        const std::optional<QString> offset = QString::number(parts.clock->offsetMs());
+        co_await store.metaSet(QString::fromLatin1(sync_meta::hlcLast), last);
+        co_await store.metaSet(QString::fromLatin1(sync_meta::hlcOffsetMs), offset);
+    } catch (...) {
+        // Written again after the clock's next change.
+    }
+}
+
+// --- Nudge and realtime ----------------------------------------------------------------------
+
+void SyncEngine::nudge()
+{
+    if (!started_) {
+        if (d_->startFailed) {
+            QCoro::Task<void> retry = [](SyncEngine* self) -> QCoro::Task<void> {
+                try {
+                    co_await self->d_->start();
+                } catch (...) {
+                    // Shown as the error status; the next nudge tries again.
+                }
+            }(this);
+            Q_UNUSED(retry);
+        }
+        return;
+    }
+    if (!d_->signedIn())
+        return;
+    if (!d_->isBlocked()) {
+        if (d_->realtime)
+            d_->realtime->reconnectNow();
+        d_->familyDirty = true;
+    }
+    d_->requestSyncSoon();
+}
+
+void SyncEngine::onRealtimeHello(qint64 seq, int maxSchemaVersion)
+{
+    if (maxSchemaVersion > kSupportedSchemaVersion) {
+        d_->updateStatus({.state = SyncState::needsUpdate});
+        return;
+    }
+    if (cursor_ < seq)
+        d_->requestSyncSoon();
+}
+
+void SyncEngine::onRemoteChanged(qint64 seq)
+{
+    if (cursor_ < seq)
+        d_->requestSyncSoon();
+}
+
+void SyncEngine::onMediaChanged(qint64 seq)
+{
+    emit mediaChanges(seq);
+}
+
+void SyncEngine::onRealtimeConnected(bool up)
+{
+    d_->updateStatus({.realtime = up});
+}
+
+// --- Deleted events --------------------------------------------------------------------------
+
+QCoro::Task<QStringList> SyncEngine::purgeableTombstones(QList<std::pair<QString, Instant>> deletions)
+{
+    QStringList purgeable;
+    if (deletions.isEmpty())
+        co_return purgeable;
+    SyncStore& store = d_->store;
+    const std::optional<QString> owner = co_await store.metaGet(QString::fromLatin1(sync_meta::ownerUserId));
+    const std::optional<QString> legacy = co_await store.metaGet(QString::fromLatin1(sync_meta::legacyUserId));
+    const QString event = QStringLiteral("event");
+    if (!owner && !legacy) {
+        // No account ever saw this data: nothing needs the tombstones.
+        for (const auto& [uid, deletedAt] : deletions) {
+            co_await store.deleteEntry(event, uid);
+            purgeable.append(uid);
+        }
+        co_return purgeable;
+    }
+    const QSet<QString> waiting = co_await store.outboxUids(event);
+    const Instant cutoff = d_->nowInstant() - milliseconds(tombstoneMaxAgeMs);
+    for (const auto& [uid, deletedAt] : deletions) {
+        if (!waiting.contains(uid) && deletedAt < cutoff)
+            purgeable.append(uid);
+    }
+    co_return purgeable;
+}
+
+} // namespace orvanta

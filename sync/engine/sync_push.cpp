@@ -1,0 +1,225 @@
+// The outbox side of a run: seeding it once per binding, and pushing it batch by batch.
+#include "database/change_recorder.h"
+#include "sync/account/account_service.h"
+#include "sync/cloud/sync_exceptions.h"
+#include "sync/engine/sync_change.h"
+#include "sync/engine/sync_engine_impl.h"
+#include "sync/engine/sync_push_api.h"
+#include "sync/hlc/hlc_clock.h"
+#include "sync/hlc/random_hex_id.h"
+#include "sync/sources/settings_sync_source.h"
+#include "sync/sources/sync_source.h"
+#include "sync/store/sync_meta_keys.h"
+
+namespace orvanta {
+
+namespace {
+
+// A record above this is never sent.
+constexpr std::int64_t kMaxPayloadBytes = 65536;
+// A new batch closes before the change that would pass either limit (its first change is
+// always taken).
+constexpr int kMaxBatchChanges = 100;
+constexpr std::int64_t kMaxBatchBytes = 262144;
+// Recoveries from "hlc_in_future" in one push; the next one is an ordinary error.
+constexpr int kMaxRestamps = 2;
+
+struct OutboxBatch {
+    // None: the rows wait for a batch.
+    std::optional<QString> batchId;
+    QList<OutboxEntry> entries;
+};
+
+// The batch in flight when there is one, else up to 500 waiting rows.
+QCoro::Task<OutboxBatch> nextBatch(SyncStore& store)
+{
+    OutboxBatch batch;
+    batch.entries = co_await store.inFlightBatch();
+    if (!batch.entries.isEmpty()) {
+        batch.batchId = batch.entries.front().batchId;
+        co_return batch;
+    }
+    batch.entries = co_await store.nextUnbatched();
+    co_return batch;
+}
+
+} // namespace
+
+QCoro::Task<void> SyncEngine::Impl::seedOutboxOnFirstSync()
+{
+    if (co_await store.metaGet(QString::fromLatin1(sync_meta::firstSyncDone)) == QStringLiteral("1"))
+        co_return;
+    const bool adopting = co_await store.metaGet(QString::fromLatin1(sync_meta::settingsAdopt)) == QStringLiteral("1");
+    for (SyncSource* source : parts.sources.all()) {
+        if (!source)
+            continue;
+        // While the account's settings are adopted, the local ones are not pushed as a whole.
+        if (adopting && source == static_cast<SyncSource*>(parts.sources.settings.get()))
+            continue;
+        const QStringList uids = co_await source->allUids();
+        co_await store.enqueueAll(source->entityName(), uids, nowMs());
+    }
+    const std::optional<QString> done = QStringLiteral("1");
+    co_await store.metaSet(QString::fromLatin1(sync_meta::firstSyncDone), done);
+    co_await refreshPendingStrict();
+}
+
+QCoro::Task<std::optional<SyncChange>> SyncEngine::Impl::changeForEntry(OutboxEntry entry)
+{
+    SyncSource* source = parts.sources.byEntity(entry.entity);
+    if (!source) {
+        co_await rejectEntry(entry, QStringLiteral("entity_unknown"));
+        co_return std::nullopt;
+    }
+    const std::optional<LocalSyncRecord> record = co_await source->read(entry.uid);
+    SyncChange change;
+    change.entity = entry.entity;
+    change.uid = entry.uid;
+    change.schemaVersion = kSupportedSchemaVersion;
+    if (!record) {
+        // Gone locally: pushed as a deletion with a fresh clock value.
+        change.hlc = parts.clock->nextText();
+        change.deleted = true;
+        co_return change;
+    }
+    change.hlc = record->hlc;
+    change.deleted = record->deleted;
+    if (!record->deleted)
+        change.payload = record->payload;
+    co_return change;
+}
+
+QCoro::Task<void> SyncEngine::Impl::rejectEntry(OutboxEntry entry, QString reason)
+{
+    co_await store.deleteEntry(entry.entity, entry.uid);
+    runError = SyncError::recordRejected(reason);
+    qCWarning(lcSyncEngine).noquote() << "sync: registo recusado" << entry.entity + QLatin1Char(':') + entry.uid
+                                      << "(" + reason + ")";
+    updateStatus({.error = runError});
+}
+
+QCoro::Task<void> SyncEngine::Impl::restampBatch(QList<OutboxEntry> entries)
+{
+    for (const OutboxEntry& entry : entries) {
+        SyncSource* source = parts.sources.byEntity(entry.entity);
+        if (!source)
+            continue;
+        const std::optional<LocalSyncRecord> record = co_await source->read(entry.uid);
+        if (!record)
+            continue;
+        const QString hlc = parts.clock->tick().toString();
+        std::optional<nlohmann::json> payload;
+        if (!record->deleted)
+            payload = record->payload;
+        co_await source->applyRemote(entry.uid, record->deleted, hlc, payload);
+    }
+}
+
+QCoro::Task<void> SyncEngine::Impl::setCursor(std::int64_t cursor)
+{
+    q->cursor_ = cursor;
+    const std::optional<QString> text = QString::number(cursor);
+    co_await store.metaSet(QString::fromLatin1(sync_meta::cursor), text);
+}
+
+QCoro::Task<bool> SyncEngine::Impl::push()
+{
+    bool cursorHeld = false;
+    int restamps = 0;
+    const QString scope = QString::fromLatin1(SyncEngine::scope);
+    for (;;) {
+        const OutboxBatch next = co_await nextBatch(store);
+        if (next.entries.isEmpty())
+            co_return cursorHeld;
+        const bool fresh = !next.batchId.has_value();
+        const QString id = fresh ? randomHexId() : *next.batchId;
+
+        std::vector<SyncChange> changes;
+        QList<OutboxEntry> included;
+        std::int64_t bytes = 0;
+        for (const OutboxEntry& entry : next.entries) {
+            const std::optional<SyncChange> change = co_await changeForEntry(entry);
+            if (!change)
+                continue;
+            const std::int64_t size = payloadByteSize(*change);
+            if (size > kMaxPayloadBytes) {
+                co_await rejectEntry(entry, QStringLiteral("payload_too_large"));
+                continue;
+            }
+            if (fresh && !included.isEmpty()
+                && (int(changes.size()) >= kMaxBatchChanges || bytes + size > kMaxBatchBytes))
+                break;  // the rest wait for a later batch
+            changes.push_back(*change);
+            included.append(entry);
+            bytes += size;
+            if (change->entity == QStringLiteral("settings"))
+                familyDirty = true;
+        }
+        if (changes.empty()) {
+            if (!fresh)
+                co_await store.releaseBatch(id);
+            continue;
+        }
+        if (fresh) {
+            // The id is on disk before anything is sent: an interrupted batch goes again under it.
+            co_await store.assignBatch(id, included);
+            continue;
+        }
+
+        PushBatch batch{id, q->cursor_, std::move(changes)};
+        std::optional<PushResult> answer;
+        std::optional<SyncApiException> refusal;
+        try {
+            const std::function<QCoro::Task<PushResult>(QString)> send = [this, scope, batch](QString token) {
+                return sendPush(*parts.cloud, scope, batch, token);
+            };
+            answer = co_await parts.account->authorizedSync<PushResult>(send);
+        } catch (const SyncApiException& error) {
+            refusal = error;
+        }
+        if (refusal) {
+            const SyncApiException& error = *refusal;
+            if (error.status() == 400 && error.message() == QStringLiteral("hlc_in_future") && restamps < kMaxRestamps) {
+                const std::int64_t serverMs = error.integerDetail("server_time").value_or(nowMs());
+                parts.clock->adjustToServer(serverMs);
+                co_await restampBatch(included);
+                ++restamps;
+                continue;
+            }
+            if (error.status() == 409) {
+                co_await store.releaseBatch(id);
+                cursorHeld = true;
+                continue;
+            }
+            if (error.status() == 400 || error.status() == 413) {
+                const std::optional<qint64> index = error.integerDetail("index");
+                if (index && *index >= 0 && *index < included.size()) {
+                    co_await store.releaseBatch(id);
+                    co_await rejectEntry(included.at(int(*index)), error.message());
+                    continue;
+                }
+            }
+            throw error;
+        }
+
+        const PushResult& result = *answer;
+        for (const std::int64_t index : result.rejected) {
+            if (index >= 0 && index < included.size())
+                co_await rejectEntry(included.at(int(index)), QStringLiteral("rejected"));
+        }
+        co_await store.ackBatch(id);
+        // The server's numbering does not continue this device's cursor: the pull downloads a
+        // snapshot instead.
+        if (!result.replayed && result.firstSeq <= q->cursor_)
+            snapshotNeeded = true;
+        if (cursorHeld || result.firstSeq != q->cursor_ + 1)
+            cursorHeld = true;
+        else
+            co_await setCursor(result.acceptedUntilSeq);
+        co_await refreshPendingStrict();
+        if (result.maxSchemaVersion > kSupportedSchemaVersion)
+            throw SyncSchemaException(int(result.maxSchemaVersion));
+    }
+}
+
+} // namespace orvanta
