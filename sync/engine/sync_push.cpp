@@ -11,6 +11,8 @@
 #include "sync/sources/sync_source.h"
 #include "sync/store/sync_meta_keys.h"
 
+#include <deque>
+
 namespace orvanta {
 
 namespace {
@@ -137,8 +139,19 @@ QCoro::Task<bool> SyncEngine::Impl::push()
         std::vector<SyncChange> changes;
         QList<OutboxEntry> included;
         std::int64_t bytes = 0;
+        // The records are asked for a batch's worth at a time: the reads queue up on the
+        // database together instead of one round trip each.
+        std::deque<QCoro::Task<std::optional<SyncChange>>> reads;
+        qsizetype asked = 0;
         for (const OutboxEntry& entry : next.entries) {
-            const std::optional<SyncChange> change = co_await changeForEntry(entry);
+            if (reads.empty()) {
+                const qsizetype upTo = std::min(next.entries.size(), asked + kMaxBatchChanges);
+                for (; asked < upTo; ++asked)
+                    reads.push_back(changeForEntry(next.entries.at(asked)));
+            }
+            QCoro::Task<std::optional<SyncChange>> read = std::move(reads.front());
+            reads.pop_front();
+            const std::optional<SyncChange> change = co_await std::move(read);
             if (!change)
                 continue;
             const std::int64_t size = payloadByteSize(*change);
@@ -148,7 +161,7 @@ QCoro::Task<bool> SyncEngine::Impl::push()
             }
             if (fresh && !included.isEmpty()
                 && (int(changes.size()) >= kMaxBatchChanges || bytes + size > kMaxBatchBytes))
-                break;  // the rest wait for a later batch
+                break;  // the rest wait for a later batch (reads already asked for finish unused)
             changes.push_back(*change);
             included.append(entry);
             bytes += size;

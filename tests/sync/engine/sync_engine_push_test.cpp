@@ -149,6 +149,16 @@ TEST_F(SyncEnginePushTest, OversizedRecordsLeaveTheOutboxAndBatchesCloseBeforeTh
     EXPECT_EQ(a.engine->status().error, SyncError::recordRejected(QStringLiteral("payload_too_large")));
     EXPECT_EQ(a.outboxCount(), 0);
     Q_UNUSED(over);
+
+    // Four of the largest fill a batch exactly; the fifth goes in the next.
+    server.clearRequests();
+    for (int i = 0; i < 5; ++i)
+        eventOfSize(a, QStringLiteral("Máximo %1").arg(i), 65536);
+    a.sync();
+    pushes = pushBodies(server);
+    ASSERT_EQ(pushes.size(), 2u);
+    EXPECT_EQ(pushes[0]["changes"].size(), 4u);
+    EXPECT_EQ(pushes[1]["changes"].size(), 1u);
 }
 
 TEST_F(SyncEnginePushTest, AnEventEditedWhileItsBatchIsOutIsSentAgainWithItsNewVersion)
@@ -286,6 +296,21 @@ TEST_F(SyncEnginePushTest, AConflictSendsTheSameRowsAtOnceUnderANewId)
     EXPECT_EQ(a.outboxCount(), 0);
     EXPECT_EQ(a.engine->status().state, SyncState::idle);
     EXPECT_FALSE(a.engine->status().error);
+}
+
+TEST_F(SyncEnginePushTest, AfterAConflictTheCursorStaysForTheRestOfThePush)
+{
+    Device& a = boundDevice();
+    for (int i = 0; i < 150; ++i)
+        a.createEvent(QStringLiteral("K%1").arg(i));
+    server.addFault(CloudFault::conflict(QStringLiteral("orvanta")));
+    a.sync();
+    const auto pushes = pushBodies(server);
+    ASSERT_EQ(pushes.size(), 3u);
+    EXPECT_EQ(pushes[1]["cursor"], 0);
+    EXPECT_EQ(pushes[2]["cursor"], 0) << "held, although the batch after the conflict continued the cursor";
+    EXPECT_EQ(a.engine->cursor(), 150) << "the pull caught up";
+    EXPECT_EQ(a.outboxCount(), 0);
 }
 
 TEST_F(SyncEnginePushTest, ARefusalNamingAChangeDropsThatRowAndSendsTheRest)

@@ -1,0 +1,334 @@
+// Which account the local data belongs to, against the local cloud server: binding after a lost
+// session, a switch of accounts with and without unsent changes, the crash-safe wipe, signing out
+// and deleting the account.
+#include "tests/sync/engine/engine_harness.h"
+
+#include <gtest/gtest.h>
+
+using namespace orvanta;
+using namespace orvanta::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kPushPath = QStringLiteral("/v1/sync/orvanta/push");
+const QString kMinutes = QStringLiteral("default_reminder_minutes");
+const QString kTheme = QStringLiteral("theme_mode");
+
+class SyncEngineAccountTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.start()) << server.errorString().toStdString();
+        device = std::make_unique<Device>(server, QStringLiteral("a"));
+    }
+    void TearDown() override
+    {
+        if (device)
+            device->settle();
+        device.reset();
+    }
+
+    // Bound to "ana" with two events and the reminder default and theme set, all sent.
+    Device& anasDevice()
+    {
+        Device& a = *device;
+        a.signIn(QStringLiteral("ana"));
+        a.start();
+        a.createEvent(QStringLiteral("Ana 1"));
+        a.createEvent(QStringLiteral("Ana 2"));
+        waitForTask(a.prefs->write(kMinutes, QStringLiteral("30")));
+        waitForTask(a.prefs->write(kTheme, QStringLiteral("dark")));
+        a.sync();
+        EXPECT_EQ(a.outboxCount(), 0);
+        EXPECT_EQ(a.meta(QStringLiteral("owner_user_id")), QStringLiteral("ana"));
+        return a;
+    }
+    // The session ends here without a sign-out (as when the server refuses it).
+    static void loseSession(Device& d)
+    {
+        waitForTask(d.account->signOutLocally());
+        ASSERT_TRUE(waitUntil([&] { return d.engine->status().state == SyncState::signedOut; }));
+        d.settle();
+    }
+    // Signs `sub` in and waits for the binding and the runs it set off.
+    static void signInAndSettle(Device& d, const QString& sub)
+    {
+        d.signIn(sub);
+        ASSERT_TRUE(waitUntil([&] {
+            const SyncState s = d.engine->status().state;
+            return s != SyncState::signedOut && s != SyncState::syncing && !d.engine->runInFlight();
+        }));
+        d.settle();
+    }
+
+    LocalCloudServer server;
+    std::unique_ptr<Device> device;
+};
+
+TEST_F(SyncEngineAccountTest, TheSameAccountAfterALostSessionContinuesWhereItLeftOff)
+{
+    Device& a = anasDevice();
+    server.service().revokeSessions(QStringLiteral("ana"));
+    a.createEvent(QStringLiteral("Offline 1"));
+    a.statuses.clear();
+    a.time->advance(2s);
+    a.settle();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(a.engine->status().state, SyncState::signedOut);
+    const bool lostShown = std::any_of(a.statuses.begin(), a.statuses.end(), [](const SyncStatus& s) {
+        return s.state == SyncState::signedOut && s.error == SyncError::sessionLost(QStringLiteral("invalid_token"));
+    });
+    EXPECT_TRUE(lostShown);
+    EXPECT_EQ(a.realtime->enabled, false);
+
+    a.createEvent(QStringLiteral("Offline 2"));
+    EXPECT_EQ(a.outboxCount(), 2) << "local edits keep filling the outbox";
+    server.clearRequests();
+    signInAndSettle(a, QStringLiteral("ana"));
+    EXPECT_EQ(a.engine->status().state, SyncState::idle);
+    EXPECT_EQ(a.titles(), (QStringList{"Ana 1", "Ana 2", "Offline 1", "Offline 2"})) << "nothing wiped";
+    EXPECT_EQ(a.outboxCount(), 0);
+    // The batch the refused push had formed goes first, then the change made since.
+    const auto pushes = pushBodies(server);
+    ASSERT_EQ(pushes.size(), 2u);
+    EXPECT_EQ(pushes[0]["changes"][0]["payload"]["title"], "Offline 1");
+    EXPECT_EQ(pushes[1]["changes"][0]["payload"]["title"], "Offline 2");
+    EXPECT_EQ(a.meta(QStringLiteral("first_sync_done")), QStringLiteral("1")) << "no new seeding";
+}
+
+TEST_F(SyncEngineAccountTest, AnotherAccountOverDataWithNothingUnsentWipesItAndTakesTheAccountsData)
+{
+    // Bea's account already holds an event from another device.
+    {
+        Device other(server, QStringLiteral("other"));
+        other.signIn(QStringLiteral("bea"));
+        other.start();
+        other.createEvent(QStringLiteral("Bea"));
+        other.sync();
+        ASSERT_EQ(server.service().changes(QStringLiteral("bea"), QStringLiteral("orvanta")).size(), 1u);
+    }
+    Device& a = anasDevice();
+    QSet<QString> anasUids;
+    for (const EventModelData& row : waitForTask(a.dao.allLive()))
+        anasUids.insert(row.uid);
+    loseSession(a);
+    signInAndSettle(a, QStringLiteral("bea"));
+
+    EXPECT_EQ(a.engine->status().state, SyncState::idle);
+    EXPECT_EQ(a.titles(), QStringList{"Bea"}) << "Ana's events went; Bea's came with the snapshot";
+    EXPECT_EQ(waitForTask(a.backend->read(kMinutes)), std::nullopt) << "the reminder defaults are cleared";
+    EXPECT_EQ(waitForTask(a.backend->read(kTheme)), QStringLiteral("dark")) << "other settings stay";
+    EXPECT_EQ(a.meta(QStringLiteral("owner_user_id")), QStringLiteral("bea"));
+    EXPECT_EQ(a.meta(QStringLiteral("snapshot_pending")), std::nullopt) << "the snapshot ran";
+    EXPECT_EQ(a.meta(QStringLiteral("clear_pending")), std::nullopt);
+    EXPECT_EQ(requestCount(server, "snapshot"), 1);
+    // None of Ana's events reached Bea's account.
+    for (const auto& stored : server.service().changes(QStringLiteral("bea"), QStringLiteral("orvanta")))
+        EXPECT_FALSE(anasUids.contains(QString::fromStdString(stored.change["uid"].get<std::string>())));
+}
+
+TEST_F(SyncEngineAccountTest, UnsentChangesOfThePreviousOwnerWaitForTheUsersDecision)
+{
+    Device& a = anasDevice();
+    loseSession(a);
+    for (int i = 0; i < 3; ++i)
+        a.createEvent(QStringLiteral("Não enviado %1").arg(i));
+    signInAndSettle(a, QStringLiteral("bea"));
+
+    EXPECT_EQ(a.engine->status().state, SyncState::accountSwitchPending);
+    EXPECT_EQ(a.engine->status().pending, 3);
+    EXPECT_FALSE(a.realtime->enabled);
+    EXPECT_EQ(waitForTask(a.engine->readPendingSwitch()), PendingAccountSwitch{3});
+    EXPECT_EQ(a.titles().size(), 5) << "nothing deleted";
+    const int pulls = requestCount(server, "pull");
+    a.sync();
+    a.engine->nudge();
+    a.settle();
+    EXPECT_EQ(requestCount(server, "pull"), pulls) << "no run while the switch waits";
+
+    // Refused: Bea leaves, Ana's data stays with its three changes.
+    waitForTask(a.engine->dropPendingSwitch());
+    EXPECT_FALSE(a.account->currentSession());
+    EXPECT_EQ(a.engine->status().state, SyncState::signedOut);
+    EXPECT_EQ(waitForTask(a.engine->readPendingSwitch()), std::nullopt);
+    EXPECT_EQ(a.outboxCount(), 3);
+    EXPECT_EQ(a.meta(QStringLiteral("owner_user_id")), QStringLiteral("ana"));
+
+    // Asked again, and accepted: wiped and bound to Bea.
+    signInAndSettle(a, QStringLiteral("bea"));
+    ASSERT_EQ(waitForTask(a.engine->readPendingSwitch()), PendingAccountSwitch{3});
+    waitForTask(a.engine->acceptAccountSwitch());
+    a.settle();
+    EXPECT_EQ(a.engine->status().state, SyncState::idle);
+    EXPECT_TRUE(a.titles().isEmpty());
+    EXPECT_EQ(a.meta(QStringLiteral("owner_user_id")), QStringLiteral("bea"));
+    EXPECT_EQ(waitForTask(a.engine->readPendingSwitch()), std::nullopt);
+    EXPECT_TRUE(a.realtime->enabled);
+}
+
+TEST_F(SyncEngineAccountTest, AWipeCutShortIsFinishedByTheNextBindingOfAUser)
+{
+    Device& a = anasDevice();
+    loseSession(a);
+    // As if the process had ended right after marking the wipe.
+    a.setMeta(QStringLiteral("clear_pending"), QStringLiteral("1"));
+    a.makeEngine();
+    a.start();
+    EXPECT_EQ(a.engine->status().state, SyncState::signedOut);
+    EXPECT_EQ(a.meta(QStringLiteral("clear_pending")), QStringLiteral("1")) << "no user: the marker stays";
+    EXPECT_EQ(a.titles().size(), 2);
+
+    signInAndSettle(a, QStringLiteral("ana"));
+    EXPECT_EQ(a.meta(QStringLiteral("clear_pending")), std::nullopt);
+    EXPECT_EQ(a.meta(QStringLiteral("owner_user_id")), QStringLiteral("ana"));
+    EXPECT_EQ(a.engine->status().state, SyncState::idle);
+    // Wiped, then the account's own snapshot brought its events back.
+    EXPECT_EQ(a.titles(), (QStringList{"Ana 1", "Ana 2"}));
+    EXPECT_EQ(requestCount(server, "snapshot"), 1);
+}
+
+TEST_F(SyncEngineAccountTest, AFailedWipeIsShownAndARequestedSyncRedoesIt)
+{
+    Device& a = anasDevice();
+    loseSession(a);
+    a.backend->failingWrites.insert(kMinutes);
+    signInAndSettle(a, QStringLiteral("bea"));
+    EXPECT_EQ(a.engine->status().state, SyncState::error);
+    EXPECT_EQ(a.engine->status().error, SyncError::clearFailed());
+    EXPECT_FALSE(a.engine->status().realtime);
+    EXPECT_EQ(a.meta(QStringLiteral("clear_pending")), QStringLiteral("1"));
+    EXPECT_EQ(a.outboxCount(), 0);
+    EXPECT_TRUE(a.titles().isEmpty()) << "the steps before the failure stay done";
+    a.engine->nudge();
+    a.settle();
+    EXPECT_EQ(a.engine->status().error, SyncError::clearFailed()) << "still failing";
+
+    a.backend->failingWrites.clear();
+    a.sync();
+    a.settle();
+    EXPECT_EQ(a.engine->status().state, SyncState::idle);
+    EXPECT_EQ(a.meta(QStringLiteral("clear_pending")), std::nullopt);
+    EXPECT_EQ(a.meta(QStringLiteral("owner_user_id")), QStringLiteral("bea"));
+    EXPECT_EQ(waitForTask(a.backend->read(kMinutes)), std::nullopt);
+}
+
+TEST_F(SyncEngineAccountTest, SigningOutWithUnsentChangesOfflineAsksFirstThenDiscards)
+{
+    Device& a = anasDevice();
+    server.addFault(CloudFault::dropConnection(QStringLiteral("POST"), kPushPath).withTimes(-1));
+    a.createEvent(QStringLiteral("Preso 1"));
+    a.createEvent(QStringLiteral("Preso 2"));
+
+    const SignOutResult asked = waitForTask(a.engine->signOut(false));
+    EXPECT_EQ(asked, (SignOutResult{SignOutStatus::unsentChanges, 2, true, false}));
+    EXPECT_TRUE(a.account->currentSession()) << "nothing changes";
+    EXPECT_EQ(a.titles().size(), 4);
+
+    const SignOutResult done = waitForTask(a.engine->signOut(true));
+    EXPECT_EQ(done, (SignOutResult{SignOutStatus::signedOut, 2, true, true}));
+    EXPECT_EQ(done.toString(), QStringLiteral("SignOutResult(SignOutStatus.signedOut unsent=2 offline=true cleared=true)"));
+    EXPECT_FALSE(a.account->currentSession());
+    EXPECT_EQ(a.engine->status().state, SyncState::signedOut);
+    EXPECT_EQ(a.engine->status().pending, 0);
+    EXPECT_FALSE(a.engine->status().lastSyncAt);
+    EXPECT_TRUE(a.titles().isEmpty());
+    EXPECT_EQ(a.outboxCount(), 0);
+    EXPECT_EQ(a.meta(QStringLiteral("owner_user_id")), std::nullopt);
+    EXPECT_EQ(a.meta(QStringLiteral("clear_pending")), std::nullopt);
+    EXPECT_EQ(a.time->liveCount(), 0u) << "no retry left armed";
+    server.clearFaults();
+}
+
+TEST_F(SyncEngineAccountTest, SigningOutWithNothingUnsentSendsNothing)
+{
+    Device& a = anasDevice();
+    server.clearRequests();
+    const SignOutResult result = waitForTask(a.engine->signOut(false));
+    EXPECT_EQ(result, (SignOutResult{SignOutStatus::signedOut, 0, false, true}));
+    EXPECT_EQ(requestCount(server, "push") + requestCount(server, "pull"), 0);
+    EXPECT_EQ(server.requestsTo(QStringLiteral("/v1/auth/logout")).size(), 1);
+    EXPECT_EQ(waitForTask(a.engine->signOut(false)), (SignOutResult{SignOutStatus::notSignedIn, 0, false, false}));
+}
+
+TEST_F(SyncEngineAccountTest, SigningOutWhileASwitchWaitsSignsTheNewAccountOutAndKeepsTheOldData)
+{
+    Device& a = anasDevice();
+    loseSession(a);
+    a.createEvent(QStringLiteral("Guardado"));
+    signInAndSettle(a, QStringLiteral("bea"));
+    ASSERT_EQ(a.engine->status().state, SyncState::accountSwitchPending);
+
+    const SignOutResult result = waitForTask(a.engine->signOut(false));
+    EXPECT_EQ(result, (SignOutResult{SignOutStatus::signedOut, 0, false, false}));
+    EXPECT_FALSE(a.account->currentSession());
+    EXPECT_EQ(a.outboxCount(), 1);
+    EXPECT_EQ(a.titles().size(), 3);
+    EXPECT_EQ(a.meta(QStringLiteral("owner_user_id")), QStringLiteral("ana"));
+}
+
+TEST_F(SyncEngineAccountTest, DeletingTheAccountKeepsTheEventsAndTheClockButNotTheBinding)
+{
+    Device& a = anasDevice();
+    const QString seenKey = QStringLiteral("settings_seen:") + kTheme;
+    ASSERT_TRUE(a.meta(seenKey));
+    const QString jobId = waitForTask(a.engine->deleteAccount(QStringLiteral("ana@example.org")));
+    EXPECT_FALSE(jobId.isEmpty());
+    EXPECT_FALSE(a.account->currentSession());
+    EXPECT_EQ(a.engine->status().state, SyncState::signedOut);
+    EXPECT_FALSE(a.engine->status().lastSyncAt);
+    EXPECT_EQ(a.titles(), (QStringList{"Ana 1", "Ana 2"}));
+    EXPECT_EQ(a.meta(QStringLiteral("owner_user_id")), std::nullopt);
+    EXPECT_EQ(a.meta(QStringLiteral("cursor")), std::nullopt);
+    EXPECT_EQ(a.meta(QStringLiteral("first_sync_done")), std::nullopt);
+    EXPECT_TRUE(a.meta(QStringLiteral("hlc_last")));
+    EXPECT_TRUE(a.meta(QStringLiteral("hlc_device")));
+    EXPECT_TRUE(a.meta(seenKey));
+    EXPECT_EQ(a.engine->cursor(), 0);
+}
+
+TEST_F(SyncEngineAccountTest, AFailedDeletionKeepsTheAccountSyncing)
+{
+    Device& a = anasDevice();
+    EXPECT_ANY_THROW(waitForTask(a.engine->deleteAccount(QStringLiteral("wrong"))));
+    EXPECT_TRUE(a.account->currentSession());
+    a.settle();
+    EXPECT_EQ(a.engine->status().state, SyncState::idle);
+    EXPECT_EQ(a.meta(QStringLiteral("owner_user_id")), QStringLiteral("ana"));
+    a.createEvent(QStringLiteral("Continua"));
+    a.time->advance(2s);
+    a.settle();
+    EXPECT_EQ(a.outboxCount(), 0) << "runs go on";
+}
+
+TEST_F(SyncEngineAccountTest, DeletingWhileAWipeIsUnfinishedLeavesTheStateForTheNextBinding)
+{
+    Device& a = anasDevice();
+    a.setMeta(QStringLiteral("clear_pending"), QStringLiteral("1"));
+    const std::optional<QString> cursor = a.meta(QStringLiteral("cursor"));
+    waitForTask(a.engine->deleteAccount(QStringLiteral("ana@example.org")));
+    EXPECT_EQ(a.meta(QStringLiteral("owner_user_id")), QStringLiteral("ana"));
+    EXPECT_EQ(a.meta(QStringLiteral("cursor")), cursor);
+    EXPECT_EQ(a.meta(QStringLiteral("clear_pending")), QStringLiteral("1"));
+}
+
+TEST_F(SyncEngineAccountTest, RepeatedReportsOfTheSameUserBindOnceAndAnOlderOwnerKeyMoves)
+{
+    Device& a = *device;
+    a.setMeta(QStringLiteral("user_id"), QStringLiteral("ana"));
+    a.setMeta(QStringLiteral("first_sync_done"), QStringLiteral("1"));
+    a.signIn(QStringLiteral("ana"));
+    a.start();
+    EXPECT_EQ(a.meta(QStringLiteral("owner_user_id")), QStringLiteral("ana"));
+    EXPECT_EQ(a.meta(QStringLiteral("user_id")), std::nullopt);
+    EXPECT_EQ(a.meta(QStringLiteral("settings_adopt")), std::nullopt) << "the same owner: not new to the account";
+    EXPECT_EQ(a.realtime->starts, 1);
+
+    // The account service reports Ana again (a second sign-in of the same user).
+    a.signIn(QStringLiteral("ana"));
+    a.settle();
+    EXPECT_EQ(waitForTask(a.engine->readPendingSwitch()), std::nullopt);
+    EXPECT_EQ(a.realtime->starts, 1) << "no second binding";
+}
+
+} // namespace
