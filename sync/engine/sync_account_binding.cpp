@@ -79,7 +79,8 @@ QCoro::Task<void> SyncEngine::Impl::bindAccount(std::optional<AccountUser> user)
             updateStatus({.state = SyncState::signedOut, .pending = pending, .realtime = false, .clearError = true});
             co_return;
         }
-        if (co_await store.metaGet(key(sync_meta::clearPending))) {
+        const std::optional<QString> unfinished = co_await metaValue(sync_meta::clearPending);
+        if (unfinished) {
             co_await quiesce();
             if (!co_await resetLocalAccountData()) {
                 failClear();
@@ -114,12 +115,12 @@ QCoro::Task<void> SyncEngine::Impl::bindAccount(std::optional<AccountUser> user)
             // New to this account: the next run seeds the outbox and adopts the account's settings.
             q->cursor_ = 0;
             const std::optional<QString> zero = QStringLiteral("0");
-            co_await store.metaSet(key(sync_meta::cursor), zero);
-            co_await store.metaSet(key(sync_meta::firstSyncDone), std::nullopt);
+            co_await setMetaValue(sync_meta::cursor, zero);
+            co_await clearMetaValue(sync_meta::firstSyncDone);
             const std::optional<QString> one = QStringLiteral("1");
-            co_await store.metaSet(key(sync_meta::settingsAdopt), one);
+            co_await setMetaValue(sync_meta::settingsAdopt, one);
             const std::optional<QString> ownerId = user->id;
-            co_await store.metaSet(key(sync_meta::ownerUserId), ownerId);
+            co_await setMetaValue(sync_meta::ownerUserId, ownerId);
         }
         boundUserId = user->id;
         familyDirty = true;
@@ -139,15 +140,15 @@ QCoro::Task<void> SyncEngine::Impl::bindAccount(std::optional<AccountUser> user)
 
 QCoro::Task<std::optional<QString>> SyncEngine::Impl::readOwner()
 {
-    const std::optional<QString> owner = co_await store.metaGet(key(sync_meta::ownerUserId));
+    const std::optional<QString> owner = co_await metaValue(sync_meta::ownerUserId);
     if (owner)
         co_return owner;
-    const std::optional<QString> legacy = co_await store.metaGet(key(sync_meta::legacyUserId));
+    const std::optional<QString> legacy = co_await metaValue(sync_meta::legacyUserId);
     if (!legacy)
         co_return std::nullopt;
     // The older name of the owner moves to the current one.
-    co_await store.metaSet(key(sync_meta::ownerUserId), legacy);
-    co_await store.metaSet(key(sync_meta::legacyUserId), std::nullopt);
+    co_await setMetaValue(sync_meta::ownerUserId, legacy);
+    co_await clearMetaValue(sync_meta::legacyUserId);
     co_return legacy;
 }
 
@@ -166,7 +167,7 @@ QCoro::Task<bool> SyncEngine::Impl::resetLocalAccountData()
 {
     try {
         const std::optional<QString> one = QStringLiteral("1");
-        co_await store.metaSet(key(sync_meta::clearPending), one);
+        co_await setMetaValue(sync_meta::clearPending, one);
         co_await store.clearOutbox();
         if (parts.sources.events)
             co_await parts.sources.events->clearAll();
@@ -177,13 +178,13 @@ QCoro::Task<bool> SyncEngine::Impl::resetLocalAccountData()
         QStringList keep = keptMetaKeys();
         keep << key(sync_meta::ownerUserId) << key(sync_meta::legacyUserId) << key(sync_meta::clearPending);
         co_await store.metaDeleteExcept(keep);
-        co_await store.metaSet(key(sync_meta::settingsAdopt), one);
-        co_await store.metaSet(key(sync_meta::settingsLeftByOwner), one);
-        co_await store.metaSet(key(sync_meta::snapshotPending), one);
-        co_await store.metaSet(key(sync_meta::ownerUserId), std::nullopt);
-        co_await store.metaSet(key(sync_meta::legacyUserId), std::nullopt);
+        co_await setMetaValue(sync_meta::settingsAdopt, one);
+        co_await setMetaValue(sync_meta::settingsLeftByOwner, one);
+        co_await setMetaValue(sync_meta::snapshotPending, one);
+        co_await clearMetaValue(sync_meta::ownerUserId);
+        co_await clearMetaValue(sync_meta::legacyUserId);
         // The marker goes last.
-        co_await store.metaSet(key(sync_meta::clearPending), std::nullopt);
+        co_await clearMetaValue(sync_meta::clearPending);
     } catch (...) {
         co_return false;
     }
@@ -233,7 +234,7 @@ QCoro::Task<SignOutResult> SyncEngine::signOut(bool discard)
     try {
         co_await d.quiesce();
         const std::optional<QString> one = QStringLiteral("1");
-        co_await d.store.metaSet(key(sync_meta::clearPending), one);
+        co_await d.setMetaValue(sync_meta::clearPending, one);
         std::exception_ptr signOutFailure;
         try {
             co_await d.parts.account->signOut();
@@ -242,10 +243,11 @@ QCoro::Task<SignOutResult> SyncEngine::signOut(bool discard)
         }
         if (signOutFailure) {
             // Nothing is wiped: the marker goes again.
-            co_await d.store.metaSet(key(sync_meta::clearPending), std::nullopt);
+            co_await d.clearMetaValue(sync_meta::clearPending);
             std::rethrow_exception(signOutFailure);
         }
-        co_await d.attachAccountQueued(std::nullopt);
+        const std::optional<AccountUser> nobody;
+        co_await d.attachAccountQueued(nobody);
         cleared = co_await d.resetLocalAccountData();
     } catch (...) {
         failure = std::current_exception();
@@ -267,7 +269,8 @@ QCoro::Task<void> SyncEngine::Impl::dropPendingSwitch()
         co_return;
     // The newly signed-in account leaves; the previous owner's data waits for it.
     co_await parts.account->signOut();
-    co_await attachAccountQueued(std::nullopt);
+    const std::optional<AccountUser> nobody;
+    co_await attachAccountQueued(nobody);
     pendingSwitch.reset();
     discardAcceptedFor.reset();
 }
@@ -287,7 +290,8 @@ QCoro::Task<std::optional<PendingAccountSwitch>> SyncEngine::readPendingSwitch()
     Impl& d = *d_;
     if (!started_)
         co_return std::nullopt;
-    co_await d.attachAccountQueued(d.currentUser(), false);
+    const std::optional<AccountUser> user = d.currentUser();
+    co_await d.attachAccountQueued(user, false);
     if (!d.pendingSwitch)
         co_return std::nullopt;
     co_return PendingAccountSwitch{*d.pendingSwitch};
@@ -302,7 +306,8 @@ QCoro::Task<QString> SyncEngine::deleteAccount(QString confirmation)
     try {
         co_await d.quiesce();
         jobId = co_await d.parts.account->deleteAccount(confirmation);
-        co_await d.attachAccountQueued(std::nullopt);
+        const std::optional<AccountUser> nobody;
+        co_await d.attachAccountQueued(nobody);
         co_await d.afterAccountDeleted();
     } catch (...) {
         failure = std::current_exception();
@@ -319,10 +324,12 @@ QCoro::Task<QString> SyncEngine::deleteAccount(QString confirmation)
 QCoro::Task<void> SyncEngine::Impl::afterAccountDeleted()
 {
     // A wipe left unfinished is completed by the next binding instead.
-    if (co_await store.metaGet(key(sync_meta::clearPending)))
+    const std::optional<QString> unfinished = co_await metaValue(sync_meta::clearPending);
+    if (unfinished)
         co_return;
     co_await persistHlc();
-    co_await store.metaDeleteExcept(keptMetaKeys());
+    const QStringList kept = keptMetaKeys();
+    co_await store.metaDeleteExcept(kept);
     q->cursor_ = 0;
     snapshotNeeded = false;
     updateStatus({.clearLastSyncAt = true});

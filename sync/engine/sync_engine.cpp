@@ -119,6 +119,26 @@ void SyncEngine::Impl::setStatus(const SyncStatus& next)
         Qt::QueuedConnection);
 }
 
+QCoro::Task<std::optional<QString>> SyncEngine::Impl::metaValue(const char* name)
+{
+    const QString key = QString::fromLatin1(name);
+    std::optional<QString> value = co_await store.metaGet(key);
+    co_return value;
+}
+
+QCoro::Task<void> SyncEngine::Impl::setMetaValue(const char* name, std::optional<QString> value)
+{
+    const QString key = QString::fromLatin1(name);
+    co_await store.metaSet(key, value);
+}
+
+QCoro::Task<void> SyncEngine::Impl::clearMetaValue(const char* name)
+{
+    const QString key = QString::fromLatin1(name);
+    const std::optional<QString> none;
+    co_await store.metaSet(key, none);
+}
+
 QCoro::Task<void> SyncEngine::Impl::refreshPending()
 {
     try {
@@ -186,24 +206,27 @@ QCoro::Task<void> SyncEngine::Impl::start()
         updateStatus({.state = SyncState::error, .error = SyncError::internal(errorTypeName(failure))});
         std::rethrow_exception(failure);
     }
-    co_await attachAccountQueued(currentUser(), false);
+    const std::optional<AccountUser> user = currentUser();
+    co_await attachAccountQueued(user, false);
 }
 
 QCoro::Task<void> SyncEngine::Impl::loadState()
 {
-    q->cursor_ = parseDecimal(co_await store.metaGet(QString::fromLatin1(sync_meta::cursor))).value_or(0);
+    const std::optional<QString> cursor = co_await metaValue(sync_meta::cursor);
+    q->cursor_ = parseDecimal(cursor).value_or(0);
     if (parts.hlc) {
         // Restores the clock's last value and offset and records the device the clock runs on.
         co_await parts.hlc->loadState(q->deviceId_);
     } else {
-        const HlcStoredState state = parseHlcState(co_await store.metaGet(QString::fromLatin1(sync_meta::hlcLast)),
-                                                   co_await store.metaGet(QString::fromLatin1(sync_meta::hlcOffsetMs)));
+        const std::optional<QString> last = co_await metaValue(sync_meta::hlcLast);
+        const std::optional<QString> offset = co_await metaValue(sync_meta::hlcOffsetMs);
+        const HlcStoredState state = parseHlcState(last, offset);
         parts.clock->restore(state.lastMillis, state.counter, state.offsetMs);
         const std::optional<QString> device = q->deviceId_;
-        co_await store.metaSet(QString::fromLatin1(sync_meta::hlcDevice), device);
+        co_await setMetaValue(sync_meta::hlcDevice, device);
     }
-    const std::optional<std::int64_t> lastMs =
-        parseDecimal(co_await store.metaGet(QString::fromLatin1(sync_meta::lastSyncAt)));
+    const std::optional<QString> lastText = co_await metaValue(sync_meta::lastSyncAt);
+    const std::optional<std::int64_t> lastMs = parseDecimal(lastText);
     const int pending = co_await store.count();
     SyncStatusChange change{.pending = pending};
     if (lastMs)
@@ -218,7 +241,8 @@ QCoro::Task<void> SyncEngine::Impl::purgeOldParked()
     const std::int64_t now = nowMs();
     lastParkedPurgeMs = now;
     try {
-        co_await store.purgeParkedBefore(now - SyncEngine::parkedMaxAgeMs);
+        const std::int64_t cutoff = now - SyncEngine::parkedMaxAgeMs;
+        co_await store.purgeParkedBefore(cutoff);
     } catch (...) {
         // Purged again at the next start or a day later.
     }
@@ -266,7 +290,8 @@ QCoro::Task<void> SyncEngine::Impl::requestSync()
         co_return;
     if (clearFailed && !quiescing) {
         // The unfinished wipe is redone by binding the user again.
-        co_await attachAccountQueued(currentUser(), true);
+        const std::optional<AccountUser> user = currentUser();
+        co_await attachAccountQueued(user, true);
         co_return;
     }
     if (isBlocked())
@@ -357,7 +382,7 @@ QCoro::Task<void> SyncEngine::Impl::runGuarded()
         const Instant now = nowInstant();
         const std::int64_t ms = floor<milliseconds>(now.time_since_epoch()).count();
         const std::optional<QString> stamp = QString::number(ms);
-        co_await store.metaSet(QString::fromLatin1(sync_meta::lastSyncAt), stamp);
+        co_await setMetaValue(sync_meta::lastSyncAt, stamp);
         q->backoff_ = milliseconds(0);
         const int pending = co_await store.count();
         SyncStatusChange change{.state = SyncState::idle, .lastSyncAt = instantToLocal(now), .pending = pending};
@@ -508,8 +533,8 @@ QCoro::Task<void> SyncEngine::Impl::persistHlc()
     try {
         const std::optional<QString> last = hlcLastText(parts.clock->lastMillis(), parts.clock->counter());
         const std::optional<QString> offset = QString::number(parts.clock->offsetMs());
-        co_await store.metaSet(QString::fromLatin1(sync_meta::hlcLast), last);
-        co_await store.metaSet(QString::fromLatin1(sync_meta::hlcOffsetMs), offset);
+        co_await setMetaValue(sync_meta::hlcLast, last);
+        co_await setMetaValue(sync_meta::hlcOffsetMs, offset);
     } catch (...) {
         // Written again after the clock's next change.
     }
@@ -576,8 +601,8 @@ QCoro::Task<QStringList> SyncEngine::purgeableTombstones(QList<std::pair<QString
     if (deletions.isEmpty())
         co_return purgeable;
     SyncStore& store = d_->store;
-    const std::optional<QString> owner = co_await store.metaGet(QString::fromLatin1(sync_meta::ownerUserId));
-    const std::optional<QString> legacy = co_await store.metaGet(QString::fromLatin1(sync_meta::legacyUserId));
+    const std::optional<QString> owner = co_await d_->metaValue(sync_meta::ownerUserId);
+    const std::optional<QString> legacy = co_await d_->metaValue(sync_meta::legacyUserId);
     const QString event = QStringLiteral("event");
     if (!owner && !legacy) {
         // No account ever saw this data: nothing needs the tombstones.

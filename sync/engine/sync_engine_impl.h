@@ -64,6 +64,11 @@ struct SyncEngine::Impl {
     Instant nowInstant() const;
     std::int64_t nowMs() const;
 
+    // --- Meta values (no temporaries inside co_await: GCC 12 may destroy them twice) --------
+    QCoro::Task<std::optional<QString>> metaValue(const char* name);
+    QCoro::Task<void> setMetaValue(const char* name, std::optional<QString> value);
+    QCoro::Task<void> clearMetaValue(const char* name);
+
     // --- Status ------------------------------------------------------------------------------
     void setStatus(const SyncStatus& next);
     void updateStatus(const SyncStatusChange& change) { setStatus(q->status_.copyWith(change)); }

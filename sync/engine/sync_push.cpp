@@ -49,9 +49,11 @@ QCoro::Task<OutboxBatch> nextBatch(SyncStore& store)
 
 QCoro::Task<void> SyncEngine::Impl::seedOutboxOnFirstSync()
 {
-    if (co_await store.metaGet(QString::fromLatin1(sync_meta::firstSyncDone)) == QStringLiteral("1"))
+    const std::optional<QString> seeded = co_await metaValue(sync_meta::firstSyncDone);
+    if (seeded == QStringLiteral("1"))
         co_return;
-    const bool adopting = co_await store.metaGet(QString::fromLatin1(sync_meta::settingsAdopt)) == QStringLiteral("1");
+    const std::optional<QString> adopt = co_await metaValue(sync_meta::settingsAdopt);
+    const bool adopting = adopt == QStringLiteral("1");
     for (SyncSource* source : parts.sources.all()) {
         if (!source)
             continue;
@@ -59,10 +61,12 @@ QCoro::Task<void> SyncEngine::Impl::seedOutboxOnFirstSync()
         if (adopting && source == static_cast<SyncSource*>(parts.sources.settings.get()))
             continue;
         const QStringList uids = co_await source->allUids();
-        co_await store.enqueueAll(source->entityName(), uids, nowMs());
+        const QString entity = source->entityName();
+        const std::int64_t now = nowMs();
+        co_await store.enqueueAll(entity, uids, now);
     }
     const std::optional<QString> done = QStringLiteral("1");
-    co_await store.metaSet(QString::fromLatin1(sync_meta::firstSyncDone), done);
+    co_await setMetaValue(sync_meta::firstSyncDone, done);
     co_await refreshPendingStrict();
 }
 
@@ -70,7 +74,8 @@ QCoro::Task<std::optional<SyncChange>> SyncEngine::Impl::changeForEntry(OutboxEn
 {
     SyncSource* source = parts.sources.byEntity(entry.entity);
     if (!source) {
-        co_await rejectEntry(entry, QStringLiteral("entity_unknown"));
+        const QString reason = QStringLiteral("entity_unknown");
+        co_await rejectEntry(entry, reason);
         co_return std::nullopt;
     }
     const std::optional<LocalSyncRecord> record = co_await source->read(entry.uid);
@@ -121,7 +126,7 @@ QCoro::Task<void> SyncEngine::Impl::setCursor(std::int64_t cursor)
 {
     q->cursor_ = cursor;
     const std::optional<QString> text = QString::number(cursor);
-    co_await store.metaSet(QString::fromLatin1(sync_meta::cursor), text);
+    co_await setMetaValue(sync_meta::cursor, text);
 }
 
 QCoro::Task<bool> SyncEngine::Impl::push()
@@ -156,7 +161,8 @@ QCoro::Task<bool> SyncEngine::Impl::push()
                 continue;
             const std::int64_t size = payloadByteSize(*change);
             if (size > kMaxPayloadBytes) {
-                co_await rejectEntry(entry, QStringLiteral("payload_too_large"));
+                const QString reason = QStringLiteral("payload_too_large");
+                co_await rejectEntry(entry, reason);
                 continue;
             }
             if (fresh && !included.isEmpty()
@@ -208,7 +214,9 @@ QCoro::Task<bool> SyncEngine::Impl::push()
                 const std::optional<qint64> index = error.integerDetail("index");
                 if (index && *index >= 0 && *index < included.size()) {
                     co_await store.releaseBatch(id);
-                    co_await rejectEntry(included.at(int(*index)), error.message());
+                    const OutboxEntry rejected = included.at(int(*index));
+                    const QString reason = error.message();
+                    co_await rejectEntry(rejected, reason);
                     continue;
                 }
             }
@@ -218,7 +226,11 @@ QCoro::Task<bool> SyncEngine::Impl::push()
         const PushResult& result = *answer;
         for (const std::int64_t index : result.rejected) {
             if (index >= 0 && index < included.size())
-                co_await rejectEntry(included.at(int(index)), QStringLiteral("rejected"));
+            {
+                const OutboxEntry rejected = included.at(int(index));
+                const QString reason = QStringLiteral("rejected");
+                co_await rejectEntry(rejected, reason);
+            }
         }
         co_await store.ackBatch(id);
         // The server's numbering does not continue this device's cursor: the pull downloads a
