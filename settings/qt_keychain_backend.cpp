@@ -1,6 +1,11 @@
 #include "settings/qt_keychain_backend.h"
 
+#include <QCoro/QCoroDBusPendingCall>
+#include <QCoro/QCoroDBusPendingReply>
 #include <QCoro/QCoroSignal>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusPendingReply>
 #include <qt6keychain/keychain.h>
 
 #include <memory>
@@ -37,9 +42,50 @@ QString errorCode(QKeychain::Error error)
     return QStringLiteral("OtherError");
 }
 
-KeychainError failure(QKeychain::Error error)
+// The keyring services a Linux desktop may have: the freedesktop Secret Service (GNOME Keyring,
+// KWallet's own implementation of it, KeePassXC) and KWallet itself.
+const QStringList& keyringServiceNames()
 {
-    return KeychainError(errorCode(error), error == QKeychain::NoBackendAvailable);
+    static const QStringList names{QStringLiteral("org.freedesktop.secrets"), QStringLiteral("org.kde.kwalletd6"),
+                                   QStringLiteral("org.kde.kwalletd5")};
+    return names;
+}
+
+// Whether the session bus has a keyring service, running or started on demand. The keyring
+// library reports a missing service as a plain failure; this tells that case apart, so the user
+// hears that a keyring is needed rather than that something went wrong.
+QCoro::Task<bool> keyringServiceExists()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface())
+        co_return false;
+    QDBusConnectionInterface* names = bus.interface();
+    for (const QString& name : keyringServiceNames()) {
+        QDBusPendingReply<bool> owned = names->asyncCall(QStringLiteral("NameHasOwner"), name);
+        co_await owned;
+        if (owned.isValid() && owned.value())
+            co_return true;
+    }
+    QDBusPendingReply<QStringList> activatable = names->asyncCall(QStringLiteral("ListActivatableNames"));
+    co_await activatable;
+    if (!activatable.isValid())
+        co_return true; // the bus did not say: not known to be missing
+    for (const QString& name : keyringServiceNames())
+        if (activatable.value().contains(name))
+            co_return true;
+    co_return false;
+}
+
+QCoro::Task<KeychainError> failure(QKeychain::Error error)
+{
+    if (error == QKeychain::NoBackendAvailable)
+        co_return KeychainError(errorCode(error), true);
+    if (error == QKeychain::OtherError || error == QKeychain::AccessDenied) {
+        QCoro::Task<bool> asking = keyringServiceExists();
+        if (!co_await asking)
+            co_return KeychainError(QStringLiteral("NoKeyringService"), true);
+    }
+    co_return KeychainError(errorCode(error), false);
 }
 
 struct LaterDeleter {
@@ -74,8 +120,11 @@ QCoro::Task<std::optional<QString>> QtKeychainBackend::read(QString key)
     const QKeychain::Error error = co_await call;
     if (error == QKeychain::EntryNotFound)
         co_return std::nullopt;
-    if (error != QKeychain::NoError)
-        throw failure(error);
+    if (error != QKeychain::NoError) {
+        QCoro::Task<KeychainError> describing = failure(error);
+        const KeychainError described = co_await describing;
+        throw described;
+    }
     co_return job->textData();
 }
 
@@ -85,8 +134,11 @@ QCoro::Task<> QtKeychainBackend::write(QString key, QString value)
     job->setTextData(value);
     QCoro::Task<QKeychain::Error> call = run(job.get());
     const QKeychain::Error error = co_await call;
-    if (error != QKeychain::NoError)
-        throw failure(error);
+    if (error != QKeychain::NoError) {
+        QCoro::Task<KeychainError> describing = failure(error);
+        const KeychainError described = co_await describing;
+        throw described;
+    }
 }
 
 QCoro::Task<> QtKeychainBackend::remove(QString key)
@@ -94,8 +146,11 @@ QCoro::Task<> QtKeychainBackend::remove(QString key)
     const auto job = makeJob<QKeychain::DeletePasswordJob>(key);
     QCoro::Task<QKeychain::Error> call = run(job.get());
     const QKeychain::Error error = co_await call;
-    if (error != QKeychain::NoError && error != QKeychain::EntryNotFound)
-        throw failure(error);
+    if (error != QKeychain::NoError && error != QKeychain::EntryNotFound) {
+        QCoro::Task<KeychainError> describing = failure(error);
+        const KeychainError described = co_await describing;
+        throw described;
+    }
 }
 
 } // namespace orvanta

@@ -13,8 +13,9 @@ namespace orvanta::testing {
 
 class PrivateBus {
 public:
-    // Starts the daemon and waits for its address (at most 5 s).
-    PrivateBus();
+    // Starts the daemon and waits for its address (at most 5 s): a session bus, or one set up by
+    // `configFile` (a bus without the desktop's activatable services, say).
+    explicit PrivateBus(const QString& configFile = {});
     // Disconnects every connection made by connect() and stops the daemon.
     ~PrivateBus();
     PrivateBus(const PrivateBus&) = delete;
