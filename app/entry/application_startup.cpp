@@ -616,12 +616,10 @@ void ApplicationStartupSteps::attachWindowCommands(CalendarWindow* calendar, Bac
         if (entryPoints)
             showReleaseNotes(entryPoints, registry_); // runs on by itself
     };
-    // Event ▸ Interpret with AI and its keys: the panel's own action, offered while the gate says
-    // interpretation is available.
-    const QPointer<EventPanel> eventPanel = panel;
-    commands.interpret = [eventPanel] {
-        if (eventPanel)
-            eventPanel->interpretTitle();
+    // Event ▸ Interpret with AI and its keys: through the dictation controller to the open
+    // panel's interpretation, offered while the gate says interpretation is available.
+    commands.interpret = [interpreting = registry_.get<DictationController>()] {
+        interpreting->interpret(); // runs on by itself
     };
     const std::shared_ptr<AiGate> gate = registry_.get<AiGate>();
     commands.aiParseAvailable = [weak = std::weak_ptr<AiGate>(gate)] {

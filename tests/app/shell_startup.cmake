@@ -48,6 +48,7 @@ orvanta_test(shell_entry_tests
     ${CMAKE_CURRENT_LIST_DIR}/startup_fixture.h
     ${CMAKE_CURRENT_LIST_DIR}/window_keyboard_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/settings_entry_ai_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/startup_ai_test.cpp
     ${PROJECT_SOURCE_DIR}/tests/support/preferences_fakes.h
     ${CMAKE_CURRENT_LIST_DIR}/category_log_capture.h
     ${PROJECT_SOURCE_DIR}/tests/design/fake_portal.h
