@@ -326,6 +326,29 @@ void AiSettingsSection::render()
         m_dictationNotice->setWarning(!check->isReady());
     }
     m_dictationNotice->setVisible(check.has_value());
+    orderTabs();
+}
+
+void AiSettingsSection::orderTabs()
+{
+    // Tab goes down the page, also through the rows made after the page was built. Only controls
+    // that take the focus now can be ordered (the others are skipped by Tab anyway).
+    QList<QWidget*> order{m_aiSwitch};
+    if (m_controller)
+        for (const AiProviderConfig& config : m_controller->providers())
+            if (const auto row = m_rows.constFind(config.provider); row != m_rows.cend())
+                order << row->toggle << row->edit;
+    order << m_add;
+    for (const FeatureRow& row : std::as_const(m_features))
+        order << row.toggle << row.configure;
+    QWidget* previous = nullptr;
+    for (QWidget* widget : order) {
+        if (widget->focusPolicy() == Qt::NoFocus)
+            continue;
+        if (previous)
+            QWidget::setTabOrder(previous, widget);
+        previous = widget;
+    }
 }
 
 QCoro::Task<> AiSettingsSection::runSwitch(QString key, bool value, std::function<QCoro::Task<>()> write)

@@ -79,6 +79,7 @@ private:
     void render();
     void retext();
     ProviderRow& providerRow(AiProvider provider);
+    void orderTabs();
     // Stores a switch's value through `write`; on failure the switch shows the stored value again.
     QCoro::Task<> runSwitch(QString key, bool value, std::function<QCoro::Task<>()> write);
     void toast(const QString& message, bool error);

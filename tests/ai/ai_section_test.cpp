@@ -266,6 +266,24 @@ TEST_F(AiSectionTest, RowsDescribeEachAddedProviderAndAllFiveHideAddProvider)
         EXPECT_TRUE(visible("settings-ai-row-" + name)) << name.toStdString();
 }
 
+TEST_F(AiSectionTest, TabGoesDownThePageThroughTheRowsAddedAfterLoading)
+{
+    addStored("mistral", "mk");
+    addStored("openai", "sk");
+    show();
+    window->activateWindow();
+    (void)QTest::qWaitForWindowActive(window.get());
+    find("settings-ai-enabled")->setFocus(Qt::TabFocusReason);
+    QStringList order;
+    for (int i = 0; i < 7; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        order << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString());
+    }
+    EXPECT_EQ(order, (QStringList{"settings-ai-provider-mistral", "settings-ai-edit-mistral", "settings-ai-provider-openai",
+                                  "settings-ai-edit-openai", "settings-ai-add-provider", "settings-ai-feature-speechToText",
+                                  "settings-ai-configure-speechToText"}));
+}
+
 TEST_F(AiSectionTest, WithoutAKeyringTheNoticeShowsAndOnlyAddingIsHeldBack)
 {
     const struct {
