@@ -231,6 +231,50 @@ void EventsDao::Sync::updateById(SqlConnection& c, int id, const EventModelCompa
     if (c.execute(sql, params) > 0) c.announce(eventTable, TableChangeKind::update);
 }
 
+void EventsDao::Sync::updateMany(SqlConnection& c, const std::vector<std::pair<int, EventModelCompanion>>& updates) {
+    // As insertMany: one statement per run of rows that write the same columns, so the search
+    // index is brought up to date once per statement.
+    constexpr std::size_t kMaxParameters = 32000;
+    int changed = 0;
+    std::size_t from = 0;
+    while (from < updates.size()) {
+        checkCompanion(updates[from].second, false);
+        const auto first = toColumns(updates[from].second);
+        if (first.empty()) {
+            ++from;
+            continue;
+        }
+        std::string assignments;
+        for (std::size_t i = 0; i < first.size(); ++i) {
+            assignments += i ? ", " : "";
+            assignments += std::string("\"") + first[i].first + "\" = v.column" + std::to_string(i + 2);
+        }
+        const std::string row = "(?," + placeholders(first.size()) + ")";
+        const std::size_t maxRows = std::max<std::size_t>(1, kMaxParameters / (first.size() + 1));
+        std::string values;
+        SqlParams params;
+        std::size_t rows = 0;
+        std::size_t next = from;
+        while (next < updates.size() && rows < maxRows) {
+            if (next > from) checkCompanion(updates[next].second, false);
+            const auto columns = next == from ? first : toColumns(updates[next].second);
+            const bool sameColumns = std::equal(columns.begin(), columns.end(), first.begin(), first.end(),
+                                                [](const auto& a, const auto& b) { return std::strcmp(a.first, b.first) == 0; });
+            if (!sameColumns) break;
+            values += rows ? "," + row : row;
+            params.push_back(std::int64_t(updates[next].first));
+            for (const auto& [name, value] : columns) params.push_back(value);
+            ++rows;
+            ++next;
+        }
+        changed += c.execute("UPDATE \"event_model\" SET " + assignments + " FROM (VALUES " + values +
+                                 ") AS v WHERE \"event_model\".\"id\" = v.column1",
+                             params);
+        from = next;
+    }
+    if (changed > 0) c.announce(eventTable, TableChangeKind::update);
+}
+
 void EventsDao::Sync::softDeleteById(SqlConnection& c, int id, Instant deletedAt, const QString& hlc) {
     c.atomically([&] {
         SqlParams params{std::int64_t(id)};

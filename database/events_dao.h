@@ -60,6 +60,8 @@ public:
         // Inserts the rows in order, as few statements as their columns allow.
         static void insertMany(SqlConnection& c, const std::vector<EventModelCompanion>& companions);
         static void updateById(SqlConnection& c, int id, const EventModelCompanion& companion);
+        // updateById of each (id, companion), in as few statements as their columns allow.
+        static void updateMany(SqlConnection& c, const std::vector<std::pair<int, EventModelCompanion>>& updates);
         static void softDeleteById(SqlConnection& c, int id, Instant deletedAt, const QString& hlc);
         static int upsertByUid(SqlConnection& c, const QString& uid, const EventModelCompanion& companion);
         static void softDeleteByUid(SqlConnection& c, const QString& uid, Instant deletedAt, const QString& hlc);

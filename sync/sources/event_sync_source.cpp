@@ -90,19 +90,22 @@ std::optional<EventWrite> prepareWrite(const QString& uid, bool deleted, const Q
     return write;
 }
 
-// On the worker: the versions written in order. Rows new to this device are gathered and
-// inserted together (a batch is flushed before anything touches one of its uids again), so a page
-// of new events costs a few statements instead of one per event.
+// On the worker: the versions written in order. New rows and changed rows are gathered and
+// written together (what is gathered is written before anything touches one of its uids again),
+// so a page of events costs a few statements instead of one or two per event.
 void writeOnWorker(SqlConnection& c, const std::vector<EventWrite>& writes, Instant deletedAt) {
     std::vector<EventModelCompanion> inserts;
-    QSet<QString> inserting;
+    std::vector<std::pair<int, EventModelCompanion>> updates;
+    QSet<QString> gathered;
     auto flush = [&] {
         EventsDao::Sync::insertMany(c, inserts);
+        EventsDao::Sync::updateMany(c, updates);
         inserts.clear();
-        inserting.clear();
+        updates.clear();
+        gathered.clear();
     };
     for (const EventWrite& write : writes) {
-        if (inserting.contains(write.uid)) flush();
+        if (gathered.contains(write.uid)) flush();
         if (write.tombstone) {
             EventsDao::Sync::softDeleteByUid(c, write.uid, deletedAt, write.hlc);
             continue;
@@ -116,11 +119,11 @@ void writeOnWorker(SqlConnection& c, const std::vector<EventWrite>& writes, Inst
         if (!existing) {
             written.uid = write.uid;
             inserts.push_back(std::move(written));
-            inserting.insert(write.uid);
         } else {
             written.deletedAt = Value<Instant>::null();  // a received live version revives a tombstone
-            EventsDao::Sync::updateById(c, existing->id, written);
+            updates.emplace_back(existing->id, std::move(written));
         }
+        gathered.insert(write.uid);
     }
     flush();
 }

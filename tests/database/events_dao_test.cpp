@@ -537,6 +537,42 @@ TEST_F(EventsDaoTest, InsertManyWritesEveryRowInOrderAndIndexesItForSearch) {
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM event_model")), 1700);
 }
 
+TEST_F(EventsDaoTest, UpdateManyChangesEachRowAndItsSearchText) {
+    std::vector<std::pair<int, EventModelCompanion>> updates;
+    std::vector<QString> uids;
+    for (int i = 0; i < 1700; ++i) {
+        const int id = insert(QStringLiteral("Antigo %1").arg(i), at(2024, 1, 1, 9), at(2024, 1, 1, 10));
+        EventModelCompanion c = toCompanion(timedDraft(QStringLiteral("Novo %1").arg(i), at(2024, 2, 1, 9), at(2024, 2, 1, 10)));
+        c.hlc = QStringLiteral("h%1").arg(i);
+        // The last rows also clear a deletion: a statement of their own.
+        if (i >= 1698) c.deletedAt = Value<Instant>::null();
+        updates.emplace_back(id, std::move(c));
+    }
+    updates.emplace_back(99999, updates.front().second);  // no such row: nothing
+    QSignalSpy spy(&db, &AppDatabase::tableUpdated);
+    std::function<void(SqlConnection&)> job = [&updates](SqlConnection& c) { EventsDao::Sync::updateMany(c, updates); };
+    awaitTask(db.run<void>(job));
+    EXPECT_EQ(spy.size(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM event_model WHERE title LIKE 'Novo %'")), 1700);
+    for (int i : {0, 1, 1000, 1698, 1699}) {
+        const auto row = awaitTask(dao.findById(updates[std::size_t(i)].first));
+        ASSERT_TRUE(row.has_value());
+        EXPECT_EQ(row->title, QStringLiteral("Novo %1").arg(i));
+        EXPECT_EQ(row->hlc, QStringLiteral("h%1").arg(i));
+        EXPECT_EQ(row->startAt, at(2024, 2, 1, 9));
+    }
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM event_model")), 1700);
+    EXPECT_EQ(titles(awaitTask(dao.search({QStringLiteral("novo"), QStringLiteral("1234")}))), QStringList{QStringLiteral("Novo 1234")});
+    EXPECT_TRUE(awaitTask(dao.search({QStringLiteral("antigo")})).isEmpty());
+
+    // Nothing matched: nothing announced.
+    spy.clear();
+    std::vector<std::pair<int, EventModelCompanion>> nobody{{99999, updates.front().second}};
+    std::function<void(SqlConnection&)> none = [&nobody](SqlConnection& c) { EventsDao::Sync::updateMany(c, nobody); };
+    awaitTask(db.run<void>(none));
+    EXPECT_EQ(spy.size(), 0);
+}
+
 TEST_F(EventsDaoTest, PurgeRemovesTombstonesInChunksOf500AndNeverLiveRows) {
     // 1200 tombstones and one live row, written directly for speed.
     exec(QStringLiteral(
