@@ -90,8 +90,8 @@ QCoro::Task<QList<CalendarEvent>> EventStore::inRange(FloatingDateTime from, Flo
     co_return calendarEventsFromRows(rows);
 }
 
-QCoro::Task<QList<CalendarEvent>> EventStore::search(QStringList terms) {
-    QCoro::Task<QList<EventModelData>> task = dao_.search(std::move(terms));
+QCoro::Task<QList<CalendarEvent>> EventStore::search(QStringList terms, std::optional<int> limit) {
+    QCoro::Task<QList<EventModelData>> task = dao_.search(std::move(terms), limit);
     const QList<EventModelData> rows = co_await task;
     co_return calendarEventsFromRows(rows);
 }

@@ -25,7 +25,8 @@ public:
     QCoro::Task<bool> hasLiveEvents();
     QCoro::Task<std::optional<CalendarEvent>> findById(int id);
     QCoro::Task<QList<CalendarEvent>> inRange(FloatingDateTime from, FloatingDateTime to);
-    QCoro::Task<QList<CalendarEvent>> search(QStringList terms);
+    // Live events matching every term, in start order, then id; with a limit only the first ones.
+    QCoro::Task<QList<CalendarEvent>> search(QStringList terms, std::optional<int> limit = std::nullopt);
 
     // A new event with a fresh uid; created and updated at now. Returns the new id.
     QCoro::Task<int> create(EventDraft draft, Instant now);

@@ -81,10 +81,11 @@ EventModelData readRow(SQLite::Statement& st) {
 
 // `tableHint` goes right after the table's name (such as NOT INDEXED).
 QList<EventModelData> selectLive(SqlConnection& c, const std::string& extraCondition, const SqlParams& params,
-                                 const std::string& tableHint = std::string()) {
+                                 const std::string& tableHint = std::string(), std::optional<int> limit = std::nullopt) {
     std::string sql = selectColumns + tableHint + (tableHint.empty() ? "" : " ") + "WHERE \"deleted_at\" IS NULL";
     if (!extraCondition.empty()) sql += " AND (" + extraCondition + ")";
     sql += liveOrder;
+    if (limit) sql += " LIMIT " + std::to_string(std::max(0, *limit));
     QList<EventModelData> rows;
     c.forEachRow(sql, params, [&rows](SQLite::Statement& st) { rows.append(readRow(st)); });
     return rows;
@@ -372,9 +373,9 @@ QCoro::Task<QList<EventModelData>> EventsDao::inRange(FloatingDateTime from, Flo
     co_return co_await task;
 }
 
-QCoro::Task<QList<EventModelData>> EventsDao::search(QStringList terms) {
+QCoro::Task<QList<EventModelData>> EventsDao::search(QStringList terms, std::optional<int> limit) {
     if (terms.isEmpty()) co_return QList<EventModelData>{};
-    std::function<QList<EventModelData>(SqlConnection&)> job = [terms](SqlConnection& c) {
+    std::function<QList<EventModelData>(SqlConnection&)> job = [terms, limit](SqlConnection& c) {
         std::string condition = "1";
         SqlParams params;
         // The trigram index narrows the rows to those that hold every long enough term (in any
@@ -390,7 +391,7 @@ QCoro::Task<QList<EventModelData>> EventsDao::search(QStringList terms) {
         // Never in the order of the start index: that walk would fetch every row one at a time.
         // The rows come by their ids from the trigram index, or from one pass over the table when
         // no term is long enough for it, and the matches are sorted.
-        return selectLive(c, condition, params, "NOT INDEXED");
+        return selectLive(c, condition, params, "NOT INDEXED", limit);
     };
     auto task = runJob(database_, std::move(job));
     co_return co_await task;

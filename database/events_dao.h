@@ -30,8 +30,9 @@ public:
     QCoro::Task<std::optional<EventModelData>> findByUid(QString uid);
     // Live rows that may have an occurrence in [from, to): a pre-filter on the indexed columns.
     QCoro::Task<QList<EventModelData>> inRange(FloatingDateTime from, FloatingDateTime to);
-    // Live rows whose search text contains every term literally; no query for no terms.
-    QCoro::Task<QList<EventModelData>> search(QStringList terms);
+    // Live rows whose search text contains every term literally, in start order; no query for no
+    // terms. With a limit, only the first `limit` of them.
+    QCoro::Task<QList<EventModelData>> search(QStringList terms, std::optional<int> limit = std::nullopt);
     // Every uid, tombstones included, in id order.
     QCoro::Task<QStringList> allEventUids();
     QCoro::Task<QList<std::pair<QString, Instant>>> listTombstones();

@@ -1,6 +1,6 @@
-// What a search keystroke that matches every event of the 10,000-event benchmark calendar costs,
-// from the query to the first painted rows of the results list: the search in the real database
-// file, the list given the new results, and the frame the window shows.
+// What a search keystroke that matches every event of the 10,000-event benchmark calendar costs:
+// the search in the real database file, the list given the new results, and the frame the window
+// shows; up to the first painted rows, and up to all of the results.
 #include "bench/calendar/bench_calendar_file.h"
 #include "calendar/state/search_controller.h"
 #include "calendar/views/event_block.h"
@@ -84,19 +84,28 @@ struct SearchFixture {
         QApplication::processEvents();
     }
 
-    // One keystroke's search: the results read from the file, shown and painted.
-    int keystroke(const QString& query)
+    // The results of a query read from the file (all of them, or only the first `limit`), shown
+    // and painted as the window does.
+    int show(const QString& query, std::optional<int> limit, bool complete)
     {
         SearchState state;
         state.query = query;
         state.status = SearchStatus::ready;
+        state.complete = complete;
         run([&]() -> QCoro::Task<> {
-            QCoro::Task<QList<CalendarEvent>> q = search->call(query);
+            QCoro::Task<QList<CalendarEvent>> q = search->call(query, limit);
             state.results = co_await q;
         }());
         list->set(state, gridTexts, [](const CalendarEvent&) {});
         benchmark::DoNotOptimize(window.grab());
         return int(state.results.size());
+    }
+
+    // One keystroke as the search runs it: the first results shown, then all of them.
+    int keystroke(const QString& query)
+    {
+        show(query, SearchController::kFirstResults, false);
+        return show(query, std::nullopt, true);
     }
 };
 
@@ -112,6 +121,19 @@ void BM_SearchKeystrokeMatchingAll(benchmark::State& state)
     state.counters["results"] = found;
 }
 BENCHMARK(BM_SearchKeystrokeMatchingAll)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same keystroke up to the first painted rows: what a person sees change after the pause.
+void BM_SearchKeystrokeFirstRows(benchmark::State& state)
+{
+    SearchFixture f;
+    const QString queries[2] = {QStringLiteral("reuniao"), QStringLiteral("reuni")};
+    int shown = 0;
+    size_t i = 0;
+    for (auto _ : state)
+        shown = f.show(queries[i++ % 2], SearchController::kFirstResults, false);
+    state.counters["results"] = shown;
+}
+BENCHMARK(BM_SearchKeystrokeFirstRows)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same list without the database: only showing 10,000 results and painting the first rows.
 void BM_SearchResultsShown(benchmark::State& state)

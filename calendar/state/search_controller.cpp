@@ -9,9 +9,24 @@
 
 namespace orvanta {
 
+QCoro::Task<QList<CalendarEvent>> SearchEventSource::searchFirst(QString query, int count)
+{
+    QCoro::Task<QList<CalendarEvent>> task = search(std::move(query));
+    QList<CalendarEvent> results = co_await task;
+    if (results.size() > count)
+        results.resize(std::max(0, count));
+    co_return results;
+}
+
 QCoro::Task<QList<CalendarEvent>> StoreSearchEventSource::search(QString query)
 {
     QCoro::Task<QList<CalendarEvent>> task = useCase_->call(std::move(query));
+    co_return co_await task;
+}
+
+QCoro::Task<QList<CalendarEvent>> StoreSearchEventSource::searchFirst(QString query, int count)
+{
+    QCoro::Task<QList<CalendarEvent>> task = useCase_->call(std::move(query), count);
     co_return co_await task;
 }
 
@@ -73,10 +88,10 @@ void SearchController::dataChanged()
         return;
     // No pause and no status change: the old results stay until the new ones arrive.
     debounce_.reset();
-    run(++requests_); // runs on by itself
+    run(++requests_, false); // runs on by itself; the old results stay whole until the new ones come
 }
 
-QCoro::Task<> SearchController::run(int id)
+QCoro::Task<> SearchController::run(int id, bool staged)
 {
     if (closed_ || id != requests_)
         co_return;
@@ -87,15 +102,43 @@ QCoro::Task<> SearchController::run(int id)
             slowReached(id);
     });
     try {
-        QCoro::Task<QList<CalendarEvent>> searching = source_->search(state_.query);
-        QList<CalendarEvent> results = co_await searching;
-        if (!*alive)
-            co_return;
+        const QString query = state_.query;
+        bool complete = true;
+        QList<CalendarEvent> results;
+        if (staged) {
+            QCoro::Task<QList<CalendarEvent>> first = source_->searchFirst(query, kFirstResults);
+            results = co_await first;
+            if (!*alive)
+                co_return;
+            complete = results.size() < kFirstResults;
+            if (!complete && id == requests_ && !closed_) {
+                // The first rows show while the rest are read.
+                SearchState next = state_;
+                next.status = SearchStatus::ready;
+                next.results = std::move(results);
+                next.slow = false;
+                next.complete = false;
+                next.revision = state_.revision + 1;
+                setState(std::move(next));
+            }
+        }
+        if (!complete || !staged) {
+            if (id != requests_ || closed_) {
+                if (slowTimerId_ == id)
+                    slowTimer_.reset();
+                co_return;
+            }
+            QCoro::Task<QList<CalendarEvent>> searching = source_->search(query);
+            results = co_await searching;
+            if (!*alive)
+                co_return;
+        }
         if (id == requests_ && !closed_) {
             SearchState next = state_;
             next.status = SearchStatus::ready;
             next.results = std::move(results);
             next.slow = false;
+            next.complete = true;
             next.revision = state_.revision + 1;
             setState(std::move(next));
         }

@@ -26,6 +26,7 @@ struct SearchState {
     SearchStatus status = SearchStatus::idle;
     QList<CalendarEvent> results; // by start, then id
     bool slow = false;            // the running search has taken longer than the spinner threshold
+    bool complete = true;         // false while only the first results of a search have come
     int revision = 0;             // raised by every completed search and every reset to idle
     bool operator==(const SearchState&) const = default;
 };
@@ -35,12 +36,15 @@ class SearchEventSource {
 public:
     virtual ~SearchEventSource() = default;
     virtual QCoro::Task<QList<CalendarEvent>> search(QString query) = 0;
+    // The first `count` results of search(query), in the same order.
+    virtual QCoro::Task<QList<CalendarEvent>> searchFirst(QString query, int count);
 };
 
 class StoreSearchEventSource final : public SearchEventSource {
 public:
     explicit StoreSearchEventSource(std::shared_ptr<SearchEventsUseCase> useCase) : useCase_(std::move(useCase)) {}
     QCoro::Task<QList<CalendarEvent>> search(QString query) override;
+    QCoro::Task<QList<CalendarEvent>> searchFirst(QString query, int count) override;
 
 private:
     std::shared_ptr<SearchEventsUseCase> useCase_;
@@ -51,6 +55,9 @@ class SearchController : public QObject, public ScreenSearch {
 public:
     static constexpr std::chrono::milliseconds kDebounce{200};
     static constexpr std::chrono::milliseconds kSlowThreshold{300};
+    // A typed query first reads this many results (more than a screen holds) and shows them, then
+    // reads them all: a query that matches thousands of events shows its first rows at once.
+    static constexpr int kFirstResults = 64;
 
     // Subscribes to the change source at once. Without `timers` the event loop's timers are used.
     SearchController(std::shared_ptr<SearchEventSource> source, std::shared_ptr<EventTableChanges> changes,
@@ -65,7 +72,8 @@ public:
     // The stored events changed: the current query runs again at once, without the spinner.
     void dataChanged();
     // Runs the search of request `id` when it is still the latest; completes when it has ended.
-    QCoro::Task<> run(int id);
+    // A staged run shows the first results before it reads the rest.
+    QCoro::Task<> run(int id, bool staged = true);
     void close() override;
 
 signals:

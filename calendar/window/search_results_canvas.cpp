@@ -61,17 +61,26 @@ SearchResultsCanvas::~SearchResultsCanvas()
 }
 
 void SearchResultsCanvas::setResults(const QList<CalendarEvent>& results, std::shared_ptr<const GridTexts> texts,
-                                     std::function<void(const CalendarEvent&)> openEvent)
+                                     std::function<void(const CalendarEvent&)> openEvent, bool continues)
 {
+    // The shown rows come first in a continuation, under the same headings: their entries, and so
+    // the focused and hovered ones, stay where they are.
+    bool keep = continues && results.size() >= m_results.size();
+    for (qsizetype i = 0; keep && i < m_results.size(); ++i)
+        keep = results[i].id == m_results[i].id && results[i].start == m_results[i].start;
     releaseEntries(this);
     ++m_generation;
     m_results = results;
     m_texts = std::move(texts);
     m_open = std::move(openEvent);
-    m_subtitles.assign(size_t(m_results.size()), std::nullopt);
-    m_focused.reset();
-    m_hovered.reset();
-    m_pressed.reset();
+    if (keep) {
+        m_subtitles.resize(size_t(m_results.size()));
+    } else {
+        m_subtitles.assign(size_t(m_results.size()), std::nullopt);
+        m_focused.reset();
+        m_hovered.reset();
+        m_pressed.reset();
+    }
     layoutEntries();
     if (QAccessible::isActive()) {
         QAccessibleEvent reset(this, QAccessible::ObjectReorder);

@@ -28,9 +28,11 @@ public:
     explicit SearchResultsCanvas(QWidget* parent = nullptr);
     ~SearchResultsCanvas() override;
 
-    // New results, grouped under their month headings; hover and focus start over.
+    // New results, grouped under their month headings; hover and focus start over, unless the new
+    // results continue the shown ones (`continues`: the rest of the same search), whose rows keep
+    // their places, focus and hover.
     void setResults(const QList<CalendarEvent>& results, std::shared_ptr<const GridTexts> texts,
-                    std::function<void(const CalendarEvent&)> openEvent);
+                    std::function<void(const CalendarEvent&)> openEvent, bool continues = false);
 
     const std::vector<Entry>& entries() const { return m_entries; }
     const QList<CalendarEvent>& results() const { return m_results; }

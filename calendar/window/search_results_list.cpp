@@ -86,11 +86,16 @@ void SearchResultsList::set(const SearchState& state, std::shared_ptr<const Grid
         stack->setCurrentWidget(m_empty);
         return;
     }
+    // The rest of a search whose first results show keeps the place in the list.
+    const bool continues = m_shows == Shows::results && m_partial && m_query == state.query;
     m_shows = Shows::results;
+    m_query = state.query;
+    m_partial = !state.complete;
     m_canvas->setAccessibleName(t.searchResultsLabel());
     m_scroll->setAccessibleName(t.searchResultsLabel());
-    m_canvas->setResults(state.results, texts, std::move(openEvent));
-    m_scroll->verticalScrollBar()->setValue(0);
+    m_canvas->setResults(state.results, texts, std::move(openEvent), continues);
+    if (!continues)
+        m_scroll->verticalScrollBar()->setValue(0);
     stack->setCurrentWidget(m_scroll);
 }
 

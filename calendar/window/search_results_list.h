@@ -37,6 +37,8 @@ public:
 
 private:
     Shows m_shows = Shows::nothing;
+    QString m_query;      // of the results shown
+    bool m_partial = false; // only the first results of m_query are shown
     WindowEmptyState* m_empty;
     WindowProgressRing* m_spinner;
     QScrollArea* m_scroll;

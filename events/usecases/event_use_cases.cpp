@@ -73,10 +73,10 @@ QCoro::Task<LoadOccurrencesResult> LoadOccurrencesUseCase::call(DateRange range)
     co_return result;
 }
 
-QCoro::Task<QList<CalendarEvent>> SearchEventsUseCase::call(QString query) {
+QCoro::Task<QList<CalendarEvent>> SearchEventsUseCase::call(QString query, std::optional<int> limit) {
     const QStringList terms = searchTerms(query);
     if (terms.isEmpty()) co_return QList<CalendarEvent>{};
-    QCoro::Task<QList<CalendarEvent>> task = store_.search(terms);
+    QCoro::Task<QList<CalendarEvent>> task = store_.search(terms, limit);
     co_return co_await task;
 }
 

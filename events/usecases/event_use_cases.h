@@ -111,7 +111,8 @@ private:
 class SearchEventsUseCase {
 public:
     explicit SearchEventsUseCase(EventStore& store) : store_(store) {}
-    QCoro::Task<QList<CalendarEvent>> call(QString query);
+    // The events matching every term of the query; with a limit only the first ones in start order.
+    QCoro::Task<QList<CalendarEvent>> call(QString query, std::optional<int> limit = std::nullopt);
 
 private:
     EventStore& store_;

@@ -18,6 +18,7 @@
 #include <QLayout>
 #include <algorithm>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -493,6 +494,70 @@ TEST_F(SearchControllerTest, BlankTextResetsAndFailuresKeepThePreviousResults)
     EXPECT_EQ(changes->listening(), 0u);
 }
 
+QList<CalendarEvent> manyResults(int count)
+{
+    QList<CalendarEvent> results;
+    for (int i = 0; i < count; ++i) {
+        const FloatingDateTime start = addFloating(at(2026, 3, 1, 9), std::chrono::hours(10 * i));
+        results << timed(i + 1, start, addFloating(start, std::chrono::hours(1)));
+    }
+    return results;
+}
+
+TEST_F(SearchControllerTest, ManyResultsShowTheFirstOnesWhileTheRestAreRead)
+{
+    std::vector<SearchState> seen;
+    QObject::connect(&search, &SearchController::stateChanged, [&](const SearchState& s) { seen.push_back(s); });
+    search.queryChanged(QStringLiteral("team"));
+    timers->fire(SearchController::kDebounce);
+    ASSERT_EQ(source->pending.size(), 1u);
+    const QList<CalendarEvent> all = manyResults(SearchController::kFirstResults * 3);
+    source->pending[0]->resolve(all); // read through searchFirst: cut to the first results
+    ASSERT_EQ(search.state().status, SearchStatus::ready);
+    EXPECT_FALSE(search.state().complete);
+    ASSERT_EQ(search.state().results.size(), SearchController::kFirstResults);
+    EXPECT_EQ(search.state().results.last().id, SearchController::kFirstResults);
+    ASSERT_EQ(source->pending.size(), 2u) << "the rest is read at once";
+    EXPECT_EQ(source->queries, (QStringList{QStringLiteral("team"), QStringLiteral("team")}));
+    timers->fire(SearchController::kSlowThreshold);
+    EXPECT_FALSE(search.state().slow) << "rows show: no spinner";
+    source->pending[1]->resolve(all);
+    EXPECT_TRUE(search.state().complete);
+    EXPECT_EQ(search.state().results, all);
+    ASSERT_GE(seen.size(), 3u);
+    EXPECT_EQ(seen[seen.size() - 2].revision + 1, seen.back().revision);
+
+    // Exactly one screenful less than the first read: one query, complete at once.
+    search.queryChanged(QStringLiteral("few"));
+    timers->fire(SearchController::kDebounce);
+    source->pending[2]->resolve(manyResults(SearchController::kFirstResults - 1));
+    EXPECT_TRUE(search.state().complete);
+    EXPECT_EQ(search.state().results.size(), SearchController::kFirstResults - 1);
+    EXPECT_EQ(source->pending.size(), 3u);
+}
+
+TEST_F(SearchControllerTest, NewTextBetweenTheFirstResultsAndTheRestDropsTheRest)
+{
+    search.queryChanged(QStringLiteral("team"));
+    timers->fire(SearchController::kDebounce);
+    source->pending[0]->resolve(manyResults(SearchController::kFirstResults * 2));
+    ASSERT_EQ(source->pending.size(), 2u);
+    search.queryChanged(QStringLiteral("teams"));
+    source->pending[1]->resolve(manyResults(SearchController::kFirstResults * 2));
+    EXPECT_EQ(search.state().status, SearchStatus::searching);
+    EXPECT_EQ(search.state().query, QStringLiteral("teams"));
+    // A change of the stored events reads everything in one go: the shown list never shrinks.
+    timers->fire(SearchController::kDebounce);
+    source->pending[2]->resolve(manyResults(SearchController::kFirstResults * 2));
+    source->pending[3]->resolve(manyResults(SearchController::kFirstResults * 2));
+    ASSERT_TRUE(search.state().complete);
+    changes->fire();
+    ASSERT_EQ(source->pending.size(), 5u);
+    source->pending[4]->resolve(manyResults(SearchController::kFirstResults * 2 + 1));
+    EXPECT_TRUE(search.state().complete);
+    EXPECT_EQ(search.state().results.size(), SearchController::kFirstResults * 2 + 1);
+}
+
 TEST(SearchResults, GroupsFollowTheMonthsInResultOrderAcrossYears)
 {
     const QList<CalendarEvent> results{timed(1, at(2026, 5, 3, 9), at(2026, 5, 3, 10)),
@@ -507,6 +572,48 @@ TEST(SearchResults, GroupsFollowTheMonthsInResultOrderAcrossYears)
     EXPECT_EQ(groups[1].month, at(2026, 12, 1));
     EXPECT_EQ(groups[2].month, at(2027, 1, 1));
     EXPECT_EQ(groups[3].month, at(2027, 5, 1));
+}
+
+TEST(SearchResults, TheRestOfASearchKeepsThePlaceInTheList)
+{
+    const auto texts = englishTexts();
+    auto host = themedHost(OvBrightness::light, OvThemeTokens::defaultLight(), {800, 600});
+    auto* list = new SearchResultsList(host.get());
+    list->setGeometry(host->rect());
+    host->show();
+    const QList<CalendarEvent> all = manyResults(200);
+    SearchState state;
+    state.query = QStringLiteral("team");
+    state.status = SearchStatus::ready;
+    state.complete = false;
+    state.results = all.mid(0, 64);
+    list->set(state, texts, {});
+    SearchResultsCanvas* canvas = list->canvas();
+    QApplication::processEvents();
+    canvas->setFocus();
+    for (int i = 0; i < 40; ++i)
+        QTest::keyClick(canvas, Qt::Key_Down);
+    ASSERT_TRUE(canvas->focusedEntry());
+    const int focused = *canvas->focusedEntry();
+    const QString focusedKey = canvas->entryKey(focused);
+    const int scrolled = list->scrollArea()->verticalScrollBar()->value();
+    ASSERT_GT(scrolled, 0);
+
+    state.complete = true;
+    state.results = all;
+    ++state.revision;
+    list->set(state, texts, {});
+    ASSERT_TRUE(canvas->focusedEntry());
+    EXPECT_EQ(canvas->entryKey(*canvas->focusedEntry()), focusedKey);
+    EXPECT_EQ(list->scrollArea()->verticalScrollBar()->value(), scrolled);
+    EXPECT_EQ(canvas->results().size(), 200);
+
+    // Another search starts at the top with nothing focused.
+    state.query = QStringLiteral("other");
+    ++state.revision;
+    list->set(state, texts, {});
+    EXPECT_FALSE(canvas->focusedEntry());
+    EXPECT_EQ(list->scrollArea()->verticalScrollBar()->value(), 0);
 }
 
 TEST(SearchResults, TheListShowsWhatTheStateSays)

@@ -166,6 +166,20 @@ TEST_F(EventsDaoTest, TheRangeQueryFindsWhatTheWholeTableWouldGive) {
     }
 }
 
+TEST_F(EventsDaoTest, ALimitedSearchGivesTheFirstMatchesInStartOrder) {
+    // Inserted out of start order; a deleted match and a row that does not match between them.
+    insert(QStringLiteral("Team c"), at(2024, 3, 1, 9), at(2024, 3, 1, 10));
+    insert(QStringLiteral("Team a"), at(2024, 1, 1, 9), at(2024, 1, 1, 10));
+    insert(QStringLiteral("Lunch"), at(2024, 1, 2, 9), at(2024, 1, 2, 10));
+    insert(QStringLiteral("Team b"), at(2024, 2, 1, 9), at(2024, 2, 1, 10));
+    insert(QStringLiteral("Team gone"), at(2024, 1, 15, 9), at(2024, 1, 15, 10));
+    exec(QStringLiteral("UPDATE event_model SET deleted_at = 1700000000 WHERE title = 'Team gone'"));
+    const QStringList all{QStringLiteral("Team a"), QStringLiteral("Team b"), QStringLiteral("Team c")};
+    EXPECT_EQ(titles(awaitTask(dao.search({QStringLiteral("team")}))), all);
+    for (int limit = 0; limit <= 4; ++limit)
+        EXPECT_EQ(titles(awaitTask(dao.search({QStringLiteral("team")}, limit))), all.mid(0, limit)) << limit;
+}
+
 TEST_F(EventsDaoTest, SearchMatchesEveryTermLiterally) {
     insert(QStringLiteral("Desconto de 50% na loja"), at(2024, 1, 1, 9), at(2024, 1, 1, 10));
     insert(QStringLiteral("Meta 500 vendas"), at(2024, 1, 2, 9), at(2024, 1, 2, 10));
