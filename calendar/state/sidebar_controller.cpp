@@ -54,22 +54,27 @@ std::map<FloatingDateTime, QList<EventColor>> dayColorDots(FloatingDateTime mont
         return out;
     const FloatingDateTime first = grid.first();
     const FloatingDateTime last = grid.last();
-    std::map<FloatingDateTime, QList<EventOccurrence>> byDay;
-    for (const CalendarEvent& event : events) {
-        const auto shared = std::make_shared<const CalendarEvent>(event);
-        for (const EventOccurrence& occurrence : occurrencesInRange(shared, first, addDays(last, 1))) {
-            FloatingDateTime day = std::max(dateOnly(occurrence.start), first);
-            const FloatingDateTime end = std::min(dotLastDay(occurrence), last);
-            for (; day <= end; day = addDays(day, 1))
-                byDay[day].append(occurrence);
-        }
+    QList<EventOccurrence> occurrences;
+    for (const CalendarEvent& event : events)
+        occurrences.append(occurrencesInRange(std::make_shared<const CalendarEvent>(event), first, addDays(last, 1)));
+    // The titles ranked once: a busy month sorts thousands of occurrences by day order.
+    const detail::TitleRanks ranks(occurrences);
+    std::map<FloatingDateTime, std::vector<const EventOccurrence*>> byDay;
+    for (const EventOccurrence& occurrence : std::as_const(occurrences)) {
+        FloatingDateTime day = std::max(dateOnly(occurrence.start), first);
+        const FloatingDateTime end = std::min(dotLastDay(occurrence), last);
+        for (; day <= end; day = addDays(day, 1))
+            byDay[day].push_back(&occurrence);
     }
     for (auto& [day, list] : byDay) {
-        std::stable_sort(list.begin(), list.end(),
-                         [](const EventOccurrence& a, const EventOccurrence& b) { return compareOccurrences(a, b) < 0; });
+        // Only the first three in day order show.
+        const auto shown = list.begin() + std::min<std::ptrdiff_t>(3, std::ptrdiff_t(list.size()));
+        std::partial_sort(list.begin(), shown, list.end(), [&ranks](const EventOccurrence* a, const EventOccurrence* b) {
+            return ranks.compare(*a, *b) < 0;
+        });
         QList<EventColor> colors;
-        for (qsizetype i = 0; i < std::min<qsizetype>(3, list.size()); ++i)
-            colors.append(list[i].event().color);
+        for (auto it = list.begin(); it != shown; ++it)
+            colors.append((*it)->event().color);
         out.emplace(day, colors);
     }
     return out;
@@ -87,6 +92,17 @@ SidebarController::SidebarController(const Clock& clock, std::shared_ptr<Calenda
             if (*alive && !closed_)
                 load(); // runs on by itself
         });
+}
+
+QCoro::Task<> SidebarController::load()
+{
+    // What was read before the change may be out of date.
+    ++dataGeneration_;
+    keptMonths_.clear();
+    keptOrder_.clear();
+    agendaDay_.reset();
+    QCoro::Task<> loading = loadMonth();
+    co_await loading;
 }
 
 SidebarController::~SidebarController()
@@ -109,17 +125,30 @@ QCoro::Task<> SidebarController::changeMonth(FloatingDateTime month, FloatingDat
     state_.today = dateOnly(today);
     state_.weekStart = weekStart;
     emit stateChanged(state_);
-    QCoro::Task<> loading = load();
+    const auto kept = keptMonths_.find({state_.month, state_.weekStart});
+    if (kept != keptMonths_.end() && agendaDay_ == state_.today) {
+        // Seen since the last change: shown again from what was read, and any load still running
+        // for another month is dropped.
+        ++requests_;
+        state_.dayColors = kept->second;
+        ++state_.revision;
+        emit stateChanged(state_);
+        co_return;
+    }
+    QCoro::Task<> loading = loadMonth();
     co_await loading;
 }
 
-QCoro::Task<> SidebarController::load()
+QCoro::Task<> SidebarController::loadMonth()
 {
     if (closed_)
         co_return;
     const int id = ++requests_;
+    const int generation = dataGeneration_;
     const std::shared_ptr<bool> alive = alive_;
     const SidebarState asked = state_;
+    // Today's lists do not depend on the month: read only when they are not read for today.
+    const bool agenda = agendaDay_ != asked.today;
     try {
         const QList<FloatingDateTime> grid = sidebarGridDays(asked.month, asked.weekStart);
         QCoro::Task<LoadOccurrencesResult> monthQuery =
@@ -127,21 +156,36 @@ QCoro::Task<> SidebarController::load()
         const LoadOccurrencesResult month = co_await monthQuery;
         if (!*alive)
             co_return;
-        QCoro::Task<LoadOccurrencesResult> todayQuery =
-            events_->loadOccurrences(DateRange{asked.today, addDays(asked.today, 1)});
-        const LoadOccurrencesResult today = co_await todayQuery;
-        if (!*alive)
-            co_return;
-        QCoro::Task<LoadOccurrencesResult> upcomingQuery =
-            events_->loadOccurrences(DateRange{asked.today, addDays(asked.today, kSidebarUpcomingDays)});
-        const LoadOccurrencesResult upcoming = co_await upcomingQuery;
-        if (!*alive || closed_ || id != requests_)
+        LoadOccurrencesResult today;
+        LoadOccurrencesResult upcoming;
+        if (agenda) {
+            QCoro::Task<LoadOccurrencesResult> todayQuery =
+                events_->loadOccurrences(DateRange{asked.today, addDays(asked.today, 1)});
+            today = co_await todayQuery;
+            if (!*alive)
+                co_return;
+            QCoro::Task<LoadOccurrencesResult> upcomingQuery =
+                events_->loadOccurrences(DateRange{asked.today, addDays(asked.today, kSidebarUpcomingDays)});
+            upcoming = co_await upcomingQuery;
+        }
+        if (!*alive || closed_ || id != requests_ || generation != dataGeneration_)
             co_return;
         SidebarState next = state_;
         next.dayColors = dayColorDots(asked.month, month.events, asked.weekStart);
-        next.todayEvents = today.events;
-        next.upcomingEvents = upcoming.events;
+        if (agenda) {
+            next.todayEvents = today.events;
+            next.upcomingEvents = upcoming.events;
+            agendaDay_ = asked.today;
+        }
         next.revision = state_.revision + 1;
+        const MonthKey key{asked.month, asked.weekStart};
+        if (keptMonths_.insert_or_assign(key, next.dayColors).second) {
+            keptOrder_.push_back(key);
+            if (keptOrder_.size() > kKeptMonths) {
+                keptMonths_.erase(keptOrder_.front());
+                keptOrder_.erase(keptOrder_.begin());
+            }
+        }
         state_ = std::move(next);
         emit stateChanged(state_);
     } catch (...) {

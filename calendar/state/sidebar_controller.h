@@ -2,6 +2,8 @@
 // The sidebar's agenda: the colour dots of the mini month's days, today's events and the events
 // of the next 60 days, loaded with three range queries independently of the calendar's visible
 // range. Reloads on every change of the stored events; a late answer to an older load is dropped.
+// A month step reads only the new month (today's lists stay), and a month seen since the last
+// change of the stored events is shown again from what was read for it, without a query.
 #include "calendar/state/calendar_screen_ports.h"
 #include "design/pickers/ov_week_first_day.h"
 #include "events/calendar_event.h"
@@ -13,6 +15,8 @@
 #include <QObject>
 #include <map>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace orvanta {
 
@@ -56,14 +60,27 @@ public:
     void monthChanged(FloatingDateTime month, FloatingDateTime today, OvWeekFirstDay weekStart) override;
     // The same, completing when its load has finished.
     QCoro::Task<> changeMonth(FloatingDateTime month, FloatingDateTime today, OvWeekFirstDay weekStart);
+    // Reads everything again (the stored events changed).
     QCoro::Task<> load();
     void close() override;
+
+    // How many months' dots are kept for months seen again.
+    static constexpr size_t kKeptMonths = 12;
 
 signals:
     void stateChanged(const orvanta::SidebarState& state);
 
 private:
+    using MonthKey = std::pair<FloatingDateTime, OvWeekFirstDay>;
+    using Dots = std::map<FloatingDateTime, QList<EventColor>>;
+    // Reads the month's dots, and today's lists when they are not read for today yet.
+    QCoro::Task<> loadMonth();
+
     std::shared_ptr<CalendarEventSource> events_;
+    std::map<MonthKey, Dots> keptMonths_; // read since the last change of the stored events
+    std::vector<MonthKey> keptOrder_;     // oldest first
+    std::optional<FloatingDateTime> agendaDay_; // the day today's lists were read for
+    int dataGeneration_ = 0;              // raised by every change of the stored events
     std::shared_ptr<EventTableChanges> changes_;
     SidebarState state_;
     ChangeSubscription subscription_;

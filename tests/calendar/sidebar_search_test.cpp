@@ -368,6 +368,81 @@ TEST_F(SidebarControllerTest, LoadsTheMonthTodayAndTheNextSixtyDays)
     EXPECT_EQ(source->requests.size(), 4u);
 }
 
+TEST_F(SidebarControllerTest, AMonthStepReadsOnlyTheMonthAndAMonthSeenAgainReadsNothing)
+{
+    // Answers by range: a dot on the 20th of the asked month, today's and the coming events.
+    const auto answerAll = [this](size_t from) {
+        for (size_t i = from; i < source->requests.size(); ++i) {
+            const DateRange range = source->requests[i].range;
+            const FloatingDateTime mid = addDays(range.from, 19);
+            source->answer(i, {timed(int(i) + 1, mid + std::chrono::hours(9), mid + std::chrono::hours(10))});
+        }
+    };
+    sidebar.monthChanged(at(2026, 3, 1), at(2026, 3, 11), OvWeekFirstDay::sunday);
+    answerAll(0);
+    answerAll(1);
+    answerAll(2);
+    ASSERT_EQ(source->requests.size(), 3u);
+    const QList<CalendarEvent> todays = sidebar.state().todayEvents;
+    const auto marchDots = sidebar.state().dayColors;
+    ASSERT_FALSE(marchDots.empty());
+
+    // April: one query, for April's grid; today's lists stay.
+    sidebar.monthChanged(at(2026, 4, 1), at(2026, 3, 11), OvWeekFirstDay::sunday);
+    ASSERT_EQ(source->requests.size(), 4u);
+    EXPECT_EQ(source->requests[3].range, (DateRange{at(2026, 3, 29), at(2026, 5, 3)}));
+    answerAll(3);
+    EXPECT_EQ(sidebar.state().month, at(2026, 4, 1));
+    EXPECT_EQ(sidebar.state().todayEvents, todays);
+    EXPECT_NE(sidebar.state().dayColors, marchDots);
+    const int revision = sidebar.state().revision;
+
+    // Back to March: shown from what was read, at once.
+    sidebar.monthChanged(at(2026, 3, 1), at(2026, 3, 11), OvWeekFirstDay::sunday);
+    EXPECT_EQ(source->requests.size(), 4u);
+    EXPECT_EQ(sidebar.state().month, at(2026, 3, 1));
+    EXPECT_EQ(sidebar.state().dayColors, marchDots);
+    EXPECT_EQ(sidebar.state().revision, revision + 1);
+
+    // Another first weekday is another grid: read.
+    sidebar.monthChanged(at(2026, 3, 1), at(2026, 3, 11), OvWeekFirstDay::monday);
+    EXPECT_EQ(source->requests.size(), 5u);
+    answerAll(4);
+
+    // A new day reads today's lists again with the month.
+    sidebar.monthChanged(at(2026, 3, 1), at(2026, 3, 12), OvWeekFirstDay::monday);
+    ASSERT_EQ(source->requests.size(), 6u);
+    answerAll(5);
+    answerAll(6);
+    answerAll(7);
+    ASSERT_EQ(source->requests.size(), 8u);
+    EXPECT_EQ(source->requests[6].range, (DateRange{at(2026, 3, 12), at(2026, 3, 13)}));
+
+    // After a change of the stored events nothing read before is reused.
+    changes->fire();
+    ASSERT_EQ(source->requests.size(), 9u);
+    answerAll(8);
+    answerAll(9);
+    answerAll(10);
+    sidebar.monthChanged(at(2026, 4, 1), at(2026, 3, 12), OvWeekFirstDay::sunday);
+    EXPECT_EQ(source->requests.size(), 12u) << "April is read again, and only April";
+}
+
+TEST_F(SidebarControllerTest, OnlyTheLastMonthsSeenAreKept)
+{
+    source->autoAnswer = QList<CalendarEvent>{};
+    FloatingDateTime month = at(2026, 1, 1);
+    for (size_t i = 0; i <= SidebarController::kKeptMonths; ++i, month = addMonthsClamped(month, 1))
+        sidebar.monthChanged(month, at(2026, 1, 11), OvWeekFirstDay::sunday);
+    const size_t read = source->requests.size();
+    sidebar.monthChanged(addMonthsClamped(month, -1), at(2026, 1, 11), OvWeekFirstDay::sunday); // the newest
+    EXPECT_EQ(source->requests.size(), read);
+    sidebar.monthChanged(at(2026, 2, 1), at(2026, 1, 11), OvWeekFirstDay::sunday); // the oldest kept
+    EXPECT_EQ(source->requests.size(), read);
+    sidebar.monthChanged(at(2026, 1, 1), at(2026, 1, 11), OvWeekFirstDay::sunday); // dropped
+    EXPECT_EQ(source->requests.size(), read + 1);
+}
+
 TEST_F(SidebarControllerTest, ALateAnswerForTheOldMonthIsDropped)
 {
     sidebar.monthChanged(at(2026, 3, 1), at(2026, 3, 11), OvWeekFirstDay::sunday);
