@@ -51,7 +51,7 @@ public:
     }
     void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override { return isValid() ? host()->itemGlobalRect(index()) : QRect(); }
-    QAccessible::Role role() const override { return QAccessible::Button; }
+    QAccessible::Role role() const override { return host() ? host()->itemRole() : QAccessible::Button; }
     QAccessible::State state() const override
     {
         if (!isValid()) {
@@ -96,7 +96,7 @@ QAccessibleInterface* itemInterface(QWidget* widget, int index)
 
 class HostAccessible : public QAccessibleWidget {
 public:
-    explicit HostAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::Client) {}
+    explicit HostAccessible(QWidget* widget) : QAccessibleWidget(widget, hostOf(widget)->hostRole()) {}
     PaintedItemHost* host() const { return hostOf(widget()); }
     int itemCount() const { return host() ? host()->itemCount() : 0; } // none while the widget goes
 

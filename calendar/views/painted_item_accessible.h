@@ -28,6 +28,10 @@ public:
     virtual std::optional<int> focusedItem() const = 0;
     // Runs an accessible action (press, set focus, show menu) on an item.
     virtual void itemAction(int index, const QString& action) = 0;
+    // What the items and the widget are to assistive technology: buttons on a client area, or
+    // the items of a list.
+    virtual QAccessible::Role itemRole() const { return QAccessible::Button; }
+    virtual QAccessible::Role hostRole() const { return QAccessible::Client; }
 };
 
 // Installs the accessibility factory of painting widgets (once per process); a widget class

@@ -1,5 +1,6 @@
 #include "calendar/window/sidebar_pane.h"
 
+#include "calendar/window/agenda_rows.h"
 #include "app/clock/clock_service.h"
 #include "design/pickers/ov_month_calendar.h"
 #include "design/controls/ov_text.h"
@@ -25,27 +26,13 @@ std::chrono::local_days toDays(FloatingDateTime t)
     return std::chrono::floor<std::chrono::days>(dateOnly(t));
 }
 
-// Shows `item` in `row` (made when there is none): title, time, the dot's colour and the click
-// that opens the occurrence through `open`, read when the row is clicked.
-QvListRow* agendaRow(QvListRow* row, const DayItem& item, const GridTexts& texts,
-                     const std::function<void(const EventOccurrence&)>* open, QWidget* parent)
+// A day's item as a row: title and time.
+AgendaRow agendaRow(const DayItem& item, const GridTexts& texts)
 {
-    const EventOccurrence occurrence = item.occurrence;
-    if (!row) {
-        row = new QvListRow(QString(), QString(), {}, parent);
-        row->setLeading(new EventDot(occurrence.event().color, 8, row));
-    }
-    if (row->title() != occurrence.event().title)
-        row->setTitle(occurrence.event().title);
-    const QString time = blockTimeText(texts.formats, item, false);
-    if (row->subtitle() != time)
-        row->setSubtitle(time);
-    if (auto* dot = qobject_cast<EventDot*>(row->leading()))
-        dot->setColor(occurrence.event().color);
-    row->setOnPressed([open, occurrence] {
-        if (*open)
-            (*open)(occurrence);
-    });
+    AgendaRow row;
+    row.occurrence = item.occurrence;
+    row.title = item.occurrence.event().title;
+    row.subtitle = blockTimeText(texts.formats, item, false);
     return row;
 }
 
@@ -133,11 +120,13 @@ void EventDot::paintEvent(QPaintEvent*)
 }
 
 SidebarTodayList::SidebarTodayList(ClockNotifier<FloatingDateTime>* now, QWidget* parent)
-    : QWidget(parent), m_now(now), m_column(new QVBoxLayout(this))
+    : QWidget(parent), m_now(now), m_column(new QVBoxLayout(this)), m_rows(new AgendaRows(this))
 {
     setObjectName(QStringLiteral("sidebar-today"));
+    m_rows->setObjectName(QStringLiteral("sidebar-today-rows"));
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(0);
+    m_column->addWidget(m_rows);
     if (m_now)
         m_listener = m_now->addListener([this] { refade(); });
 }
@@ -153,6 +142,10 @@ void SidebarTodayList::set(const SidebarState& state, std::shared_ptr<const Grid
 {
     // The rows call the latest `open` themselves: new actions alone change nothing on screen.
     m_open = std::move(open);
+    m_rows->setOpen([this](const EventOccurrence& occurrence) {
+        if (m_open)
+            m_open(occurrence);
+    });
     if (m_heading && state == m_state && texts == m_texts)
         return;
     m_state = state;
@@ -162,7 +155,20 @@ void SidebarTodayList::set(const SidebarState& state, std::shared_ptr<const Grid
 
 bool SidebarTodayList::rowFaded(int index) const
 {
-    return index >= 0 && index < m_rows.size() && m_rows[index]->isFaded();
+    return index >= 0 && index < m_rows->rowCount() && m_rows->rows()[index].faded;
+}
+
+QString SidebarTodayList::rowKey(int index) const
+{
+    return index >= 0 && index < m_rows->rowCount() ? sidebarTodayRowKey(m_rows->rows()[index].occurrence) : QString();
+}
+
+QList<bool> SidebarTodayList::endedRows(FloatingDateTime now) const
+{
+    QList<bool> ended;
+    for (const DayItem& item : m_items.items())
+        ended << sidebarItemEnded(item, now);
+    return ended;
 }
 
 void SidebarTodayList::rebuild()
@@ -177,29 +183,16 @@ void SidebarTodayList::rebuild()
         m_heading->setTitle(m_texts->texts->today());
     }
     m_items = dayItemsFor(m_state.today, m_state.todayEvents);
-    const QList<DayItem>& items = m_items.items();
-    // The rows there are show the new items in place; only the difference is made or removed.
-    // Each row that comes into view relays the whole column out, which over hundreds of rows
-    // grows with the square of their number: the column waits until every row is in and shown.
-    m_column->setEnabled(false);
-    while (m_rows.size() > items.size()) {
-        QvListRow* gone = m_rows.takeLast();
-        m_column->removeWidget(gone); // a disabled layout would not see it go
-        delete gone;
+    const QList<bool> ended = endedRows(m_now ? m_now->value() : m_state.today);
+    QList<AgendaRow> rows;
+    rows.reserve(m_items.items().size());
+    for (qsizetype i = 0; i < m_items.items().size(); ++i) {
+        rows << agendaRow(m_items.items()[i], *m_texts);
+        rows.last().faded = ended[i];
     }
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        const bool made = i >= m_rows.size();
-        QvListRow* row = agendaRow(made ? nullptr : m_rows[i], items[i], *m_texts, &m_open, this);
-        row->setObjectName(sidebarTodayRowKey(items[i].occurrence));
-        if (made) {
-            m_column->insertWidget(int(1 + i), row);
-            row->show();
-            m_rows << row;
-        }
-    }
+    m_rows->setAccessibleName(m_texts->texts->todaysEvents());
+    m_rows->setRows(std::move(rows));
     refade();
-    m_column->setEnabled(true);
-    m_column->activate();
 }
 
 void SidebarTodayList::refade()
@@ -207,22 +200,14 @@ void SidebarTodayList::refade()
     if (!m_texts)
         return;
     const FloatingDateTime now = m_now ? m_now->value() : m_state.today;
-    const QList<DayItem>& items = m_items.items();
-    for (qsizetype i = 0; i < m_rows.size() && i < items.size(); ++i) {
-        // Painted faded rather than through a graphics effect: an effect per row renders each
-        // row offscreen and costs far too much on a day with hundreds of items.
-        const bool ended = sidebarItemEnded(items[i], now);
-        m_rows[i]->setFaded(ended);
-        if (auto* dot = qobject_cast<EventDot*>(m_rows[i]->leading()))
-            dot->setFaded(ended);
-    }
+    m_rows->setFaded(endedRows(now));
     const std::optional<SidebarFooter> footer =
         sidebarFooterFor(*m_texts->texts, m_texts->formats, m_items, m_state.upcomingEvents, now);
     if (footer == m_footer && (m_footerWidget != nullptr) == footer.has_value())
         return;
     m_footer = footer;
     if (m_footerWidget)
-        m_column->removeWidget(m_footerWidget); // the column may be disabled while rows change
+        m_column->removeWidget(m_footerWidget);
     delete m_footerWidget;
     m_footerWidget = nullptr;
     if (!footer)
@@ -335,17 +320,19 @@ void SidebarPane::refresh()
         m_month->jumpTo(data);
 }
 
-DayAgendaList::DayAgendaList(QWidget* parent) : QWidget(parent), m_scroll(new QScrollArea(this))
+DayAgendaList::DayAgendaList(QWidget* parent) : QWidget(parent), m_scroll(new QScrollArea(this)), m_rows(new AgendaRows)
 {
     setObjectName(QStringLiteral("day-agenda"));
+    m_rows->setObjectName(QStringLiteral("day-agenda-rows"));
     setFixedWidth(kWidth);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* inner = new QWidget;
-    m_column = new QVBoxLayout(inner);
-    m_column->setContentsMargins(8, 8, 8, 8);
-    m_column->setSpacing(0);
-    m_column->addStretch(1);
+    auto* column = new QVBoxLayout(inner);
+    column->setContentsMargins(8, 8, 8, 8);
+    column->setSpacing(0);
+    column->addWidget(m_rows);
+    column->addStretch(1);
     m_scroll->setWidget(inner);
     inner->setAutoFillBackground(false);
     m_scroll->setWidgetResizable(true);
@@ -360,28 +347,19 @@ void DayAgendaList::set(FloatingDateTime day, const std::vector<CalendarEventPtr
                         std::optional<OccurrenceKey> selection, std::shared_ptr<const GridTexts> texts,
                         std::function<void(const EventOccurrence&)> open)
 {
-    m_open = std::move(open);
+    m_rows->setOpen(std::move(open));
     if (!texts) {
-        qDeleteAll(m_rows);
-        m_rows.clear();
+        m_rows->setRows({});
         return;
     }
     const DayItems items = dayItemsFor(day, events);
-    const QList<DayItem>& list = items.items();
-    while (m_rows.size() > list.size()) {
-        QvListRow* gone = m_rows.takeLast();
-        m_column->removeWidget(gone);
-        delete gone;
+    QList<AgendaRow> rows;
+    rows.reserve(items.items().size());
+    for (const DayItem& item : items.items()) {
+        rows << agendaRow(item, *texts);
+        rows.last().selected = selection && *selection == OccurrenceKey{item.occurrence.event().id, item.occurrence.start};
     }
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        const bool made = i >= m_rows.size();
-        QvListRow* row = agendaRow(made ? nullptr : m_rows[i], list[i], *texts, &m_open, m_scroll->widget());
-        row->setSelected(selection && *selection == OccurrenceKey{list[i].occurrence.event().id, list[i].occurrence.start});
-        if (made) {
-            m_column->insertWidget(int(i), row);
-            m_rows << row;
-        }
-    }
+    m_rows->setRows(std::move(rows));
 }
 
 } // namespace orvanta

@@ -20,8 +20,8 @@ class QVBoxLayout;
 namespace orvanta {
 
 template <typename T> class ClockNotifier;
+class AgendaRows;
 class OvMonthCalendar;
-class QvListRow;
 class QvSectionHeader;
 
 // The first occurrence after `now` of each event; the earliest start wins, ties go to the
@@ -83,10 +83,12 @@ public:
 
     void set(const SidebarState& state, std::shared_ptr<const GridTexts> texts,
              std::function<void(const EventOccurrence&)> open);
-    // Rows and footer as drawn at the notifier's current minute.
-    const QList<QvListRow*>& rows() const { return m_rows; }
+    // The painted rows and the footer as drawn at the notifier's current minute.
+    AgendaRows* rows() const { return m_rows; }
     std::optional<SidebarFooter> footer() const { return m_footer; }
     bool rowFaded(int index) const;
+    // sidebarTodayRowKey of a row's occurrence.
+    QString rowKey(int index) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -94,6 +96,7 @@ protected:
 private:
     void rebuild();
     void refade();
+    QList<bool> endedRows(FloatingDateTime now) const;
 
     ClockNotifier<FloatingDateTime>* m_now;
     QvSectionHeader* m_heading = nullptr;
@@ -103,7 +106,7 @@ private:
     std::function<void(const EventOccurrence&)> m_open;
     DayItems m_items;
     QVBoxLayout* m_column;
-    QList<QvListRow*> m_rows;
+    AgendaRows* m_rows;
     QWidget* m_footerWidget = nullptr;
     std::optional<SidebarFooter> m_footer;
 };
@@ -137,8 +140,8 @@ private:
 };
 
 // The list beside a wide day view: the day's items with their dot, title and time; the selected
-// occurrence's row marked. A render updates the rows in place (focus and hover stay); only rows
-// beyond the day's count are made or removed.
+// occurrence's row marked. One painted list: a render changes its rows in place (focus and hover
+// stay) and makes no widget, however many items the day has.
 class DayAgendaList : public QWidget {
     Q_OBJECT
 public:
@@ -147,13 +150,12 @@ public:
 
     void set(FloatingDateTime day, const std::vector<CalendarEventPtr>& events, std::optional<OccurrenceKey> selection,
              std::shared_ptr<const GridTexts> texts, std::function<void(const EventOccurrence&)> open);
-    const QList<QvListRow*>& rows() const { return m_rows; }
+    AgendaRows* rows() const { return m_rows; }
+    QScrollArea* scrollArea() const { return m_scroll; }
 
 private:
     QScrollArea* m_scroll;
-    QVBoxLayout* m_column;
-    QList<QvListRow*> m_rows;
-    std::function<void(const EventOccurrence&)> m_open;
+    AgendaRows* m_rows;
 };
 
 } // namespace orvanta

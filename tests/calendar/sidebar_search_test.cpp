@@ -5,6 +5,7 @@
 #include "calendar/window/search_results_canvas.h"
 #include "calendar/window/search_results_list.h"
 #include "calendar/state/sidebar_controller.h"
+#include "calendar/window/agenda_rows.h"
 #include "calendar/window/sidebar_pane.h"
 #include "calendar/window/window_states.h"
 #include "design/pickers/ov_month_calendar.h"
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -151,8 +153,8 @@ TEST(SidebarToday, RowsFadeAtTheMinuteTickAfterTheirEnd)
     state.todayEvents = {timed(1, at(2026, 3, 11, 9), at(2026, 3, 11, 10)), timed(2, at(2026, 3, 11, 11), at(2026, 3, 11, 12))};
     std::vector<int> opened;
     list->set(state, texts, [&](const EventOccurrence& o) { opened.push_back(o.event().id); });
-    ASSERT_EQ(list->rows().size(), 2);
-    EXPECT_EQ(list->rows()[0]->objectName(), QStringLiteral("sidebar-today-1-") + floatingIsoText(at(2026, 3, 11, 9)));
+    ASSERT_EQ(list->rows()->rowCount(), 2);
+    EXPECT_EQ(list->rowKey(0), QStringLiteral("sidebar-today-1-") + floatingIsoText(at(2026, 3, 11, 9)));
     // The list's heading is heard as a heading.
     auto* heading = list->findChild<QvSectionHeader*>();
     ASSERT_TRUE(heading);
@@ -167,36 +169,34 @@ TEST(SidebarToday, RowsFadeAtTheMinuteTickAfterTheirEnd)
     // The ended row is drawn at half opacity, its dot included; the other one at full.
     list->resize(260, 400);
     list->layout()->activate();
+    AgendaRows* rows = list->rows();
     // Drawn without a background onto a clear image, so the alpha is the row's own ink.
-    const auto inkOf = [](QWidget* row) {
-        QImage image(row->size(), QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        row->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-        return image;
-    };
-    const auto strongestAlpha = [&](QWidget* row) {
-        const QImage image = inkOf(row);
+    QImage ink(rows->size(), QImage::Format_ARGB32_Premultiplied);
+    ink.fill(Qt::transparent);
+    rows->render(&ink, QPoint(), QRegion(), QWidget::DrawChildren);
+    const auto strongestAlpha = [&](const QRect& area) {
         int strongest = 0;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                strongest = std::max(strongest, qAlpha(image.pixel(x, y)));
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                strongest = std::max(strongest, qAlpha(ink.pixel(x, y)));
         return strongest;
     };
-    const auto dotAlpha = [&](QvListRow* row) {
-        QWidget* dot = row->leading();
-        const QImage image = inkOf(row);
-        return qAlpha(image.pixel(dot->geometry().center()));
+    // The dot is all there is in the leading slot.
+    const auto dotAlpha = [&](int row) {
+        const QvListRowStyle& s = QvListRow::style();
+        const QRect r = rows->rowRect(row);
+        return strongestAlpha(QRect(int(s.paddingHorizontal), r.top(), int(s.leadingSlot), r.height()));
     };
-    EXPECT_NEAR(strongestAlpha(list->rows()[0]), 128, 3);
-    EXPECT_NEAR(dotAlpha(list->rows()[0]), 128, 3);
-    EXPECT_EQ(strongestAlpha(list->rows()[1]), 255);
-    EXPECT_EQ(dotAlpha(list->rows()[1]), 255);
+    EXPECT_NEAR(strongestAlpha(rows->rowRect(0)), 128, 3);
+    EXPECT_NEAR(dotAlpha(0), 128, 3);
+    EXPECT_EQ(strongestAlpha(rows->rowRect(1)), 255);
+    EXPECT_EQ(dotAlpha(1), 255);
     EXPECT_FALSE(list->footer());
     now.setValue(at(2026, 3, 11, 12, 0));
     EXPECT_TRUE(list->rowFaded(1));
     ASSERT_TRUE(list->footer());
     EXPECT_EQ(list->footer()->firstLine, QStringLiteral("Nothing scheduled"));
-    list->rows()[1]->activate();
+    rows->openRow(1);
     EXPECT_EQ(opened, std::vector<int>{2});
 }
 
@@ -215,34 +215,39 @@ TEST(SidebarToday, ARenderUpdatesTheRowsInPlaceAndTheFocusStays)
                          timed(3, at(2026, 3, 11, 13), at(2026, 3, 11, 14))};
     std::vector<int> opened;
     list->set(state, texts, [&](const EventOccurrence& o) { opened.push_back(o.event().id); });
-    ASSERT_EQ(list->rows().size(), 3);
-    const QList<QvListRow*> before = list->rows();
+    AgendaRows* rows = list->rows();
+    ASSERT_EQ(rows->rowCount(), 3);
+    const QList<QObject*> objects = list->findChildren<QObject*>();
+    const QSet<QObject*> before(objects.begin(), objects.end());
     QWidget* heading = list->findChild<QvSectionHeader*>();
-    before[1]->setFocus(Qt::TabFocusReason);
-    ASSERT_TRUE(before[1]->hasFocus());
+    rows->focusRow(1, Qt::TabFocusReason);
+    ASSERT_TRUE(rows->hasFocus());
 
-    // The second event renamed, a new action: the same rows show the new values.
+    // The second event renamed, a new action: the same list shows the new values.
     state.todayEvents[1].title = QStringLiteral("Renamed");
     std::vector<int> openedLater;
     list->set(state, texts, [&](const EventOccurrence& o) { openedLater.push_back(o.event().id); });
-    EXPECT_EQ(list->rows(), before);
+    const QList<QObject*> afterObjects = list->findChildren<QObject*>();
+    EXPECT_EQ(QSet<QObject*>(afterObjects.begin(), afterObjects.end()), before) << "no widget was made or destroyed";
+    EXPECT_EQ(list->rows(), rows);
     EXPECT_EQ(list->findChild<QvSectionHeader*>(), heading);
-    EXPECT_EQ(before[1]->title(), QStringLiteral("Renamed"));
-    EXPECT_TRUE(before[1]->hasFocus());
-    before[1]->activate();
+    EXPECT_EQ(rows->rows()[1].title, QStringLiteral("Renamed"));
+    EXPECT_TRUE(rows->hasFocus());
+    EXPECT_EQ(rows->focusedRow(), 1);
+    QTest::keyClick(rows, Qt::Key_Return);
     EXPECT_TRUE(opened.empty());
     EXPECT_EQ(openedLater, std::vector<int>{2});
 
-    // One event fewer: the last row goes, the others stay and show what is now in their place.
+    // One event fewer: the focus follows its occurrence to its new place.
     state.todayEvents.removeFirst();
     list->set(state, texts, {});
-    ASSERT_EQ(list->rows().size(), 2);
-    EXPECT_EQ(list->rows()[0], before[0]);
-    EXPECT_EQ(list->rows()[0]->title(), QStringLiteral("Renamed"));
-    EXPECT_EQ(list->rows()[0]->objectName(), QStringLiteral("sidebar-today-2-") + floatingIsoText(at(2026, 3, 11, 11)));
-    EXPECT_EQ(list->rows()[1]->title(), QStringLiteral("Event 3"));
+    ASSERT_EQ(rows->rowCount(), 2);
+    EXPECT_EQ(rows->focusedRow(), 0);
+    EXPECT_EQ(rows->rows()[0].title, QStringLiteral("Renamed"));
+    EXPECT_EQ(list->rowKey(0), QStringLiteral("sidebar-today-2-") + floatingIsoText(at(2026, 3, 11, 11)));
+    EXPECT_EQ(rows->rows()[1].title, QStringLiteral("Event 3"));
     // Without an action a row does nothing.
-    list->rows()[1]->activate();
+    rows->openRow(1);
     EXPECT_EQ(openedLater, std::vector<int>{2});
 }
 
@@ -254,24 +259,93 @@ TEST(DayAgenda, ASelectionChangeKeepsTheRows)
     const std::vector<CalendarEventPtr> events{timedEvent(1, QStringLiteral("One"), at(2026, 3, 11, 9), at(2026, 3, 11, 10)),
                                                timedEvent(2, QStringLiteral("Two"), at(2026, 3, 11, 11), at(2026, 3, 11, 12))};
     agenda->set(at(2026, 3, 11), events, std::nullopt, texts, {});
-    ASSERT_EQ(agenda->rows().size(), 2);
-    const QList<QvListRow*> before = agenda->rows();
-    EXPECT_FALSE(before[1]->isSelected());
+    AgendaRows* rows = agenda->rows();
+    ASSERT_EQ(rows->rowCount(), 2);
+    const QList<QObject*> objects = agenda->findChildren<QObject*>();
+    const QSet<QObject*> before(objects.begin(), objects.end());
+    EXPECT_FALSE(rows->rows()[1].selected);
     std::vector<int> opened;
     agenda->set(at(2026, 3, 11), events, OccurrenceKey{2, at(2026, 3, 11, 11)}, texts,
                 [&](const EventOccurrence& o) { opened.push_back(o.event().id); });
-    EXPECT_EQ(agenda->rows(), before);
-    EXPECT_FALSE(before[0]->isSelected());
-    EXPECT_TRUE(before[1]->isSelected());
-    before[0]->activate();
+    const QList<QObject*> afterObjects = agenda->findChildren<QObject*>();
+    EXPECT_EQ(QSet<QObject*>(afterObjects.begin(), afterObjects.end()), before);
+    EXPECT_FALSE(rows->rows()[0].selected);
+    EXPECT_TRUE(rows->rows()[1].selected);
+    QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(rows);
+    ASSERT_TRUE(heard && heard->child(1));
+    EXPECT_TRUE(heard->child(1)->state().selected);
+    EXPECT_FALSE(heard->child(0)->state().selected);
+    rows->openRow(0);
     EXPECT_EQ(opened, std::vector<int>{1});
     // Another day with one item: one row, showing it.
     agenda->set(at(2026, 3, 12), {timedEvent(3, QStringLiteral("Three"), at(2026, 3, 12, 9), at(2026, 3, 12, 10))},
                 std::nullopt, texts, {});
-    ASSERT_EQ(agenda->rows().size(), 1);
-    EXPECT_EQ(agenda->rows()[0], before[0]);
-    EXPECT_EQ(agenda->rows()[0]->title(), QStringLiteral("Three"));
-    EXPECT_FALSE(agenda->rows()[0]->isSelected());
+    ASSERT_EQ(rows->rowCount(), 1);
+    EXPECT_EQ(rows->rows()[0].title, QStringLiteral("Three"));
+    EXPECT_FALSE(rows->rows()[0].selected);
+}
+
+// A day of 2,000 items: one widget paints only the rows in view, the keyboard reaches the last row
+// and scrolls to it, and assistive technology hears every row as an item of the list.
+TEST(DayAgenda, AThousandsOfItemsDayIsOnePaintedListWithKeyboardAndAccessibility)
+{
+    const auto texts = englishTexts();
+    auto host = themedHost(OvBrightness::light, OvThemeTokens::defaultLight(), {260, 600});
+    auto* agenda = new DayAgendaList(host.get());
+    agenda->setGeometry(0, 0, DayAgendaList::kWidth, 600);
+    std::vector<CalendarEventPtr> events;
+    for (int i = 0; i < 2000; ++i) {
+        const FloatingDateTime start = addFloating(at(2026, 3, 11, 0), std::chrono::seconds(40 * i));
+        events.push_back(timedEvent(i + 1, QStringLiteral("Item %1").arg(i + 1, 4, 10, QLatin1Char('0')), start,
+                                    addFloating(start, std::chrono::minutes(30))));
+    }
+    std::vector<int> opened;
+    agenda->set(at(2026, 3, 11), events, std::nullopt, texts, [&](const EventOccurrence& o) { opened.push_back(o.event().id); });
+    host->show();
+    host->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
+    AgendaRows* rows = agenda->rows();
+    ASSERT_EQ(rows->rowCount(), 2000);
+    EXPECT_LT(agenda->findChildren<QWidget*>().size(), 20) << "no widget per row";
+    host->grab();
+    EXPECT_GT(rows->paintedRows(), 0);
+    EXPECT_LE(rows->paintedRows(), 600 / rows->rowHeight() + 2) << "only the rows in view are painted";
+
+    rows->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(rows->focusedRow(), 0);
+    QTest::keyClick(rows, Qt::Key_Down);
+    EXPECT_EQ(rows->focusedRow(), 1);
+    QTest::keyClick(rows, Qt::Key_End);
+    EXPECT_EQ(rows->focusedRow(), 1999);
+    QScrollBar* bar = agenda->scrollArea()->verticalScrollBar();
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_GT(bar->maximum(), 0);
+    QTest::keyClick(rows, Qt::Key_PageUp);
+    EXPECT_LT(*rows->focusedRow(), 1999);
+    EXPECT_GT(*rows->focusedRow(), 1980);
+    QTest::keyClick(rows, Qt::Key_Home);
+    EXPECT_EQ(rows->focusedRow(), 0);
+    EXPECT_EQ(bar->value(), 0);
+    QTest::keyClick(rows, Qt::Key_Up); // stays on the first row
+    EXPECT_EQ(rows->focusedRow(), 0);
+    QTest::keyClick(rows, Qt::Key_Enter);
+    EXPECT_EQ(opened, std::vector<int>{1});
+
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(rows);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    EXPECT_EQ(list->childCount(), 2000);
+    QAccessibleInterface* last = list->child(1999);
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->role(), QAccessible::ListItem);
+    EXPECT_TRUE(last->text(QAccessible::Name).startsWith(QStringLiteral("Item 2000, ")));
+    EXPECT_TRUE(list->child(0)->state().focused);
+    EXPECT_FALSE(last->state().focused);
+    EXPECT_EQ(list->indexOfChild(last), 1999);
+    last->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(opened, (std::vector<int>{1, 2000}));
+    EXPECT_EQ(rows->focusedRow(), 1999);
+    EXPECT_TRUE(list->focusChild() == last);
 }
 
 TEST(SidebarPaneFrame, TheSectionsScrollAndTheNoticesStandUnderThemAtTheBottom)

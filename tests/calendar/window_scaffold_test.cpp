@@ -1,6 +1,7 @@
 // The main window's composition: the period title at both widths, the body for each status,
 // the search that hides the calendar without losing its scroll position, the empty-calendar
 // overlay, and the remembered scroll hour (saved after scrolling settles, restored once).
+#include "calendar/window/agenda_rows.h"
 #include "calendar/views/calendar_header_bar.h"
 #include "calendar/views/event_block.h"
 #include "calendar/window/search_results_canvas.h"
@@ -247,7 +248,7 @@ TEST_F(WindowScaffoldTest, TheDayAgendaShowsBesideAWideDayViewOnly)
     waitForTask(f.calendar->handle(CalendarViewChanged{CalendarView::day, std::nullopt}));
     f.settle();
     EXPECT_TRUE(window.dayAgenda()->isVisibleTo(&window));
-    EXPECT_EQ(window.dayAgenda()->rows().size(), 1);
+    EXPECT_EQ(window.dayAgenda()->rows()->rowCount(), 1);
     window.resize(960, 800); // content 960 - 261 < 720
     f.settle();
     EXPECT_FALSE(window.dayAgenda()->isVisibleTo(&window));
