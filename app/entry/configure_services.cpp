@@ -74,6 +74,7 @@
 #include "settings/settings_controller.h"
 #include "settings/synced_setting_sink.h"
 #include "sync/account/account_service.h"
+#include "sync/account/avatar_cache.h"
 #include "sync/account/file_session_store.h"
 #include "sync/account/sign_in_provider.h"
 #include "sync/signin/browser_opener.h"
@@ -412,6 +413,13 @@ void registerCoreServices(ServiceRegistry& registry)
         auto source = r.get<ReleaseNotesSource>();
         return makeOwning<LoadReleaseNotesUseCase>(std::make_tuple(source), *source);
     });
+    // The account picture's files, one folder under the app's data folder for the process.
+    registry.registerLazySingleton<AvatarCache>([](ServiceRegistry& r) {
+        AvatarCache::Options options;
+        const std::shared_ptr<AppFolders> folders = r.get<AppFolders>();
+        options.directory = [folders] { return accountPhotoDirectory(folders->applicationSupport()); };
+        return std::make_shared<AvatarCache>(std::move(options));
+    });
     // The one account of the process; the sync engine and the account screens share it.
     registry.registerLazySingleton<AccountService>([](ServiceRegistry& r) {
         AccountService::Services services;
@@ -421,6 +429,11 @@ void registerCoreServices(ServiceRegistry& registry)
             services.google = r.get<SignInProvider>("google");
         services.apple = r.get<SignInProvider>("apple");
         services.identity = *r.get<ClientIdentity>();
+        const std::weak_ptr<AvatarCache> avatars = r.get<AvatarCache>();
+        services.clearAvatars = [avatars] {
+            if (const auto cache = avatars.lock())
+                cache->clear(); // runs on by itself
+        };
         return std::make_shared<AccountService>(std::move(services));
     });
     registry.registerFactory<TransactionRunner>([](ServiceRegistry& r) {
