@@ -1,0 +1,111 @@
+#pragma once
+// What the account screens ask of the sync side: the sync status shown to the user, whether the
+// first sync of an account runs, a sync on request, and the sign-out, deletion and account-switch
+// steps that must stop the sync runs first. One small interface, so the screens do not care
+// whether a sync engine stands behind it or only the account service (ServiceAccountSyncPort,
+// the form without an engine: nothing to send, no runs, never an account switch).
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <memory>
+#include <optional>
+
+namespace orvanta {
+
+class AccountService;
+
+enum class SyncState { off, idle, syncing, offline, signedOut, needsUpdate, accountSwitchPending, error };
+
+struct SyncError {
+    QString reason;
+    std::optional<QString> message;
+    std::optional<int> status;
+    bool operator==(const SyncError& other) const { return reason == other.reason && message == other.message; }
+};
+
+struct SyncStatus {
+    SyncState state = SyncState::off;
+    std::optional<QDateTime> lastSyncAt;
+    int pending = 0;
+    bool realtime = false;
+    std::optional<SyncError> error;
+    bool operator==(const SyncStatus&) const = default;
+};
+
+enum class SignOutStatus { notSignedIn, signedOut, unsentChanges };
+
+struct SignOutResult {
+    SignOutStatus status = SignOutStatus::signedOut;
+    int unsent = 0;
+    bool offline = false;
+    bool cleared = false;
+    bool operator==(const SignOutResult&) const = default;
+};
+
+struct PendingAccountSwitch {
+    int unsent = 0;
+    bool operator==(const PendingAccountSwitch&) const = default;
+};
+
+// The status a main-window view shows now: problems at once, nothing while all is well.
+class HomeStatusFeed : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    virtual std::optional<SyncStatus> shown() const = 0;
+
+signals:
+    void changed();
+};
+
+class AccountSyncPort : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    virtual SyncStatus status() const = 0;
+    // The first sync of the signed-in account is bringing its events in.
+    virtual bool initialSyncBusy() const = 0;
+    // A feed for one view, owned by it.
+    virtual std::unique_ptr<HomeStatusFeed> homeStatus() = 0;
+
+    // Completes when a run that began at or after the call has ended; never fails.
+    virtual QCoro::Task<> requestSync() = 0;
+    virtual QCoro::Task<SignOutResult> signOut(bool discard) = 0;
+    // The deletion job's id; the session stays when it fails.
+    virtual QCoro::Task<QString> deleteAccount(QString confirmation) = 0;
+    virtual QCoro::Task<std::optional<PendingAccountSwitch>> readPendingSwitch() = 0;
+    virtual QCoro::Task<> acceptAccountSwitch() = 0;
+    virtual QCoro::Task<> dropPendingSwitch() = 0;
+
+signals:
+    void statusChanged();
+    void initialSyncChanged();
+};
+
+// The port over the account service alone: signed in reads as idle and never synced, signed out
+// as signed out; a sign-out and a deletion go straight to the service.
+class ServiceAccountSyncPort final : public AccountSyncPort {
+    Q_OBJECT
+public:
+    explicit ServiceAccountSyncPort(std::shared_ptr<AccountService> account, QObject* parent = nullptr);
+
+    SyncStatus status() const override;
+    bool initialSyncBusy() const override { return false; }
+    std::unique_ptr<HomeStatusFeed> homeStatus() override;
+    QCoro::Task<> requestSync() override;
+    QCoro::Task<SignOutResult> signOut(bool discard) override;
+    QCoro::Task<QString> deleteAccount(QString confirmation) override;
+    QCoro::Task<std::optional<PendingAccountSwitch>> readPendingSwitch() override;
+    QCoro::Task<> acceptAccountSwitch() override;
+    QCoro::Task<> dropPendingSwitch() override;
+
+private:
+    std::shared_ptr<AccountService> account_;
+};
+
+// The problem states a home view shows at once: offline, error, needsUpdate, accountSwitchPending.
+bool isProblemState(SyncState state);
+
+} // namespace orvanta
