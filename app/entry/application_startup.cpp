@@ -1,4 +1,9 @@
 #include "app/entry/application_startup.h"
+
+#include "sync/account/account_service.h"
+#include "sync/ui/account_actions.h"
+#include "sync/ui/account_ui_services.h"
+#include "sync/ui/sign_in_dialog.h"
 #include <QTimer>
 #include "calendar/state/calendar_inputs.h"
 #include "events/occurrences.h"
@@ -627,8 +632,33 @@ void ApplicationStartupSteps::attachWindowCommands(CalendarWindow* calendar, Bac
         return g && g->state().parseEvent;
     };
     QObject::connect(gate.get(), &AiGate::stateChanged, calendar, &CalendarWindow::refreshCommands);
+    attachAccountCommands(commands, calendar, backups);
     QObject::connect(backups, &BackupEntryPoints::busyChanged, calendar, &CalendarWindow::refreshCommands);
     calendar->setAppCommands(std::move(commands));
+}
+
+void ApplicationStartupSteps::attachAccountCommands(WindowAppCommands& commands, CalendarWindow* calendar,
+                                                    QWidget* context)
+{
+    // The Account menu and its keys: sign in, sign out, sync now; enabled as the session comes
+    // and goes.
+    if (!registry_.isRegistered<AccountActions>())
+        return;
+    const std::shared_ptr<AccountService> account = registry_.get<AccountService>();
+    const std::shared_ptr<AccountActions> actions = registry_.get<AccountActions>();
+    const QPointer<QWidget> place = context;
+    ServiceRegistry* registry = &registry_;
+    commands.signedIn = [account] { return account->currentSession().has_value(); };
+    commands.signIn = [place, registry] {
+        if (place)
+            showSignInDialog(place, signInDialogServices(*registry)); // runs on by itself
+    };
+    commands.signOut = [place, actions] {
+        if (place)
+            actions->signOut(place); // runs on by itself
+    };
+    commands.syncNow = [actions] { actions->syncNow(); }; // runs on by itself
+    QObject::connect(account.get(), &AccountService::userChanges, calendar, &CalendarWindow::refreshCommands);
 }
 
 EventPanelHost* ApplicationStartupSteps::attachEventPanel(CalendarWindowServices& services)

@@ -18,6 +18,7 @@ class AccessibilityNotifier;
 class BackupEntryPoints;
 enum class SettingsSectionId;
 class CalendarWindow;
+struct WindowAppCommands;
 struct CalendarWindowServices;
 class DesktopApp;
 class DockIconUpdater;
@@ -124,6 +125,7 @@ private:
     void attachWindowCommands(CalendarWindow* calendar, BackupEntryPoints* backups, EventPanel* panel);
     // Dictation in the event panel and the window's dictation command.
     void attachDictation(EventPanel* panel);
+    void attachAccountCommands(WindowAppCommands& commands, CalendarWindow* calendar, QWidget* context);
 
     ServiceRegistry& registry_;
     std::shared_ptr<HostConnection> host_;

@@ -75,6 +75,7 @@
 #include "settings/synced_setting_sink.h"
 #include "sync/account/account_service.h"
 #include "sync/account/avatar_cache.h"
+#include "sync/ui/account_ui_services.h"
 #include "sync/account/file_session_store.h"
 #include "sync/account/sign_in_provider.h"
 #include "sync/signin/browser_opener.h"
@@ -413,6 +414,7 @@ void registerCoreServices(ServiceRegistry& registry)
         auto source = r.get<ReleaseNotesSource>();
         return makeOwning<LoadReleaseNotesUseCase>(std::make_tuple(source), *source);
     });
+    registerAccountUiServices(registry);
     // The account picture's files, one folder under the app's data folder for the process.
     registry.registerLazySingleton<AvatarCache>([](ServiceRegistry& r) {
         AvatarCache::Options options;

@@ -125,6 +125,12 @@ CloudGrant CloudService::signIn(const QString& sub, const std::optional<QString>
     return openSession(sub, deviceId);
 }
 
+void CloudService::putDevice(const QString& userId, CloudDevice device)
+{
+    const QString id = device.id;
+    account(userId).devices[id] = std::move(device);
+}
+
 std::variant<CloudCaller, HttpResponse> CloudService::authorize(const HttpRequest& request)
 {
     const std::optional<QString> token = request.bearerToken();

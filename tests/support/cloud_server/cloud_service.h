@@ -99,6 +99,8 @@ public:
     void revokeSessions(const QString& userId);
     std::optional<CloudUser> user(const QString& userId) const;
     std::vector<CloudDevice> devices(const QString& userId) const;
+    // Adds or replaces a device of the account as it stands (another app's, a phone, ...).
+    void putDevice(const QString& userId, CloudDevice device);
     // Appends one change to a log as if a device had pushed it; gives its sequence number.
     qint64 appendChange(const QString& userId, const QString& scope, const nlohmann::ordered_json& change,
                         const QString& deviceId);
