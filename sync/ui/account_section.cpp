@@ -85,14 +85,22 @@ QCoro::Task<> AccountSectionState::loadDevices()
         QCoro::Task<std::vector<AccountDevice>> listing = actions->account().listDevices();
         std::vector<AccountDevice> devices = co_await std::move(listing);
         // Only the newest load shows its answer; an older one finishing late is dropped.
-        if (!*alive || request != m_devicesRequest)
+        if (!*alive)
             co_return;
+        if (request != m_devicesRequest) {
+            ++m_settledLoads;
+            co_return;
+        }
         m_devices = orderedAppDevices(std::move(devices));
+        ++m_settledLoads;
         emit changed();
     } catch (...) {
         qCWarning(lcAccountUi).noquote() << QStringLiteral("conta: falha ao ler os aparelhos: ")
                 + errorTypeName(std::current_exception());
-        if (!*alive || request != m_devicesRequest)
+        if (!*alive)
+            co_return;
+        ++m_settledLoads;
+        if (request != m_devicesRequest)
             co_return;
         m_devicesFailed = true;
         emit changed();
@@ -239,10 +247,12 @@ AccountDeviceRow::AccountDeviceRow(std::function<void(const AccountDevice&)> rev
             m_onRevoke(m_device);
     }, QvButtonKind::secondary, this);
     row->addWidget(m_revoke, 0, Qt::AlignVCenter);
-    m_badge = new OvText({}, textStyle12, OvTextOverflow::ellipsis, this);
-    m_badge->setContentsMargins(8, 2, 8, 2);
-    m_badge->setAttribute(Qt::WA_TranslucentBackground);
-    row->addWidget(m_badge, 0, Qt::AlignVCenter);
+    m_badgeBox = new QWidget(this);
+    auto* badgeLine = new QHBoxLayout(m_badgeBox);
+    badgeLine->setContentsMargins(8, 3, 8, 3);
+    m_badge = new OvText({}, textStyle12, OvTextOverflow::ellipsis, m_badgeBox);
+    badgeLine->addWidget(m_badge);
+    row->addWidget(m_badgeBox, 0, Qt::AlignVCenter);
 }
 
 void AccountDeviceRow::setDevice(const AccountDevice& device)
@@ -265,7 +275,7 @@ void AccountDeviceRow::render()
     m_revoke->setLabel(sync->signOutDeviceButton());
     m_revoke->setVisible(!m_device.current);
     m_badge->setText(desktop ? sync->thisComputer() : sync->thisDevice());
-    m_badge->setVisible(m_device.current);
+    m_badgeBox->setVisible(m_device.current);
     update();
 }
 
@@ -278,7 +288,7 @@ void AccountDeviceRow::changeEvent(QEvent* event)
 
 void AccountDeviceRow::paintEvent(QPaintEvent*)
 {
-    if (!m_badge->isVisible())
+    if (m_badgeBox->isHidden())
         return;
     // The badge: a rounded tint behind its text.
     const OvThemeTokens& t = *OvThemeTokens::of(this);
@@ -288,7 +298,7 @@ void AccountDeviceRow::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(tint);
-    const QRectF box = QRectF(m_badge->geometry());
+    const QRectF box = QRectF(m_badgeBox->geometry());
     p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
 }
 
@@ -491,7 +501,7 @@ void AccountSection::render()
     m_statusLine->setText(s.initialSyncBusy() ? app->importingAccountEvents() : syncStatusText(*sync, status, now()));
     m_syncNow->setLabel(sync->syncNow());
     m_syncNow->setVisible(!switchPending);
-    m_syncNow->setOnPressed(!s.busy() && status.state != SyncState::needsUpdate
+    m_syncNow->setOnPressed(!s.busy() && status.state != SyncState::needsUpdate && !switchPending
                                 ? std::function<void()>([this] { m_state->syncNow(); })
                                 : std::function<void()>());
     m_resolve->setLabel(sync->decideNow());
@@ -523,7 +533,13 @@ void AccountSection::renderDevices()
     m_noDevices->setVisible(!failed && !loading && devices.empty());
     m_noDevices->setText(sync->noDevices());
 
-    // Rows are kept by device id and reordered, so a row keeps its focus across loads.
+    // While loading (or failed) the rows are only hidden; a new list reuses them by device id,
+    // in its order, so a row that stays keeps its widgets.
+    if (failed || loading) {
+        for (AccountDeviceRow* row : m_rows)
+            row->hide();
+        return;
+    }
     std::map<QString, AccountDeviceRow*> byId;
     for (AccountDeviceRow* row : m_rows)
         byId[row->device().id] = row;

@@ -48,6 +48,8 @@ public:
     const std::optional<std::vector<AccountDevice>>& devices() const { return m_devices; }
     bool devicesFailed() const { return m_devicesFailed; }
     bool busy() const { return m_busy; }
+    // Device reads that have ended, shown or dropped as outdated.
+    int settledLoads() const { return m_settledLoads; }
     AccountActions& actions() const { return *m_actions; }
 
     // Reads the devices again. When loads overlap, only the newest one's answer is shown.
@@ -71,6 +73,7 @@ private:
     bool m_devicesFailed = false;
     bool m_busy = false;
     quint64 m_devicesRequest = 0;
+    int m_settledLoads = 0;
     std::shared_ptr<bool> m_alive;
 
 public:
@@ -86,6 +89,7 @@ public:
     const AccountDevice& device() const { return m_device; }
     QvButton* revokeButton() const { return m_revoke; }
     OvText* badge() const { return m_badge; }
+    bool hasBadge() const { return !m_badgeBox->isHidden(); }
     OvText* subtitle() const { return m_subtitle; }
     OvIcon* icon() const { return m_icon; }
 
@@ -102,6 +106,7 @@ private:
     OvText* m_name;
     OvText* m_subtitle;
     QvButton* m_revoke;
+    QWidget* m_badgeBox;
     OvText* m_badge;
 };
 

@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QPainter>
 #include <QTest>
 #include <deque>
 #include <memory>
@@ -202,6 +203,22 @@ struct AccountUiHarness {
             }
         }
         return false;
+    }
+    // Saves the window (or one widget of it) under build/screenshots/account/<name>-<theme>.png.
+    void picture(const QString& name, QWidget* of = nullptr) const
+    {
+        QWidget* target = of ? of : window.get();
+        settle();
+        const double dpr = 1.0;
+        QImage image((QSizeF(target->size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(dpr);
+        image.fill(OvThemeTokens::of(target)->background.toQColor());
+        QPainter painter(&image);
+        target->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+        painter.end();
+        const QString theme = OvThemeTokens::of(target)->isDark() ? QStringLiteral("dark") : QStringLiteral("light");
+        const QString path = screenshotDir(QStringLiteral("account")) + u'/' + name + u'-' + theme + QStringLiteral(".png");
+        EXPECT_TRUE(image.save(path)) << path.toStdString();
     }
     QStringList toastTexts() const
     {
