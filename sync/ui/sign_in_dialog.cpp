@@ -21,8 +21,24 @@
 namespace orvanta {
 
 namespace {
+
 int g_openCount = 0;
+
+// The keyring's error code when the failure is the keyring refusing; none otherwise.
+std::optional<QString> keychainErrorCode(std::exception_ptr failure)
+{
+    if (!failure)
+        return std::nullopt;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const KeychainError& error) {
+        return error.code();
+    } catch (...) {
+        return std::nullopt;
+    }
 }
+
+} // namespace
 
 int SignInDialogState::openCount()
 {
@@ -160,11 +176,21 @@ QCoro::Task<> SignInDialogState::signIn()
     const std::shared_ptr<AccountService> account = m_services.account;
     const std::shared_ptr<SignInProvider> provider = m_services.provider;
     SignInResult result;
+    std::exception_ptr failure;
     try {
         QCoro::Task<SignInResult> signingIn = account->signIn(*provider);
         result = co_await std::move(signingIn);
-    } catch (const KeychainError& error) {
-        qCWarning(lcAccountUi).noquote() << QStringLiteral("conta: o cofre da sessão recusou: ") + error.code();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Sorted out of the coroutine's handler: only the keyring's refusal is told apart.
+    const std::optional<QString> refusedBy = keychainErrorCode(failure);
+    if (failure && !refusedBy) {
+        qCWarning(lcAccountUi).noquote() << QStringLiteral("conta: falha ao entrar: ") + errorTypeName(failure);
+        result = SignInResult{SignInStatus::failed, std::nullopt, std::nullopt};
+    }
+    if (refusedBy) {
+        qCWarning(lcAccountUi).noquote() << QStringLiteral("conta: o cofre da sessão recusou: ") + *refusedBy;
         if (!*alive)
             co_return;
         m_busy = false;
@@ -172,10 +198,6 @@ QCoro::Task<> SignInDialogState::signIn()
         m_message = AppLocalizations::of(textScope())->keyringRequired();
         render();
         co_return;
-    } catch (...) {
-        qCWarning(lcAccountUi).noquote() << QStringLiteral("conta: falha ao entrar: ")
-                + errorTypeName(std::current_exception());
-        result = SignInResult{SignInStatus::failed, std::nullopt, std::nullopt};
     }
     if (!*alive)
         co_return;

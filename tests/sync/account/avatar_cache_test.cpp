@@ -82,6 +82,13 @@ protected:
         server.addFault(CloudFault::answer("GET", path, status, std::move(body), std::move(type)));
     }
     std::optional<QString> get(const QString& address) { return waitForTask(cache->get(address)); }
+    // Starts a get in the background; its result lands in `into` (on the heap, so a test that
+    // stops early leaves nothing to write into its frame).
+    void getInto(const QString& address, std::shared_ptr<std::optional<std::optional<QString>>> into)
+    {
+        [](QCoro::Task<std::optional<QString>> task, std::shared_ptr<std::optional<std::optional<QString>>> out)
+            -> QCoro::Task<> { *out = co_await std::move(task); }(cache->get(address), std::move(into));
+    }
 
     std::pair<QSslCertificate, QSslKey> certificate;
     LocalCloudServer server;
@@ -140,11 +147,12 @@ TEST_F(AvatarCacheTest, TwoCallersAtOnceShareOneRequestAndTheFileServesLaterCall
     CloudFault slow = CloudFault::answer("GET", "/photo.png", 200, pngBytes(), "image/png");
     slow.delay = std::chrono::milliseconds(200);
     server.addFault(slow);
-    std::optional<std::optional<QString>> first, second;
-    auto a = [&]() -> QCoro::Task<> { first = co_await cache->get(url("/photo.png")); };
-    auto b = [&]() -> QCoro::Task<> { second = co_await cache->get(url("/photo.png")); };
-    a();
-    b();
+    auto firstResult = std::make_shared<std::optional<std::optional<QString>>>();
+    auto secondResult = std::make_shared<std::optional<std::optional<QString>>>();
+    auto& first = *firstResult;
+    auto& second = *secondResult;
+    getInto(url("/photo.png"), firstResult);
+    getInto(url("/photo.png"), secondResult);
     EXPECT_EQ(cache->inFlightCount(), 1);
     ASSERT_TRUE(testing::waitUntil([&] { return first && second; }, 10000));
     ASSERT_TRUE(first->has_value());
@@ -280,9 +288,9 @@ TEST_F(AvatarCacheTest, ASignOutDuringTheDownloadLeavesNoFile)
     CloudFault slow = CloudFault::answer("GET", "/late.png", 200, pngBytes(), "image/png");
     slow.delay = std::chrono::milliseconds(300);
     server.addFault(slow);
-    std::optional<std::optional<QString>> result;
-    auto run = [&]() -> QCoro::Task<> { result = co_await cache->get(url("/late.png")); };
-    run();
+    auto shared = std::make_shared<std::optional<std::optional<QString>>>();
+    auto& result = *shared;
+    getInto(url("/late.png"), shared);
     ASSERT_TRUE(testing::waitUntil([&] { return !server.requestsTo("/late.png").isEmpty(); }, 5000));
     waitForTask(cache->clear());
     EXPECT_EQ(cache->generation(), 1u);

@@ -21,13 +21,16 @@ using testing::settle;
 using testing::waitUntil;
 using testing::waitForTask;
 
-// Starts an action and keeps its outcome.
+// Starts an action and keeps its outcome (on the heap: an action still open when a test ends
+// answers after the test's frame is gone).
 struct Outcome {
-    std::optional<bool> value;
-    QCoro::Task<> run(QCoro::Task<bool> task)
+    std::shared_ptr<std::optional<bool>> shared = std::make_shared<std::optional<bool>>();
+    std::optional<bool>& value = *shared;
+    static QCoro::Task<> store(QCoro::Task<bool> task, std::shared_ptr<std::optional<bool>> into)
     {
-        value = co_await std::move(task);
+        *into = co_await std::move(task);
     }
+    void run(QCoro::Task<bool> task) { store(std::move(task), shared); }
     bool wait() { return waitUntil([this] { return value.has_value(); }, 5000); }
 };
 
@@ -324,17 +327,17 @@ TEST_F(AccountActionsTest, SyncNowAsksOnlyWithASessionAndTheUpdateInfoHasOneButt
 {
     waitForTask(h.actions->syncNow());
     EXPECT_EQ(h.port->syncRequests, 1);
-    bool closed = false;
-    auto info = [&]() -> QCoro::Task<> {
-        co_await h.actions->showInfo(context());
-        closed = true;
+    auto closed = std::make_shared<bool>(false);
+    auto info = [](AccountActions* actions, QPointer<QWidget> context, std::shared_ptr<bool> closed) -> QCoro::Task<> {
+        co_await actions->showInfo(context);
+        *closed = true;
     };
-    info();
+    info(h.actions.get(), context(), closed);
     ASSERT_TRUE(waitUntil([&] { return h.dialog() != nullptr; }));
     EXPECT_EQ(h.dialog()->title(), QStringLiteral("Update Orvanta"));
     ASSERT_EQ(h.dialog()->actionButtons().size(), 1);
     ASSERT_TRUE(h.answer(QStringLiteral("Update Orvanta"), QStringLiteral("OK")));
-    EXPECT_TRUE(waitUntil([&] { return closed; }));
+    EXPECT_TRUE(waitUntil([&] { return *closed; }));
 
     waitForTask(h.account->signOut());
     waitForTask(h.actions->syncNow());

@@ -132,6 +132,8 @@ struct AccountUiHarness {
     std::shared_ptr<UnsavedEditGuard> editGuard;
     std::shared_ptr<AccountActions> actions;
     std::unique_ptr<QWidget> window;
+    // The session store (set before start); none: a session file in the test's home.
+    std::shared_ptr<SessionStore> store;
 
     bool start(OvBrightness brightness = OvBrightness::light, QSize size = {900, 760})
     {
@@ -140,7 +142,9 @@ struct AccountUiHarness {
         cloud = std::make_shared<CloudApiClient>(server.baseUrl().toString());
         AccountService::Services services;
         services.cloud = cloud;
-        services.store = std::make_shared<FileSessionStore>(QDir(testHome()).filePath(QStringLiteral("session.json")));
+        if (!store)
+            store = std::make_shared<FileSessionStore>(QDir(testHome()).filePath(QStringLiteral("session.json")));
+        services.store = store;
         services.google = google;
         services.apple = std::make_shared<ScriptedProvider>();
         services.identity = ClientIdentity{QStringLiteral("orvanta"), DevicePlatform::linux, QStringLiteral("0.1.0"),
