@@ -10,6 +10,9 @@
 #include "settings/preferences_store.h"
 #include "settings/secret_vault.h"
 #include "settings/settings_controller.h"
+#include "sync/ui/account_actions.h"
+#include "sync/ui/account_section.h"
+#include "sync/ui/account_ui_services.h"
 
 #include <QPointer>
 
@@ -46,6 +49,12 @@ void openSettingsFrom(QWidget* context, ServiceRegistry& registry, SettingsContr
     services.registry = &registry;
     if (registry.isRegistered<SecretVault>() && gate)
         services.pages[SettingsSectionId::ai] = aiSettingsPageFactory(registry.get<SecretVault>(), gate);
+    if (registry.isRegistered<AccountActions>()) {
+        ServiceRegistry* where = &registry;
+        services.pages[SettingsSectionId::account] = [where](const SettingsPageContext& c) -> QWidget* {
+            return new AccountSection(accountSectionServices(*where), &c.dialog);
+        };
+    }
     if (registry.isRegistered<BackupController>()) {
         services.backups = registry.get<BackupController>();
         // The data page shows when the last export was made; it follows the controller from here.

@@ -9,8 +9,6 @@
 #include "settings/dialog/more_page.h"
 #include "l10n/app_localizations.h"
 #include "settings/settings_controller.h"
-#include "sync/ui/account_actions.h"
-#include "sync/ui/account_ui_services.h"
 
 namespace orvanta {
 
@@ -57,14 +55,8 @@ SettingsPageFactory settingsPageFactory(SettingsSectionId section)
             ServiceRegistry& registry = c.services.registry ? *c.services.registry : ServiceRegistry::instance();
             return new MorePage(defaultMorePageActions(registry), &c.dialog);
         };
-    case SettingsSectionId::account:
-        return [](const SettingsPageContext& c) -> QWidget* {
-            ServiceRegistry& registry = c.services.registry ? *c.services.registry : ServiceRegistry::instance();
-            if (!registry.isRegistered<AccountActions>())
-                return notYetAvailable(SettingsSectionId::account)(c);
-            return new AccountSection(accountSectionServices(registry), &c.dialog);
-        };
-    case SettingsSectionId::ai: // with the AI features
+    case SettingsSectionId::ai:      // with the AI features
+    case SettingsSectionId::account: // with the account sign-in
         return notYetAvailable(section);
     }
     return notYetAvailable(section);

@@ -9,6 +9,7 @@
 #include "design/lists/qv_skeleton_list.h"
 #include "design/theme/ov_theme_tokens.h"
 #include "engine/type_names.h"
+#include "events/clock.h"
 #include "l10n/app_localizations.h"
 #include "l10n/veradyne_sync_localizations.h"
 #include "sync/ui/account_actions.h"
@@ -319,9 +320,9 @@ AccountSection::AccountSection(AccountSectionServices services, QWidget* parent)
 
 AccountSection::~AccountSection() = default;
 
-QDateTime AccountSection::now() const
+FloatingDateTime AccountSection::now() const
 {
-    return m_services.now ? m_services.now() : QDateTime::currentDateTime();
+    return m_services.now ? m_services.now() : SystemClock().now();
 }
 
 bool AccountSection::showsSignedIn() const

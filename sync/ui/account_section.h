@@ -9,7 +9,8 @@
 #include "sync/ui/account_sync_port.h"
 #include "sync/ui/sign_in_dialog.h"
 
-#include <QDateTime>
+#include "events/floating_time.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
@@ -114,7 +115,7 @@ struct AccountSectionServices {
     std::shared_ptr<AccountActions> actions;
     std::shared_ptr<AvatarCache> avatars;
     SignInDialogServices signIn;
-    std::function<QDateTime()> now; // none: the system clock
+    std::function<FloatingDateTime()> now; // none: the system clock
 };
 
 class AccountSection : public QWidget {
@@ -152,7 +153,7 @@ private:
     QWidget* buildSignedIn();
     void render();
     void renderDevices();
-    QDateTime now() const;
+    FloatingDateTime now() const;
 
     AccountSectionServices m_services;
     std::unique_ptr<AccountSectionState> m_state;

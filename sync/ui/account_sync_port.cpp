@@ -6,29 +6,23 @@
 
 namespace orvanta {
 
-bool isProblemState(SyncState state)
-{
-    return state == SyncState::offline || state == SyncState::error || state == SyncState::needsUpdate
-        || state == SyncState::accountSwitchPending;
-}
-
 namespace {
 
-// Shows the port's status while it is a problem, else nothing.
-class ProblemStatusFeed final : public HomeStatusFeed {
+// The port's statuses for the status views: every change of who is signed in is a new status.
+class PortStatusFeed final : public SyncStatusFeed {
 public:
-    explicit ProblemStatusFeed(AccountSyncPort* port) : port_(port)
-    {
-        connect(port, &AccountSyncPort::statusChanged, this, &HomeStatusFeed::changed);
-    }
-    std::optional<SyncStatus> shown() const override
+    explicit PortStatusFeed(AccountSyncPort* port) : port_(port) {}
+    SyncStatus status() const override { return port_ ? port_->status() : SyncStatus{}; }
+    std::int64_t cursor() const override { return 0; }
+    QMetaObject::Connection subscribe(QObject* context, std::function<void(const SyncStatus&)> listener) override
     {
         if (!port_)
-            return std::nullopt;
-        const SyncStatus status = port_->status();
-        if (!isProblemState(status.state))
-            return std::nullopt;
-        return status;
+            return {};
+        const QPointer<AccountSyncPort> port = port_;
+        return QObject::connect(port_, &AccountSyncPort::statusChanged, context, [port, listener] {
+            if (port)
+                listener(port->status());
+        });
     }
 
 private:
@@ -50,9 +44,11 @@ SyncStatus ServiceAccountSyncPort::status() const
     return status;
 }
 
-std::unique_ptr<HomeStatusFeed> ServiceAccountSyncPort::homeStatus()
+std::shared_ptr<SyncStatusFeed> ServiceAccountSyncPort::statusFeed()
 {
-    return std::make_unique<ProblemStatusFeed>(this);
+    if (!feed_)
+        feed_ = std::make_shared<PortStatusFeed>(this);
+    return feed_;
 }
 
 QCoro::Task<> ServiceAccountSyncPort::requestSync()

@@ -4,8 +4,10 @@
 // steps that must stop the sync runs first. One small interface, so the screens do not care
 // whether a sync engine stands behind it or only the account service (ServiceAccountSyncPort,
 // the form without an engine: nothing to send, no runs, never an account switch).
+#include "sync/coordinator/sync_status_feed.h"
+#include "sync/engine/sync_status.h"
+
 #include <QCoro/QCoroTask>
-#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <memory>
@@ -14,24 +16,6 @@
 namespace orvanta {
 
 class AccountService;
-
-enum class SyncState { off, idle, syncing, offline, signedOut, needsUpdate, accountSwitchPending, error };
-
-struct SyncError {
-    QString reason;
-    std::optional<QString> message;
-    std::optional<int> status;
-    bool operator==(const SyncError& other) const { return reason == other.reason && message == other.message; }
-};
-
-struct SyncStatus {
-    SyncState state = SyncState::off;
-    std::optional<QDateTime> lastSyncAt;
-    int pending = 0;
-    bool realtime = false;
-    std::optional<SyncError> error;
-    bool operator==(const SyncStatus&) const = default;
-};
 
 enum class SignOutStatus { notSignedIn, signedOut, unsentChanges };
 
@@ -48,17 +32,6 @@ struct PendingAccountSwitch {
     bool operator==(const PendingAccountSwitch&) const = default;
 };
 
-// The status a main-window view shows now: problems at once, nothing while all is well.
-class HomeStatusFeed : public QObject {
-    Q_OBJECT
-public:
-    using QObject::QObject;
-    virtual std::optional<SyncStatus> shown() const = 0;
-
-signals:
-    void changed();
-};
-
 class AccountSyncPort : public QObject {
     Q_OBJECT
 public:
@@ -67,8 +40,8 @@ public:
     virtual SyncStatus status() const = 0;
     // The first sync of the signed-in account is bringing its events in.
     virtual bool initialSyncBusy() const = 0;
-    // A feed for one view, owned by it.
-    virtual std::unique_ptr<HomeStatusFeed> homeStatus() = 0;
+    // The statuses as the main window's status views follow them.
+    virtual std::shared_ptr<SyncStatusFeed> statusFeed() = 0;
 
     // Completes when a run that began at or after the call has ended; never fails.
     virtual QCoro::Task<> requestSync() = 0;
@@ -93,7 +66,7 @@ public:
 
     SyncStatus status() const override;
     bool initialSyncBusy() const override { return false; }
-    std::unique_ptr<HomeStatusFeed> homeStatus() override;
+    std::shared_ptr<SyncStatusFeed> statusFeed() override;
     QCoro::Task<> requestSync() override;
     QCoro::Task<SignOutResult> signOut(bool discard) override;
     QCoro::Task<QString> deleteAccount(QString confirmation) override;
@@ -103,9 +76,7 @@ public:
 
 private:
     std::shared_ptr<AccountService> account_;
+    std::shared_ptr<SyncStatusFeed> feed_;
 };
-
-// The problem states a home view shows at once: offline, error, needsUpdate, accountSwitchPending.
-bool isProblemState(SyncState state);
 
 } // namespace orvanta

@@ -29,7 +29,7 @@ QString syncedAgoText(const VeradyneSyncLocalizations& texts, std::optional<std:
     return texts.syncedHoursAgo(int(s / 3600));
 }
 
-QString syncStatusText(const VeradyneSyncLocalizations& texts, const SyncStatus& status, const QDateTime& now)
+QString syncStatusText(const VeradyneSyncLocalizations& texts, const SyncStatus& status, FloatingDateTime now)
 {
     switch (status.state) {
     case SyncState::off:
@@ -38,7 +38,7 @@ QString syncStatusText(const VeradyneSyncLocalizations& texts, const SyncStatus&
     case SyncState::idle:
         if (!status.lastSyncAt)
             return syncedAgoText(texts, std::nullopt);
-        return syncedAgoText(texts, std::chrono::seconds(status.lastSyncAt->secsTo(now)));
+        return syncedAgoText(texts, std::chrono::floor<std::chrono::seconds>(now - *status.lastSyncAt));
     case SyncState::syncing:
         return texts.syncing();
     case SyncState::offline:

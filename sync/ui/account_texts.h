@@ -3,7 +3,8 @@
 // for a user, the device rows' order and subtitles, and the initial drawn in place of a picture.
 #include "sync/account/account_api.h"
 #include "sync/account/account_service.h"
-#include "sync/ui/account_sync_port.h"
+#include "events/floating_time.h"
+#include "sync/engine/sync_status.h"
 
 #include <QDateTime>
 #include <QString>
@@ -17,7 +18,7 @@ class VeradyneSyncLocalizations;
 enum class DevicePlatform;
 
 // The one-line sync state of the account card, the status bar and the account section.
-QString syncStatusText(const VeradyneSyncLocalizations& texts, const SyncStatus& status, const QDateTime& now);
+QString syncStatusText(const VeradyneSyncLocalizations& texts, const SyncStatus& status, FloatingDateTime now);
 // The idle form from the time since the last sync (none: never synced).
 QString syncedAgoText(const VeradyneSyncLocalizations& texts, std::optional<std::chrono::seconds> elapsed);
 

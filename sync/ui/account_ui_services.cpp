@@ -3,6 +3,7 @@
 #include "app/startup/service_registry.h"
 #include "app/window/unsaved_edit_guard.h"
 #include "design/overlays/toast_center.h"
+#include "events/clock.h"
 #include "sync/account/avatar_cache.h"
 #include "sync/account/sign_in_provider.h"
 #include "sync/cloud/cloud_api_client.h"
@@ -55,6 +56,10 @@ AccountSectionServices accountSectionServices(ServiceRegistry& registry)
     if (registry.isRegistered<AvatarCache>())
         services.avatars = registry.get<AvatarCache>();
     services.signIn = signInDialogServices(registry);
+    if (registry.isRegistered<Clock>()) {
+        const std::shared_ptr<Clock> clock = registry.get<Clock>();
+        services.now = [clock] { return clock->now(); };
+    }
     return services;
 }
 

@@ -9,6 +9,7 @@
 #include "design/icons/ov_icon.h"
 #include "design/interaction/qv_interactive.h"
 #include "design/lists/qv_settings_row.h"
+#include "events/clock.h"
 #include "sync/ui/account_avatar.h"
 #include "tests/support/task_wait.h"
 #include "tests/sync/ui/account_ui_support.h"
@@ -93,7 +94,7 @@ protected:
     int deviceReads() const { return h.server.requestsTo(QStringLiteral("/v1/me/devices")).size(); }
 
     AccountUiHarness h;
-    QDateTime now = QDateTime::currentDateTime();
+    FloatingDateTime now = SystemClock().now();
     std::unique_ptr<AccountSection> section;
 };
 
@@ -253,7 +254,7 @@ TEST_F(AccountSectionTest, TheStatusRowFollowsTheSyncState)
     }
     SyncStatus synced;
     synced.state = SyncState::idle;
-    synced.lastSyncAt = now.addSecs(-30);
+    synced.lastSyncAt = now - std::chrono::seconds(30);
     h.port->setStatus(synced);
     settle();
     EXPECT_EQ(section->statusLine()->text(), QStringLiteral("Synced just now"));

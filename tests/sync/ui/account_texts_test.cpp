@@ -48,12 +48,12 @@ TEST(SyncStatusText, IdleCountsWholeMinutesHoursAndDaysSinceTheLastSync)
         {hours(48), "Synced 2 days ago"},
         {seconds(-30), "Synced just now"}, // a clock that went back
     };
-    const QDateTime now = QDateTime(QDate(2026, 3, 14), QTime(9, 0));
+    const FloatingDateTime now = std::chrono::local_days(std::chrono::year(2026) / 3 / 14) + hours(9);
     for (const Case& c : cases) {
         SyncStatus status;
         status.state = SyncState::idle;
         if (c.elapsed)
-            status.lastSyncAt = now.addSecs(-c.elapsed->count());
+            status.lastSyncAt = now - *c.elapsed;
         EXPECT_EQ(syncStatusText(*texts, status, now), QString::fromUtf8(c.text))
             << (c.elapsed ? c.elapsed->count() : -1);
         EXPECT_EQ(syncedAgoText(*texts, c.elapsed), QString::fromUtf8(c.text));
@@ -78,8 +78,9 @@ TEST(SyncStatusText, EveryOtherStateHasItsOwnLine)
     for (const Case& c : cases) {
         SyncStatus status;
         status.state = c.state;
-        status.lastSyncAt = QDateTime::currentDateTime();
-        EXPECT_EQ(syncStatusText(*texts, status, QDateTime::currentDateTime()), QString::fromUtf8(c.text))
+        const FloatingDateTime now = std::chrono::local_days(std::chrono::year(2026) / 3 / 14) + hours(9);
+        status.lastSyncAt = now;
+        EXPECT_EQ(syncStatusText(*texts, status, now), QString::fromUtf8(c.text))
             << int(c.state);
     }
 }

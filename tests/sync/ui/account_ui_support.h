@@ -54,10 +54,7 @@ public:
 
     SyncStatus status() const override { return current; }
     bool initialSyncBusy() const override { return firstSync; }
-    std::unique_ptr<HomeStatusFeed> homeStatus() override
-    {
-        return ServiceAccountSyncPort(account).homeStatus(); // never used by these tests
-    }
+    std::shared_ptr<SyncStatusFeed> statusFeed() override { return nullptr; } // not followed by these tests
     void setStatus(SyncStatus status)
     {
         current = status;
