@@ -53,6 +53,9 @@
 #include "events/usecases/watch_event_tables.h"
 #include "database/app_database.h"
 #include "database/event_store.h"
+#include "sync/account/avatar_cache.h"
+#include "sync/ui/account_actions.h"
+#include "sync/ui/account_sync_port.h"
 #include "sync/sources/event_sync_source.h"
 #include "sync/sources/settings_sync_source.h"
 #include "sync/sources/sync_source_set.h"
@@ -632,6 +635,9 @@ TEST_F(ApplicationStartup, RegistryHoldsTheTableRowsInOrderWithTheirKinds)
         row<PreferencesBackend>("orvanta::PreferencesBackend", Kind::factory), // core 6
         row<AppDatabase>("orvanta::AppDatabase", Kind::lazy),               // core 7
         row<LoadReleaseNotesUseCase>("orvanta::LoadReleaseNotesUseCase", Kind::factory), // core 8
+        row<AccountSyncPort>("orvanta::AccountSyncPort", Kind::lazy),
+        row<AccountActions>("orvanta::AccountActions", Kind::lazy),
+        row<AvatarCache>("orvanta::AvatarCache", Kind::lazy),
         row<AccountService>("orvanta::AccountService", Kind::lazy),         // core 9
         row<TransactionRunner>("orvanta::TransactionRunner", Kind::factory), // core 11
         row<EventsDao>("orvanta::EventsDao", Kind::lazy),                   // core 13
