@@ -1,11 +1,15 @@
 // One real recording: a private PulseAudio server with a sine-tone source stands in for the
 // microphone, and the recorder runs the real parecord and ffmpeg; ffprobe must read the result as
 // AAC, 44.1 kHz, two channels. Skipped (never passed) where the tools are not installed.
+#include "ai/ai_client_factory.h"
+#include "ai/dictation/dictation_session.h"
 #include "ai/dictation/linux_audio_recorder.h"
 #include "ai/dictation/recording_files.h"
 #include "ai/dictation/system_dictation_recorder.h"
 #include "app/startup/app_folders.h"
+#include "tests/support/ai_server/ai_provider_server.h"
 #include "tests/support/isolated_environment.h"
+#include "tests/support/preferences_fakes.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/task_wait.h"
 #include "tests/support/test_support.h"
@@ -75,19 +79,27 @@ private:
     bool started_ = false;
 };
 
-TEST(DictationRealRecording, RecordsAToneThatFfprobeReads)
+// The tools a real recording needs that are not on this machine's PATH.
+QStringList absentRecordingTools()
 {
-    const QStringList needed = {"pulseaudio", "parecord", "pactl", "ffmpeg", "ffprobe"};
     QStringList absent;
-    for (const QString& tool : needed) {
+    for (const QString& tool : {"pulseaudio", "parecord", "pactl", "ffmpeg", "ffprobe"}) {
         if (!isExecutableOnPath(pathFolders(currentProcessEnvironment()), tool))
             absent << tool;
     }
-    if (!absent.isEmpty()) {
-        testing::markSkippedForMissingFacility("the recording tools");
-        GTEST_SKIP() << "not installed here: " << absent.join(", ").toStdString()
-                     << " (scripts/install-deps installs them)";
+    return absent;
+}
+
+#define SKIP_WITHOUT_RECORDING_TOOLS()                                                                                 \
+    if (const QStringList absent = absentRecordingTools(); !absent.isEmpty()) {                                        \
+        testing::markSkippedForMissingFacility("the recording tools");                                                 \
+        GTEST_SKIP() << "not installed here: " << absent.join(", ").toStdString()                                      \
+                     << " (scripts/install-deps installs them)";                                                       \
     }
+
+TEST(DictationRealRecording, RecordsAToneThatFfprobeReads)
+{
+    SKIP_WITHOUT_RECORDING_TOOLS();
     ToneServer server(testHome() + "/pulse");
     ASSERT_TRUE(server.started()) << server.log().toStdString();
 
@@ -128,6 +140,49 @@ TEST(DictationRealRecording, RecordsAToneThatFfprobeReads)
 
     waitForTask(recorder.dispose());
     EXPECT_FALSE(QFileInfo::exists(*path));
+}
+
+// The whole run with the real tools: the tone's levels reach the session, the recording goes to a
+// local provider and is deleted after the transcript came back.
+TEST(DictationRealRecording, ADictationRunFromToneToTranscript)
+{
+    SKIP_WITHOUT_RECORDING_TOOLS();
+    ToneServer server(testHome() + "/pulse");
+    ASSERT_TRUE(server.started()) << server.log().toStdString();
+    testing::AiProviderServer provider;
+    testing::PreferencesFixture prefs;
+    prefs.backend->values.insert("ai_added_providers", "openai");
+    prefs.backend->values.insert("ai_api_base_url_openai", provider.baseUrl());
+    prefs.vault->values.insert("ai_api_key_openai", "key-openai");
+    provider.enqueue(testing::ScriptedReply::transcription(" Dentist on Friday "));
+
+    const QString home = testHome();
+    SystemDictationRecorder::Options options;
+    options.environment = server.environment();
+    auto recorder = std::make_shared<SystemDictationRecorder>(
+        std::make_shared<AppFolders>([home] { return home + "/support"; }, [home] { return home + "/runtime/orvanta"; }),
+        std::move(options));
+    auto session = std::make_shared<DictationSession>(
+        recorder, std::make_shared<Transcriber>(std::make_shared<AiClientFactory>(prefs.store, AiBaseUrlOverrides::honoured),
+                                                prefs.store));
+    waitForTask(session->start());
+    ASSERT_EQ(session->phase(), DictationPhase::recording);
+    ASSERT_TRUE(waitUntil([&] { return session->elapsedMs() >= 500; }, 10000));
+    // A 440 Hz tone at full level: the meter stands high.
+    EXPECT_GT(session->levels().last(), 0.6);
+    const QString recording = *recorder->currentRecording();
+    waitForTask(session->stop());
+
+    EXPECT_EQ(waitForTask(session->result()), (DictationResult{QString("Dentist on Friday"), std::nullopt}));
+    ASSERT_EQ(provider.requests().size(), 1);
+    const std::optional<testing::CapturedPart> file = provider.requests().first().part("file");
+    ASSERT_TRUE(file);
+    EXPECT_GT(file->body.size(), 1000);
+    EXPECT_EQ(file->body.mid(4, 4), QByteArray("ftyp")); // an MPEG-4 file
+    EXPECT_FALSE(QFileInfo::exists(recording));
+    session->close();
+    session->dispose();
+    EXPECT_TRUE(waitUntil([&] { return QDir(home + "/runtime/orvanta/orvanta_dictation").isEmpty(); }));
 }
 
 } // namespace
