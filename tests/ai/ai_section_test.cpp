@@ -30,6 +30,7 @@
 #include "tests/support/task_wait.h"
 #include "tests/support/test_support.h"
 
+#include <QCoro/QCoroSignal>
 #include <QGraphicsOpacityEffect>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -47,6 +48,8 @@ class ScriptedKeychain final : public KeychainBackend {
 public:
     QHash<QString, QString> values;
     std::optional<KeychainError> failure;
+    bool silent = false; // changes wait, as a keyring behind an unlock prompt, until released
+    QObject release;
 
     QCoro::Task<std::optional<QString>> read(QString key) override
     {
@@ -57,6 +60,10 @@ public:
     }
     QCoro::Task<> write(QString key, QString value) override
     {
+        if (silent) {
+            auto waiting = qCoro(&release, &QObject::objectNameChanged);
+            co_await waiting;
+        }
         if (failure)
             throw *failure;
         values.insert(key, value);
@@ -282,6 +289,25 @@ TEST_F(AiSectionTest, TabGoesDownThePageThroughTheRowsAddedAfterLoading)
     EXPECT_EQ(order, (QStringList{"settings-ai-provider-mistral", "settings-ai-edit-mistral", "settings-ai-provider-openai",
                                   "settings-ai-edit-openai", "settings-ai-add-provider", "settings-ai-feature-speechToText",
                                   "settings-ai-configure-speechToText"}));
+}
+
+TEST_F(AiSectionTest, AddingWaitsUntilTheKeyringIsKnownToWork)
+{
+    keychain->silent = true;
+    show(0, false);
+    ASSERT_TRUE(waitUntil([&] { return controller->loaded(); }));
+    settle();
+    EXPECT_FALSE(controller->vaultStatus().has_value()); // the probe has not answered
+    EXPECT_TRUE(visible("settings-ai-add-provider"));
+    EXPECT_FALSE(find<QvButton>("settings-ai-add-provider")->hasOnPressed());
+    EXPECT_FALSE(visible("settings-ai-vault"));
+
+    // The keyring answers: adding is offered.
+    keychain->silent = false;
+    keychain->release.setObjectName("answered");
+    ASSERT_TRUE(waitUntil([&] { return controller->vaultStatus().has_value(); }));
+    settle();
+    EXPECT_TRUE(find<QvButton>("settings-ai-add-provider")->hasOnPressed());
 }
 
 TEST_F(AiSectionTest, WithoutAKeyringTheNoticeShowsAndOnlyAddingIsHeldBack)
