@@ -1,6 +1,6 @@
 // The receiving side against the local cloud server: pulling 10,000 changes another device
-// pushed into an empty database (20 pages of 500, each applied in one transaction), and applying
-// one received page of 500 events through the applier.
+// pushed into an empty database (20 pages of 500, each applied in one transaction), downloading
+// a snapshot of as many records, and applying one received page of 500 events through the applier.
 #include "app/startup/data_change_hub.h"
 #include "database/app_database.h"
 #include "database/change_recorder.h"
@@ -193,6 +193,34 @@ void BM_PullRemoteChanges(benchmark::State& state) {
     state.SetLabel("pages of 500 from the local cloud server into an empty database");
 }
 BENCHMARK(BM_PullRemoteChanges)->Arg(10000)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A device that starts from a snapshot of an account of 10,000 events (after a wipe, or when the
+// server no longer has the changes after its cursor): 20 snapshot pages, then an empty pull.
+void BM_DownloadSnapshot(benchmark::State& state) {
+    const int count = int(state.range(0));
+    Cloud cloud(count);
+    SyncReceiver receiver;
+    double cpuMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto device = std::make_unique<Device>();
+        device->snapshotNeeded = true;
+        ReceiveContext context{device->cursor, device->snapshotNeeded, device->deviceId, {}, device->store, device->clock,
+                               device->sources, device->recorder, device->applier, *cloud.account, *cloud.client,
+                               &device->persistence};
+        const double before = processCpuMs();
+        state.ResumeTiming();
+        run(receiver.pull(context));
+        state.PauseTiming();
+        cpuMs += processCpuMs() - before;
+        if (device->cursor != count) state.SkipWithError("the snapshot did not stand for the last change");
+        device.reset();
+        state.ResumeTiming();
+    }
+    state.counters["process_cpu_ms"] = benchmark::Counter(cpuMs, benchmark::Counter::kAvgIterations);
+    state.SetLabel("snapshot pages of 500 into an empty database");
+}
+BENCHMARK(BM_DownloadSnapshot)->Arg(10000)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // One received page of 500 events through the applier in one transaction; arg 0: new events,
 // 1: newer versions of events already stored.
