@@ -1,6 +1,7 @@
 // Which account the local data belongs to, against the local cloud server: binding after a lost
 // session, a switch of accounts with and without unsent changes, the crash-safe wipe, signing out
 // and deleting the account.
+#include "sync/store/parked_record.h"
 #include "tests/sync/engine/engine_harness.h"
 
 #include <gtest/gtest.h>
@@ -211,6 +212,76 @@ TEST_F(SyncEngineAccountTest, AFailedWipeIsShownAndARequestedSyncRedoesIt)
     EXPECT_EQ(a.meta(QStringLiteral("clear_pending")), std::nullopt);
     EXPECT_EQ(a.meta(QStringLiteral("owner_user_id")), QStringLiteral("bea"));
     EXPECT_EQ(waitForTask(a.backend->read(kMinutes)), std::nullopt);
+}
+
+TEST_F(SyncEngineAccountTest, AWipeThatFailsAtAnyStepEndsCleanAfterARestart)
+{
+    struct Case {
+        const char* step;
+        // A trigger that makes the step fail; none: the reminder default cannot be removed.
+        const char* trigger;
+        // Ana leaves a change unsent (the user then accepts to lose it): the outbox has a row.
+        bool unsent = false;
+    };
+    const std::vector<Case> cases = {
+        {"marker", "BEFORE INSERT ON sync_meta WHEN NEW.key = 'clear_pending'"},
+        {"outbox", "BEFORE DELETE ON sync_outbox", true},
+        {"events", "BEFORE DELETE ON event_model"},
+        {"settings", nullptr},
+        {"parked", "BEFORE DELETE ON sync_parked"},
+        {"meta", "BEFORE DELETE ON sync_meta WHEN OLD.key = 'cursor'"},
+        {"marks", "BEFORE INSERT ON sync_meta WHEN NEW.key = 'snapshot_pending'"},
+        {"owner", "BEFORE DELETE ON sync_meta WHEN OLD.key = 'owner_user_id'"},
+        {"last", "BEFORE DELETE ON sync_meta WHEN OLD.key = 'clear_pending'"},
+    };
+    device.reset();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        const QString ana = QStringLiteral("ana_%1").arg(QLatin1String(c.step));
+        const QString bea = QStringLiteral("bea_%1").arg(QLatin1String(c.step));
+        Device d(server, QLatin1String(c.step));
+        d.signIn(ana);
+        d.start();
+        d.createEvent(QStringLiteral("De Ana"));
+        waitForTask(d.prefs->write(kMinutes, QStringLiteral("15")));
+        d.sync();
+        ParkedRecord parked{QStringLiteral("event"), QStringLiteral("p1"), QStringLiteral("h"), std::nullopt, 1};
+        waitForTask(d.probe.park(parked));
+        loseSession(d);
+        if (c.unsent)
+            d.createEvent(QStringLiteral("Não enviado"));
+
+        if (c.trigger) {
+            const QString sql = QStringLiteral("CREATE TRIGGER injected %1 BEGIN SELECT RAISE(ABORT, 'injected'); END")
+                                    .arg(QLatin1String(c.trigger));
+            waitForTask(d.db->execute(sql));
+        } else {
+            d.backend->failingWrites.insert(kMinutes);
+        }
+        signInAndSettle(d, bea);
+        if (c.unsent) {
+            EXPECT_EQ(d.engine->status().state, SyncState::accountSwitchPending);
+            waitForTask(d.engine->acceptAccountSwitch());
+        }
+        EXPECT_EQ(d.engine->status().error, SyncError::clearFailed());
+        EXPECT_EQ(d.engine->status().state, SyncState::error);
+
+        // The process ends here and starts again without the fault.
+        d.makeEngine();
+        waitForTask(d.db->execute(QStringLiteral("DROP TRIGGER IF EXISTS injected")));
+        d.backend->failingWrites.clear();
+        d.start();
+        d.settle();
+        EXPECT_EQ(d.engine->status().state, SyncState::idle);
+        EXPECT_FALSE(d.engine->status().error);
+        EXPECT_TRUE(d.titles().isEmpty());
+        EXPECT_EQ(d.outboxCount(), 0);
+        EXPECT_EQ(waitForTask(d.probe.getParked(QStringLiteral("event"), QStringLiteral("p1"))), std::nullopt);
+        EXPECT_EQ(waitForTask(d.backend->read(kMinutes)), std::nullopt);
+        EXPECT_EQ(d.meta(QStringLiteral("owner_user_id")), bea);
+        EXPECT_EQ(d.meta(QStringLiteral("clear_pending")), std::nullopt);
+        EXPECT_EQ(d.meta(QStringLiteral("snapshot_pending")), std::nullopt);
+    }
 }
 
 TEST_F(SyncEngineAccountTest, SigningOutWithUnsentChangesOfflineAsksFirstThenDiscards)
