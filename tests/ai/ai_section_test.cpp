@@ -817,6 +817,14 @@ TEST_F(AiSectionTest, Pictures)
         column->addWidget(new AiSettingsSection(controller.get(), {store, gate, {}}, w));
         waitUntil([&] { return controller->loaded() && controller->vaultStatus() && !gate->isReading(); });
     });
+    set("ai_features_enabled", "false");
+    testing::writeAiScenes("section-off", {760, 980}, [&](QWidget* w) {
+        controller = std::make_unique<AiProviderSettingsController>(store, vault, gate);
+        auto* column = new QVBoxLayout(w);
+        column->addWidget(new AiSettingsSection(controller.get(), {store, gate, {}}, w));
+        waitUntil([&] { return controller->loaded() && controller->vaultStatus() && !gate->isReading(); });
+    });
+    stored().remove("ai_features_enabled");
     keychain->failure = KeychainError("NoBackendAvailable", true);
     testing::writeAiScenes("section-no-keyring", {760, 980}, [&](QWidget* w) {
         controller = std::make_unique<AiProviderSettingsController>(store, vault, gate);
