@@ -14,10 +14,12 @@
 namespace orvanta {
 namespace {
 
-// The toolchain's own runtime, part of the system rather than of what the app ships.
+// The toolchain's own runtime, part of the system rather than of what the app ships. The C
+// library comes in several files (the sanitizer runtimes bring in its resolver, for one).
 bool isToolchainRuntime(const QString& soname)
 {
-    static const QRegularExpression runtime(QStringLiteral(R"(^(libc|libm|libstdc\+\+|libgcc_s|ld-linux[-\w]*|libpthread|libdl)\.so)"));
+    static const QRegularExpression runtime(
+        QStringLiteral(R"(^(libc|libm|libstdc\+\+|libgcc_s|ld-linux[-\w]*|libpthread|libdl|libresolv|librt)\.so)"));
     return runtime.match(soname).hasMatch();
 }
 
