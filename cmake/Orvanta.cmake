@@ -45,8 +45,11 @@ function(orvanta_test name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} orvanta_test_support GTest::gtest GTest::gmock)
   target_compile_options(${name} PRIVATE -Wall -Wno-unused-parameter ${ORVANTA_TEST_OPTIMIZE})
   # Each test program carries the whole app: with its debug sections it is ~35 MB, and a build
-  # folder holds over a hundred of them. The symbol table stays, so a crash still names functions.
-  target_link_options(${name} PRIVATE LINKER:--strip-debug)
+  # folder holds over a hundred of them. The sanitizer build keeps its line tables (and mold's
+  # --strip-debug takes the symbol table too): its reports must name functions and lines.
+  if(NOT ORVANTA_SANITIZE)
+    target_link_options(${name} PRIVATE LINKER:--strip-debug)
+  endif()
   target_precompile_headers(${name} REUSE_FROM orvanta_test_pch)
   # Most test programs have nothing for moc, and loading the header would cost more than an empty file.
   set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
