@@ -581,6 +581,10 @@ TEST_F(MenusTest, ContextMenuPressOnItsOpenerClosesWithoutReopening)
     EXPECT_EQ(openMenus(), 0);
     QTest::mouseClick(opener, Qt::LeftButton);
     EXPECT_EQ(openMenus(), 1);
+
+    // Every show, whichever way its menu closed, completes once the last one closes.
+    QvMenuHost::of(window.get())->openSurfaces().value(0)->close();
+    EXPECT_TRUE(waitUntil([&] { return completed == shows; })) << completed << " of " << shows << " shows completed";
 }
 
 } // namespace
