@@ -11,7 +11,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTimer>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -179,13 +179,16 @@ TEST_F(QvWindowTest, ACloseRequestAsksTheCloseHandlerAndStaysUnlessItAllows)
 TEST_F(QvWindowTest, ASecondCloseRequestWhileTheFirstIsDecidedIsHandledOnItsOwn)
 {
     service.setUp(std::nullopt);
+    // Pending until the test restarts it at 0 ms. Awaited as a timer: QCoro's queued wait for a
+    // signal with a private tag (QTimer::timeout) binds that tag to a null reference.
     QTimer decision;
     decision.setSingleShot(true);
+    decision.start(std::chrono::hours(1));
     int asked = 0;
     int answered = 0;
     service.setCloseHandler([&]() -> QCoro::Task<bool> {
         ++asked;
-        co_await qCoro(&decision, &QTimer::timeout);
+        co_await decision;
         ++answered;
         co_return false;
     });
