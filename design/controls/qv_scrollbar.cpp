@@ -28,7 +28,7 @@ QvScrollbar* QvScrollbar::of(const QAbstractScrollArea* area)
 }
 
 QvScrollbar::QvScrollbar(QAbstractScrollArea* area, TimerFactory* timers)
-    : QWidget(area), m_area(area), m_fade(new QVariantAnimation(this))
+    : QWidget(area), m_area(area), m_areaObject(area), m_fade(new QVariantAnimation(this))
 {
     if (!timers) {
         m_ownTimers = std::make_unique<QtTimerFactory>();
@@ -145,7 +145,9 @@ void QvScrollbar::setOpacity(double opacity)
 
 bool QvScrollbar::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_area) {
+    // The area still sends events while QWidget tears it down, when it is no longer a scroll
+    // area (nor safe to reach through m_area): compare addresses only, and place nothing then.
+    if (watched == m_areaObject && qobject_cast<QAbstractScrollArea*>(watched)) {
         switch (event->type()) {
         case QEvent::Resize:
         case QEvent::LayoutDirectionChange:

@@ -59,6 +59,7 @@ private:
     void scheduleFadeOut();
 
     QPointer<QAbstractScrollArea> m_area;
+    const QObject* m_areaObject; // the same area, for comparing addresses while it is torn down
     std::unique_ptr<TimerFactory> m_ownTimers;
     TimerFactory* m_timers;
     std::unique_ptr<OneShotTimer> m_fadeTimer;
