@@ -412,11 +412,12 @@ TEST(MonthCells, SecondClickWithin400msOpensTheDay)
 }
 
 struct ColumnFixture {
+    // The column listens to the drag until it goes: the drag outlives the host that owns it.
+    GridDragNotifier drag;
     std::shared_ptr<const GridTexts> texts = englishTexts();
     std::unique_ptr<QWidget> host = themedHost(OvBrightness::light, OvThemeTokens::defaultLight(), {160, 1152});
     std::vector<QString> calls;
     std::shared_ptr<GridHooks> hooks = std::make_shared<GridHooks>();
-    GridDragNotifier drag;
     TimeGridDayColumn* column = nullptr;
 
     ColumnFixture()
