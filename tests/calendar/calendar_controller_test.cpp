@@ -33,6 +33,7 @@ protected:
     {
         QObject::connect(&controller, &CalendarController::stateChanged, [this](const CalendarState& s) { states.push_back(s); });
     }
+    ~CalendarControllerTest() override { source->failPending(); }
 
     // Starts and answers the first load with nothing.
     void start(FloatingDateTime today, OvWeekFirstDay weekStart = OvWeekFirstDay::monday)

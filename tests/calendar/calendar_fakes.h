@@ -83,6 +83,14 @@ public:
     // Answers request i with the events.
     void answer(std::size_t i, QList<CalendarEvent> events = {}) { requests.at(i).answer->resolve({std::move(events)}); }
     void failRequest(std::size_t i) { requests.at(i).answer->fail(std::make_exception_ptr(LoadFailure())); }
+    // Fails every request still unanswered: a test ends with no load suspended (its coroutine
+    // would never finish nor be freed). A failure may start another load; that one fails too.
+    void failPending()
+    {
+        for (std::size_t i = 0; i < requests.size(); ++i)
+            if (!requests[i].answer->settled())
+                failRequest(i);
+    }
 
     std::vector<Request> requests;
     std::optional<QList<CalendarEvent>> autoAnswer; // when set, every load is answered at once

@@ -33,7 +33,15 @@ protected:
         awaitTask(clockService.start());
         closeGuardWindow->setUp(std::nullopt);
     }
-    ~CalendarScreenStateTest() override { screen.reset(); }
+    ~CalendarScreenStateTest() override
+    {
+        // A question still on screen is answered "keep editing": no coroutine outlives the test.
+        for (const auto& answer : pendingAnswers)
+            if (!answer->settled())
+                answer->resolve(false);
+        QCoreApplication::processEvents();
+        screen.reset();
+    }
 
     CalendarScreenServices services()
     {

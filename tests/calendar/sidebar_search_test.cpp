@@ -414,6 +414,7 @@ TEST(SidebarPaneFrame, TheMiniMonthShowsItsFirstMonthAtOnceAndSlidesOnlyAfter)
 
 class SidebarControllerTest : public ::testing::Test {
 protected:
+    ~SidebarControllerTest() override { source->failPending(); }
     FakeClock clock{at(2026, 3, 11, 10)};
     std::shared_ptr<FakeEventSource> source = std::make_shared<FakeEventSource>();
     std::shared_ptr<FakeTableChanges> changes = std::make_shared<FakeTableChanges>();
@@ -552,6 +553,7 @@ TEST_F(SidebarControllerTest, AFailedLoadKeepsWhatWasShownAndCloseStopsListening
 
 class SearchControllerTest : public ::testing::Test {
 protected:
+    ~SearchControllerTest() override { source->failPending(); }
     std::shared_ptr<FakeSearchSource> source = std::make_shared<FakeSearchSource>();
     std::shared_ptr<FakeTableChanges> changes = std::make_shared<FakeTableChanges>();
     std::shared_ptr<FakeTimers> timers = std::make_shared<FakeTimers>();

@@ -35,6 +35,13 @@ public:
         co_return co_await awaiter;
     }
     QStringList queries;
+    // Fails every search still unanswered: a test ends with none suspended.
+    void failPending()
+    {
+        for (std::size_t i = 0; i < pending.size(); ++i)
+            if (!pending[i]->settled())
+                pending[i]->fail(std::make_exception_ptr(std::runtime_error("the test ended")));
+    }
     std::vector<std::shared_ptr<Deferred<QList<CalendarEvent>>>> pending;
     std::optional<QList<CalendarEvent>> autoAnswer;
 };
@@ -53,6 +60,11 @@ struct WindowFixture {
     {
         delete window;
         host.reset();
+        // Dialogs and popovers that went with the window answer their callers on the next turn
+        // of the event loop; loads and searches still unanswered fail: no coroutine outlives the test.
+        QCoreApplication::processEvents();
+        source->failPending();
+        searchSource->failPending();
     }
 
     // Builds and starts the window in a themed host of the given size; events answer every load.
