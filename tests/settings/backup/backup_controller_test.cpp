@@ -707,6 +707,7 @@ protected:
     BackupOnScreen()
     {
         window = testing::themedWindow(testing::kitThemes()[0], {1000, 700});
+        delete screen.data(); // the plain widget of the base fixture: the window takes its place
         screen = window.get();
         controller = makeController({}, makeKitBackupPresenter(toastCenter));
     }
