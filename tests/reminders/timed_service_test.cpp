@@ -170,7 +170,10 @@ TEST_F(TimedServiceTest, ARequestMoreThanThirtyMinutesLateIsDroppedSilently)
         clock->current = kNow + minutes{5} + c.late;
         testing::CategoryLogCapture log("orvanta.reminders");
         service.showDue(); // the minute tick after the wake
-        EXPECT_EQ(presenter->shown, c.shown ? QList<NotificationId>{id} : QList<NotificationId>{});
+        // As a std::vector: Qt 6.4 compares an emptied QList of integers with an empty one
+        // through memcmp with a null pointer, which the sanitizer build rejects.
+        const std::vector<NotificationId> shown(presenter->shown.begin(), presenter->shown.end());
+        EXPECT_EQ(shown, c.shown ? std::vector<NotificationId>{id} : std::vector<NotificationId>{});
         EXPECT_TRUE(log.taken().isEmpty());
         EXPECT_TRUE(pending().isEmpty());
     }
