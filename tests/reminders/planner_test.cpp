@@ -454,7 +454,11 @@ TEST_F(PlannerTest, MoreRemindersThanOnePlanHoldsAllRing)
     const auto planner = ReminderPlanner::create(storeRef, settings, timed, clock, environment, {});
     int runs = 0;
     environment->addOutcomeListener([&] { ++runs; });
-    timed->setReplanRequest([planner] { planner->requestReplan(); });
+    // Weakly: the planner holds the service, which must not hold the planner in turn.
+    timed->setReplanRequest([weak = std::weak_ptr(planner)] {
+        if (const auto p = weak.lock())
+            p->requestReplan();
+    });
     replan(*planner);
     ASSERT_EQ(timed->scheduled().size(), 200) << "one plan holds 200";
 
