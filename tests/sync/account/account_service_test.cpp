@@ -449,6 +449,10 @@ TEST_F(AccountServiceTest, SigningOutWaitsAtMostTwoSecondsForTheProviders)
     ASSERT_TRUE(h.timers->fire(AccountService::providersSignOutLimit));
     waitForTask(std::move(signOut));
     EXPECT_FALSE(service().currentSession());
+
+    // The provider ends its own sign-out later, with nobody waiting for it any more.
+    h.google->signOutGate->resolve(true);
+    EXPECT_TRUE(testing::waitUntil([&] { return h.google->signOutsEnded == h.google->signOuts; }));
 }
 
 TEST_F(AccountServiceTest, ARenewalInFlightAtSignOutOrDeletionNeverBringsTheSessionBack)

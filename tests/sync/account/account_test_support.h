@@ -40,6 +40,7 @@ public:
     std::optional<SharedOutcome<bool>> signOutGate;
     int signIns = 0;
     int signOuts = 0;
+    int signOutsEnded = 0;
     int initializations = 0;
 
     static SignInAttempt google(QString idToken, std::optional<QString> photo = std::nullopt)
@@ -59,6 +60,7 @@ public:
             const SharedOutcome<bool> gate = *signOutGate;
             co_await gate;
         }
+        ++signOutsEnded;
     }
     bool isConfigured() const override { return configured; }
     bool usesPlatformClient() const override { return platformClient; }
