@@ -53,6 +53,7 @@ public:
     DictationRecorderProblem startProblem = DictationRecorderProblem::noInputDevice;
     StopOutcome stopOutcome = StopOutcome::givesFile;
     StepGate startGate;
+    StepGate stopGate;
     QString file = testHome() + QStringLiteral("/stt_1.m4a");
 
     int starts = 0, stops = 0, deletes = 0, disposals = 0;
@@ -76,6 +77,7 @@ public:
     QCoro::Task<std::optional<QString>> stop() override
     {
         ++stops;
+        co_await stopGate.pass();
         if (stopOutcome == StopOutcome::fails)
             throw std::runtime_error("recorder gone");
         if (stopOutcome == StopOutcome::givesNone) {

@@ -255,6 +255,29 @@ TEST_F(DictationSessionTest, CallsThatDoNotFitThePhaseAreIgnored)
     EXPECT_EQ(*session->outcome(), (DictationResult{QString("dentist on Friday"), std::nullopt}));
 }
 
+TEST_F(DictationSessionTest, ARepeatedStartOrStopWhileOneIsUnderWayDoesNothing)
+{
+    recorder->startGate.held = true;
+    QCoro::Task<> first = session->start();
+    ASSERT_TRUE(waitUntil([&] { return recorder->startGate.waiting; }));
+    waitForTask(session->start()); // Enter pressed again while the microphone opens
+    EXPECT_EQ(recorder->starts, 1);
+    recorder->startGate.release();
+    waitForTask(std::move(first));
+    ASSERT_EQ(session->phase(), Phase::recording);
+
+    recorder->stopGate.held = true; // the recorder takes its time to finish the file
+    QCoro::Task<> stopping = session->stop();
+    ASSERT_TRUE(waitUntil([&] { return recorder->stopGate.waiting; }));
+    EXPECT_EQ(session->phase(), Phase::recording);
+    waitForTask(session->stop()); // Enter pressed again meanwhile
+    EXPECT_EQ(recorder->stops, 1);
+    recorder->stopGate.release();
+    waitForTask(std::move(stopping));
+    EXPECT_EQ(transcriber->paths.size(), 1);
+    EXPECT_EQ(session->phase(), Phase::finished);
+}
+
 TEST_F(DictationSessionTest, CloseEndsTheRunAndReleasesTheRecorder)
 {
     startRecording();
