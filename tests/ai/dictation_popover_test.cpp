@@ -14,6 +14,7 @@
 #include "tests/support/task_wait.h"
 #include "tests/support/test_support.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTest>
@@ -398,6 +399,15 @@ TEST(DictationPopoverOpen, ClosesWithTheResultOfTheSession)
     s.open();
     ASSERT_NE(s.popover(), nullptr);
     EXPECT_TRUE(waitUntil([&] { return s.popover()->hasFocus(); }));
+    // Assistive technology hears the popover's name and the recording dot's.
+    QAccessibleInterface* named = QAccessible::queryAccessibleInterface(s.popover());
+    ASSERT_NE(named, nullptr);
+    EXPECT_EQ(named->text(QAccessible::Name), "Dictate text");
+    QStringList names;
+    for (QWidget* child : s.popover()->findChildren<QWidget*>())
+        if (child->isVisible() && !child->accessibleName().isEmpty())
+            names << child->accessibleName();
+    EXPECT_TRUE(names.contains("Recording")) << names.join(", ").toStdString();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_TRUE(waitUntil([&] { return s.result.has_value(); }));
     EXPECT_EQ(*s.result, (DictationResult{QString("dentist on Friday"), std::nullopt}));
@@ -424,9 +434,14 @@ TEST(DictationPopoverOpen, TheStopButtonStopsAndTheRetryButtonRecordsAgain)
     s.scene.recorder->stopOutcome = ScriptedDictationRecorder::StopOutcome::givesNone;
     s.scene.recording();
     s.open();
-    s.popover()->findChild<QvButton*>("dictation-stop")->activate();
+    auto* stop = s.popover()->findChild<QvButton*>("dictation-stop");
+    stop->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return stop->hasFocus(); }));
+    stop->activate();
     ASSERT_TRUE(waitUntil([&] { return s.scene.session->phase() == Phase::failed; }));
     settle();
+    // The hidden Stop button hands the keyboard back to the popover, so Enter and Escape still work.
+    EXPECT_TRUE(s.popover()->hasFocus());
     EXPECT_TRUE(shown(s.popover(), "dictation-retry"));
     EXPECT_FALSE(s.result.has_value()) << "a failure keeps the popover open";
     s.scene.recorder->stopOutcome = ScriptedDictationRecorder::StopOutcome::givesFile;
