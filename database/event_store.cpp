@@ -85,15 +85,13 @@ QCoro::Task<bool> EventStore::hasLiveEvents() {
 }
 
 QCoro::Task<QList<CalendarEvent>> EventStore::inRange(FloatingDateTime from, FloatingDateTime to) {
-    QCoro::Task<QList<EventModelData>> task = dao_.inRange(from, to);
-    const QList<EventModelData> rows = co_await task;
-    co_return calendarEventsFromRows(rows);
+    QCoro::Task<QList<CalendarEvent>> task = dao_.inRangeEvents(from, to);
+    co_return co_await task;
 }
 
 QCoro::Task<QList<CalendarEvent>> EventStore::search(QStringList terms, std::optional<int> limit) {
-    QCoro::Task<QList<EventModelData>> task = dao_.search(std::move(terms), limit);
-    const QList<EventModelData> rows = co_await task;
-    co_return calendarEventsFromRows(rows);
+    QCoro::Task<QList<CalendarEvent>> task = dao_.searchEvents(std::move(terms), limit);
+    co_return co_await task;
 }
 
 QCoro::Task<int> EventStore::create(EventDraft draft, Instant now) {

@@ -355,20 +355,43 @@ const std::string& rangeSql() {
     return sql;
 }
 
+// The live rows matching every term, in start order (the first `limit` of them with a limit).
+QList<EventModelData> searchRows(SqlConnection& c, const QStringList& terms, std::optional<int> limit) {
+    std::string condition = "1";
+    SqlParams params;
+    // The trigram index narrows the rows to those that hold every long enough term (in any
+    // case); the LIKE tests decide, so the index can only save work, never change the answer.
+    if (const QString match = searchIndexQuery(terms); !match.isEmpty()) {
+        condition += " AND \"id\" IN (SELECT rowid FROM \"event_model_search\" WHERE \"event_model_search\" MATCH ?)";
+        params.push_back(match);
+    }
+    for (const QString& term : terms) {
+        condition += " AND \"search_text\" LIKE ? ESCAPE '\\'";
+        params.push_back(likePattern(term));
+    }
+    // Never in the order of the start index: that walk would fetch every row one at a time.
+    // The rows come by their ids from the trigram index, or from one pass over the table when
+    // no term is long enough for it, and the matches are sorted.
+    return selectLive(c, condition, params, "NOT INDEXED", limit);
+}
+
+// The live rows that may have an occurrence in [from, to), in start order (floating seconds).
+QList<EventModelData> rangeRows(SqlConnection& c, std::int64_t f, std::int64_t t) {
+    const SqlParams params{t, f - 86400, f - 172800, f - 86400 - kLongEventSpanSeconds};
+    QList<EventModelData> rows;
+    c.forEachRow(rangeSql(), params, [&rows](SQLite::Statement& st) { rows.append(readRow(st)); });
+    std::sort(rows.begin(), rows.end(), [](const EventModelData& a, const EventModelData& b) {
+        return a.startAt != b.startAt ? a.startAt < b.startAt : a.id < b.id;
+    });
+    return rows;
+}
+
 } // namespace
 
 QCoro::Task<QList<EventModelData>> EventsDao::inRange(FloatingDateTime from, FloatingDateTime to) {
     const std::int64_t f = floatingSeconds(from);
     const std::int64_t t = floatingSeconds(to);
-    std::function<QList<EventModelData>(SqlConnection&)> job = [f, t](SqlConnection& c) {
-        const SqlParams params{t, f - 86400, f - 172800, f - 86400 - kLongEventSpanSeconds};
-        QList<EventModelData> rows;
-        c.forEachRow(rangeSql(), params, [&rows](SQLite::Statement& st) { rows.append(readRow(st)); });
-        std::sort(rows.begin(), rows.end(), [](const EventModelData& a, const EventModelData& b) {
-            return a.startAt != b.startAt ? a.startAt < b.startAt : a.id < b.id;
-        });
-        return rows;
-    };
+    std::function<QList<EventModelData>(SqlConnection&)> job = [f, t](SqlConnection& c) { return rangeRows(c, f, t); };
     auto task = runJob(database_, std::move(job));
     co_return co_await task;
 }
@@ -376,22 +399,27 @@ QCoro::Task<QList<EventModelData>> EventsDao::inRange(FloatingDateTime from, Flo
 QCoro::Task<QList<EventModelData>> EventsDao::search(QStringList terms, std::optional<int> limit) {
     if (terms.isEmpty()) co_return QList<EventModelData>{};
     std::function<QList<EventModelData>(SqlConnection&)> job = [terms, limit](SqlConnection& c) {
-        std::string condition = "1";
-        SqlParams params;
-        // The trigram index narrows the rows to those that hold every long enough term (in any
-        // case); the LIKE tests decide, so the index can only save work, never change the answer.
-        if (const QString match = searchIndexQuery(terms); !match.isEmpty()) {
-            condition += " AND \"id\" IN (SELECT rowid FROM \"event_model_search\" WHERE \"event_model_search\" MATCH ?)";
-            params.push_back(match);
-        }
-        for (const QString& term : terms) {
-            condition += " AND \"search_text\" LIKE ? ESCAPE '\\'";
-            params.push_back(likePattern(term));
-        }
-        // Never in the order of the start index: that walk would fetch every row one at a time.
-        // The rows come by their ids from the trigram index, or from one pass over the table when
-        // no term is long enough for it, and the matches are sorted.
-        return selectLive(c, condition, params, "NOT INDEXED", limit);
+        return searchRows(c, terms, limit);
+    };
+    auto task = runJob(database_, std::move(job));
+    co_return co_await task;
+}
+
+// The rows read and made into events on the worker: the window's thread only receives them.
+QCoro::Task<QList<CalendarEvent>> EventsDao::inRangeEvents(FloatingDateTime from, FloatingDateTime to) {
+    const std::int64_t f = floatingSeconds(from);
+    const std::int64_t t = floatingSeconds(to);
+    std::function<QList<CalendarEvent>(SqlConnection&)> job = [f, t](SqlConnection& c) {
+        return calendarEventsFromRows(rangeRows(c, f, t));
+    };
+    auto task = runJob(database_, std::move(job));
+    co_return co_await task;
+}
+
+QCoro::Task<QList<CalendarEvent>> EventsDao::searchEvents(QStringList terms, std::optional<int> limit) {
+    if (terms.isEmpty()) co_return QList<CalendarEvent>{};
+    std::function<QList<CalendarEvent>(SqlConnection&)> job = [terms, limit](SqlConnection& c) {
+        return calendarEventsFromRows(searchRows(c, terms, limit));
     };
     auto task = runJob(database_, std::move(job));
     co_return co_await task;

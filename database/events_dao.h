@@ -4,6 +4,7 @@
 // database worker. A row whose "deleted_at" is NULL is live; any other row is a tombstone.
 #include "database/app_database.h"
 #include "database/event_rows.h"
+#include "events/calendar_event.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -33,6 +34,9 @@ public:
     // Live rows whose search text contains every term literally, in start order; no query for no
     // terms. With a limit, only the first `limit` of them.
     QCoro::Task<QList<EventModelData>> search(QStringList terms, std::optional<int> limit = std::nullopt);
+    // inRange and search made into events on the worker.
+    QCoro::Task<QList<CalendarEvent>> inRangeEvents(FloatingDateTime from, FloatingDateTime to);
+    QCoro::Task<QList<CalendarEvent>> searchEvents(QStringList terms, std::optional<int> limit = std::nullopt);
     // Every uid, tombstones included, in id order.
     QCoro::Task<QStringList> allEventUids();
     QCoro::Task<QList<std::pair<QString, Instant>>> listTombstones();
