@@ -1,6 +1,8 @@
 #include "events/text_fold.h"
 
+#include <QHash>
 #include <array>
+#include <utility>
 
 namespace orvanta {
 
@@ -107,10 +109,18 @@ QString foldText(const QString& text)
 
 TitleKey::TitleKey(const QString& title) : title_(&title), ascii_(isAscii(title))
 {
-    if (!ascii_) {
-        folded_ = foldText(title);
-        lowered_ = title.toLower();
+    if (ascii_)
+        return;
+    // Every load sorts the same titles again: each one is folded once per thread and then shared.
+    thread_local QHash<QString, std::pair<QString, QString>> prepared;
+    auto found = prepared.constFind(title);
+    if (found == prepared.constEnd()) {
+        if (prepared.size() >= 65536)
+            prepared.clear();
+        found = prepared.insert(title, {foldText(title), title.toLower()});
     }
+    folded_ = found->first;
+    lowered_ = found->second;
 }
 
 int compareTitleKeys(const TitleKey& a, const TitleKey& b)

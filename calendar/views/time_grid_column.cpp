@@ -106,14 +106,16 @@ ColumnPlacement placeColumnBlocks(const QList<TimedSlot>& slotList, double w, bo
     out.blocks.reserve(slotList.size());
     out.hidden.reserve(slotList.size());
     const double usable = w - columnGutter;
-    // As many side-by-side columns as give each the minimum width; the last one holds the marks.
-    const int capacity = std::max(1, int(std::floor(usable / (kMinimumBlockWidth + 1))));
+    // The marks take a strip on the right wide enough for their count; the blocks of a crowded
+    // group share the rest in as many side-by-side columns as give each the minimum width.
+    const double markWidth = std::min(kOverflowMarkWidth, std::max(0.0, usable));
+    const double blockArea = std::max(0.0, usable - markWidth);
+    const int shown = int(std::floor(blockArea / (kMinimumBlockWidth + 1))); // columns for blocks
     std::map<int, int> hiddenByHour;
     for (const TimedSlot& slot : slotList) {
         BlockPlacement placement = placeTimedBlock(slot, w, canMove);
         bool hidden = false;
         if (usable / slot.columnCount - 1 < kMinimumBlockWidth) {
-            const int shown = capacity - 1; // columns left for blocks
             if (slot.column >= shown) {
                 hidden = true;
                 ++hiddenByHour[slot.item.startMinute / 60];
@@ -121,8 +123,8 @@ ColumnPlacement placeColumnBlocks(const QList<TimedSlot>& slotList, double w, bo
                 placement.resizeStrip = false;
             } else {
                 const int span = std::min(slot.columnSpan, shown - slot.column);
-                placement.rect.setLeft(slot.column / double(capacity) * usable + 1);
-                placement.rect.setWidth(span / double(capacity) * usable - 1);
+                placement.rect.setLeft(slot.column / double(shown) * blockArea + 1);
+                placement.rect.setWidth(span / double(shown) * blockArea - 1);
             }
         }
         out.blocks << placement;
@@ -130,13 +132,11 @@ ColumnPlacement placeColumnBlocks(const QList<TimedSlot>& slotList, double w, bo
     }
     if (hiddenByHour.empty())
         return out;
-    const double markLeft = (capacity - 1) / double(capacity) * usable + 1;
-    const double markWidth = usable / capacity - 1;
     for (const auto& [hour, count] : hiddenByHour) {
         TimeGridOverflow mark;
         mark.hour = hour;
         mark.hiddenCount = count;
-        mark.rect = snappedRect(QRectF(markLeft, hour * hourHeight + 1, markWidth, compactHeight - 4));
+        mark.rect = snappedRect(QRectF(blockArea + 1, hour * hourHeight + 1, markWidth - 1, compactHeight - 4));
         for (int i = 0; i < slotList.size(); ++i)
             if (slotList[i].item.startMinute / 60 == hour)
                 mark.items << i;

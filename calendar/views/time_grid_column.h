@@ -63,6 +63,8 @@ struct TimeGridColumnData {
 // The narrowest block a column draws. Where the placement gives overlapping blocks less, the
 // column keeps as many side-by-side columns as fit and shows the rest behind a "+N" mark.
 inline constexpr double kMinimumBlockWidth = 16;
+// The width of a "+N" mark: room for a count of two digits in the mark's type.
+inline constexpr double kOverflowMarkWidth = 28;
 
 // One block of a column: where it is and what it shows, computed once per data change or width.
 // The time text, the wrapped title and the drawn image are made when the block is first drawn.
@@ -92,8 +94,8 @@ struct TimeGridOverflow {
 };
 
 // Where the blocks of a column go at a width: the placement formula where blocks get at least
-// the minimum width; otherwise the overlapping group keeps as many columns as fit, one of them
-// for the marks of the hours whose blocks are hidden.
+// the minimum width; otherwise the overlapping group keeps as many columns of blocks as fit
+// beside a strip on the right for the marks of the hours whose blocks are hidden.
 struct ColumnPlacement {
     QList<BlockPlacement> blocks;
     QList<bool> hidden;

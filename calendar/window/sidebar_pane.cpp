@@ -146,9 +146,13 @@ void SidebarTodayList::set(const SidebarState& state, std::shared_ptr<const Grid
         if (m_open)
             m_open(occurrence);
     });
-    if (m_heading && state == m_state && texts == m_texts)
-        return;
+    // Only today's lists, the day and the texts change what the list shows: a month step of the
+    // mini month leaves its rows alone.
+    const bool same = m_heading && texts == m_texts && state.today == m_state.today
+        && state.todayEvents == m_state.todayEvents && state.upcomingEvents == m_state.upcomingEvents;
     m_state = state;
+    if (same)
+        return;
     m_texts = std::move(texts);
     rebuild();
 }

@@ -214,19 +214,30 @@ TEST(ColumnPlacement, TheFormulaStandsWhereBlocksFitAndTheMarkTakesTheLastColumn
         EXPECT_FALSE(wide.hidden[i]);
         EXPECT_EQ(wide.blocks[i], placeTimedBlock(slots4[i], 140, true)) << i;
     }
-    // 60 px: 56 usable px give three columns of 17 px: two for blocks, one for the mark.
+    // 60 px: of 56 usable px the mark takes its 28 on the right; the other 28 hold one column of
+    // blocks of at least the minimum width.
     const ColumnPlacement narrow = placeColumnBlocks(slots4, 60, true);
     ASSERT_EQ(narrow.overflows.size(), 1);
     int hidden = 0;
     for (int i = 0; i < slots4.size(); ++i) {
         hidden += narrow.hidden[i] ? 1 : 0;
-        EXPECT_EQ(narrow.hidden[i], slots4[i].columnCount > 3 && slots4[i].column >= 2) << i;
+        EXPECT_EQ(narrow.hidden[i], slots4[i].columnCount > 3 && slots4[i].column >= 1) << i;
         if (!narrow.hidden[i])
             EXPECT_GE(snappedRect(narrow.blocks[i].rect).width(), int(kMinimumBlockWidth)) << i;
     }
     EXPECT_EQ(narrow.overflows[0].hiddenCount, hidden);
     EXPECT_EQ(narrow.overflows[0].hour, 10);
-    EXPECT_EQ(narrow.overflows[0].rect.left(), int(std::round(2 / 3.0 * 56 + 1)));
+    EXPECT_EQ(narrow.overflows[0].rect.left(), 56 - int(kOverflowMarkWidth) + 1);
+    EXPECT_EQ(narrow.overflows[0].rect.width(), int(kOverflowMarkWidth) - 1);
+    // 70 px: 66 usable px, 38 of them beside the mark: two columns of blocks.
+    const ColumnPlacement middle = placeColumnBlocks(slots4, 70, true);
+    ASSERT_EQ(middle.overflows.size(), 1);
+    for (int i = 0; i < slots4.size(); ++i)
+        EXPECT_EQ(middle.hidden[i], slots4[i].columnCount > 3 && slots4[i].column >= 2) << i;
+    // 30 px: no room for a block beside the mark: every crowded block is behind it.
+    const ColumnPlacement tiny = placeColumnBlocks(slots4, 30, true);
+    for (int i = 0; i < slots4.size(); ++i)
+        EXPECT_EQ(tiny.hidden[i], slots4[i].columnCount > 1) << i;
     // The lone 14:00 event keeps the whole width.
     EXPECT_EQ(narrow.blocks[4], placeTimedBlock(slots4[4], 60, true));
 }
