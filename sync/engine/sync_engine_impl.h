@@ -105,7 +105,9 @@ struct SyncEngine::Impl {
     // --- Push (sync_push.cpp) ----------------------------------------------------------------
     QCoro::Task<void> seedOutboxOnFirstSync();
     QCoro::Task<bool> push();
-    QCoro::Task<std::optional<SyncChange>> changeForEntry(OutboxEntry entry);
+    // The change each row sends, in the rows' order; none for a row of an unknown entity, which
+    // is rejected.
+    QCoro::Task<std::vector<std::optional<SyncChange>>> changesForEntries(QList<OutboxEntry> entries);
     QCoro::Task<void> rejectEntry(OutboxEntry entry, QString reason);
     QCoro::Task<void> restampBatch(QList<OutboxEntry> entries);
     QCoro::Task<void> setCursor(std::int64_t cursor);

@@ -11,7 +11,7 @@
 #include "sync/sources/sync_source.h"
 #include "sync/store/sync_meta_keys.h"
 
-#include <deque>
+#include <algorithm>
 
 namespace orvanta {
 
@@ -70,30 +70,57 @@ QCoro::Task<void> SyncEngine::Impl::seedOutboxOnFirstSync()
     co_await refreshPendingStrict();
 }
 
-QCoro::Task<std::optional<SyncChange>> SyncEngine::Impl::changeForEntry(OutboxEntry entry)
+QCoro::Task<std::vector<std::optional<SyncChange>>> SyncEngine::Impl::changesForEntries(QList<OutboxEntry> entries)
 {
-    SyncSource* source = parts.sources.byEntity(entry.entity);
-    if (!source) {
-        const QString reason = QStringLiteral("entity_unknown");
-        co_await rejectEntry(entry, reason);
-        co_return std::nullopt;
+    std::vector<std::optional<SyncChange>> changes(std::size_t(entries.size()));
+    std::vector<std::optional<LocalSyncRecord>> records(std::size_t(entries.size()));
+    std::vector<bool> known(std::size_t(entries.size()), false);
+    // Each source reads its records of these rows in one step.
+    std::vector<std::pair<SyncSource*, std::vector<qsizetype>>> groups;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        SyncSource* source = parts.sources.byEntity(entries.at(i).entity);
+        if (!source) {
+            const OutboxEntry entry = entries.at(i);
+            const QString reason = QStringLiteral("entity_unknown");
+            co_await rejectEntry(entry, reason);
+            continue;
+        }
+        known[std::size_t(i)] = true;
+        auto group = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == source; });
+        if (group == groups.end())
+            groups.push_back({source, {i}});
+        else
+            group->second.push_back(i);
     }
-    const std::optional<LocalSyncRecord> record = co_await source->read(entry.uid);
-    SyncChange change;
-    change.entity = entry.entity;
-    change.uid = entry.uid;
-    change.schemaVersion = kSupportedSchemaVersion;
-    if (!record) {
-        // Gone locally: pushed as a deletion with a fresh clock value.
-        change.hlc = parts.clock->nextText();
-        change.deleted = true;
-        co_return change;
+    for (const auto& [source, indexes] : groups) {
+        QStringList uids;
+        for (const qsizetype i : indexes)
+            uids << entries.at(i).uid;
+        const std::vector<std::optional<LocalSyncRecord>> read = co_await source->readMany(uids);
+        for (std::size_t k = 0; k < indexes.size() && k < read.size(); ++k)
+            records[std::size_t(indexes[k])] = read[k];
     }
-    change.hlc = record->hlc;
-    change.deleted = record->deleted;
-    if (!record->deleted)
-        change.payload = record->payload;
-    co_return change;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        if (!known[std::size_t(i)])
+            continue;
+        SyncChange change;
+        change.entity = entries.at(i).entity;
+        change.uid = entries.at(i).uid;
+        change.schemaVersion = kSupportedSchemaVersion;
+        const std::optional<LocalSyncRecord>& record = records[std::size_t(i)];
+        if (!record) {
+            // Gone locally: pushed as a deletion with a fresh clock value.
+            change.hlc = parts.clock->nextText();
+            change.deleted = true;
+        } else {
+            change.hlc = record->hlc;
+            change.deleted = record->deleted;
+            if (!record->deleted)
+                change.payload = record->payload;
+        }
+        changes[std::size_t(i)] = std::move(change);
+    }
+    co_return changes;
 }
 
 QCoro::Task<void> SyncEngine::Impl::rejectEntry(OutboxEntry entry, QString reason)
@@ -144,19 +171,20 @@ QCoro::Task<bool> SyncEngine::Impl::push()
         std::vector<SyncChange> changes;
         QList<OutboxEntry> included;
         std::int64_t bytes = 0;
-        // The records are asked for a batch's worth at a time: the reads queue up on the
-        // database together instead of one round trip each.
-        std::deque<QCoro::Task<std::optional<SyncChange>>> reads;
-        qsizetype asked = 0;
-        for (const OutboxEntry& entry : next.entries) {
-            if (reads.empty()) {
-                const qsizetype upTo = std::min(next.entries.size(), asked + kMaxBatchChanges);
-                for (; asked < upTo; ++asked)
-                    reads.push_back(changeForEntry(next.entries.at(asked)));
+        // The records are read a batch's worth at a time, each source's in one step; a new batch
+        // rarely needs more than its first hundred rows.
+        std::vector<std::optional<SyncChange>> built;
+        qsizetype builtFrom = 0;
+        for (qsizetype i = 0; i < next.entries.size(); ++i) {
+            const OutboxEntry& entry = next.entries.at(i);
+            if (i == builtFrom + qsizetype(built.size())) {
+                builtFrom = i;
+                const qsizetype count = fresh ? std::min<qsizetype>(kMaxBatchChanges, next.entries.size() - i)
+                                              : next.entries.size() - i;
+                const QList<OutboxEntry> chunk = next.entries.mid(i, count);
+                built = co_await changesForEntries(chunk);
             }
-            QCoro::Task<std::optional<SyncChange>> read = std::move(reads.front());
-            reads.pop_front();
-            const std::optional<SyncChange> change = co_await std::move(read);
+            const std::optional<SyncChange>& change = built[std::size_t(i - builtFrom)];
             if (!change)
                 continue;
             const std::int64_t size = payloadByteSize(*change);
@@ -167,7 +195,7 @@ QCoro::Task<bool> SyncEngine::Impl::push()
             }
             if (fresh && !included.isEmpty()
                 && (int(changes.size()) >= kMaxBatchChanges || bytes + size > kMaxBatchBytes))
-                break;  // the rest wait for a later batch (reads already asked for finish unused)
+                break;  // the rest wait for a later batch
             changes.push_back(*change);
             included.append(entry);
             bytes += size;

@@ -5,12 +5,32 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#ifdef __linux__
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#endif
+
 namespace orvanta::testing {
 
 namespace {
 
 constexpr qsizetype maxHeaderBytes = 64 * 1024;
 constexpr qsizetype maxBodyBytes = 16 * 1024 * 1024;
+
+// Qt's HTTP client writes a request's head and its body separately with Nagle's algorithm on, so
+// the body waits for the head's acknowledgement; a delayed acknowledgement here would add 40 ms to
+// every request with a body. Acknowledging at once (re-armed after every read, as the kernel
+// wants) keeps the server from adding a delay no test asked for.
+void acknowledgeAtOnce(QTcpSocket* socket)
+{
+#if defined(__linux__) && defined(TCP_QUICKACK)
+    const int on = 1;
+    ::setsockopt(int(socket->socketDescriptor()), IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+#else
+    Q_UNUSED(socket);
+#endif
+}
 
 struct ParsedHead {
     HttpRequest request;
@@ -85,6 +105,7 @@ void HttpConnection::readRequests()
 {
     if (busy_ || closing_ || !socket_)
         return;
+    acknowledgeAtOnce(socket_);
     // Peek rather than read: an upgrade's handshake must stay in the socket.
     const QByteArray available = socket_->peek(socket_->bytesAvailable());
     const qsizetype end = available.indexOf("\r\n\r\n");
