@@ -85,9 +85,11 @@ SyncEngine::SyncEngine(Parts parts, QObject* parent) : QObject(parent), deviceId
 
 SyncEngine::~SyncEngine()
 {
-    // The link reports through callbacks into this object: stop it first.
-    if (d_->realtime)
+    // The link reports through callbacks into this object: stop and drop it while the rest is whole.
+    if (d_->realtime) {
         d_->realtime->stop();
+        d_->realtime.reset();
+    }
     d_.reset();
 }
 

@@ -61,10 +61,13 @@ public:
         ++starts;
         enabled = true;
     }
+    // Like the real link, closing reports the link down.
     void stop() override
     {
         ++stops;
         enabled = false;
+        if (callbacks.onConnected)
+            callbacks.onConnected(false);
     }
     void reconnectNow() override { ++reconnects; }
 };
