@@ -2,6 +2,7 @@
 // Tells listeners that event data changed outside the event store: a received change was
 // applied, or the local event data was cleared.
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace orvanta {
@@ -16,6 +17,8 @@ public:
     // effect at the next notification.
     void notifyChanged();
     bool changed() const { return changed_; }
+    // Whether a notification came since the last call; resets the flag.
+    bool takeChanged() { return std::exchange(changed_, false); }
 
 private:
     struct Entry {

@@ -54,6 +54,14 @@ protected:
     KeepAwakeService keepAwake{messenger.app()};
     LongTaskRunner longTasks{keepAwake};
     std::shared_ptr<StatusFeedDouble> feed = std::make_shared<StatusFeedDouble>();
+    // Every test ends with no first sync guarded, so no long task outlives the runner.
+    void TearDown() override
+    {
+        if (guardPtr)
+            EXPECT_FALSE(guardPtr->busy());
+        EXPECT_TRUE(activityEnded());
+    }
+
     std::unique_ptr<InitialSyncGuard> guardPtr;
     InitialSyncGuard& guard() { return *guardPtr; }
     QStringList told;
@@ -118,6 +126,7 @@ TEST_F(InitialSyncGuardTest, ADoneUserIsNotGuardedAgainUntilSignedOut)
     feed->publish(SyncState::syncing);
     EXPECT_TRUE(guard().busy());
     EXPECT_EQ(guard().count(), 2);
+    feed->publish(SyncState::idle);
 }
 
 TEST_F(InitialSyncGuardTest, AnotherUsersFirstSyncIsGuardedAfterOneWhoseWasDone)
@@ -149,6 +158,7 @@ TEST_F(InitialSyncGuardTest, NothingIsGuardedSignedOutOrBeforeStart)
     const int subscriptions = feed->subscriptions;
     guard().start();
     EXPECT_EQ(feed->subscriptions, subscriptions);
+    feed->publish(SyncState::idle);
 }
 
 TEST_F(InitialSyncGuardTest, WithoutAHostActivityTheGuardStillMarksTheFirstSync)
