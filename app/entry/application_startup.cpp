@@ -77,6 +77,9 @@
 #include "settings/backup/backup_entry_points.h"
 #include "settings/preferences_store.h"
 #include "settings/settings_controller.h"
+#include "sync/coordinator/initial_sync_guard.h"
+#include "sync/coordinator/sync_coordinator.h"
+#include "sync/engine/sync_engine.h"
 #include "sync/hlc/hlc_persistence.h"
 #include "sync/sources/received_settings.h"
 #include "sync/sources/settings_sync_source.h"
@@ -292,13 +295,17 @@ QCoro::Task<> RegistryAppEnvironment::prepareTimeZone()
 
 namespace {
 
-// What the sync engine's start does first for its clock: the device id becomes the clock's node
-// and the stored state is restored, so every value taken from now on sorts above every value
-// taken before, in this process or an earlier one.
+// The sync clock's stored state, loaded under the device id it last ran with, so every value taken
+// from now on sorts above every value taken before, in this process or an earlier one, also when
+// the sync engine cannot start (no keyring to read its device id from). The engine's start loads
+// it again under the account's device id; a second load never moves the clock back.
 QCoro::Task<> loadSyncClockState(std::shared_ptr<HlcPersistence> persistence)
 {
     try {
-        co_await persistence->loadState(co_await persistence->lastDeviceId());
+        QCoro::Task<QString> reading = persistence->lastDeviceId();
+        const QString deviceId = co_await std::move(reading);
+        QCoro::Task<> loading = persistence->loadState(deviceId);
+        co_await std::move(loading);
     } catch (...) {
         qCWarning(lcShell).noquote() << QStringLiteral("sync: falha ao começar: ") +
                                             errorTypeName(std::current_exception());
@@ -309,9 +316,12 @@ QCoro::Task<> loadSyncClockState(std::shared_ptr<HlcPersistence> persistence)
 
 void RegistryAppEnvironment::startCloudServices()
 {
-    // The sync engine will load its clock's state at its own start; until it exists, the state
-    // is loaded here. The initial-sync guard and the sync coordinator join here with it.
-    loadSyncClockState(registry_.get<HlcPersistence>());
+    loadSyncClockState(registry_.get<HlcPersistence>()); // runs on by itself
+    // The first-sync guard listens before the engine starts, so the first run of a signed-in
+    // account is guarded from its first status on; the coordinator then loads the stored session
+    // and starts the engine (runs on by itself).
+    registry_.get<InitialSyncGuard>()->start();
+    registry_.get<SyncCoordinator>()->ensureStarted();
 }
 
 void RegistryAppEnvironment::handleLaunchResponse()
@@ -341,7 +351,9 @@ void RegistryAppEnvironment::resume(bool cloudServicesStarted)
 {
     registry_.get<ClockService>()->signal(ClockSignal::resumed);
     registry_.get<NotificationStateController>()->refresh(); // runs on
-    // The sync nudge joins here once the sync engine exists.
+    // Back in the foreground: the sync engine reconnects its realtime link and syncs.
+    if (cloudServicesStarted && registry_.isBuilt<SyncEngine>())
+        registry_.get<SyncEngine>()->nudge();
 }
 
 void RegistryAppEnvironment::stop()

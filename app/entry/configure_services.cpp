@@ -85,6 +85,11 @@
 #include "sync/cloud/cloud_config.h"
 #include "sync/hlc/hlc_clock.h"
 #include "sync/hlc/hlc_persistence.h"
+#include "sync/coordinator/initial_sync_guard.h"
+#include "sync/coordinator/sync_coordinator.h"
+#include "sync/engine/sync_engine.h"
+#include "sync/realtime/realtime_connection.h"
+#include "sync/realtime/sync_socket_api.h"
 
 #include <QDir>
 #include <optional>
@@ -124,6 +129,16 @@ void registerDictationController(ServiceRegistry& registry)
 {
     registry.registerLazySingleton<DictationController>(
         [](ServiceRegistry&) { return std::make_shared<DictationController>(); });
+}
+
+// Opens the engine's realtime socket; the frame keeps the account service and the client alive.
+QCoro::Task<std::unique_ptr<RealtimeSocket>> openEngineSocket(std::shared_ptr<AccountService> account,
+                                                              std::shared_ptr<CloudApiClient> cloud,
+                                                              std::shared_ptr<RealtimeOpenAbort> abort)
+{
+    QCoro::Task<std::unique_ptr<RealtimeSocket>> opening = openSyncSocket(
+        *account, *cloud, QString::fromLatin1(SyncEngine::scope), SyncSocketOptions{}, std::move(abort));
+    co_return co_await std::move(opening);
 }
 
 template <typename UseCase> void registerStoreUseCaseWithTrigger(ServiceRegistry& registry)
@@ -282,7 +297,7 @@ void registerServices(ServiceRegistry& registry)
         });
         timed->setReplanRequest([&r] { r.get<ReminderPlanner>()->requestReplan(); });
         return timed;
-#endif
+#else
         auto store = r.get<PreferencesStore>();
         LinuxNotificationService::TextsProvider texts = [store]() -> QCoro::Task<LinuxNotificationTexts> {
             // The language of the moment of the start, as the snooze label of the planner's texts.
@@ -299,6 +314,7 @@ void registerServices(ServiceRegistry& registry)
         // A plan cut at its limit goes on once what it scheduled is about to run out.
         timed->setReplanRequest([&r] { r.get<ReminderPlanner>()->requestReplan(); });
         return timed;
+#endif
     });
     registry.registerLazySingleton<TimeZoneSource>(
         [](ServiceRegistry&) -> std::shared_ptr<TimeZoneSource> { return std::make_shared<SystemTimeZoneSource>(); });
@@ -375,6 +391,13 @@ void registerServices(ServiceRegistry& registry)
         ClockService::ReplanReminders replan = [&r] { r.get<ReminderPlanner>()->requestReplan(); };
         return makeOwning<ClockService>(std::make_tuple(clock, zones, source), *clock, *zones, *source,
                                         std::move(replan));
+    });
+    // Marks an account's first download for the account card and the status bar.
+    registry.registerLazySingleton<InitialSyncGuard>([](ServiceRegistry& r) {
+        auto engine = r.get<SyncEngine>();
+        auto account = r.get<AccountService>();
+        auto longTasks = r.get<LongTaskRunner>();
+        return makeOwning<InitialSyncGuard>(std::make_tuple(engine, account, longTasks), *engine, *account, *longTasks);
     });
     // One event panel controller per main window; interpretation joins with the AI assistance.
     registry.registerFactory<EventPanelController>([](ServiceRegistry& r) {
@@ -453,7 +476,7 @@ void registerCoreServices(ServiceRegistry& registry)
             sink = r.get<SyncedSettingSink>();
         return std::make_shared<PreferencesStore>(r.get<SecretStore>(), r.get<PreferencesBackend>(), sink);
     });
-    // The sync engine's clock and change recorder, until the sync engine itself is registered.
+    // The sync engine's clock and change recorder, shared with the event store's change tracker.
     registry.registerLazySingleton<HlcClock>([](ServiceRegistry&) { return std::make_shared<HlcClock>(); });
     // The clock's state in "sync_meta": written after its changes, loaded when the cloud
     // services start.
@@ -466,6 +489,34 @@ void registerCoreServices(ServiceRegistry& registry)
     registry.registerLazySingleton<ChangeRecorder>([](ServiceRegistry& r) {
         auto database = r.get<AppDatabase>();
         return makeOwning<ChangeRecorder>(std::make_tuple(database), *database);
+    });
+    // The sync engine with its realtime link, and what connects it with the rest of the app.
+    registry.registerLazySingleton<SyncEngine>([](ServiceRegistry& r) {
+        SyncEngine::Parts parts;
+        parts.sources = *r.get<SyncSourceSet>();
+        parts.database = r.get<AppDatabase>();
+        parts.account = r.get<AccountService>();
+        parts.cloud = r.get<CloudApiClient>();
+        parts.recorder = r.get<ChangeRecorder>();
+        parts.clock = r.get<HlcClock>();
+        parts.hlc = r.get<HlcPersistence>();
+        parts.realtime = [account = parts.account, cloud = parts.cloud](RealtimeCallbacks callbacks) {
+            RealtimeConnection::OpenSocket open = [account, cloud](std::shared_ptr<RealtimeOpenAbort> abort) {
+                return openEngineSocket(account, cloud, std::move(abort));
+            };
+            return std::unique_ptr<RealtimeLink>(std::make_unique<RealtimeConnection>(std::move(open), std::move(callbacks)));
+        };
+        return std::make_shared<SyncEngine>(std::move(parts));
+    });
+    registry.registerLazySingleton<SyncCoordinator>([](ServiceRegistry& r) {
+        auto engine = r.get<SyncEngine>();
+        auto account = r.get<AccountService>();
+        r.get<SessionStore>(); // resolved so the stored session is there to load, not kept
+        auto changes = r.get<DataChangeHub>();
+        auto trigger = r.get<ReminderReplanTrigger>();
+        auto dao = r.get<EventsDao>();
+        return makeOwning<SyncCoordinator>(std::make_tuple(engine, account, changes, trigger, dao), *engine, *account,
+                                           *changes, *trigger, *dao);
     });
     registry.registerFactory<SettingsController>(
         [](ServiceRegistry& r) { return std::make_shared<SettingsController>(r.get<PreferencesStore>()); });

@@ -32,7 +32,7 @@ orvanta_test(shell_settings_tests
 file(GLOB shell_entry_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/app/entry/*.cpp)
 list(FILTER shell_entry_sources EXCLUDE REGEX "app_main\\.cpp$")
 set(shell_entry_libs orvanta_app Qt6::Widgets Qt6::DBus)
-foreach(lib orvanta_event_usecases orvanta_hlc orvanta_cloud orvanta_account orvanta_account_ui orvanta_sync orvanta_calendar orvanta_editor orvanta_editor_view orvanta_reminders orvanta_backup_controller orvanta_ai
+foreach(lib orvanta_event_usecases orvanta_hlc orvanta_cloud orvanta_account orvanta_account_ui orvanta_sync orvanta_sync_engine orvanta_realtime orvanta_sync_status orvanta_sync_coordinator orvanta_calendar orvanta_editor orvanta_editor_view orvanta_reminders orvanta_backup_controller orvanta_ai
             orvanta_settings_about)
   if(TARGET ${lib})
     list(APPEND shell_entry_libs ${lib})

@@ -56,6 +56,9 @@
 #include "sync/account/avatar_cache.h"
 #include "sync/ui/account_actions.h"
 #include "sync/ui/account_sync_port.h"
+#include "sync/coordinator/initial_sync_guard.h"
+#include "sync/coordinator/sync_coordinator.h"
+#include "sync/engine/sync_engine.h"
 #include "sync/sources/event_sync_source.h"
 #include "sync/sources/settings_sync_source.h"
 #include "sync/sources/sync_source_set.h"
@@ -324,6 +327,23 @@ TEST_F(ApplicationStartup, SettingsWrittenThroughTheStoreReachTheRootOnReloadAnd
     steps().shutDown();
 }
 
+TEST_F(ApplicationStartup, TheCloudServicesStartOnceTheAgendaIsReady)
+{
+    EXPECT_EQ(QCoro::waitFor(runStartup(steps())), StartupOutcome::completed);
+    ASSERT_TRUE(orvanta::testing::waitUntil([&] { return root()->state().status() == DesktopAppStatus::ready; }));
+    // The guard listens and the coordinator has begun its one start, whose engine is the registry's.
+    ASSERT_TRUE(orvanta::testing::waitUntil([&] { return registry_.isBuilt<SyncCoordinator>(); }));
+    EXPECT_TRUE(registry_.get<SyncCoordinator>()->isStarted());
+    EXPECT_TRUE(registry_.isBuilt<InitialSyncGuard>());
+    EXPECT_TRUE(registry_.isBuilt<SyncEngine>());
+    EXPECT_FALSE(registry_.get<InitialSyncGuard>()->busy());
+    // Coming back to the foreground nudges the engine; nothing is signed in, so nothing syncs.
+    root()->state().onResume();
+    QCoro::waitFor(registry_.get<SyncCoordinator>()->ensureStarted());
+    EXPECT_NE(registry_.get<SyncEngine>()->status().state, SyncState::syncing);
+    steps().shutDown();
+}
+
 enum class Kind { lazy, factory };
 
 struct RegistryRow {
@@ -586,7 +606,7 @@ TEST_F(ApplicationStartup, RegistryHoldsTheTableRowsInOrderWithTheirKinds)
     // The rows of the application table (numbered as there), then the core table, then the
     // replacing registration of the event sync source. Rows whose services do not exist yet are
     // absent; the engine connection comes first, and the sync engine's clock and change recorder
-    // stand where the sync engine will.
+    // stand before the sync engine.
     const std::vector<RegistryRow> rows = {
         row<HostConnection>("orvanta::HostConnection", Kind::lazy),
         row<ClientIdentity>("orvanta::ClientIdentity", Kind::lazy),         // 1
@@ -627,6 +647,7 @@ TEST_F(ApplicationStartup, RegistryHoldsTheTableRowsInOrderWithTheirKinds)
         row<EventChangeWatcher>("orvanta::EventChangeWatcher", Kind::factory), // 39 (WatchEventUseCase)
         row<CalendarController>("orvanta::CalendarController", Kind::factory), // 40
         row<ClockService>("orvanta::ClockService", Kind::lazy),             // 41
+        row<InitialSyncGuard>("orvanta::InitialSyncGuard", Kind::lazy),     // 42
         row<EventPanelController>("orvanta::EventPanelController", Kind::factory), // 43
         row<CloudApiClient>("orvanta::CloudApiClient", Kind::lazy),         // core 1
         row<DataChangeHub>("orvanta::DataChangeHub", Kind::lazy),           // core 3
@@ -645,6 +666,8 @@ TEST_F(ApplicationStartup, RegistryHoldsTheTableRowsInOrderWithTheirKinds)
         row<HlcClock>("orvanta::HlcClock", Kind::lazy),
         row<HlcPersistence>("orvanta::HlcPersistence", Kind::lazy),
         row<ChangeRecorder>("orvanta::ChangeRecorder", Kind::lazy),
+        row<SyncEngine>("orvanta::SyncEngine", Kind::lazy),                 // core 18
+        row<SyncCoordinator>("orvanta::SyncCoordinator", Kind::lazy),       // core 19
         row<SettingsController>("orvanta::SettingsController", Kind::factory), // core 20
         row<AiClientFactory>("orvanta::AiClientFactory", Kind::factory),    // core 21
         row<InterpretPromptSource>("orvanta::InterpretPromptSource", Kind::factory), // core 22
