@@ -5,6 +5,7 @@
 // whether a sync engine stands behind it or only the account service (ServiceAccountSyncPort,
 // the form without an engine: nothing to send, no runs, never an account switch).
 #include "sync/coordinator/sync_status_feed.h"
+#include "sync/engine/sign_out_result.h"
 #include "sync/engine/sync_status.h"
 
 #include <QCoro/QCoroTask>
@@ -16,21 +17,6 @@
 namespace orvanta {
 
 class AccountService;
-
-enum class SignOutStatus { notSignedIn, signedOut, unsentChanges };
-
-struct SignOutResult {
-    SignOutStatus status = SignOutStatus::signedOut;
-    int unsent = 0;
-    bool offline = false;
-    bool cleared = false;
-    bool operator==(const SignOutResult&) const = default;
-};
-
-struct PendingAccountSwitch {
-    int unsent = 0;
-    bool operator==(const PendingAccountSwitch&) const = default;
-};
 
 class AccountSyncPort : public QObject {
     Q_OBJECT
