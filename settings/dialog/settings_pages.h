@@ -11,6 +11,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
+
+class QVBoxLayout;
 
 namespace orvanta {
 
@@ -19,6 +22,7 @@ class QvButton;
 class NotificationStateController;
 class QvSelect;
 class QvSettingsRow;
+class SettingsNoticeLine;
 class QvSwitchRow;
 class QvTimeField;
 class SettingsController;
@@ -165,8 +169,8 @@ QList<SettingsNotice> settingsNotices(const NotificationState& state, const AppL
 // Whether the test reminder can be sent: reminders on here, and not refused on macOS.
 bool canSendTestReminder(const NotificationState& state);
 
-// The page acts at once through the notification state controller and is drawn again with each
-// of its states.
+// The page acts at once through the notification state controller and follows each of its
+// states with the widgets it has (a notice's line comes and goes with the notice).
 class NotificationsPage : public QWidget {
     Q_OBJECT
 public:
@@ -180,7 +184,14 @@ private:
     void render();
     std::shared_ptr<NotificationStateController> m_notifications;
     std::optional<int> m_listener;
-    QWidget* m_body = nullptr;
+    QVBoxLayout* m_layout = nullptr;
+    QvButton* m_test = nullptr;
+    QvSettingsRow* m_testRow = nullptr;
+    OvText* m_zone = nullptr;
+    QvSettingsRow* m_zoneRow = nullptr;
+    QWidget* m_noticeGap = nullptr;
+    // The notice lines shown now, in their order; a line stays while its notice does.
+    std::vector<SettingsNoticeLine*> m_noticeLines;
 };
 
 } // namespace orvanta

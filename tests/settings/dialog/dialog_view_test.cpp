@@ -405,6 +405,77 @@ TEST_F(DialogViewTest, NotificationsPageActsThroughTheNotificationState)
     EXPECT_EQ(notifications->shownNow.front().id, testNotificationId);
 }
 
+TEST_F(DialogViewTest, NotificationsPageKeepsItsWidgetsAndTheFocusAcrossStates)
+{
+    notifications->buttons = false;
+    waitForTask(notificationState->refresh());
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    SettingsDialog* dialog = open(SettingsSectionId::notifications);
+    ASSERT_TRUE(dialog);
+    const auto en = lookupAppLocalizations(Locale(QStringLiteral("en")));
+    auto lineOf = [&](const QString& text) -> QPointer<QWidget> {
+        for (OvText* t : dialog->page()->findChildren<OvText*>())
+            if (t->text() == text && t->isVisibleTo(dialog->page()))
+                return t->parentWidget();
+        return nullptr;
+    };
+    QPointer<QvButton> test = find<QvButton>(dialog->page(), "settings-test-reminder");
+    QPointer<OvText> zone = find<OvText>(dialog->page(), "settings-time-zone");
+    ASSERT_TRUE(test && zone);
+    const QPointer<QWidget> whileOpen = lineOf(en->linuxRemindersWhileOpen());
+    ASSERT_TRUE(whileOpen);
+    ASSERT_TRUE(lineOf(en->remindersNoSnoozeButton()));
+
+    // From the keyboard: the test button takes the focus and Space sends the test.
+    test->setFocus(Qt::TabFocusReason);
+    settle();
+    ASSERT_TRUE(test->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    ASSERT_TRUE(testing::waitUntil([&] { return notifications->shownNow.size() == 1; }));
+
+    // A new state (another zone, the snooze button now shown) changes the widgets that are there.
+    notifications->zone = QStringLiteral("Europe/Berlin");
+    notifications->buttons = true;
+    waitForTask(notificationState->refresh());
+    settle();
+    ASSERT_TRUE(test) << "the test button outlives the new state";
+    ASSERT_TRUE(zone);
+    EXPECT_TRUE(test->hasFocus()) << "the focus stays on the button";
+    EXPECT_EQ(QApplication::focusWidget(), test.data());
+    EXPECT_EQ(zone->text(), QStringLiteral("Europe/Berlin"));
+    EXPECT_EQ(find<QvButton>(dialog->page(), "settings-test-reminder"), test.data());
+    EXPECT_TRUE(whileOpen && whileOpen->isVisible()) << "a notice still shown keeps its line";
+    EXPECT_FALSE(lineOf(en->remindersNoSnoozeButton())) << "a notice that went away takes its line";
+
+    // The notice of reminders off here comes with its button; Tab reaches it after the test button.
+    reminderSettings->remindOnThisDevice = false;
+    waitForTask(notificationState->refresh());
+    settle();
+    QPointer<QvButton> turnOn = find<QvButton>(dialog->page(), "settings-remind-here-on");
+    ASSERT_TRUE(turnOn && turnOn->isVisible());
+    ASSERT_TRUE(test);
+    EXPECT_FALSE(test->hasOnPressed());
+    turnOn->setFocus(Qt::TabFocusReason);
+    settle();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    settle();
+    EXPECT_NE(QApplication::focusWidget(), test.data()) << "the test button is off while reminders are off here";
+
+    // Space on "Turn on": the notice goes with its button and the focus stays on the page, on the
+    // test button that is now on.
+    turnOn->setFocus(Qt::TabFocusReason);
+    settle();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    ASSERT_TRUE(testing::waitUntil([&] { return notificationState->state().remindHere; }));
+    settle();
+    EXPECT_EQ(find<QvButton>(dialog->page(), "settings-remind-here-on"), nullptr);
+    ASSERT_TRUE(test);
+    EXPECT_TRUE(test->hasOnPressed());
+    EXPECT_EQ(QApplication::focusWidget(), test.data());
+    EXPECT_TRUE(whileOpen && whileOpen->isVisible());
+}
+
 TEST_F(DialogViewTest, ClosingAsksThroughTheDiscardDialogOnlyWithEdits)
 {
     SettingsDialog* dialog = open();
