@@ -20,6 +20,7 @@
 #include <QPlainTextEdit>
 #include "design/interaction/qv_named_accessible.h"
 
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QTextEdit>
 #include <QTimer>
@@ -54,6 +55,48 @@ FocusKind focusKindWithin(const QWidget* dialog)
     }
     return FocusKind::none;
 }
+
+// The dialog's scrolling body. Whether it scrolls is decided at its full width: the scroll area
+// alone would measure content whose height follows its width at the width left beside a scroll
+// bar it shows already, and so keep the bar once shown although the content now fits.
+class QvDialogBody : public QScrollArea {
+public:
+    explicit QvDialogBody(QWidget* parent) : QScrollArea(parent) {}
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        fitScrollBar();
+        QScrollArea::resizeEvent(event);
+    }
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::LayoutRequest)
+            fitScrollBar();
+        return QScrollArea::event(event);
+    }
+    bool viewportEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::LayoutRequest)
+            fitScrollBar();
+        return QScrollArea::viewportEvent(event);
+    }
+
+private:
+    void fitScrollBar()
+    {
+        const QWidget* content = widget();
+        if (!content)
+            return;
+        const int available = contentsRect().height();
+        const int width = contentsRect().width();
+        const int needed = qMax(content->minimumSizeHint().height(),
+                                content->hasHeightForWidth() ? content->heightForWidth(width) : content->sizeHint().height());
+        const Qt::ScrollBarPolicy policy = needed <= available ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded;
+        if (verticalScrollBarPolicy() != policy)
+            setVerticalScrollBarPolicy(policy);
+    }
+};
 
 } // namespace
 
@@ -114,7 +157,7 @@ QvDialog::QvDialog(QvDialogParams params, QWidget* parent)
     }
     column->addWidget(m_header);
 
-    m_scroll = new QScrollArea(this);
+    m_scroll = new QvDialogBody(this);
     m_scroll->setObjectName(QStringLiteral("qv-dialog-body"));
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);

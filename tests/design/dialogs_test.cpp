@@ -93,6 +93,47 @@ QvDialogParams longParams(int lines)
     return p;
 }
 
+TEST(QvDialog, BodyShowsAScrollBarOnlyWhileItsContentDoesNotFit)
+{
+    // Messages whose wrapped height at the body's full width differs from the height beside a
+    // scroll bar: the bar must go once the window is tall enough again.
+    for (int lines : {2, 5, 9, 14}) {
+        Window w({1000, 160});
+        QvRoute<int> route;
+        auto task = showQvDialog(w.window.get(), route, longParams(lines));
+        settle();
+        QvDialog* dialog = w.dialog();
+        ASSERT_NE(dialog, nullptr);
+        QScrollBar* bar = dialog->body()->verticalScrollBar();
+        EXPECT_TRUE(bar->isVisible()) << lines << " lines: too tall for a 160-px window";
+        EXPECT_GT(bar->maximum(), 0) << lines;
+
+        w.window->resize(1000, 900);
+        settle();
+        ASSERT_EQ(dialog->height(), dialog->heightForWidth(400)) << lines << " lines fit the taller window";
+        EXPECT_FALSE(bar->isVisible()) << lines << " lines: the content fits, no scroll bar";
+        EXPECT_EQ(bar->maximum(), 0) << lines;
+        auto* message = dialog->findChild<OvText*>(QStringLiteral("qv-dialog-message"));
+        EXPECT_EQ(message->width(), 400 - 48) << lines << ": the message has the whole width";
+        EXPECT_EQ(message->height(), message->heightForWidth(400 - 48)) << lines << ": and is not cut";
+
+        // Content that grows while the dialog is open: the dialog grows, still without a bar.
+        QvDialogParams grown = longParams(lines + 1);
+        dialog->setMessage(grown.message);
+        settle();
+        EXPECT_EQ(dialog->height(), dialog->heightForWidth(400)) << lines;
+        EXPECT_FALSE(bar->isVisible()) << lines << " lines and one more";
+
+        // Back in a short window the bar comes back and reaches the end of the message.
+        w.window->resize(1000, 160);
+        settle();
+        EXPECT_TRUE(bar->isVisible()) << lines;
+        EXPECT_GT(bar->maximum(), 0) << lines;
+        route.pop(1);
+        settle();
+    }
+}
+
 TEST(QvDialog, WidthFollowsTheSizeAndTheWindow)
 {
     struct Case {
