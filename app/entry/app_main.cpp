@@ -8,12 +8,46 @@
 #include "platform/app_directories.h"
 
 #include <QCoreApplication>
+#ifdef ORVANTA_DEV_HARNESS
+#include "app/host/accessibility.h"
+#include "design/theme/ov_theme.h"
+#include "devtools/dev_harness_start.h"
+#include "devtools/window_extensions.h"
+
+#include <QWidget>
+#endif
 
 namespace {
 
 QCoro::Task<> startApplication(std::shared_ptr<orvanta::ApplicationStartupSteps> steps)
 {
     co_await orvanta::runStartup(*steps);
+#ifdef ORVANTA_DEV_HARNESS
+    auto& registry = orvanta::ServiceRegistry::instance();
+    const std::weak_ptr<orvanta::ApplicationStartupSteps> weakSteps = steps;
+    const std::weak_ptr<orvanta::HostConnection> host = registry.get<orvanta::HostConnection>();
+    orvanta::startDevHarness(registry, *registry.get<orvanta::HostConnection>(),
+                             [weakSteps, host]() -> std::optional<orvanta::DevDisplayState> {
+                                 const auto s = weakSteps.lock();
+                                 const auto h = host.lock();
+                                 QWidget* window = h ? h->mainWindow() : nullptr;
+                                 QWidget* boundary = window ? window->findChild<QWidget*>(
+                                                                  QStringLiteral("desktop-app-capture"))
+                                                            : nullptr;
+                                 if (!s || !boundary)
+                                     return std::nullopt;
+                                 orvanta::DevDisplayState display;
+                                 if (const orvanta::AccessibilityNotifier* flags = s->accessibility()) {
+                                     display.highContrast = flags->value().increaseContrast;
+                                     display.disableAnimations = flags->value().reduceMotion;
+                                 }
+                                 display.brightness = orvanta::OvTheme::of(boundary).brightness
+                                         == orvanta::OvBrightness::dark
+                                     ? QStringLiteral("dark")
+                                     : QStringLiteral("light");
+                                 return display;
+                             });
+#endif
 }
 
 } // namespace

@@ -108,6 +108,8 @@ public:
     const StartupSettings& settings() const { return settings_; }
     // The application's theme once the root runs (null before).
     const OvApplicationTheme* theme() const { return theme_.get(); }
+    // The accessibility flags the application follows (null before they are watched).
+    const AccessibilityNotifier* accessibility() const { return accessibility_.get(); }
     // The root's settings state (null before the root runs).
     SettingsController* settingsController() const { return settingsController_.get(); }
     // Opens the settings dialog at `section` over the home window; nothing while one is open or

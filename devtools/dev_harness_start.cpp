@@ -1,0 +1,49 @@
+#include "devtools/dev_harness_start.h"
+
+#include "app/host/host_connection.h"
+#include "app/startup/service_registry.h"
+#include "app/window/qv_close_guard.h"
+#include "app/window/qv_window.h"
+#include "devtools/dev_harness.h"
+#include "devtools/dev_server.h"
+#include "devtools/recording_menu_delegate.h"
+#include "devtools/window_extensions.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QWidget>
+#include <cstdio>
+
+namespace orvanta {
+
+void startDevHarness(ServiceRegistry& services, HostConnection& host,
+                     std::function<std::optional<DevDisplayState>()> display)
+{
+    const std::optional<DevHarnessConfig> config = DevHarnessConfig::fromEnvironment();
+    if (!config)
+        return;
+    // Extensions live until the process ends.
+    static DevExtensionRegistry registry;
+    WindowDevServices window;
+    QPointer<QWidget> mainWindow = host.mainWindow();
+    window.captureBoundary = [mainWindow]() -> QWidget* {
+        return mainWindow ? mainWindow->findChild<QWidget*>(QStringLiteral("desktop-app-capture")) : nullptr;
+    };
+    window.closeGuard = services.get<QvCloseGuard>();
+    window.config = *config;
+    window.menus = std::make_shared<RecordingMenuDelegate>();
+    window.window = services.get<QvWindow>();
+    window.host = &host.messenger();
+    window.display = std::move(display);
+    registerWindowDevExtensions(registry, std::move(window));
+
+    auto* server = new DevRpcServer(registry, QCoreApplication::instance());
+    if (!server->listen(config->socketPath)) {
+        std::fprintf(stderr, "orvanta: the developer harness cannot listen: %s\n", qPrintable(server->errorText()));
+        return;
+    }
+    std::fprintf(stdout, "orvanta: developer harness on %s\n", qPrintable(server->socketPath()));
+    std::fflush(stdout);
+}
+
+} // namespace orvanta

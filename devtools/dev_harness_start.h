@@ -1,0 +1,18 @@
+#pragma once
+// Switches the harness on in a developer build started with an output folder: the window
+// group's extensions on the socket of the private runtime folder.
+#include <functional>
+#include <optional>
+
+namespace orvanta {
+
+class HostConnection;
+class ServiceRegistry;
+struct DevDisplayState;
+
+// Called once the root of the user interface runs; does nothing without an output folder.
+// `display` reports the accessibility flags and the brightness in effect.
+void startDevHarness(ServiceRegistry& registry, HostConnection& host,
+                     std::function<std::optional<DevDisplayState>()> display);
+
+} // namespace orvanta

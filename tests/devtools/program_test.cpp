@@ -1,0 +1,211 @@
+// The real program's developer variant, started offscreen in a home of its own and driven
+// through orvanta-devctl as a script would: window state, a capture at the device pixel ratio,
+// the six menus, the focus, a close and a reopen through the host, and a quit that saves first
+// and ends the process.
+#include "tests/support/test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+using orvanta::testing::waitUntil;
+
+struct DevctlOutcome {
+    int exitCode = -1;
+    QJsonObject answer;
+    QByteArray errors;
+};
+
+class DeveloperProgramTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        home = new QTemporaryDir;
+        const QString root = home->path();
+        for (const char* sub : {"config", "data", "cache", "run", "out"})
+            QDir().mkpath(root + QLatin1Char('/') + QLatin1String(sub));
+        QFile::setPermissions(root + QStringLiteral("/run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
+        environment.insert(QStringLiteral("HOME"), root);
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/config"));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/data"));
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), root + QStringLiteral("/cache"));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), root + QStringLiteral("/run"));
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + root + QStringLiteral("/run/no-bus"));
+        environment.insert(QStringLiteral("ORVANTA_DEV_OUTPUT_DIR"), root + QStringLiteral("/out"));
+        environment.remove(QStringLiteral("ORVANTA_DEV_SOCKET"));
+        program = new QProcess;
+        program->setProcessEnvironment(environment);
+        program->setProcessChannelMode(QProcess::SeparateChannels);
+        program->start(QStringLiteral(ORVANTA_HARNESS_EXECUTABLE), {});
+        ready = waitUntil(
+            [] {
+                output += program->readAllStandardOutput();
+                return output.contains("orvanta: developer harness on") || program->state() == QProcess::NotRunning;
+            },
+            60000)
+            && program->state() == QProcess::Running;
+    }
+
+    static void TearDownTestSuite()
+    {
+        if (program->state() != QProcess::NotRunning) {
+            program->kill();
+            program->waitForFinished(10000);
+        }
+        delete program;
+        program = nullptr;
+        delete home;
+        home = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(ready) << output.constData() << program->readAllStandardError().constData();
+    }
+
+    static DevctlOutcome devctl(const QStringList& words)
+    {
+        QProcess client;
+        client.setProcessEnvironment(environment);
+        client.start(QStringLiteral(ORVANTA_DEVCTL), QStringList{QStringLiteral("call")} + words);
+        DevctlOutcome outcome;
+        // The event loop keeps running meanwhile: the program's output is read as it comes.
+        if (!waitUntil([&client] { return client.state() == QProcess::NotRunning; }, 60000)) {
+            client.kill();
+            client.waitForFinished();
+            return outcome;
+        }
+        outcome.exitCode = client.exitCode();
+        outcome.answer = QJsonDocument::fromJson(client.readAllStandardOutput()).object();
+        outcome.errors = client.readAllStandardError();
+        return outcome;
+    }
+
+    static QString outPath(const QString& name) { return home->path() + QStringLiteral("/out/") + name; }
+
+    static QStringList flushersLog()
+    {
+        QFile file(outPath(QStringLiteral("flushers.log")));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        QStringList lines;
+        for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            lines.append(line.section(QLatin1Char(' '), 1));
+        return lines;
+    }
+
+    static inline QTemporaryDir* home = nullptr;
+    static inline QProcessEnvironment environment;
+    static inline QProcess* program = nullptr;
+    static inline QByteArray output;
+    static inline bool ready = false;
+};
+
+TEST_F(DeveloperProgramTest, WindowReportsTheShownMainWindowAndTheHostsState)
+{
+    const DevctlOutcome outcome = devctl({QStringLiteral("window")});
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.errors.constData();
+    const QJsonObject& map = outcome.answer;
+    EXPECT_TRUE(map.value(QStringLiteral("visible")).toBool());
+    EXPECT_EQ(map.value(QStringLiteral("title")).toString(), QStringLiteral("Orvanta"));
+    const QJsonObject bounds = map.value(QStringLiteral("bounds")).toObject();
+    EXPECT_GE(bounds.value(QStringLiteral("width")).toDouble(), 960.0);
+    const QJsonArray view = map.value(QStringLiteral("view")).toArray();
+    ASSERT_EQ(view.size(), 2);
+    EXPECT_EQ(view.at(0).toDouble(), 2 * bounds.value(QStringLiteral("width")).toDouble());
+    EXPECT_EQ(map.value(QStringLiteral("display")).toObject().value(QStringLiteral("brightness")).toString().isEmpty(), false);
+    // The host's own keys, from its "orvanta/dev" channel.
+    EXPECT_TRUE(map.value(QStringLiteral("nativeVisible")).toBool());
+    EXPECT_TRUE(map.contains(QStringLiteral("activationPolicy")));
+}
+
+TEST_F(DeveloperProgramTest, CaptureWritesThePictureAtTheDevicePixelRatio)
+{
+    const DevctlOutcome window = devctl({QStringLiteral("window")});
+    const QJsonArray view = window.answer.value(QStringLiteral("view")).toArray();
+    const DevctlOutcome outcome = devctl({QStringLiteral("capture"), QStringLiteral("name=start week")});
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.errors.constData();
+    const QImage image(outPath(QStringLiteral("captures/start_week.png")));
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.width(), outcome.answer.value(QStringLiteral("width")).toInt());
+    EXPECT_EQ(image.height(), outcome.answer.value(QStringLiteral("height")).toInt());
+    // The content fills the window: the picture has the window's size times the ratio of 2.
+    EXPECT_EQ(double(image.width()), view.at(0).toDouble());
+    EXPECT_EQ(double(image.height()), view.at(1).toDouble());
+}
+
+TEST_F(DeveloperProgramTest, MenuStateListsTheSixMenus)
+{
+    const DevctlOutcome outcome = devctl({QStringLiteral("menuState")});
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.errors.constData();
+    QStringList labels;
+    for (const QJsonValue& menu : outcome.answer.value(QStringLiteral("menus")).toArray()) {
+        labels.append(menu.toObject().value(QStringLiteral("label")).toString());
+        EXPECT_FALSE(menu.toObject().value(QStringLiteral("items")).toArray().isEmpty());
+    }
+    EXPECT_EQ(labels, (QStringList{QStringLiteral("File"), QStringLiteral("Edit"), QStringLiteral("View"),
+                                   QStringLiteral("Event"), QStringLiteral("Account"), QStringLiteral("Help")}));
+    EXPECT_TRUE(outcome.answer.contains(QStringLiteral("textFieldFocused")));
+
+    const DevctlOutcome nowhere = devctl({QStringLiteral("menu"), QStringLiteral("path=Help/No+such+item")});
+    ASSERT_EQ(nowhere.exitCode, 0);
+    EXPECT_TRUE(nowhere.answer.isEmpty());
+}
+
+TEST_F(DeveloperProgramTest, FocusAnswersItsKeys)
+{
+    const DevctlOutcome outcome = devctl({QStringLiteral("focus")});
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.errors.constData();
+    for (const char* key : {"label", "widget", "target", "spoken", "rect", "scope", "textFieldFocused"})
+        EXPECT_TRUE(outcome.answer.contains(QLatin1String(key))) << key;
+}
+
+TEST_F(DeveloperProgramTest, AnUnknownExtensionIsAnError)
+{
+    const DevctlOutcome outcome = devctl({QStringLiteral("noSuchThing")});
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_EQ(outcome.answer.value(QStringLiteral("error")).toObject().value(QStringLiteral("code")).toInt(), -32601);
+}
+
+TEST_F(DeveloperProgramTest, CloseSavesBeforeTheWindowGoesAndReopenBringsItBack)
+{
+    const DevctlOutcome closed = devctl({QStringLiteral("close")});
+    ASSERT_EQ(closed.exitCode, 0) << closed.errors.constData();
+    // Without a tray icon to bring it back (no desktop bus here) the window is minimised, not hidden.
+    EXPECT_TRUE(closed.answer.contains(QStringLiteral("visible")));
+    const QStringList log = flushersLog();
+    const qsizetype command = log.indexOf(QStringLiteral("comando: close"));
+    ASSERT_GE(command, 0) << log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(log.indexOf(QStringLiteral("gravou (visível=true)"), command), command + 1);
+
+    const DevctlOutcome reopened = devctl({QStringLiteral("reopen")});
+    ASSERT_EQ(reopened.exitCode, 0) << reopened.errors.constData();
+    EXPECT_TRUE(reopened.answer.value(QStringLiteral("sent")).toBool());
+    EXPECT_TRUE(reopened.answer.value(QStringLiteral("visible")).toBool());
+    EXPECT_EQ(program->state(), QProcess::Running);
+}
+
+// Last: the process ends.
+TEST_F(DeveloperProgramTest, QuitSavesAndEndsTheProcess)
+{
+    const qsizetype before = flushersLog().size();
+    devctl({QStringLiteral("quit")}); // the process usually ends before its answer leaves
+    ASSERT_TRUE(waitUntil([] { return program->state() == QProcess::NotRunning; }, 30000));
+    EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program->exitCode(), 0);
+    const QStringList log = flushersLog().mid(before);
+    EXPECT_EQ(log, (QStringList{QStringLiteral("comando: quit"), QStringLiteral("gravou (visível=true)")}));
+}
+
+} // namespace
