@@ -1,5 +1,6 @@
 #include "devtools/dev_harness.h"
 
+#include "design/interaction/qv_interaction.h"
 #include "engine/type_names.h"
 
 #include <QApplication>
@@ -133,6 +134,11 @@ void collectInto(QWidget* widget, const std::function<bool(QWidget*)>& test, QLi
 }
 
 } // namespace
+
+bool hasEditableTextFocus()
+{
+    return isEditableText(QApplication::focusWidget());
+}
 
 QList<QWidget*> collectDevElements(QWidget* root, const std::function<bool(QWidget*)>& test)
 {

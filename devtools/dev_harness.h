@@ -81,6 +81,9 @@ QList<QWidget*> collectDevElements(QWidget* root, const std::function<bool(QWidg
 // The same over every top-level widget of the application, in their order.
 QList<QWidget*> collectDevElements(const std::function<bool(QWidget*)>& test);
 
+// Whether the keyboard focus is in a text the user can edit.
+bool hasEditableTextFocus();
+
 // "true" is the only text that turns a flag on.
 inline bool devFlag(const DevParams& params, const QString& key)
 {

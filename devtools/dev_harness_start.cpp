@@ -6,6 +6,7 @@
 #include "app/window/qv_window.h"
 #include "devtools/dev_harness.h"
 #include "devtools/dev_server.h"
+#include "devtools/input_simulation.h"
 #include "devtools/recording_menu_delegate.h"
 #include "devtools/window_extensions.h"
 
@@ -36,6 +37,7 @@ void startDevHarness(ServiceRegistry& services, HostConnection& host,
     window.host = &host.messenger();
     window.display = std::move(display);
     registerWindowDevExtensions(registry, std::move(window));
+    registerInputDevExtensions(registry);
 
     auto* server = new DevRpcServer(registry, QCoreApplication::instance());
     if (!server->listen(config->socketPath)) {

@@ -101,11 +101,6 @@ QString lifecycleName(Qt::ApplicationState state)
     return QString();
 }
 
-bool hasEditableTextFocus()
-{
-    return isEditableText(QApplication::focusWidget());
-}
-
 // The host's own state keys; none when it does not serve "orvanta/dev" or refuses.
 QCoro::Task<QJsonObject> hostDevState(BinaryMessenger* host)
 {
