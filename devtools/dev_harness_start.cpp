@@ -4,7 +4,12 @@
 #include "app/startup/service_registry.h"
 #include "app/window/qv_close_guard.h"
 #include "app/window/qv_window.h"
+#include "calendar/state/calendar_controller.h"
+#include "calendar/window/calendar_window.h"
+#include "devtools/benchmark.h"
 #include "devtools/dev_harness.h"
+#include "devtools/frame_clock.h"
+#include "events/usecases/event_use_cases.h"
 #include "devtools/dev_server.h"
 #include "devtools/input_simulation.h"
 #include "devtools/recording_menu_delegate.h"
@@ -16,6 +21,22 @@
 #include <cstdio>
 
 namespace orvanta {
+
+namespace {
+
+// The start-up measurements live for the process.
+DevStartupStopwatch* stopwatch = nullptr;
+DevFrameClock* frameClock = nullptr;
+
+} // namespace
+
+void prepareDevHarness(HostConnection& host)
+{
+    if (!DevHarnessConfig::fromEnvironment() || stopwatch)
+        return;
+    stopwatch = new DevStartupStopwatch;
+    frameClock = new DevFrameClock(host.mainWindow(), *stopwatch, QCoreApplication::instance());
+}
 
 void startDevHarness(ServiceRegistry& services, HostConnection& host,
                      std::function<std::optional<DevDisplayState>()> display)
@@ -38,6 +59,18 @@ void startDevHarness(ServiceRegistry& services, HostConnection& host,
     window.display = std::move(display);
     registerWindowDevExtensions(registry, std::move(window));
     registerInputDevExtensions(registry);
+    if (stopwatch && frameClock) {
+        BenchmarkServices bench;
+        bench.config = *config;
+        bench.stopwatch = stopwatch;
+        bench.frames = frameClock;
+        bench.calendar = [mainWindow]() -> CalendarController* {
+            CalendarWindow* calendar = mainWindow ? mainWindow->findChild<CalendarWindow*>() : nullptr;
+            return calendar ? &calendar->calendar() : nullptr;
+        };
+        bench.search = [&services] { return services.get<SearchEventsUseCase>(); };
+        startBenchmark(registry, std::move(bench));
+    }
 
     auto* server = new DevRpcServer(registry, QCoreApplication::instance());
     if (!server->listen(config->socketPath)) {

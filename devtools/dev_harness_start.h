@@ -10,6 +10,10 @@ class HostConnection;
 class ServiceRegistry;
 struct DevDisplayState;
 
+// Called first thing in the application library's entry: starts measuring the main window's
+// frames for the benchmark. Does nothing without an output folder.
+void prepareDevHarness(HostConnection& host);
+
 // Called once the root of the user interface runs; does nothing without an output folder.
 // `display` reports the accessibility flags and the brightness in effect.
 void startDevHarness(ServiceRegistry& registry, HostConnection& host,

@@ -3,6 +3,7 @@
 #include "devtools/dev_client.h"
 #include "devtools/dev_harness.h"
 #include "devtools/dev_server.h"
+#include "devtools/frame_clock.h"
 #include "tests/support/task_wait.h"
 #include "tests/support/test_support.h"
 
@@ -284,6 +285,27 @@ TEST(DevHarnessElements, TheWalkIsDepthFirstInChildOrder)
     EXPECT_EQ(labels.first(), a1);
     EXPECT_EQ(labels.last(), b);
     EXPECT_TRUE(collectDevElements(nullptr, [](QWidget*) { return true; }).isEmpty());
+}
+
+TEST(BenchmarkStats, PercentilesArePositionsRoundedUpInTheSortedValues)
+{
+    EXPECT_TRUE(benchmarkStats({}).isEmpty());
+    const auto stats = [](const QList<qint64>& values) {
+        const QJsonObject map = benchmarkStats(values);
+        return QList<qint64>{map.value(QStringLiteral("n")).toInteger(), map.value(QStringLiteral("p50")).toInteger(),
+                             map.value(QStringLiteral("p95")).toInteger(), map.value(QStringLiteral("max")).toInteger()};
+    };
+    EXPECT_EQ(stats({5, 1, 3}), (QList<qint64>{3, 3, 5, 5}));
+    EXPECT_EQ(stats({7}), (QList<qint64>{1, 7, 7, 7}));
+    QList<qint64> twenty;
+    for (qint64 v = 20; v >= 1; --v)
+        twenty.append(v * 10); // 200, 190, ... 10
+    EXPECT_EQ(stats(twenty), (QList<qint64>{20, 100, 190, 200}));
+    QList<qint64> hundred;
+    for (qint64 v = 1; v <= 100; ++v)
+        hundred.append(v);
+    EXPECT_EQ(stats(hundred), (QList<qint64>{100, 50, 95, 100}));
+    EXPECT_EQ(stats({4, 2}), (QList<qint64>{2, 2, 4, 4}));
 }
 
 } // namespace

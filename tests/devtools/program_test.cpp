@@ -2,7 +2,7 @@
 // through orvanta-devctl as a script would: window state, a capture at the device pixel ratio,
 // the six menus, the focus, a close and a reopen through the host, and a quit that saves first
 // and ends the process.
-#include "tests/support/test_support.h"
+#include "tests/devtools/running_program.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,100 +16,26 @@
 
 namespace {
 
+using orvanta::testing::DevctlOutcome;
+using orvanta::testing::RunningProgram;
 using orvanta::testing::waitUntil;
 
-struct DevctlOutcome {
-    int exitCode = -1;
-    QJsonObject answer;
-    QByteArray errors;
-};
-
+// One program for the whole suite, in declaration order; the last test quits it.
 class DeveloperProgramTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        home = new QTemporaryDir;
-        const QString root = home->path();
-        for (const char* sub : {"config", "data", "cache", "run", "out"})
-            QDir().mkpath(root + QLatin1Char('/') + QLatin1String(sub));
-        QFile::setPermissions(root + QStringLiteral("/run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
-        environment.insert(QStringLiteral("HOME"), root);
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/config"));
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/data"));
-        environment.insert(QStringLiteral("XDG_CACHE_HOME"), root + QStringLiteral("/cache"));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), root + QStringLiteral("/run"));
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + root + QStringLiteral("/run/no-bus"));
-        environment.insert(QStringLiteral("ORVANTA_DEV_OUTPUT_DIR"), root + QStringLiteral("/out"));
-        environment.remove(QStringLiteral("ORVANTA_DEV_SOCKET"));
-        program = new QProcess;
-        program->setProcessEnvironment(environment);
-        program->setProcessChannelMode(QProcess::SeparateChannels);
-        program->start(QStringLiteral(ORVANTA_HARNESS_EXECUTABLE), {});
-        ready = waitUntil(
-            [] {
-                output += program->readAllStandardOutput();
-                return output.contains("orvanta: developer harness on") || program->state() == QProcess::NotRunning;
-            },
-            60000)
-            && program->state() == QProcess::Running;
-    }
-
+    static void SetUpTestSuite() { program = new RunningProgram({QStringLiteral("QT_SCALE_FACTOR=2")}); }
     static void TearDownTestSuite()
     {
-        if (program->state() != QProcess::NotRunning) {
-            program->kill();
-            program->waitForFinished(10000);
-        }
         delete program;
         program = nullptr;
-        delete home;
-        home = nullptr;
     }
+    void SetUp() override { ASSERT_TRUE(program->ready()) << program->output().constData(); }
 
-    void SetUp() override
-    {
-        ASSERT_TRUE(ready) << output.constData() << program->readAllStandardError().constData();
-    }
+    static DevctlOutcome devctl(const QStringList& words) { return program->devctl(words); }
+    static QString outPath(const QString& name) { return program->outPath(name); }
+    static QStringList flushersLog() { return program->flushersLog(); }
 
-    static DevctlOutcome devctl(const QStringList& words)
-    {
-        QProcess client;
-        client.setProcessEnvironment(environment);
-        client.start(QStringLiteral(ORVANTA_DEVCTL), QStringList{QStringLiteral("call")} + words);
-        DevctlOutcome outcome;
-        // The event loop keeps running meanwhile: the program's output is read as it comes.
-        if (!waitUntil([&client] { return client.state() == QProcess::NotRunning; }, 60000)) {
-            client.kill();
-            client.waitForFinished();
-            return outcome;
-        }
-        outcome.exitCode = client.exitCode();
-        outcome.answer = QJsonDocument::fromJson(client.readAllStandardOutput()).object();
-        outcome.errors = client.readAllStandardError();
-        return outcome;
-    }
-
-    static QString outPath(const QString& name) { return home->path() + QStringLiteral("/out/") + name; }
-
-    static QStringList flushersLog()
-    {
-        QFile file(outPath(QStringLiteral("flushers.log")));
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        QStringList lines;
-        for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-            lines.append(line.section(QLatin1Char(' '), 1));
-        return lines;
-    }
-
-    static inline QTemporaryDir* home = nullptr;
-    static inline QProcessEnvironment environment;
-    static inline QProcess* program = nullptr;
-    static inline QByteArray output;
-    static inline bool ready = false;
+    static inline RunningProgram* program = nullptr;
 };
 
 TEST_F(DeveloperProgramTest, WindowReportsTheShownMainWindowAndTheHostsState)
@@ -193,7 +119,7 @@ TEST_F(DeveloperProgramTest, CloseSavesBeforeTheWindowGoesAndReopenBringsItBack)
     ASSERT_EQ(reopened.exitCode, 0) << reopened.errors.constData();
     EXPECT_TRUE(reopened.answer.value(QStringLiteral("sent")).toBool());
     EXPECT_TRUE(reopened.answer.value(QStringLiteral("visible")).toBool());
-    EXPECT_EQ(program->state(), QProcess::Running);
+    EXPECT_EQ(program->process().state(), QProcess::Running);
 }
 
 // Last: the process ends.
@@ -201,9 +127,9 @@ TEST_F(DeveloperProgramTest, QuitSavesAndEndsTheProcess)
 {
     const qsizetype before = flushersLog().size();
     devctl({QStringLiteral("quit")}); // the process usually ends before its answer leaves
-    ASSERT_TRUE(waitUntil([] { return program->state() == QProcess::NotRunning; }, 30000));
-    EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program->exitCode(), 0);
+    ASSERT_TRUE(waitUntil([] { return program->process().state() == QProcess::NotRunning; }, 30000));
+    EXPECT_EQ(program->process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program->process().exitCode(), 0);
     const QStringList log = flushersLog().mid(before);
     EXPECT_EQ(log, (QStringList{QStringLiteral("comando: quit"), QStringLiteral("gravou (visível=true)")}));
 }
