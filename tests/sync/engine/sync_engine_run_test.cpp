@@ -1,6 +1,7 @@
 // The engine's run loop in virtual time against the local cloud server: when runs start, how
 // requests during a run collapse, the local-change pause, retries and their back-off, the
 // realtime announcements, the published status and what the engine loads at start.
+#include "sync/store/parked_record.h"
 #include "tests/sync/engine/engine_harness.h"
 
 #include <gtest/gtest.h>
@@ -406,6 +407,58 @@ TEST_F(SyncEngineRunTest, AFollowUpAskedForDuringARunThatMeetsANewerSchemaDoesNo
     a.settle();
     EXPECT_EQ(a.engine->status().state, SyncState::needsUpdate);
     EXPECT_EQ(requestCount(server, "pull"), pullsBefore + 1);
+}
+
+TEST_F(SyncEngineRunTest, ANudgeReconnectsTheLinkAndAsksForARunOnlyWhenBoundAndNotBlocked)
+{
+    Device& a = *device;
+    a.engine->nudge();
+    EXPECT_FALSE(a.engine->isStarted()) << "a nudge starts nothing that never failed to start";
+    a.start();
+    a.engine->nudge();
+    a.settle();
+    EXPECT_EQ(a.realtime->reconnects, 0) << "signed out";
+    EXPECT_EQ(requestCount(server, "pull"), 0);
+
+    a.signIn(QStringLiteral("ana"));
+    ASSERT_TRUE(waitUntil([&] { return a.engine->status().state == SyncState::idle && !a.engine->runInFlight(); }));
+    a.settle();
+    const int pulls = requestCount(server, "pull");
+    a.engine->nudge();
+    EXPECT_EQ(a.realtime->reconnects, 1);
+    EXPECT_TRUE(a.engine->runInFlight());
+    a.settle();
+    EXPECT_EQ(requestCount(server, "pull"), pulls + 1);
+}
+
+TEST_F(SyncEngineRunTest, OldParkedRecordsGoAtStartAndThenAtMostOnceADay)
+{
+    Device& a = *device;
+    const std::int64_t nowMs =
+        std::chrono::floor<std::chrono::milliseconds>(a.time->nowInstant().time_since_epoch()).count();
+    const std::int64_t ninetyDays = SyncEngine::parkedMaxAgeMs;
+    auto park = [&](const QString& uid, std::int64_t at) {
+        waitForTask(a.probe.park(ParkedRecord{QStringLiteral("event"), uid, QStringLiteral("h"), std::nullopt, at}));
+    };
+    auto parked = [&](const QString& uid) {
+        return waitForTask(a.probe.getParked(QStringLiteral("event"), uid)).has_value();
+    };
+    park(QStringLiteral("old"), nowMs - ninetyDays - 1);
+    park(QStringLiteral("edge"), nowMs - ninetyDays);
+    a.signIn(QStringLiteral("ana"));
+    a.start();
+    EXPECT_FALSE(parked(QStringLiteral("old")));
+    EXPECT_TRUE(parked(QStringLiteral("edge"))) << "exactly 90 days old stays";
+
+    // The day after, a run purges again; within the day it does not.
+    park(QStringLiteral("later"), nowMs - ninetyDays - 1);
+    a.time->advance(std::chrono::hours(23));
+    a.sync();
+    EXPECT_TRUE(parked(QStringLiteral("later")));
+    a.time->advance(std::chrono::hours(1));
+    a.sync();
+    EXPECT_FALSE(parked(QStringLiteral("later")));
+    EXPECT_FALSE(parked(QStringLiteral("edge")));
 }
 
 TEST_F(SyncEngineRunTest, QuiesceCancelsTheTimersAndWaitsForTheRun)
