@@ -115,38 +115,28 @@ std::vector<CalendarEventPtr> shareEvents(const QList<CalendarEvent>& events)
 
 namespace detail {
 
-TitleRanks::TitleRanks(const QList<EventOccurrence>& occurrences)
+const TitleKey& DayOrder::titleOf(const CalendarEvent& event) const
 {
-    std::vector<std::pair<TitleKey, const CalendarEvent*>> titled;
-    for (const EventOccurrence& o : occurrences) {
-        if (ranks_.try_emplace(o.eventPtr.get(), 0).second)
-            titled.emplace_back(TitleKey(o.event().title), o.eventPtr.get());
-    }
-    std::sort(titled.begin(), titled.end(), [](const auto& a, const auto& b) {
-        if (const int order = compareTitleKeys(a.first, b.first))
-            return order < 0;
-        return a.second->id < b.second->id;
-    });
-    for (size_t r = 0; r < titled.size(); ++r)
-        ranks_[titled[r].second] = int(r);
+    auto found = titles_.find(&event);
+    if (found == titles_.end())
+        found = titles_.emplace(&event, TitleKey(event.title)).first;
+    return found->second;
 }
 
-int TitleRanks::compare(const EventOccurrence& a, const EventOccurrence& b) const
+int DayOrder::compare(const EventOccurrence& a, const EventOccurrence& b) const
 {
     return compareInDayOrder(a, b, [this](const CalendarEvent& x, const CalendarEvent& y) {
-        const int rx = of(&x);
-        const int ry = of(&y);
-        return rx == ry ? 0 : (rx < ry ? -1 : 1);
+        return &x == &y ? 0 : compareTitleKeys(titleOf(x), titleOf(y));
     });
 }
 
 QList<DayItems> dayItemsAmong(const QList<FloatingDateTime>& days, const QList<EventOccurrence>& occurrences)
 {
-    return dayItemsAmong(days, occurrences, TitleRanks(occurrences));
+    return dayItemsAmong(days, occurrences, DayOrder());
 }
 
 QList<DayItems> dayItemsAmong(const QList<FloatingDateTime>& days, const QList<EventOccurrence>& occurrences,
-                              const TitleRanks& ranks)
+                              const DayOrder& dayOrder)
 {
     QList<DayItems> result;
     if (days.isEmpty())
@@ -165,21 +155,12 @@ QList<DayItems> dayItemsAmong(const QList<FloatingDateTime>& days, const QList<E
         if (slot < 0)
             slot = int(i);
     }
-    // The day order (compareOccurrences) as plain numbers: all-day first, then start, then the
-    // title rank; sorting these and gathering the items after moves no shared event around.
+    // The day order (compareOccurrences) over small keys: sorting these and gathering the items
+    // after moves no shared event around.
     struct SortKey {
         bool timed;
         long long start;
-        int rank;
         int position;
-        bool operator<(const SortKey& o) const
-        {
-            if (timed != o.timed)
-                return !timed;
-            if (start != o.start)
-                return start < o.start;
-            return rank < o.rank;
-        }
     };
     std::vector<std::vector<DayItem>> items(size_t(days.size()));
     std::vector<std::vector<SortKey>> keys(size_t(days.size()));
@@ -187,7 +168,6 @@ QList<DayItems> dayItemsAmong(const QList<FloatingDateTime>& days, const QList<E
         // An occurrence can only meet the days from its start day to its last day.
         const long long from = std::max(first, dayNumberOf(o.start));
         const long long to = std::min(last, dayNumberOf(o.lastDay()));
-        const int rank = ranks.of(o.eventPtr.get());
         for (long long d = from; d <= to; ++d) {
             const int slot = slotOfDay[size_t(d - first)];
             if (slot < 0)
@@ -196,7 +176,7 @@ QList<DayItems> dayItemsAmong(const QList<FloatingDateTime>& days, const QList<E
             if (occurrenceMeets(o, d0, addDays(d0, 1))) {
                 std::vector<DayItem>& list = items[size_t(slot)];
                 keys[size_t(slot)].push_back(
-                    {!o.event().allDay, o.start.time_since_epoch().count(), rank, int(list.size())});
+                    {!o.event().allDay, o.start.time_since_epoch().count(), int(list.size())});
                 list.push_back(dayItemOf(o, d0));
             }
         }
@@ -207,7 +187,15 @@ QList<DayItems> dayItemsAmong(const QList<FloatingDateTime>& days, const QList<E
         if (slot == int(i)) {
             std::vector<SortKey>& order = keys[size_t(slot)];
             std::vector<DayItem>& unsorted = items[size_t(slot)];
-            std::sort(order.begin(), order.end());
+            // All-day first, then the start as numbers; only occurrences that start together are
+            // told apart by the day order's titles.
+            std::sort(order.begin(), order.end(), [&](const SortKey& a, const SortKey& b) {
+                if (a.timed != b.timed)
+                    return !a.timed;
+                if (a.start != b.start)
+                    return a.start < b.start;
+                return dayOrder.compare(unsorted[size_t(a.position)].occurrence, unsorted[size_t(b.position)].occurrence) < 0;
+            });
             QList<DayItem> list;
             list.reserve(qsizetype(order.size()));
             for (const SortKey& key : order)

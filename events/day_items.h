@@ -2,6 +2,7 @@
 // The items of one day in the fixed day order, with the part of each occurrence on that day.
 #include "events/calendar_event.h"
 #include "events/occurrences.h"
+#include "events/text_fold.h"
 
 #include <QList>
 #include <QString>
@@ -52,26 +53,26 @@ size_t qHash(const DayItem& item, size_t seed = 0);
 size_t qHash(const DayItems& items, size_t seed = 0);
 
 namespace detail {
-// Each event's place in the title order (ties by id) among a set of occurrences, found once: the
-// day order over them then compares numbers, however often the same titles meet, instead of
-// folding both titles on every comparison.
-class TitleRanks {
+// compareOccurrences for many comparisons among the same events: titles only decide between
+// occurrences that start together, so each title is prepared (folded) the first time it has to
+// decide and kept for the next comparisons, instead of folding both titles on every comparison.
+// The events must outlive it.
+class DayOrder {
 public:
-    explicit TitleRanks(const QList<EventOccurrence>& occurrences);
-    // The rank of an event of the occurrences it was built from.
-    int of(const CalendarEvent* event) const { return ranks_.at(event); }
-    // compareOccurrences for occurrences of the ranked events.
     int compare(const EventOccurrence& a, const EventOccurrence& b) const;
+    // How many titles were prepared so far.
+    size_t preparedTitles() const { return titles_.size(); }
 
 private:
-    std::unordered_map<const CalendarEvent*, int> ranks_;
+    const TitleKey& titleOf(const CalendarEvent& event) const;
+    mutable std::unordered_map<const CalendarEvent*, TitleKey> titles_;
 };
 
 // The items of each listed day among occurrences already expanded for a range that covers
 // all the days, each list sorted in the day order; one entry per listed day, in list order.
 QList<DayItems> dayItemsAmong(const QList<FloatingDateTime>& days, const QList<EventOccurrence>& occurrences);
 QList<DayItems> dayItemsAmong(const QList<FloatingDateTime>& days, const QList<EventOccurrence>& occurrences,
-                              const TitleRanks& ranks);
+                              const DayOrder& order);
 // The occurrences of all events that meet [from, to).
 QList<EventOccurrence> occurrencesOfAll(const std::vector<CalendarEventPtr>& events, FloatingDateTime from,
                                         FloatingDateTime to);

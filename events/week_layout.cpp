@@ -91,24 +91,15 @@ QList<TimedItem> timedItemsOfDay(FloatingDateTime day, const std::vector<Calenda
 
 namespace {
 
-QList<EventOccurrence> occurrencesOf(const QList<TimedItem>& items)
-{
-    QList<EventOccurrence> occurrences;
-    occurrences.reserve(items.size());
-    for (const TimedItem& item : items)
-        occurrences.append(item.item.occurrence);
-    return occurrences;
-}
-
-QList<TimedSlot> layoutTimedColumns(const QList<TimedItem>& items, const detail::TitleRanks& ranks)
+QList<TimedSlot> layoutTimedColumns(const QList<TimedItem>& items, const detail::DayOrder& order)
 {
     QList<TimedItem> sorted = items;
-    std::stable_sort(sorted.begin(), sorted.end(), [&ranks](const TimedItem& a, const TimedItem& b) {
+    std::stable_sort(sorted.begin(), sorted.end(), [&order](const TimedItem& a, const TimedItem& b) {
         if (a.startMinute != b.startMinute)
             return a.startMinute < b.startMinute;
         if (a.effectiveEnd() != b.effectiveEnd())
             return a.effectiveEnd() > b.effectiveEnd(); // the longer item takes the left column
-        return ranks.compare(a.item.occurrence, b.item.occurrence) < 0;
+        return order.compare(a.item.occurrence, b.item.occurrence) < 0;
     });
 
     QList<TimedSlot> result;
@@ -137,13 +128,13 @@ QList<TimedSlot> layoutTimedColumns(const QList<TimedItem>& items, const detail:
 
 QList<TimedSlot> layoutTimedColumns(const QList<TimedItem>& items)
 {
-    return layoutTimedColumns(items, detail::TitleRanks(occurrencesOf(items)));
+    return layoutTimedColumns(items, detail::DayOrder());
 }
 
 namespace {
 
 QList<WeekBar> barsAmong(const QList<FloatingDateTime>& days, const QList<EventOccurrence>& occurrences,
-                         const detail::TitleRanks& ranks)
+                         const detail::DayOrder& order)
 {
     QList<WeekBar> bars;
     if (days.isEmpty())
@@ -157,7 +148,7 @@ QList<WeekBar> barsAmong(const QList<FloatingDateTime>& days, const QList<EventO
         if (isBar(o))
             candidates.append(o);
     }
-    std::stable_sort(candidates.begin(), candidates.end(), [&ranks](const EventOccurrence& a, const EventOccurrence& b) {
+    std::stable_sort(candidates.begin(), candidates.end(), [&order](const EventOccurrence& a, const EventOccurrence& b) {
         const FloatingDateTime aStart = a.startDay();
         const FloatingDateTime bStart = b.startDay();
         if (aStart != bStart)
@@ -166,7 +157,7 @@ QList<WeekBar> barsAmong(const QList<FloatingDateTime>& days, const QList<EventO
         const long long bSpan = daysBetween(bStart, b.lastDay()) + 1;
         if (aSpan != bSpan)
             return aSpan > bSpan;
-        return ranks.compare(a, b) < 0;
+        return order.compare(a, b) < 0;
     });
 
     // Bars come by first day, so a lane is free over a bar's days exactly when it is free on its
@@ -211,9 +202,8 @@ QList<WeekBar> layoutWeekBars(const QList<FloatingDateTime>& days, const std::ve
 {
     if (days.isEmpty())
         return {};
-    const QList<EventOccurrence> occurrences =
-        detail::occurrencesOfAll(events, dateOnly(days.front()), addDays(days.back(), 1));
-    return barsAmong(days, occurrences, detail::TitleRanks(occurrences));
+    return barsAmong(days, detail::occurrencesOfAll(events, dateOnly(days.front()), addDays(days.back(), 1)),
+                     detail::DayOrder());
 }
 
 WeekLayout buildWeekLayout(const QList<FloatingDateTime>& days, const std::vector<CalendarEventPtr>& events)
@@ -226,12 +216,12 @@ WeekLayout buildWeekLayout(const QList<FloatingDateTime>& days, const std::vecto
     const QList<EventOccurrence> occurrences =
         detail::occurrencesOfAll(events, dateOnly(days.front()), addDays(days.back(), 1));
 
-    // The titles are ranked once for the row: every sort below compares numbers.
-    const detail::TitleRanks ranks(occurrences);
+    // One day order for the row: a title folded for one comparison serves all the others.
+    const detail::DayOrder order;
     layout.dayColumns.reserve(days.size());
-    for (const DayItems& dayItems : detail::dayItemsAmong(days, occurrences, ranks))
-        layout.dayColumns.append(layoutTimedColumns(timedItemsAmong(dayItems), ranks));
-    layout.bars = barsAmong(days, occurrences, ranks);
+    for (const DayItems& dayItems : detail::dayItemsAmong(days, occurrences, order))
+        layout.dayColumns.append(layoutTimedColumns(timedItemsAmong(dayItems), order));
+    layout.bars = barsAmong(days, occurrences, order);
 
     int counter = 0;
     for (const WeekBar& bar : layout.bars)
@@ -246,12 +236,12 @@ WeekLayout buildWeekLayout(const QList<FloatingDateTime>& days, const std::vecto
         for (const TimedSlot& slot : layout.dayColumns[i])
             timed.push_back(DaySlot{dateOnly(days[i]), &slot});
     }
-    std::stable_sort(timed.begin(), timed.end(), [&ranks](const DaySlot& a, const DaySlot& b) {
+    std::stable_sort(timed.begin(), timed.end(), [&order](const DaySlot& a, const DaySlot& b) {
         const EventOccurrence& x = a.slot->item.item.occurrence;
         const EventOccurrence& y = b.slot->item.item.occurrence;
         if (x.start != y.start)
             return x.start < y.start;
-        return ranks.compare(x, y) < 0;
+        return order.compare(x, y) < 0;
     });
     for (const DaySlot& entry : timed)
         layout.itemOrder[{keyOf(entry.slot->item.item.occurrence), entry.day}] = counter++;

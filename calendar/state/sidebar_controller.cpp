@@ -57,8 +57,8 @@ std::map<FloatingDateTime, QList<EventColor>> dayColorDots(FloatingDateTime mont
     QList<EventOccurrence> occurrences;
     for (const CalendarEvent& event : events)
         occurrences.append(occurrencesInRange(std::make_shared<const CalendarEvent>(event), first, addDays(last, 1)));
-    // The titles ranked once: a busy month sorts thousands of occurrences by day order.
-    const detail::TitleRanks ranks(occurrences);
+    // One day order for the month: a title folded for one comparison serves all the others.
+    const detail::DayOrder order;
     std::map<FloatingDateTime, std::vector<const EventOccurrence*>> byDay;
     for (const EventOccurrence& occurrence : std::as_const(occurrences)) {
         FloatingDateTime day = std::max(dateOnly(occurrence.start), first);
@@ -69,8 +69,8 @@ std::map<FloatingDateTime, QList<EventColor>> dayColorDots(FloatingDateTime mont
     for (auto& [day, list] : byDay) {
         // Only the first three in day order show.
         const auto shown = list.begin() + std::min<std::ptrdiff_t>(3, std::ptrdiff_t(list.size()));
-        std::partial_sort(list.begin(), shown, list.end(), [&ranks](const EventOccurrence* a, const EventOccurrence* b) {
-            return ranks.compare(*a, *b) < 0;
+        std::partial_sort(list.begin(), shown, list.end(), [&order](const EventOccurrence* a, const EventOccurrence* b) {
+            return order.compare(*a, *b) < 0;
         });
         QList<EventColor> colors;
         for (auto it = list.begin(); it != shown; ++it)

@@ -74,9 +74,9 @@ TEST(DayItemsTest, DayOrder)
     EXPECT_EQ(ids, QList<int>({2, 1, 4, 3, 7, 5, 6}));
 }
 
-// The ranked day order that sorts whole weeks agrees with compareOccurrences on every pair:
-// accents, case, equal titles and all-day items against timed ones.
-TEST(DayItemsTest, RankedOrderAgreesWithTheDayOrder)
+// The day order that sorts whole weeks agrees with compareOccurrences on every pair: accents,
+// case, equal titles and all-day items against timed ones.
+TEST(DayItemsTest, TheSharedDayOrderAgreesWithCompareOccurrences)
 {
     const QString titles[] = {QString::fromUtf8("Écrire"), QStringLiteral("ecrire"), QStringLiteral("Ecrire2"),
                               QStringLiteral("apple"), QStringLiteral("Banana"), QString::fromUtf8("Reunião"),
@@ -95,12 +95,31 @@ TEST(DayItemsTest, RankedOrderAgreesWithTheDayOrder)
         occurrences.append(detail::occurrencesOfAll({std::make_shared<const CalendarEvent>(e)}, dt(2025, 5, 10),
                                                     dt(2025, 5, 11)));
     ASSERT_EQ(occurrences.size(), 40);
-    const detail::TitleRanks ranks(occurrences);
+    const detail::DayOrder order;
     auto sign = [](int v) { return (v > 0) - (v < 0); };
     for (const EventOccurrence& a : occurrences)
         for (const EventOccurrence& b : occurrences)
-            ASSERT_EQ(sign(ranks.compare(a, b)), sign(compareOccurrences(a, b)))
+            ASSERT_EQ(sign(order.compare(a, b)), sign(compareOccurrences(a, b)))
                 << a.event().id << " " << b.event().id;
+}
+
+// Titles decide only between occurrences that start together: sorting a day prepares only theirs.
+TEST(DayItemsTest, SortingADayPreparesOnlyTheTitlesOfTies)
+{
+    const auto events = share({
+        timedEvent(1, dt(2025, 5, 10, 9), dt(2025, 5, 10, 10), {}, QString::fromUtf8("Écrire")),
+        timedEvent(2, dt(2025, 5, 10, 9), dt(2025, 5, 10, 11), {}, QStringLiteral("apple")),
+        timedEvent(3, dt(2025, 5, 10, 11), dt(2025, 5, 10, 12), {}, QString::fromUtf8("Reunião")),
+        timedEvent(4, dt(2025, 5, 10, 13), dt(2025, 5, 10, 14), {}, QString::fromUtf8("Ação")),
+    });
+    const detail::DayOrder order;
+    const QList<DayItems> days = detail::dayItemsAmong(
+        {dt(2025, 5, 10)}, detail::occurrencesOfAll(events, dt(2025, 5, 10), dt(2025, 5, 11)), order);
+    QList<int> ids;
+    for (const DayItem& item : days[0].items())
+        ids << item.occurrence.event().id;
+    EXPECT_EQ(ids, QList<int>({2, 1, 3, 4}));
+    EXPECT_EQ(order.preparedTitles(), 2u);
 }
 
 TEST(DayItemsTest, SpansAndDayNumbers)
