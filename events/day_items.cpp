@@ -115,18 +115,21 @@ std::vector<CalendarEventPtr> shareEvents(const QList<CalendarEvent>& events)
 
 namespace detail {
 
-const TitleKey& DayOrder::titleOf(const CalendarEvent& event) const
+const QString& DayOrder::titleKeyOf(const CalendarEvent& event) const
 {
     auto found = titles_.find(&event);
     if (found == titles_.end())
-        found = titles_.emplace(&event, TitleKey(event.title)).first;
+        found = titles_.emplace(&event, titleSortKey(event.title)).first;
     return found->second;
 }
 
 int DayOrder::compare(const EventOccurrence& a, const EventOccurrence& b) const
 {
     return compareInDayOrder(a, b, [this](const CalendarEvent& x, const CalendarEvent& y) {
-        return &x == &y ? 0 : compareTitleKeys(titleOf(x), titleOf(y));
+        if (&x == &y)
+            return 0;
+        const int order = QtPrivate::compareStrings(titleKeyOf(x), titleKeyOf(y), Qt::CaseSensitive);
+        return (order > 0) - (order < 0);
     });
 }
 
@@ -188,14 +191,34 @@ QList<DayItems> dayItemsAmong(const QList<FloatingDateTime>& days, const QList<E
             std::vector<SortKey>& order = keys[size_t(slot)];
             std::vector<DayItem>& unsorted = items[size_t(slot)];
             // All-day first, then the start as numbers; only occurrences that start together are
-            // told apart by the day order's titles.
-            std::sort(order.begin(), order.end(), [&](const SortKey& a, const SortKey& b) {
+            // told apart by their titles (as texts in title order), then their ids.
+            std::sort(order.begin(), order.end(), [](const SortKey& a, const SortKey& b) {
                 if (a.timed != b.timed)
                     return !a.timed;
-                if (a.start != b.start)
-                    return a.start < b.start;
-                return dayOrder.compare(unsorted[size_t(a.position)].occurrence, unsorted[size_t(b.position)].occurrence) < 0;
+                return a.start < b.start;
             });
+            for (auto run = order.begin(); run != order.end();) {
+                auto end = std::find_if(run, order.end(), [&](const SortKey& k) {
+                    return k.timed != run->timed || k.start != run->start;
+                });
+                if (end - run > 1) {
+                    std::vector<std::pair<const CalendarEvent*, SortKey>> tied;
+                    for (auto it = run; it != end; ++it)
+                        tied.emplace_back(&unsorted[size_t(it->position)].occurrence.event(), *it);
+                    std::sort(tied.begin(), tied.end(), [&](const auto& a, const auto& b) {
+                        if (a.first != b.first) {
+                            const QString& x = dayOrder.titleKeyOf(*a.first);
+                            const QString& y = dayOrder.titleKeyOf(*b.first);
+                            if (const int c = QtPrivate::compareStrings(x, y, Qt::CaseSensitive))
+                                return c < 0;
+                        }
+                        return a.first->id < b.first->id;
+                    });
+                    for (auto it = run; it != end; ++it)
+                        *it = tied[size_t(it - run)].second;
+                }
+                run = end;
+            }
             QList<DayItem> list;
             list.reserve(qsizetype(order.size()));
             for (const SortKey& key : order)

@@ -60,12 +60,13 @@ namespace detail {
 class DayOrder {
 public:
     int compare(const EventOccurrence& a, const EventOccurrence& b) const;
+    // The event's title as one text in title order (titleSortKey), made once.
+    const QString& titleKeyOf(const CalendarEvent& event) const;
     // How many titles were prepared so far.
     size_t preparedTitles() const { return titles_.size(); }
 
 private:
-    const TitleKey& titleOf(const CalendarEvent& event) const;
-    mutable std::unordered_map<const CalendarEvent*, TitleKey> titles_;
+    mutable std::unordered_map<const CalendarEvent*, QString> titles_;
 };
 
 // The items of each listed day among occurrences already expanded for a range that covers

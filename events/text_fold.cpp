@@ -142,6 +142,23 @@ int compareTitleKeys(const TitleKey& a, const TitleKey& b)
     return compareUnits(x, y);
 }
 
+QString titleSortKey(const QString& title)
+{
+    const TitleKey key(title);
+    const bool ascii = key.ascii_;
+    const QString folded = ascii ? title.toLower() : key.folded_;
+    const QString lowered = ascii ? folded : key.lowered_;
+    QString out;
+    out.reserve(folded.size() + lowered.size() + title.size() + 3);
+    out += folded;
+    out += QChar(0);
+    out += lowered;
+    out += QChar(0);
+    out += title;
+    out += QChar(0);
+    return out;
+}
+
 int compareTitles(const QString& x, const QString& y)
 {
     return compareTitleKeys(TitleKey(x), TitleKey(y));

@@ -17,6 +17,7 @@ class TitleKey {
 public:
     explicit TitleKey(const QString& title);
     friend int compareTitleKeys(const TitleKey& a, const TitleKey& b);
+    friend QString titleSortKey(const QString& title);
 
 private:
     const QString* title_;
@@ -25,5 +26,10 @@ private:
     QString lowered_;  // empty for an ASCII title
 };
 int compareTitleKeys(const TitleKey& a, const TitleKey& b);
+
+// One text whose order by UTF-16 units is the title order of compareTitles (the folded title,
+// the lower-cased title and the title, each ended by U+0000): sorting many titles then compares
+// plain texts. Titles holding U+0000 may order differently among themselves.
+QString titleSortKey(const QString& title);
 
 } // namespace orvanta

@@ -53,6 +53,22 @@ TEST(FoldTextTest, TitleOrder)
     EXPECT_EQ(compareTitles(QStringLiteral("Same"), QStringLiteral("Same")), 0);
 }
 
+TEST(FoldTextTest, TitleSortKeysOrderLikeTheTitles)
+{
+    const char* titles[] = {"Écrire", "Ecrire2", "ecrire", "Ecrire", "apple", "Banana", "elan", "élan", "Elan",
+                            "Élan", "elan2", "Same", "Same", "Reunião", "reuniao", "Reunião de equipe 10",
+                            "Reunião de equipe 9", "ŒUVRE", "oeuvre", "Straße", "strasse", "", "a"};
+    auto sign = [](int v) { return (v > 0) - (v < 0); };
+    for (const char* x : titles)
+        for (const char* y : titles) {
+            const QString a = QString::fromUtf8(x);
+            const QString b = QString::fromUtf8(y);
+            EXPECT_EQ(sign(QtPrivate::compareStrings(titleSortKey(a), titleSortKey(b), Qt::CaseSensitive)),
+                      sign(compareTitles(a, b)))
+                << x << " | " << y;
+        }
+}
+
 TEST(DayItemsTest, DayOrder)
 {
     const FloatingDateTime day = dt(2025, 5, 10);
