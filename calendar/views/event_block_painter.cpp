@@ -147,13 +147,21 @@ void drawBorder(QPainter& p, const QRectF& box, const EventBlockColors& colors, 
 // widths are measured once per font, and a text that fits is never shaped for the cut.
 QString fittedTimeText(const QFont& font, const QFontMetricsF& metrics, const QString& text, double width)
 {
-    static QHash<QString, double> advances;
-    const QString key = font.key() + QChar(0x1F) + text;
-    auto found = advances.constFind(key);
-    if (found == advances.constEnd()) {
-        if (advances.size() > 4096)
-            advances.clear();
-        found = advances.insert(key, metrics.horizontalAdvance(text));
+    // By the font's size and weight (the family is the theme's), then by text.
+    using FontKey = std::tuple<double, int, int, bool>;
+    static std::map<FontKey, QHash<QString, double>> advances;
+    static QString family;
+    if (family != font.family()) {
+        family = font.family();
+        advances.clear(); // another theme's type
+    }
+    QHash<QString, double>& ofFont =
+        advances[FontKey{font.pointSizeF(), font.pixelSize(), font.weight(), font.italic()}];
+    auto found = ofFont.constFind(text);
+    if (found == ofFont.constEnd()) {
+        if (ofFont.size() > 4096)
+            ofFont.clear();
+        found = ofFont.insert(text, metrics.horizontalAdvance(text));
     }
     return *found <= width ? text : metrics.elidedText(text, Qt::ElideRight, width);
 }
