@@ -10,7 +10,7 @@ target_link_libraries(orvanta_e2e_app PRIVATE $<TARGET_PROPERTY:App,LINK_LIBRARI
 target_precompile_headers(orvanta_e2e_app REUSE_FROM orvanta_pch)
 
 orvanta_test(cloud_sync_e2e_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/cloud_sync_e2e_test.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/cloud_sync_e2e_test.cpp ${PROJECT_SOURCE_DIR}/tests/support/app_control/running_program.h
   LIBS orvanta_cloud orvanta_cloud_server
   TIMEOUT 240)
 add_dependencies(cloud_sync_e2e_test orvanta orvanta_e2e_app)
