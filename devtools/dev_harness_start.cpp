@@ -9,6 +9,7 @@
 #include "devtools/benchmark.h"
 #include "devtools/dev_harness.h"
 #include "devtools/frame_clock.h"
+#include "devtools/grid_drag.h"
 #include "events/usecases/event_use_cases.h"
 #include "devtools/dev_server.h"
 #include "devtools/input_simulation.h"
@@ -58,16 +59,19 @@ void startDevHarness(ServiceRegistry& services, HostConnection& host,
     window.host = &host.messenger();
     window.display = std::move(display);
     registerWindowDevExtensions(registry, std::move(window));
+    // The calendar of the main window's calendar screen, while there is one.
+    const auto calendar = [mainWindow]() -> CalendarController* {
+        CalendarWindow* screen = mainWindow ? mainWindow->findChild<CalendarWindow*>() : nullptr;
+        return screen ? &screen->calendar() : nullptr;
+    };
     registerInputDevExtensions(registry);
+    registerGridDragDevExtension(registry, calendar);
     if (stopwatch && frameClock) {
         BenchmarkServices bench;
         bench.config = *config;
         bench.stopwatch = stopwatch;
         bench.frames = frameClock;
-        bench.calendar = [mainWindow]() -> CalendarController* {
-            CalendarWindow* calendar = mainWindow ? mainWindow->findChild<CalendarWindow*>() : nullptr;
-            return calendar ? &calendar->calendar() : nullptr;
-        };
+        bench.calendar = calendar;
         bench.search = [&services] { return services.get<SearchEventsUseCase>(); };
         startBenchmark(registry, std::move(bench));
     }
