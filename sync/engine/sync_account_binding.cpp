@@ -40,8 +40,7 @@ Completion SyncEngine::Impl::queueBinding(std::optional<AccountUser> user, bool 
     const Completion previous = bindChain;
     const Completion done;
     bindChain = done;
-    QCoro::Task<void> detached = runBinding(previous, std::move(user), done);
-    Q_UNUSED(detached);
+    detach(runBinding(previous, std::move(user), done));
     return done;
 }
 
@@ -62,7 +61,7 @@ QCoro::Task<void> SyncEngine::Impl::runBinding(Completion previous, std::optiona
 
 QCoro::Task<void> SyncEngine::Impl::bindAccount(std::optional<AccountUser> user)
 {
-    if (!q->started_)
+    if (!started)
         co_return;
     std::exception_ptr failure;
     try {
@@ -113,7 +112,7 @@ QCoro::Task<void> SyncEngine::Impl::bindAccount(std::optional<AccountUser> user)
         discardAcceptedFor.reset();
         if (!owner) {
             // New to this account: the next run seeds the outbox and adopts the account's settings.
-            q->cursor_ = 0;
+            cursor = 0;
             const std::optional<QString> zero = QStringLiteral("0");
             co_await setMetaValue(sync_meta::cursor, zero);
             co_await clearMetaValue(sync_meta::firstSyncDone);
@@ -188,7 +187,7 @@ QCoro::Task<bool> SyncEngine::Impl::resetLocalAccountData()
     } catch (...) {
         co_return false;
     }
-    q->cursor_ = 0;
+    cursor = 0;
     snapshotNeeded = false;
     clearFailed = false;
     familyDirty = true;
@@ -223,7 +222,7 @@ QCoro::Task<SignOutResult> SyncEngine::signOut(bool discard)
         // One attempt to send them first.
         co_await d.requestSync();
         unsent = co_await d.store.count();
-        offline = status_.state == SyncState::offline;
+        offline = d.status.state == SyncState::offline;
     }
     if (unsent >= 1 && !discard)
         co_return SignOutResult{SignOutStatus::unsentChanges, unsent, offline, false};
@@ -288,7 +287,7 @@ QCoro::Task<void> SyncEngine::acceptAccountSwitch()
 QCoro::Task<std::optional<PendingAccountSwitch>> SyncEngine::readPendingSwitch()
 {
     Impl& d = *d_;
-    if (!started_)
+    if (!d.started)
         co_return std::nullopt;
     const std::optional<AccountUser> user = d.currentUser();
     co_await d.attachAccountQueued(user, false);
@@ -330,7 +329,7 @@ QCoro::Task<void> SyncEngine::Impl::afterAccountDeleted()
     co_await persistHlc();
     const QStringList kept = keptMetaKeys();
     co_await store.metaDeleteExcept(kept);
-    q->cursor_ = 0;
+    cursor = 0;
     snapshotNeeded = false;
     updateStatus({.clearLastSyncAt = true});
 }

@@ -43,8 +43,8 @@ std::optional<std::int64_t> parseDecimal(const std::optional<QString>& text)
 
 // --- Construction ----------------------------------------------------------------------------
 
-SyncEngine::Impl::Impl(SyncEngine* owner, Parts given)
-    : q(owner), parts(std::move(given)), store(*parts.database)
+SyncEngine::Impl::Impl(SyncEngine* engine, Parts given)
+    : owner(engine), parts(std::move(given)), store(*parts.database)
 {
     if (!parts.now)
         parts.now = std::make_shared<SystemClock>();
@@ -53,7 +53,7 @@ SyncEngine::Impl::Impl(SyncEngine* owner, Parts given)
     applier = std::make_unique<ChangeApplier>(parts.sources, *parts.clock, store);
     receiver = std::make_unique<SyncReceiver>();
     if (parts.realtime) {
-        QPointer<SyncEngine> self(owner);
+        QPointer<SyncEngine> self(engine);
         RealtimeCallbacks callbacks;
         callbacks.onHello = [self](qint64 seq, int maxSchemaVersion) {
             if (self)
@@ -78,19 +78,63 @@ SyncEngine::Impl::Impl(SyncEngine* owner, Parts given)
 
 SyncEngine::Impl::~Impl() = default;
 
-SyncEngine::SyncEngine(Parts parts, QObject* parent) : QObject(parent), deviceId_(QString(32, QLatin1Char('0')))
+SyncEngine::SyncEngine(Parts parts, QObject* parent) : QObject(parent)
 {
-    d_ = std::make_unique<Impl>(this, std::move(parts));
+    d_ = std::make_shared<Impl>(this, std::move(parts));
 }
 
 SyncEngine::~SyncEngine()
 {
-    // The link reports through callbacks into this object: stop and drop it while the rest is whole.
-    if (d_->realtime) {
-        d_->realtime->stop();
-        d_->realtime.reset();
+    d_->shutDown();
+}
+
+void SyncEngine::Impl::shutDown()
+{
+    started = false;
+    startFailed = false;
+    cancelTimers();
+    QObject::disconnect(parts.recorder.get(), nullptr, &context, nullptr);
+    QObject::disconnect(parts.account.get(), nullptr, &context, nullptr);
+    // The link reports through callbacks into the engine: stop and drop it while the rest is whole.
+    if (realtime) {
+        realtime->stop();
+        realtime.reset();
     }
-    d_.reset();
+}
+
+void SyncEngine::Impl::detach(QCoro::Task<void> task)
+{
+    auto keep = [](std::shared_ptr<Impl> alive, QCoro::Task<void> work) -> QCoro::Task<void> {
+        co_await std::move(work);
+        Q_UNUSED(alive);
+    };
+    QCoro::Task<void> detached = keep(shared_from_this(), std::move(task));
+    Q_UNUSED(detached);
+}
+
+bool SyncEngine::isStarted() const
+{
+    return d_->started;
+}
+
+const SyncStatus& SyncEngine::status() const
+{
+    return d_->status;
+}
+
+std::int64_t SyncEngine::cursor() const
+{
+    return d_->cursor;
+}
+
+const QString& SyncEngine::deviceId() const
+{
+    return d_->deviceId;
+}
+
+std::chrono::milliseconds SyncEngine::backoff() const
+{
+    return d_->backoff;
 }
 
 // --- Time and status -------------------------------------------------------------------------
@@ -107,11 +151,11 @@ std::int64_t SyncEngine::Impl::nowMs() const
 
 void SyncEngine::Impl::setStatus(const SyncStatus& next)
 {
-    if (next == q->status_)
+    if (next == status)
         return;
-    q->status_ = next;
+    status = next;
     // Listeners hear of it after the engine has moved on, in publication order.
-    QPointer<SyncEngine> self(q);
+    QPointer<SyncEngine> self = owner;
     QMetaObject::invokeMethod(
         &context,
         [self, next] {
@@ -166,15 +210,15 @@ QCoro::Task<void> SyncEngine::start()
 
 QCoro::Task<void> SyncEngine::Impl::start()
 {
-    if (q->started_)
+    if (started)
         co_return;
-    q->started_ = true;
+    started = true;
     startFailed = false;
     std::exception_ptr failure;
     try {
         co_await store.ensureReady();
         const QString id = co_await parts.account->deviceId();
-        q->deviceId_ = id;
+        deviceId = id;
         parts.clock->setNode(id);
         co_await loadState();
         co_await purgeOldParked();
@@ -203,7 +247,7 @@ QCoro::Task<void> SyncEngine::Impl::start()
     }
     if (failure) {
         // Not left half-started: shown as an error, and the next nudge starts again.
-        q->started_ = false;
+        started = false;
         startFailed = true;
         updateStatus({.state = SyncState::error, .error = SyncError::internal(errorTypeName(failure))});
         std::rethrow_exception(failure);
@@ -214,17 +258,17 @@ QCoro::Task<void> SyncEngine::Impl::start()
 
 QCoro::Task<void> SyncEngine::Impl::loadState()
 {
-    const std::optional<QString> cursor = co_await metaValue(sync_meta::cursor);
-    q->cursor_ = parseDecimal(cursor).value_or(0);
+    const std::optional<QString> storedCursor = co_await metaValue(sync_meta::cursor);
+    cursor = parseDecimal(storedCursor).value_or(0);
     if (parts.hlc) {
         // Restores the clock's last value and offset and records the device the clock runs on.
-        co_await parts.hlc->loadState(q->deviceId_);
+        co_await parts.hlc->loadState(deviceId);
     } else {
         const std::optional<QString> last = co_await metaValue(sync_meta::hlcLast);
         const std::optional<QString> offset = co_await metaValue(sync_meta::hlcOffsetMs);
         const HlcStoredState state = parseHlcState(last, offset);
         parts.clock->restore(state.lastMillis, state.counter, state.offsetMs);
-        const std::optional<QString> device = q->deviceId_;
+        const std::optional<QString> device = deviceId;
         co_await setMetaValue(sync_meta::hlcDevice, device);
     }
     const std::optional<QString> lastText = co_await metaValue(sync_meta::lastSyncAt);
@@ -288,7 +332,7 @@ QCoro::Task<void> SyncEngine::requestSync()
 
 QCoro::Task<void> SyncEngine::Impl::requestSync()
 {
-    if (!q->started_ || !signedIn() || q->status_.state == SyncState::needsUpdate)
+    if (!started || !signedIn() || status.state == SyncState::needsUpdate)
         co_return;
     if (clearFailed && !quiescing) {
         // The unfinished wipe is redone by binding the user again.
@@ -313,8 +357,7 @@ QCoro::Task<void> SyncEngine::Impl::requestSync()
 void SyncEngine::Impl::requestSyncSoon()
 {
     // Runs on its own; requestSync never fails.
-    QCoro::Task<void> detached = requestSync();
-    Q_UNUSED(detached);
+    detach(requestSync());
 }
 
 Completion SyncEngine::Impl::startRun()
@@ -322,8 +365,7 @@ Completion SyncEngine::Impl::startRun()
     std::optional<Completion> taken = std::exchange(followUpWaiters, std::nullopt);
     const Completion done;
     runInFlight = done;
-    QCoro::Task<void> detached = runAndFinish(std::move(taken), done);
-    Q_UNUSED(detached);
+    detach(runAndFinish(std::move(taken), done));
     return done;
 }
 
@@ -344,7 +386,7 @@ void SyncEngine::Impl::onRunFinished(std::optional<Completion> taken)
     followUpRequested = false;
     // A follow-up runs only where a request could start one: never while an update is needed.
     auto followUpAllowed = [this] {
-        return q->started_ && signedIn() && !isBlocked() && q->status_.state != SyncState::needsUpdate;
+        return started && signedIn() && !isBlocked() && status.state != SyncState::needsUpdate;
     };
     auto releaseWaiters = [this] {
         if (followUpWaiters) {
@@ -385,7 +427,7 @@ QCoro::Task<void> SyncEngine::Impl::runGuarded()
         const std::int64_t ms = floor<milliseconds>(now.time_since_epoch()).count();
         const std::optional<QString> stamp = QString::number(ms);
         co_await setMetaValue(sync_meta::lastSyncAt, stamp);
-        q->backoff_ = milliseconds(0);
+        backoff = milliseconds(0);
         const int pending = co_await store.count();
         SyncStatusChange change{.state = SyncState::idle, .lastSyncAt = instantToLocal(now), .pending = pending};
         if (runError)
@@ -429,7 +471,7 @@ QCoro::Task<void> SyncEngine::Impl::onRunFailed(std::exception_ptr failure)
         scheduleRetry();
     }
     if (schema) {
-        int pending = q->status_.pending;
+        int pending = status.pending;
         try {
             pending = co_await store.count();
         } catch (...) {
@@ -449,9 +491,9 @@ QCoro::Task<void> SyncEngine::Impl::syncCycle()
 QCoro::Task<void> SyncEngine::Impl::pull()
 {
     ReceiveContext context{
-        .cursor = q->cursor_,
+        .cursor = cursor,
         .snapshotNeeded = snapshotNeeded,
-        .deviceId = q->deviceId_,
+        .deviceId = deviceId,
         .markFamilyDirty = [this] { familyDirty = true; },
         .store = store,
         .clock = *parts.clock,
@@ -480,15 +522,15 @@ QCoro::Task<void> SyncEngine::Impl::runMaintenance()
 
 void SyncEngine::Impl::scheduleRetry(std::optional<milliseconds> delay)
 {
-    if (!q->started_ || isBlocked())
+    if (!started || isBlocked())
         return;
     if (delay) {
-        q->backoff_ = *delay;
+        backoff = *delay;
     } else {
-        q->backoff_ = q->backoff_ == milliseconds(0) ? duration_cast<milliseconds>(firstBackoff) : q->backoff_ * 2;
-        q->backoff_ = std::min(q->backoff_, duration_cast<milliseconds>(longestBackoff));
+        backoff = backoff == milliseconds(0) ? duration_cast<milliseconds>(firstBackoff) : backoff * 2;
+        backoff = std::min(backoff, duration_cast<milliseconds>(longestBackoff));
     }
-    retryTimer = parts.timers->start(q->backoff_, [this] {
+    retryTimer = parts.timers->start(backoff, [this] {
         const std::unique_ptr<OneShotTimer> fired = std::move(retryTimer);
         requestSyncSoon();
     });
@@ -502,14 +544,13 @@ void SyncEngine::Impl::cancelTimers()
 
 void SyncEngine::Impl::onLocalChange()
 {
-    if (q->started_ && signedIn() && !isBlocked()) {
+    if (started && signedIn() && !isBlocked()) {
         debounceTimer = parts.timers->start(localChangeDelay, [this] {
             const std::unique_ptr<OneShotTimer> fired = std::move(debounceTimer);
             requestSyncSoon();
         });
     }
-    QCoro::Task<void> detached = refreshPending();
-    Q_UNUSED(detached);
+    detach(refreshPending());
 }
 
 QCoro::Task<void> SyncEngine::quiesce()
@@ -546,16 +587,16 @@ QCoro::Task<void> SyncEngine::Impl::persistHlc()
 
 void SyncEngine::nudge()
 {
-    if (!started_) {
+    if (!d_->started) {
         if (d_->startFailed) {
-            QCoro::Task<void> retry = [](SyncEngine* self) -> QCoro::Task<void> {
+            auto retry = [](Impl* d) -> QCoro::Task<void> {
                 try {
-                    co_await self->d_->start();
+                    co_await d->start();
                 } catch (...) {
                     // Shown as the error status; the next nudge tries again.
                 }
-            }(this);
-            Q_UNUSED(retry);
+            };
+            d_->detach(retry(d_.get()));
         }
         return;
     }
@@ -575,13 +616,13 @@ void SyncEngine::onRealtimeHello(qint64 seq, int maxSchemaVersion)
         d_->updateStatus({.state = SyncState::needsUpdate});
         return;
     }
-    if (cursor_ < seq)
+    if (d_->cursor < seq)
         d_->requestSyncSoon();
 }
 
 void SyncEngine::onRemoteChanged(qint64 seq)
 {
-    if (cursor_ < seq)
+    if (d_->cursor < seq)
         d_->requestSyncSoon();
 }
 

@@ -79,7 +79,7 @@ public:
     // account. Only the first call does anything; a failure of a step reaches the caller, is shown
     // as the error status and makes the next nudge or request start again.
     QCoro::Task<> start();
-    bool isStarted() const { return started_; }
+    bool isStarted() const;
 
     // Completes when a run that began at or after the request has ended, or at once when no run is
     // allowed (not started, signed out, an update needed, blocked). Never fails. Requests made
@@ -90,14 +90,14 @@ public:
     // Cancels the local-change and retry timers and waits for the run under way.
     QCoro::Task<> quiesce();
 
-    const SyncStatus& status() const { return status_; }
+    const SyncStatus& status() const;
     // The highest server sequence number applied here.
-    std::int64_t cursor() const { return cursor_; }
+    std::int64_t cursor() const;
     // This device's id once started (32 zeros before).
-    const QString& deviceId() const { return deviceId_; }
+    const QString& deviceId() const;
     bool runInFlight() const;
     // The delay of the last armed retry (zero after a success).
-    std::chrono::milliseconds backoff() const { return backoff_; }
+    std::chrono::milliseconds backoff() const;
 
     // Of the given deleted events (uid, deletion time), in their order, the uids that may be
     // removed for good. Before any account was bound they all may (and leave the outbox).
@@ -133,13 +133,9 @@ signals:
 
 private:
     struct Impl;
-    std::unique_ptr<Impl> d_;
-
-    SyncStatus status_;
-    bool started_ = false;
-    QString deviceId_;
-    std::int64_t cursor_ = 0;
-    std::chrono::milliseconds backoff_{0};
+    // Shared with the work under way: a run or binding that is still waiting for the database or
+    // the network when the engine goes away finishes on the state it started with.
+    std::shared_ptr<Impl> d_;
 };
 
 } // namespace orvanta

@@ -7,6 +7,7 @@
 
 #include <QLoggingCategory>
 #include <QObject>
+#include <QPointer>
 #include <exception>
 
 Q_DECLARE_LOGGING_CATEGORY(lcSyncEngine)
@@ -21,11 +22,12 @@ struct SyncChange;
 // A completion many callers wait for; resolved once.
 using Completion = SharedOutcome<bool>;
 
-struct SyncEngine::Impl {
-    Impl(SyncEngine* owner, Parts given);
+struct SyncEngine::Impl : std::enable_shared_from_this<SyncEngine::Impl> {
+    Impl(SyncEngine* engine, Parts given);
     ~Impl();
 
-    SyncEngine* q;
+    // Null once the engine is gone; signals go out through it.
+    QPointer<SyncEngine> owner;
     Parts parts;
     SyncStore store;
     std::unique_ptr<ChangeApplier> applier;
@@ -33,6 +35,13 @@ struct SyncEngine::Impl {
     std::unique_ptr<RealtimeLink> realtime;
     // Queued steps and deliveries die with this object.
     QObject context;
+
+    // --- What the engine shows ---------------------------------------------------------------
+    SyncStatus status;
+    bool started = false;
+    QString deviceId = QString(32, QLatin1Char('0'));
+    std::int64_t cursor = 0;
+    std::chrono::milliseconds backoff{0};
 
     // --- Start -------------------------------------------------------------------------------
     bool startFailed = false;
@@ -60,6 +69,11 @@ struct SyncEngine::Impl {
     bool bindQueued = false;
     std::optional<QString> queuedUserId;
 
+    // Lets `task` finish on its own, keeping this state alive until it has.
+    void detach(QCoro::Task<void> task);
+    // The engine is going away: nothing new starts, work under way finishes quietly.
+    void shutDown();
+
     // --- Time --------------------------------------------------------------------------------
     Instant nowInstant() const;
     std::int64_t nowMs() const;
@@ -71,7 +85,7 @@ struct SyncEngine::Impl {
 
     // --- Status ------------------------------------------------------------------------------
     void setStatus(const SyncStatus& next);
-    void updateStatus(const SyncStatusChange& change) { setStatus(q->status_.copyWith(change)); }
+    void updateStatus(const SyncStatusChange& change) { setStatus(status.copyWith(change)); }
     // Publishes the outbox count; a failure is ignored.
     QCoro::Task<void> refreshPending();
     // The same inside a run, where a failure of the store fails the run.
@@ -110,7 +124,7 @@ struct SyncEngine::Impl {
     QCoro::Task<std::vector<std::optional<SyncChange>>> changesForEntries(QList<OutboxEntry> entries);
     QCoro::Task<void> rejectEntry(OutboxEntry entry, QString reason);
     QCoro::Task<void> restampBatch(QList<OutboxEntry> entries);
-    QCoro::Task<void> setCursor(std::int64_t cursor);
+    QCoro::Task<void> setCursor(std::int64_t value);
 
     // --- Account binding (sync_account_binding.cpp) ------------------------------------------
     Completion queueBinding(std::optional<AccountUser> user, bool force);

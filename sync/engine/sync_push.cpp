@@ -149,10 +149,10 @@ QCoro::Task<void> SyncEngine::Impl::restampBatch(QList<OutboxEntry> entries)
     }
 }
 
-QCoro::Task<void> SyncEngine::Impl::setCursor(std::int64_t cursor)
+QCoro::Task<void> SyncEngine::Impl::setCursor(std::int64_t value)
 {
-    q->cursor_ = cursor;
-    const std::optional<QString> text = QString::number(cursor);
+    cursor = value;
+    const std::optional<QString> text = QString::number(value);
     co_await setMetaValue(sync_meta::cursor, text);
 }
 
@@ -213,7 +213,7 @@ QCoro::Task<bool> SyncEngine::Impl::push()
             continue;
         }
 
-        PushBatch batch{id, q->cursor_, std::move(changes)};
+        PushBatch batch{id, cursor, std::move(changes)};
         std::optional<PushResult> answer;
         std::optional<SyncApiException> refusal;
         try {
@@ -263,9 +263,9 @@ QCoro::Task<bool> SyncEngine::Impl::push()
         co_await store.ackBatch(id);
         // The server's numbering does not continue this device's cursor: the pull downloads a
         // snapshot instead.
-        if (!result.replayed && result.firstSeq <= q->cursor_)
+        if (!result.replayed && result.firstSeq <= cursor)
             snapshotNeeded = true;
-        if (cursorHeld || result.firstSeq != q->cursor_ + 1)
+        if (cursorHeld || result.firstSeq != cursor + 1)
             cursorHeld = true;
         else
             co_await setCursor(result.acceptedUntilSeq);

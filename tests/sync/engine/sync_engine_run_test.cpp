@@ -461,6 +461,35 @@ TEST_F(SyncEngineRunTest, OldParkedRecordsGoAtStartAndThenAtMostOnceADay)
     EXPECT_FALSE(parked(QStringLiteral("edge")));
 }
 
+TEST_F(SyncEngineRunTest, AnEngineThatGoesAwayMidRunLetsTheRunFinishQuietly)
+{
+    Device& a = boundDevice();
+    a.createEvent(QStringLiteral("Em voo"));
+    ASSERT_TRUE(waitUntil([&] { return a.time->liveCount() == 1; }));
+    const std::optional<QString> before = a.meta(QStringLiteral("last_sync_at"));
+    CloudFault slow;
+    slow.method = QStringLiteral("GET");
+    slow.path = kPullPath;
+    slow.delay = 200ms;
+    server.addFault(slow);
+    a.time->advance(2s);
+    ASSERT_TRUE(a.engine->runInFlight());
+    bool asked = false;
+    track(a.engine->requestSync(), asked);
+    a.engine.reset();
+
+    // The run goes on to its end on its own: its waiter completes and its end is stored.
+    ASSERT_TRUE(waitUntil([&] { return asked; }));
+    ASSERT_TRUE(waitUntil([&] { return a.meta(QStringLiteral("last_sync_at")) != before; }));
+    EXPECT_EQ(a.outboxCount(), 0);
+    EXPECT_EQ(server.service().changes(QStringLiteral("ana"), QStringLiteral("orvanta")).size(), 1u);
+
+    // A new engine over the same data carries on.
+    a.makeEngine();
+    a.start();
+    EXPECT_EQ(a.engine->status().state, SyncState::idle);
+}
+
 TEST_F(SyncEngineRunTest, QuiesceCancelsTheTimersAndWaitsForTheRun)
 {
     Device& a = boundDevice();
