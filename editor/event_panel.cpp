@@ -383,10 +383,9 @@ void EventPanel::onState(const EventPanelState& state)
         m_scroll->verticalScrollBar()->setValue(0);
     if (!previous || previous->fieldsRevision != state.fieldsRevision)
         syncTextFields(previous);
-    if (state.aiFailure && state.aiFailureSerial != m_handledAiFailureSerial) {
+    const bool newAiFailure = state.aiFailure && state.aiFailureSerial != m_handledAiFailureSerial;
+    if (newAiFailure)
         m_handledAiFailureSerial = state.aiFailureSerial;
-        showInterpretationFailure();
-    }
     if (state.openSerial != m_handledOpenSerial) {
         m_handledOpenSerial = state.openSerial;
         const int serial = state.openSerial;
@@ -394,6 +393,9 @@ void EventPanel::onState(const EventPanelState& state)
         QTimer::singleShot(0, this, [this, serial] { focusTitle(serial); });
     }
     render();
+    // After the render: the focus is back on Interpret with AI, where the dialog returns it.
+    if (newAiFailure)
+        showInterpretationFailure();
 }
 
 void EventPanel::syncTextFields(const std::optional<EventPanelState>& previous)
@@ -598,10 +600,25 @@ void EventPanel::render()
     const bool understood = s.aiStatus == PanelAiStatus::understood;
     const bool noDate = s.aiStatus == PanelAiStatus::noDate;
     m_aiRow->setVisible(m_ai.interpret || understood || noDate);
-    m_interpret->setVisible(m_ai.interpret && s.aiStatus != PanelAiStatus::parsing);
+    // While it runs, the Interpret button gives way to the running text. A focus on the button
+    // waits on that text and comes back to the button at the end, instead of moving on to the
+    // next field when the button hides.
+    const bool parsing = s.aiStatus == PanelAiStatus::parsing;
+    const bool focusOnButton = m_interpret->hasFocus();
+    const bool focusWaiting = m_interpreting->hasFocus();
     m_interpret->setOnPressed(s.draft.title.trimmed().isEmpty() ? std::function<void()>()
                                                                 : std::function<void()>([this] { interpretTitle(); }));
-    m_interpreting->setVisible(m_ai.interpret && s.aiStatus == PanelAiStatus::parsing);
+    if (parsing) {
+        m_interpreting->setVisible(m_ai.interpret);
+        if (focusOnButton && m_interpreting->isVisibleTo(this))
+            m_interpreting->setFocus(Qt::OtherFocusReason);
+        m_interpret->setVisible(false);
+    } else {
+        m_interpret->setVisible(m_ai.interpret);
+        if (focusWaiting && m_interpret->isVisibleTo(this))
+            m_interpret->setFocus(Qt::OtherFocusReason);
+        m_interpreting->setVisible(false);
+    }
     m_aiResult->setVisible(understood || noDate);
     m_understood->setVisible(understood);
     m_noDate->setVisible(noDate);

@@ -15,6 +15,7 @@
 #include "tests/support/ai_server/ai_provider_server.h"
 #include "tests/support/preferences_fakes.h"
 
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace orvanta::testing {
@@ -245,6 +246,65 @@ TEST_F(PanelAiDialogsTest, ProviderProblemsOpenTheirDialogOtherFailuresAToast)
         dialogs().first()->actionButtons().last()->activate(); // the confirm button
         ASSERT_TRUE(waitUntil([&] { return settingsOpened == before + 1; }));
         settle();
+        EXPECT_TRUE(dialogs().isEmpty());
+    }
+}
+
+TEST_F(PanelAiDialogsTest, TheFocusWaitsOnTheRunningInterpretationAndComesBackToTheButton)
+{
+    prefs.backend->values.insert("ai_disclaimer_seen", "true");
+    type("Dentist Friday at 3pm");
+    const struct {
+        const char* name;
+        std::optional<AiClientErrorKind> failure;
+        PanelAiStatus after;
+        bool dialog; // the provider-problem dialog comes up and is left with Escape
+    } cases[] = {
+        {"understood", std::nullopt, PanelAiStatus::understood, false},
+        {"cancelled", AiClientErrorKind::cancelled, PanelAiStatus::idle, false},
+        {"key rejected", AiClientErrorKind::providerKeyRejected, PanelAiStatus::idle, true},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* interpret = view->findChild<QvButton*>(QStringLiteral("event-panel-interpret"));
+        auto* interpreting = view->findChild<OvText*>(QStringLiteral("event-panel-interpreting"));
+        ASSERT_TRUE(interpret && interpreting);
+        ASSERT_TRUE(interpret->isVisible() && interpret->hasOnPressed());
+        interpret->setFocus(Qt::TabFocusReason);
+        settle();
+        ASSERT_TRUE(interpret->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        ASSERT_TRUE(waitUntil([&] { return interpreter->calls.size() == index + 1; }));
+        settle();
+        ASSERT_EQ(current().aiStatus, PanelAiStatus::parsing);
+        EXPECT_FALSE(interpret->isVisible());
+        EXPECT_TRUE(interpreting->isVisible());
+        EXPECT_EQ(QApplication::focusWidget(), interpreting) << "the focus waits on the running text";
+
+        if (!c.failure) {
+            InterpretationResult result;
+            result.draft = current().draft;
+            result.draft.title = QStringLiteral("Dentist");
+            result.hasDate = true;
+            result.confidence = 0.9;
+            interpreter->answer(index, result);
+        } else {
+            interpreter->fail(index, std::make_exception_ptr(AiClientException(*c.failure)));
+        }
+        ++index;
+        ASSERT_TRUE(waitUntil([&] { return current().aiStatus == c.after; }));
+        settle();
+        if (c.dialog) {
+            ASSERT_EQ(dialogs().size(), 1);
+            ASSERT_NE(QApplication::focusWidget(), nullptr);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            ASSERT_TRUE(waitUntil([&] { return dialogs().isEmpty(); }));
+            settle();
+        }
+        EXPECT_TRUE(interpret->isVisible());
+        EXPECT_FALSE(interpreting->isVisible());
+        EXPECT_EQ(QApplication::focusWidget(), interpret) << "the focus is back on Interpret with AI";
         EXPECT_TRUE(dialogs().isEmpty());
     }
 }
