@@ -1,4 +1,5 @@
 #include "app/entry/configure_services.h"
+#include "app/entry/engine_account_sync_port.h"
 
 #include "app/startup/app_folders.h"
 #include "app/host/client_identity.h"
@@ -436,6 +437,10 @@ void registerCoreServices(ServiceRegistry& registry)
     registry.registerFactory<LoadReleaseNotesUseCase>([](ServiceRegistry& r) {
         auto source = r.get<ReleaseNotesSource>();
         return makeOwning<LoadReleaseNotesUseCase>(std::make_tuple(source), *source);
+    });
+    // The account screens follow the sync engine and its first-sync guard.
+    registry.registerLazySingleton<AccountSyncPort>([](ServiceRegistry& r) -> std::shared_ptr<AccountSyncPort> {
+        return std::make_shared<EngineAccountSyncPort>(r.get<SyncEngine>(), r.get<InitialSyncGuard>());
     });
     registerAccountUiServices(registry);
     // The account picture's files, one folder under the app's data folder for the process.

@@ -56,6 +56,7 @@
 #include "sync/account/avatar_cache.h"
 #include "sync/ui/account_actions.h"
 #include "sync/ui/account_sync_port.h"
+#include "app/entry/engine_account_sync_port.h"
 #include "sync/coordinator/initial_sync_guard.h"
 #include "sync/coordinator/sync_coordinator.h"
 #include "sync/engine/sync_engine.h"
@@ -337,6 +338,11 @@ TEST_F(ApplicationStartup, TheCloudServicesStartOnceTheAgendaIsReady)
     EXPECT_TRUE(registry_.isBuilt<InitialSyncGuard>());
     EXPECT_TRUE(registry_.isBuilt<SyncEngine>());
     EXPECT_FALSE(registry_.get<InitialSyncGuard>()->busy());
+    // The account screens see the engine's status and the guard's flag.
+    const auto port = registry_.get<AccountSyncPort>();
+    ASSERT_TRUE(dynamic_cast<EngineAccountSyncPort*>(port.get()));
+    EXPECT_EQ(port->status(), registry_.get<SyncEngine>()->status());
+    EXPECT_FALSE(port->initialSyncBusy());
     // Coming back to the foreground nudges the engine; nothing is signed in, so nothing syncs.
     root()->state().onResume();
     QCoro::waitFor(registry_.get<SyncCoordinator>()->ensureStarted());
