@@ -237,20 +237,27 @@ void TimeGridDayColumn::setData(TimeGridColumnData data)
     const std::optional<OccurrenceKey> focusKey = m_focus ? std::optional(m_blocks[size_t(*m_focus)].key) : std::nullopt;
     const std::optional<OccurrenceKey> hoverKey = m_hover ? std::optional(m_blocks[size_t(*m_hover)].key) : std::nullopt;
     m_data = std::move(data);
-    // Blocks of occurrences still shown keep their drawn images and wrapped titles.
-    std::map<OccurrenceKey, TimeGridBlock> previous;
-    for (TimeGridBlock& block : m_blocks)
-        previous.emplace(block.key, std::move(block));
+    // Blocks of occurrences still shown keep their drawn images and wrapped titles (found through
+    // a sorted index of the old blocks; the blocks themselves move only when they stay).
+    std::vector<std::pair<OccurrenceKey, size_t>> previous;
+    previous.reserve(m_blocks.size());
+    for (size_t i = 0; i < m_blocks.size(); ++i)
+        previous.emplace_back(m_blocks[i].key, i);
+    std::sort(previous.begin(), previous.end());
     std::vector<TimeGridBlock> blocks;
     blocks.reserve(size_t(m_data.timedSlots.size()));
     for (const TimedSlot& slot : std::as_const(m_data.timedSlots)) {
         const EventOccurrence& occurrence = slot.item.item.occurrence;
         const OccurrenceKey key{occurrence.event().id, occurrence.start};
         TimeGridBlock block;
-        if (auto found = previous.find(key); found != previous.end()
-            && found->second.occurrence().eventPtr == occurrence.eventPtr && found->second.slot == slot) {
-            block = std::move(found->second);
-            previous.erase(found);
+        const auto found = std::lower_bound(previous.begin(), previous.end(), std::pair(key, size_t(0)));
+        if (found != previous.end() && found->first == key) {
+            TimeGridBlock& old = m_blocks[found->second];
+            // A block is taken once: its key is cleared as it moves.
+            if (old.key == key && old.slot.item.item.occurrence.eventPtr == occurrence.eventPtr && old.slot == slot) {
+                block = std::move(old);
+                old.key = {};
+            }
         }
         block.slot = slot;
         block.key = key;
