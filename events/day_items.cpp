@@ -202,20 +202,25 @@ QList<DayItems> dayItemsAmong(const QList<FloatingDateTime>& days, const QList<E
                     return k.timed != run->timed || k.start != run->start;
                 });
                 if (end - run > 1) {
-                    std::vector<std::pair<const CalendarEvent*, SortKey>> tied;
-                    for (auto it = run; it != end; ++it)
-                        tied.emplace_back(&unsorted[size_t(it->position)].occurrence.event(), *it);
-                    std::sort(tied.begin(), tied.end(), [&](const auto& a, const auto& b) {
-                        if (a.first != b.first) {
-                            const QString& x = dayOrder.titleKeyOf(*a.first);
-                            const QString& y = dayOrder.titleKeyOf(*b.first);
-                            if (const int c = QtPrivate::compareStrings(x, y, Qt::CaseSensitive))
+                    struct Tied {
+                        const QString* title; // the event's title key, looked up once
+                        int id;
+                        SortKey key;
+                    };
+                    std::vector<Tied> tied;
+                    tied.reserve(size_t(end - run));
+                    for (auto it = run; it != end; ++it) {
+                        const CalendarEvent& event = unsorted[size_t(it->position)].occurrence.event();
+                        tied.push_back({&dayOrder.titleKeyOf(event), event.id, *it});
+                    }
+                    std::sort(tied.begin(), tied.end(), [](const Tied& a, const Tied& b) {
+                        if (a.title != b.title)
+                            if (const int c = QtPrivate::compareStrings(*a.title, *b.title, Qt::CaseSensitive))
                                 return c < 0;
-                        }
-                        return a.first->id < b.first->id;
+                        return a.id < b.id;
                     });
                     for (auto it = run; it != end; ++it)
-                        *it = tied[size_t(it - run)].second;
+                        *it = tied[size_t(it - run)].key;
                 }
                 run = end;
             }
