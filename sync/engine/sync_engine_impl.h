@@ -124,7 +124,6 @@ struct SyncEngine::Impl : std::enable_shared_from_this<SyncEngine::Impl> {
     QCoro::Task<std::vector<std::optional<SyncChange>>> changesForEntries(QList<OutboxEntry> entries);
     QCoro::Task<void> rejectEntry(OutboxEntry entry, QString reason);
     QCoro::Task<void> restampBatch(QList<OutboxEntry> entries);
-    QCoro::Task<void> setCursor(std::int64_t value);
 
     // --- Account binding (sync_account_binding.cpp) ------------------------------------------
     Completion queueBinding(std::optional<AccountUser> user, bool force);

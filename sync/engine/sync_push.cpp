@@ -1,4 +1,5 @@
 // The outbox side of a run: seeding it once per binding, and pushing it batch by batch.
+#include "database/app_database.h"
 #include "database/change_recorder.h"
 #include "sync/account/account_service.h"
 #include "sync/cloud/sync_exceptions.h"
@@ -149,13 +150,6 @@ QCoro::Task<void> SyncEngine::Impl::restampBatch(QList<OutboxEntry> entries)
     }
 }
 
-QCoro::Task<void> SyncEngine::Impl::setCursor(std::int64_t value)
-{
-    cursor = value;
-    const std::optional<QString> text = QString::number(value);
-    co_await setMetaValue(sync_meta::cursor, text);
-}
-
 QCoro::Task<bool> SyncEngine::Impl::push()
 {
     bool cursorHeld = false;
@@ -260,15 +254,27 @@ QCoro::Task<bool> SyncEngine::Impl::push()
                 co_await rejectEntry(rejected, reason);
             }
         }
-        co_await store.ackBatch(id);
         // The server's numbering does not continue this device's cursor: the pull downloads a
         // snapshot instead.
         if (!result.replayed && result.firstSeq <= cursor)
             snapshotNeeded = true;
-        if (cursorHeld || result.firstSeq != cursor + 1)
+        // Only a batch that continues the cursor moves it; once held, it stays for this push.
+        const bool moveCursor = !cursorHeld && result.firstSeq == cursor + 1;
+        if (!moveCursor)
             cursorHeld = true;
-        else
-            co_await setCursor(result.acceptedUntilSeq);
+        // The acknowledgement and the cursor it moves are one transaction: neither is kept
+        // without the other.
+        const std::int64_t until = result.acceptedUntilSeq;
+        std::function<QCoro::Task<void>()> settle = [this, id, moveCursor, until]() -> QCoro::Task<void> {
+            co_await store.ackBatch(id);
+            if (moveCursor) {
+                const std::optional<QString> text = QString::number(until);
+                co_await setMetaValue(sync_meta::cursor, text);
+            }
+        };
+        co_await parts.database->transaction<void>(settle);
+        if (moveCursor)
+            cursor = until;
         co_await refreshPendingStrict();
         if (result.maxSchemaVersion > kSupportedSchemaVersion)
             throw SyncSchemaException(int(result.maxSchemaVersion));
