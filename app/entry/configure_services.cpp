@@ -39,7 +39,6 @@
 #include "database/event_store.h"
 #include "database/events_dao.h"
 #include "database/local_change_tracker.h"
-#include "database/sync_meta_hlc_store.h"
 #include "database/transaction_runner.h"
 #include "editor/ai_interpretation.h"
 #include "editor/event_panel_controller.h"
@@ -69,6 +68,8 @@
 #include "sync/sources/event_sync_source.h"
 #include "sync/sources/settings_sync_source.h"
 #include "sync/sources/sync_source_set.h"
+#include "sync/store/sync_store.h"
+#include "sync/store/sync_store_hlc_state.h"
 #include "settings/preferences_store.h"
 #include "settings/qt_keychain_backend.h"
 #include "settings/secret_vault.h"
@@ -488,8 +489,9 @@ void registerCoreServices(ServiceRegistry& registry)
     registry.registerLazySingleton<HlcPersistence>([](ServiceRegistry& r) {
         auto clock = r.get<HlcClock>();
         auto database = r.get<AppDatabase>();
-        auto store = std::make_shared<SyncMetaHlcStore>(*database);
-        return makeOwning<HlcPersistence>(std::make_tuple(clock, database, store), *clock, *store);
+        auto store = std::make_shared<SyncStore>(*database);
+        auto state = std::make_shared<SyncStoreHlcState>(*store);
+        return makeOwning<HlcPersistence>(std::make_tuple(clock, database, store, state), *clock, *state);
     });
     registry.registerLazySingleton<ChangeRecorder>([](ServiceRegistry& r) {
         auto database = r.get<AppDatabase>();

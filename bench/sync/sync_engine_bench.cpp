@@ -17,7 +17,7 @@
 #include "sync/account/sign_in_provider.h"
 #include "sync/cloud/cloud_api_client.h"
 #include "sync/engine/sync_engine.h"
-#include "sync/engine/sync_store_hlc_state.h"
+#include "sync/store/sync_store_hlc_state.h"
 #include "sync/hlc/hlc_clock.h"
 #include "sync/hlc/hlc_persistence.h"
 #include "sync/sources/event_sync_source.h"

@@ -5,7 +5,6 @@
 #include "database/app_database.h"
 #include "database/change_recorder.h"
 #include "database/events_dao.h"
-#include "database/sync_meta_hlc_store.h"
 #include "events/clock.h"
 #include "settings/backup/backup_format.h"
 #include "sync/account/account_service.h"
@@ -19,6 +18,7 @@
 #include "sync/sources/event_sync_source.h"
 #include "sync/sources/sync_source_set.h"
 #include "sync/store/sync_store.h"
+#include "sync/store/sync_store_hlc_state.h"
 #include "tests/support/cloud_server/local_cloud_server.h"
 
 #include <QCoreApplication>
@@ -128,7 +128,7 @@ struct Device {
     SyncSourceSet sources{std::make_shared<EventSyncSource>(dao, now, hub), nullptr};
     SyncStore store{db};
     HlcClock clock{{}, kThisDevice};
-    SyncMetaHlcStore hlcStore{db};
+    SyncStoreHlcState hlcStore{store};
     HlcPersistence persistence{clock, hlcStore};
     ChangeRecorder recorder{db};
     ChangeApplier applier{sources, clock, store};

@@ -14,7 +14,7 @@
 
 namespace orvanta {
 
-// Where the clock's state lives ("sync_meta" today; the sync store later).
+// Where the clock's state lives (the sync store's "sync_meta" in the app).
 class HlcStateStore {
 public:
     virtual ~HlcStateStore() = default;

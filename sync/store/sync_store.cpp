@@ -26,6 +26,8 @@ const char kEnqueue[] =
     "INSERT INTO sync_outbox (entity, uid, enqueued_at, batch_id, changed_after_send) VALUES (?, ?, ?, NULL, 0) "
     "ON CONFLICT (entity, uid) DO UPDATE SET enqueued_at = excluded.enqueued_at, "
     "changed_after_send = CASE WHEN sync_outbox.batch_id IS NULL THEN 0 ELSE 1 END";
+const char kMetaUpsert[] =
+    "INSERT INTO sync_meta (key, value) VALUES (?, ?) ON CONFLICT (key) DO UPDATE SET value = excluded.value";
 const char kEntryColumns[] = "SELECT entity, uid, enqueued_at, batch_id FROM sync_outbox ";
 const char kParkedColumns[] = "SELECT entity, uid, hlc, payload, parked_at FROM sync_parked ";
 
@@ -260,9 +262,18 @@ QCoro::Task<void> SyncStore::metaSet(QString key, std::optional<QString> value) 
         if (!value)
             c.execute("DELETE FROM sync_meta WHERE key = ?", {key});
         else
-            c.execute("INSERT INTO sync_meta (key, value) VALUES (?, ?) ON CONFLICT (key) DO UPDATE SET value = "
-                      "excluded.value",
-                      {key, *value});
+            c.execute(kMetaUpsert, {key, *value});
+    };
+    QCoro::Task<void> task = guarded<void>(std::move(step));
+    co_await task;
+}
+
+QCoro::Task<void> SyncStore::metaSetAll(std::vector<std::pair<QString, QString>> values) {
+    if (values.empty()) co_return;
+    std::function<void(SqlConnection&)> step = [values](SqlConnection& c) {
+        c.atomically([&] {
+            for (const auto& [key, value] : values) c.execute(kMetaUpsert, {key, value});
+        });
     };
     QCoro::Task<void> task = guarded<void>(std::move(step));
     co_await task;

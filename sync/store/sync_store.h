@@ -73,6 +73,8 @@ public:
     QCoro::Task<std::optional<QString>> metaGet(QString key);
     // None deletes the key.
     QCoro::Task<void> metaSet(QString key, std::optional<QString> value);
+    // Sets every pair, all or none (one transaction); nothing for no pairs.
+    QCoro::Task<void> metaSetAll(std::vector<std::pair<QString, QString>> values);
     // Deletes every key not in keep (all keys for an empty list).
     QCoro::Task<void> metaDeleteExcept(QStringList keep);
 

@@ -53,6 +53,8 @@
 #include "events/usecases/watch_event_tables.h"
 #include "database/app_database.h"
 #include "database/event_store.h"
+#include "sync/store/sync_store.h"
+#include "sync/store/sync_store_hlc_state.h"
 #include "sync/account/avatar_cache.h"
 #include "sync/ui/account_actions.h"
 #include "sync/ui/account_sync_port.h"
@@ -85,7 +87,6 @@
 #include "reminders/reminder_environment.h"
 #include "reminders/reminder_planner.h"
 #include "l10n/localization_scope.h"
-#include "database/sync_meta_hlc_store.h"
 #include "settings/preferences_backend.h"
 #include "settings/preferences_store.h"
 #include "settings/secret_vault.h"
@@ -768,7 +769,8 @@ TEST_F(ApplicationStartup, TheSyncClockKeepsItsNodeAndRunsPastItsStoredStateAcro
     };
     const auto stored = [&](const char* key) {
         AppDatabase database(databaseFile());
-        SyncMetaHlcStore store(database);
+        SyncStore syncStore(database);
+        SyncStoreHlcState store(syncStore);
         return QCoro::waitFor(store.readValue(QString::fromLatin1(key)));
     };
 
@@ -786,7 +788,8 @@ TEST_F(ApplicationStartup, TheSyncClockKeepsItsNodeAndRunsPastItsStoredStateAcro
     const qint64 ahead = first.left(13).toLongLong() + 86'400'000;
     {
         AppDatabase database(databaseFile());
-        SyncMetaHlcStore store(database);
+        SyncStore syncStore(database);
+        SyncStoreHlcState store(syncStore);
         std::vector<std::pair<QString, QString>> values{{QStringLiteral("hlc_last"), QStringLiteral("%1-7").arg(ahead)}};
         QCoro::waitFor(store.writeValues(std::move(values)));
     }

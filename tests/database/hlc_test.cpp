@@ -1,11 +1,12 @@
 // The hybrid logical clock, its text form and the sync layer's small shared functions.
 #include "database/app_database.h"
-#include "database/sync_meta_hlc_store.h"
 #include "sync/hlc/canonical_json.h"
 #include "sync/hlc/hlc_clock.h"
 #include "sync/hlc/hlc_persistence.h"
 #include "sync/hlc/hlc_timestamp.h"
 #include "sync/hlc/random_hex_id.h"
+#include "sync/store/sync_store.h"
+#include "sync/store/sync_store_hlc_state.h"
 #include "tests/database/db_test_support.h"
 #include "tests/support/test_support.h"
 
@@ -220,7 +221,8 @@ class HlcPersistenceTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
     AppDatabase db{dir.filePath(QStringLiteral("hlc.sqlite"))};
-    SyncMetaHlcStore metaStore{db};
+    SyncStore syncStore{db};
+    SyncStoreHlcState metaStore{syncStore};
     CountingStore store{metaStore};
     ManualWallClock wall;
     HlcClock clock{wall.fn(), kNode};

@@ -176,6 +176,25 @@ TEST_F(SyncStoreTest, MetaValuesAreTextsAndAnAbsentValueDeletesTheKey) {
     EXPECT_EQ(metaKeys(), QStringList{"empty"});
 }
 
+TEST_F(SyncStoreTest, SettingManyMetaValuesIsAllOrNothing) {
+    awaitTask(store.metaSet("hlc_last", QStringLiteral("old")));
+    awaitTask(store.ensureReady());
+    exec("CREATE TRIGGER refuse_offset BEFORE INSERT ON sync_meta WHEN NEW.key = 'hlc_offset_ms' BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    std::vector<std::pair<QString, QString>> refused{{"hlc_last", "new"}, {"hlc_offset_ms", "5"}};
+    EXPECT_THROW(awaitTask(store.metaSetAll(refused)), std::exception);
+    EXPECT_EQ(awaitTask(store.metaGet("hlc_last")), std::optional<QString>("old"));
+    EXPECT_EQ(metaKeys(), QStringList{"hlc_last"});
+
+    exec("DROP TRIGGER refuse_offset");
+    std::vector<std::pair<QString, QString>> accepted{{"hlc_last", "new"}, {"hlc_offset_ms", "5"}, {"hlc_device", ""}};
+    awaitTask(store.metaSetAll(accepted));
+    EXPECT_EQ(awaitTask(store.metaGet("hlc_last")), std::optional<QString>("new"));
+    EXPECT_EQ(awaitTask(store.metaGet("hlc_offset_ms")), std::optional<QString>("5"));
+    EXPECT_EQ(awaitTask(store.metaGet("hlc_device")), std::optional<QString>(QString()));
+    awaitTask(store.metaSetAll(std::vector<std::pair<QString, QString>>{}));
+    EXPECT_EQ(metaKeys(), (QStringList{"hlc_device", "hlc_last", "hlc_offset_ms"}));
+}
+
 TEST_F(SyncStoreTest, MetaDeleteExceptKeepsOnlyTheNamedKeys) {
     struct Case {
         const char* name;

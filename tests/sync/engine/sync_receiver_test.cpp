@@ -1,10 +1,11 @@
 // The receiving pass against the local cloud server over a real database file: pull pages and
 // their cursor, this device's own changes, the 410 fallback to a snapshot, the schema stop,
 // snapshots over several pages and what they remove, and pages that fail while being applied.
-#include "database/sync_meta_hlc_store.h"
 #include "sync/engine/sync_receiver.h"
 #include "sync/hlc/hlc_persistence.h"
 #include "sync/store/sync_meta_keys.h"
+#include "sync/store/sync_store.h"
+#include "sync/store/sync_store_hlc_state.h"
 #include "tests/support/task_wait.h"
 #include "tests/sync/account/account_test_support.h"
 #include "tests/sync/engine/receive_fixture.h"
@@ -68,7 +69,8 @@ protected:
     }
 
     AccountHarness account;
-    SyncMetaHlcStore hlcStore{db};
+    SyncStore hlcSyncStore{db};
+    SyncStoreHlcState hlcStore{hlcSyncStore};
     HlcPersistence persistence{clock, hlcStore};
     std::int64_t cursor = 0;
     bool snapshotNeeded = false;

@@ -1,4 +1,4 @@
-#include "sync/engine/sync_store_hlc_state.h"
+#include "sync/store/sync_store_hlc_state.h"
 
 #include "sync/store/sync_store.h"
 
@@ -11,10 +11,7 @@ QCoro::Task<std::optional<QString>> SyncStoreHlcState::readValue(QString key)
 
 QCoro::Task<void> SyncStoreHlcState::writeValues(std::vector<std::pair<QString, QString>> values)
 {
-    for (const auto& [key, value] : values) {
-        const std::optional<QString> stored = value;
-        co_await store_.metaSet(key, stored);
-    }
+    co_await store_.metaSetAll(std::move(values));
 }
 
 } // namespace orvanta

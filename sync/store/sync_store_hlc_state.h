@@ -1,6 +1,6 @@
 #pragma once
 // The clock's persisted state kept in the sync store's "sync_meta", so the clock's persistence
-// shares the store's statements.
+// shares the store's statements (and creates the table when it is missing).
 #include "sync/hlc/hlc_persistence.h"
 
 namespace orvanta {
