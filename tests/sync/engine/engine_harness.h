@@ -26,6 +26,8 @@
 #include "tests/sync/engine/virtual_time.h"
 
 #include <QDir>
+#include <chrono>
+#include <gtest/gtest.h>
 #include <ostream>
 
 namespace orvanta {
@@ -232,5 +234,43 @@ inline int requestCount(LocalCloudServer& server, const char* action)
 {
     return int(server.requestsTo(QStringLiteral("/v1/sync/orvanta/") + QLatin1String(action)).size());
 }
+
+// Matching requests are answered normally, `delay` late (to catch the engine mid-run).
+inline CloudFault slowAnswer(QString method, QString path, std::chrono::milliseconds delay)
+{
+    CloudFault slow;
+    slow.method = std::move(method);
+    slow.path = std::move(path);
+    slow.delay = delay;
+    return slow;
+}
+
+// One device against a fresh local cloud server; the device settles before it is torn down.
+class OneDeviceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.start()) << server.errorString().toStdString();
+        device = std::make_unique<Device>(server, QStringLiteral("a"));
+    }
+    void TearDown() override
+    {
+        if (device)
+            device->settle();
+        device.reset();
+    }
+
+    // Signed in as "ana", started, first run over.
+    Device& boundDevice()
+    {
+        device->signIn(QStringLiteral("ana"));
+        device->start();
+        EXPECT_EQ(device->engine->status().state, SyncState::idle);
+        return *device;
+    }
+
+    LocalCloudServer server;
+    std::unique_ptr<Device> device;
+};
 
 } // namespace orvanta::testing

@@ -16,20 +16,8 @@ const QString kPushPath = QStringLiteral("/v1/sync/orvanta/push");
 const QString kMinutes = QStringLiteral("default_reminder_minutes");
 const QString kTheme = QStringLiteral("theme_mode");
 
-class SyncEngineAccountTest : public ::testing::Test {
+class SyncEngineAccountTest : public OneDeviceTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(server.start()) << server.errorString().toStdString();
-        device = std::make_unique<Device>(server, QStringLiteral("a"));
-    }
-    void TearDown() override
-    {
-        if (device)
-            device->settle();
-        device.reset();
-    }
-
     // Bound to "ana" with two events and the reminder default and theme set, all sent.
     Device& anasDevice()
     {
@@ -62,9 +50,6 @@ protected:
         }));
         d.settle();
     }
-
-    LocalCloudServer server;
-    std::unique_ptr<Device> device;
 };
 
 TEST_F(SyncEngineAccountTest, TheSameAccountAfterALostSessionContinuesWhereItLeftOff)

@@ -14,27 +14,14 @@ namespace {
 
 const QString kPushPath = QStringLiteral("/v1/sync/orvanta/push");
 
-class SyncEnginePushTest : public ::testing::Test {
+class SyncEnginePushTest : public OneDeviceTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(server.start()) << server.errorString().toStdString();
-        device = std::make_unique<Device>(server, QStringLiteral("a"));
-    }
-    void TearDown() override
-    {
-        if (device)
-            device->settle();
-        device.reset();
-    }
-
+    // Bound and started, with the server's request log cleared.
     Device& boundDevice()
     {
-        device->signIn(QStringLiteral("ana"));
-        device->start();
-        EXPECT_EQ(device->engine->status().state, SyncState::idle);
+        Device& d = OneDeviceTest::boundDevice();
         server.clearRequests();
-        return *device;
+        return d;
     }
 
     // The uids of the rows that wait in the outbox, in the order they are sent.
@@ -87,9 +74,6 @@ protected:
             uids << QString::fromStdString(change["uid"].get<std::string>());
         return uids;
     }
-
-    LocalCloudServer server;
-    std::unique_ptr<Device> device;
 };
 
 TEST_F(SyncEnginePushTest, RowsGoInBatchesOfAHundredEachUnderItsOwnIdInOutboxOrder)
@@ -165,11 +149,7 @@ TEST_F(SyncEnginePushTest, AnEventEditedWhileItsBatchIsOutIsSentAgainWithItsNewV
 {
     Device& a = boundDevice();
     const int id = a.createEvent(QStringLiteral("Antes"));
-    CloudFault slow;
-    slow.method = QStringLiteral("POST");
-    slow.path = kPushPath;
-    slow.delay = 300ms;
-    server.addFault(slow);
+    server.addFault(slowAnswer(QStringLiteral("POST"), kPushPath, 300ms));
     QCoro::Task<void> run = a.engine->requestSync();
     ASSERT_TRUE(waitUntil([&] { return requestCount(server, "push") == 1; }));
     waitForTask(a.events.update(id, eventDraft(QStringLiteral("Depois")), false, a.time->nowInstant()));

@@ -25,32 +25,7 @@ void track(QCoro::Task<void> task, bool& done)
     Q_UNUSED(detached);
 }
 
-class SyncEngineRunTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(server.start()) << server.errorString().toStdString();
-        device = std::make_unique<Device>(server, QStringLiteral("a"));
-    }
-    void TearDown() override
-    {
-        if (device)
-            device->settle();
-        device.reset();
-    }
-
-    // Signed in as "ana", started, first run over.
-    Device& boundDevice()
-    {
-        device->signIn(QStringLiteral("ana"));
-        device->start();
-        EXPECT_EQ(device->engine->status().state, SyncState::idle);
-        return *device;
-    }
-
-    LocalCloudServer server;
-    std::unique_ptr<Device> device;
-};
+using SyncEngineRunTest = OneDeviceTest;
 
 TEST_F(SyncEngineRunTest, NoRunBeforeStartWhileSignedOutOrWhileAnUpdateIsNeeded)
 {
@@ -85,11 +60,7 @@ TEST_F(SyncEngineRunTest, RequestsDuringARunShareOneFollowUpRun)
 {
     Device& a = boundDevice();
     const int pullsBefore = requestCount(server, "pull");
-    CloudFault slow;
-    slow.method = QStringLiteral("GET");
-    slow.path = kPullPath;
-    slow.delay = 300ms;
-    server.addFault(slow);
+    server.addFault(slowAnswer(QStringLiteral("GET"), kPullPath, 300ms));
 
     bool firstDone = false;
     track(a.engine->requestSync(), firstDone);
@@ -392,10 +363,7 @@ TEST_F(SyncEngineRunTest, AFollowUpAskedForDuringARunThatMeetsANewerSchemaDoesNo
 {
     Device& a = boundDevice();
     const int pullsBefore = requestCount(server, "pull");
-    CloudFault newer;
-    newer.method = QStringLiteral("GET");
-    newer.path = kPullPath;
-    newer.delay = 200ms;
+    CloudFault newer = slowAnswer(QStringLiteral("GET"), kPullPath, 200ms);
     newer.maxSchemaVersion = 2;
     server.addFault(newer);
 
@@ -467,11 +435,7 @@ TEST_F(SyncEngineRunTest, AnEngineThatGoesAwayMidRunLetsTheRunFinishQuietly)
     a.createEvent(QStringLiteral("Em voo"));
     ASSERT_TRUE(waitUntil([&] { return a.time->liveCount() == 1; }));
     const std::optional<QString> before = a.meta(QStringLiteral("last_sync_at"));
-    CloudFault slow;
-    slow.method = QStringLiteral("GET");
-    slow.path = kPullPath;
-    slow.delay = 200ms;
-    server.addFault(slow);
+    server.addFault(slowAnswer(QStringLiteral("GET"), kPullPath, 200ms));
     a.time->advance(2s);
     ASSERT_TRUE(a.engine->runInFlight());
     bool asked = false;
@@ -495,11 +459,7 @@ TEST_F(SyncEngineRunTest, QuiesceCancelsTheTimersAndWaitsForTheRun)
     Device& a = boundDevice();
     a.createEvent(QStringLiteral("Pendente"));
     ASSERT_TRUE(waitUntil([&] { return a.time->liveCount() == 1; }));
-    CloudFault slow;
-    slow.method = QStringLiteral("GET");
-    slow.path = kPullPath;
-    slow.delay = 200ms;
-    server.addFault(slow);
+    server.addFault(slowAnswer(QStringLiteral("GET"), kPullPath, 200ms));
     bool run = false;
     track(a.engine->requestSync(), run);
     ASSERT_TRUE(a.engine->runInFlight());
