@@ -7,6 +7,7 @@
 #include "tests/design/kit_test_support.h"
 #include "tests/support/test_support.h"
 
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace orvanta {
@@ -147,6 +148,58 @@ TEST_P(ButtonPixels, StateColoursAsDrawn)
     const QRgb ring = pixelAt(grabControl(primaryButton), {1, 16});
     EXPECT_TRUE(sameColor(ring, focusRingColor(t).toQColor().rgb()));
     EXPECT_EQ(focusRingColor(t), t.highContrast ? t.textPrimary : t.accent);
+}
+
+// The keyboard focus must show on every kind of button, also where the fill has the ring's own
+// colour: the focused and the unfocused button differ clearly along the edge.
+TEST_P(ButtonPixels, FocusShowsOnEveryKind)
+{
+    const KitTheme theme = kitThemes()[GetParam()];
+    auto window = themedWindow(theme);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    auto* other = new QvButton(QStringLiteral("Other"), [] {}, QvButtonKind::secondary, window.get());
+    other->setGeometry(10, 200, 120, 32);
+    other->show();
+    setKeyboardNavigation(true);
+    const struct {
+        const char* name;
+        QvButtonKind kind;
+        bool isDefault;
+    } kinds[] = {
+        {"primary", QvButtonKind::primary, false},
+        {"default", QvButtonKind::secondary, true},
+        {"secondary", QvButtonKind::secondary, false},
+        {"text", QvButtonKind::text, false},
+    };
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.name);
+        auto* b = new QvButton(QStringLiteral("Save"), [] {}, k.kind, window.get());
+        b->setDefault(k.isDefault);
+        b->setGeometry(10, 10, 120, 32);
+        b->show();
+        other->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        const QImage plain = grabControl(b);
+        b->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        ASSERT_TRUE(b->hasFocus());
+        const QImage focused = grabControl(b);
+        ASSERT_EQ(plain.size(), focused.size());
+        // Pixels within 4 px of the edge (the label stays further in) that changed clearly.
+        int changed = 0;
+        for (int y = 0; y < plain.height(); ++y)
+            for (int x = 0; x < plain.width(); ++x) {
+                if (x >= 4 && y >= 4 && x < plain.width() - 4 && y < plain.height() - 4)
+                    continue;
+                const QColor a = plain.pixelColor(x, y);
+                const QColor c = focused.pixelColor(x, y);
+                if (qAbs(a.red() - c.red()) + qAbs(a.green() - c.green()) + qAbs(a.blue() - c.blue()) > 120)
+                    ++changed;
+            }
+        EXPECT_GT(changed, plain.width() + plain.height()) << "a ring of clearly other colour around the edge";
+        delete b;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, ButtonPixels, ::testing::Values(0, 1, 2),
