@@ -127,6 +127,12 @@ void ThemeVariantTile::paintEvent(QPaintEvent*)
     p.setPen(pen);
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(preview, 8, 8);
+    if (focused) {
+        // The accent border alone reads as the selection, and vanishes on a tile of the accent's
+        // own darkness: the focus adds a line in the variant's text colour just inside it.
+        p.setPen(QPen(v.textPrimary.toQColor(), 1.5));
+        p.drawRoundedRect(preview.adjusted(2.25, 2.25, -2.25, -2.25), 6, 6);
+    }
     if (selected)
         paintControlIcon(p, this, OvIcons::success, QRectF(preview.right() - 20, preview.top() + 4, 16, 16), current.accent, 16);
     // The name under the preview, two lines at most.

@@ -4,6 +4,9 @@
 // with and without edits through the kit's discard dialog; pictures of every page in light and
 // dark and of the appearance page in German and Japanese (build/screenshots/settings/).
 #include "settings/dialog/settings_dialog.h"
+#include "design/interaction/qv_interaction.h"
+#include "design/theme/ov_theme_variant.h"
+#include "settings/dialog/settings_pages.h"
 
 #include "design/controls/ov_text.h"
 #include "design/theme/ov_theme.h"
@@ -474,6 +477,67 @@ TEST_F(DialogViewTest, NotificationsPageKeepsItsWidgetsAndTheFocusAcrossStates)
     EXPECT_TRUE(test->hasOnPressed());
     EXPECT_EQ(QApplication::focusWidget(), test.data());
     EXPECT_TRUE(whileOpen && whileOpen->isVisible());
+}
+
+TEST_F(DialogViewTest, ThemeTilesShowTheKeyboardFocusApartFromTheSelection)
+{
+    // Dark tiles in the light theme and light tiles in the dark one, selected or not: the focused
+    // tile differs clearly from the same tile without the focus along its preview's edge.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QvInputModality::instance()->setKeyboardNavigationActive(true);
+    const struct {
+        const char* name;
+        OvBrightness page;
+        OvBrightness tile;
+        bool selected;
+    } cases[] = {
+        {"dark tile on light", OvBrightness::light, OvBrightness::dark, false},
+        {"selected dark tile on light", OvBrightness::light, OvBrightness::dark, true},
+        {"selected light tile on light", OvBrightness::light, OvBrightness::light, true},
+        {"light tile on dark", OvBrightness::dark, OvBrightness::light, false},
+        {"selected dark tile on dark", OvBrightness::dark, OvBrightness::dark, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget host(window.get());
+        OvTheme::install(&host, {c.page, c.page == OvBrightness::light ? OvThemeTokens::defaultLight()
+                                                                       : OvThemeTokens::defaultDark()});
+        host.setGeometry(0, 0, 400, 300);
+        host.show();
+        auto* other = new QvButton(QStringLiteral("Other"), [] {}, QvButtonKind::secondary, &host);
+        other->setGeometry(10, 200, 100, 32);
+        other->show();
+        auto* tile = new ThemeVariantTile(c.tile, OvThemeVariant::standard, QStringLiteral("Default"), &host);
+        tile->setOnPressed([] {});
+        tile->setSelected(c.selected);
+        tile->setGeometry(QRect(QPoint(10, 10), tile->sizeHint()));
+        tile->show();
+        auto grab = [&] {
+            QImage image(tile->size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(OvThemeTokens::of(tile)->background.toQColor());
+            QPainter p(&image);
+            tile->render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
+            return image;
+        };
+        other->setFocus(Qt::TabFocusReason);
+        settle();
+        const QImage plain = grab();
+        tile->setFocus(Qt::TabFocusReason);
+        settle();
+        ASSERT_TRUE(tile->hasFocus());
+        const QImage focused = grab();
+        int changed = 0;
+        for (int y = 0; y < plain.height(); ++y)
+            for (int x = 0; x < plain.width(); ++x) {
+                const QColor a = plain.pixelColor(x, y);
+                const QColor b = focused.pixelColor(x, y);
+                if (qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue()) > 120)
+                    ++changed;
+            }
+        EXPECT_GT(changed, plain.width()) << "a line of clearly other colour round the preview";
+    }
+    QvInputModality::instance()->setKeyboardNavigationActive(false);
 }
 
 TEST_F(DialogViewTest, ClosingAsksThroughTheDiscardDialogOnlyWithEdits)
