@@ -34,7 +34,6 @@ struct BenchmarkState : BenchmarkServices {
 };
 using Context = std::shared_ptr<BenchmarkState>;
 
-// Waits until the calendar's state passes `test`, looking at the current state first.
 QCoro::Task<> awaitState(QPointer<CalendarController> calendar, std::function<bool(const CalendarState&)> test)
 {
     QElapsedTimer waited;
@@ -264,6 +263,12 @@ QCoro::Task<DevAnswer> runBenchmarkNow(Context context, DevParams params)
 }
 
 } // namespace
+
+QCoro::Task<> waitForCalendarState(CalendarController* calendar, std::function<bool(const CalendarState&)> test)
+{
+    QCoro::Task<> waiting = awaitState(QPointer<CalendarController>(calendar), std::move(test));
+    co_await waiting;
+}
 
 ResidentMemory residentMemory()
 {

@@ -26,6 +26,11 @@ struct BenchmarkServices {
 // Starts writing "bench.json" (without waiting) and registers "bench" behind the guard.
 void startBenchmark(DevExtensionRegistry& registry, BenchmarkServices services);
 
+struct CalendarState;
+// The current state when it passes `test`, else the first later one that does; throws after
+// 20 s, or when the calendar goes away.
+QCoro::Task<> waitForCalendarState(CalendarController* calendar, std::function<bool(const CalendarState&)> test);
+
 // The process's current and peak resident memory in bytes (0 when unreadable).
 struct ResidentMemory {
     qint64 currentBytes = 0;

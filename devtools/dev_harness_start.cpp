@@ -6,7 +6,10 @@
 #include "app/window/qv_window.h"
 #include "calendar/state/calendar_controller.h"
 #include "calendar/window/calendar_window.h"
+#include "app/clock/clock_service.h"
 #include "devtools/benchmark.h"
+#include "devtools/calendar_extensions.h"
+#include "events/clock.h"
 #include "devtools/dev_harness.h"
 #include "devtools/frame_clock.h"
 #include "devtools/grid_drag.h"
@@ -64,8 +67,14 @@ void startDevHarness(ServiceRegistry& services, HostConnection& host,
         CalendarWindow* screen = mainWindow ? mainWindow->findChild<CalendarWindow*>() : nullptr;
         return screen ? &screen->calendar() : nullptr;
     };
-    registerInputDevExtensions(registry);
-    registerGridDragDevExtension(registry, calendar);
+    CalendarDevServices calendarServices;
+    calendarServices.window = [mainWindow]() -> CalendarWindow* {
+        return mainWindow ? mainWindow->findChild<CalendarWindow*>() : nullptr;
+    };
+    calendarServices.clock = [&services] { return services.get<Clock>(); };
+    calendarServices.clockService = [&services] { return services.get<ClockService>(); };
+    calendarServices.frames = frameClock;
+    registerCalendarDevExtensions(registry, std::move(calendarServices));
     if (stopwatch && frameClock) {
         BenchmarkServices bench;
         bench.config = *config;
@@ -75,6 +84,8 @@ void startDevHarness(ServiceRegistry& services, HostConnection& host,
         bench.search = [&services] { return services.get<SearchEventsUseCase>(); };
         startBenchmark(registry, std::move(bench));
     }
+    registerInputDevExtensions(registry);
+    registerGridDragDevExtension(registry, calendar);
 
     auto* server = new DevRpcServer(registry, QCoreApplication::instance());
     if (!server->listen(config->socketPath)) {

@@ -65,6 +65,11 @@ QCoro::Task<DevAnswer> drag(std::function<CalendarController*()> calendars, DevP
     const QPointer<CalendarController> calendar = calendars();
     if (!calendar)
         co_return devErrorAnswer(QStringLiteral("sem a janela"));
+    // The points are read from a settled layout.
+    QCoro::Task<> settling = pumpDevFrames(4);
+    co_await settling;
+    if (!calendar)
+        co_return devErrorAnswer(QStringLiteral("sem a janela"));
     const CalendarState state = calendar->state();
     // Every point is known before any event is sent: a drag that cannot be made sends nothing.
     QPointF grab;
@@ -122,8 +127,14 @@ QCoro::Task<DevAnswer> drag(std::function<CalendarController*()> calendars, DevP
     QCoro::Task<> dragging = simulateDevPointerGesture(std::move(gesture));
     co_await dragging;
     co_await QCoro::sleepFor(300ms);
-    QCoro::Task<> settling = pumpDevFrames(16);
-    co_await settling;
+    QCoro::Task<> afterwards = pumpDevFrames(16);
+    co_await afterwards;
+    // A busy machine may take longer to save and reload than the settle time; a drop that was
+    // not cancelled is given up to 5 s more before "savedMs" says nothing was saved.
+    QElapsedTimer extra;
+    extra.start();
+    while (!*saved && !devFlag(params, QStringLiteral("escape")) && extra.elapsed() < 5000)
+        co_await QCoro::sleepFor(10ms);
     QObject::disconnect(listening);
     co_return devJsonAnswer({{QStringLiteral("path"), QJsonArray{pointJson(grab), pointJson(drop)}},
                              {QStringLiteral("savedMs"), *saved ? QJsonValue(**saved) : QJsonValue()}});

@@ -156,6 +156,8 @@ public:
     bool isStarted() const { return started_; }
     ClockNotifier<ClockDay>& dayNotifier() { return dayNotifier_; }
     ClockNotifier<FloatingDateTime>& minuteNotifier() { return minuteNotifier_; }
+    // The time-zone name read last ("" before the first read or when the system gave none).
+    QString zoneName() const { return lastZone_.value_or(QString()); }
     // Today's date (the local midnight) of the day notifier.
     FloatingDateTime today() const { return dayNotifier_.value().date; }
 

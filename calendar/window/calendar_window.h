@@ -134,6 +134,7 @@ public:
 
     CalendarScreenState& screen() { return *screen_; }
     CalendarController& calendar() { return *services_.screen.calendar; }
+    SearchController* searchController() const { return services_.search.get(); }
     MainWindowLayout* paneLayout() const { return layout_; }
     // The window's Tab stops in Tab order: the title bar and the header, the sidebar, the
     // calendar, then the side panel, each in reading order; scroll areas and the menu bar

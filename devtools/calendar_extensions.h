@@ -1,0 +1,35 @@
+#pragma once
+// The calendar group: reads the main window's calendar and drives it (view, date, steps,
+// selection, search), each driving call answering the state once the calendar shows the result
+// and the next frame is drawn.
+#include "devtools/dev_harness.h"
+#include "events/floating_time.h"
+
+#include <QJsonObject>
+#include <functional>
+#include <memory>
+
+namespace orvanta {
+
+class CalendarWindow;
+class Clock;
+class ClockService;
+class DevFrameClock;
+
+struct CalendarDevServices {
+    std::function<CalendarWindow*()> window; // the calendar screen; null while there is none
+    std::function<std::shared_ptr<Clock>()> clock;
+    std::function<std::shared_ptr<ClockService>()> clockService;
+    DevFrameClock* frames = nullptr;
+};
+
+// The calendar state as the group answers it (calendar keys null without the calendar screen).
+QJsonObject calendarDevState(const CalendarDevServices& services);
+
+// "ISO-8601 with milliseconds, no zone": 2024-05-01T09:30:00.000.
+QString devIsoText(FloatingDateTime t);
+
+// Registers "state", "view", "goto", "move", "select" and "search", each behind the guard.
+void registerCalendarDevExtensions(DevExtensionRegistry& registry, CalendarDevServices services);
+
+} // namespace orvanta

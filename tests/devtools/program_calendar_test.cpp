@@ -1,0 +1,131 @@
+// The calendar group in the real program through orvanta-devctl: the state it answers, views,
+// steps, dates, selecting the day's first timed event and searching.
+#include "bench/calendar/bench_calendar_file.h"
+#include "events/floating_time.h"
+#include "tests/devtools/running_program.h"
+
+#include <QDate>
+#include <QJsonArray>
+#include <gtest/gtest.h>
+
+namespace {
+
+using orvanta::testing::DevctlOutcome;
+using orvanta::testing::RunningProgram;
+
+constexpr std::int64_t hour = 3600;
+
+class DeveloperCalendarTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        today = QDate::currentDate();
+        program = new RunningProgram({}, [](const QString& home) {
+            const std::int64_t midnight =
+                orvanta::floatingSeconds(orvanta::floatingDateTime(today.year(), today.month(), today.day()));
+            // Today: an all-day event first in the list, then 09:00 and 14:00.
+            orvanta::bench::writeCalendar(home + QStringLiteral("/data/orvanta/orvanta.sqlite"),
+                                          {orvanta::bench::Row{true, midnight, midnight},
+                                           orvanta::bench::Row{false, midnight + 14 * hour, midnight + 15 * hour},
+                                           orvanta::bench::Row{false, midnight + 9 * hour, midnight + 10 * hour}});
+        });
+    }
+    static void TearDownTestSuite()
+    {
+        delete program;
+        program = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(program->ready()) << program->output().constData(); }
+
+    static QJsonObject call(const QStringList& words)
+    {
+        const DevctlOutcome outcome = program->devctl(words);
+        EXPECT_EQ(outcome.exitCode, 0) << words.join(QLatin1Char(' ')).toStdString() << ": "
+                                       << QJsonDocument(outcome.answer).toJson().constData();
+        return outcome.answer;
+    }
+    static QString iso(const QDate& date) { return date.toString(Qt::ISODate) + QStringLiteral("T00:00:00.000"); }
+
+    static inline RunningProgram* program = nullptr;
+    static inline QDate today;
+};
+
+TEST_F(DeveloperCalendarTest, StateAnswersTheCalendarAndTheClock)
+{
+    const QJsonObject state = call({QStringLiteral("state")});
+    EXPECT_EQ(state.value(QStringLiteral("status")).toString(), QStringLiteral("ready"));
+    EXPECT_EQ(state.value(QStringLiteral("view")).toString(), QStringLiteral("week"));
+    EXPECT_EQ(state.value(QStringLiteral("today")).toString(), iso(today));
+    EXPECT_EQ(state.value(QStringLiteral("events")).toInt(), 3);
+    EXPECT_FALSE(state.value(QStringLiteral("agendaEmpty")).toBool(true));
+    EXPECT_TRUE(state.value(QStringLiteral("selected")).isNull());
+    const QJsonArray period = state.value(QStringLiteral("period")).toArray();
+    ASSERT_EQ(period.size(), 2);
+    EXPECT_EQ(QDate::fromString(period.at(0).toString().left(10), Qt::ISODate)
+                  .daysTo(QDate::fromString(period.at(1).toString().left(10), Qt::ISODate)),
+              7);
+    EXPECT_EQ(state.value(QStringLiteral("search")).toObject().value(QStringLiteral("status")).toString(), QStringLiteral("idle"));
+    EXPECT_EQ(state.value(QStringLiteral("watcherToday")).toString(), iso(today));
+    EXPECT_TRUE(state.value(QStringLiteral("now")).toString().startsWith(today.toString(Qt::ISODate)));
+    EXPECT_TRUE(state.value(QStringLiteral("gridOffset")).isDouble());
+}
+
+TEST_F(DeveloperCalendarTest, ViewsStepsAndDatesAnswerWhatTheCalendarShows)
+{
+    QJsonObject state = call({QStringLiteral("view"), QStringLiteral("name=month")});
+    EXPECT_EQ(state.value(QStringLiteral("view")).toString(), QStringLiteral("month"));
+    EXPECT_TRUE(state.value(QStringLiteral("gridOffset")).isNull());
+
+    state = call({QStringLiteral("move"), QStringLiteral("delta=-2")});
+    EXPECT_EQ(state.value(QStringLiteral("anchor")).toString(), iso(today.addMonths(-2)));
+
+    state = call({QStringLiteral("view"), QStringLiteral("name=Mês")}); // not a month name: week
+    EXPECT_EQ(state.value(QStringLiteral("view")).toString(), QStringLiteral("week"));
+
+    state = call({QStringLiteral("goto"), QStringLiteral("date=2025-01-15T10:00")});
+    EXPECT_EQ(state.value(QStringLiteral("anchor")).toString(), QStringLiteral("2025-01-15T00:00:00.000"));
+    // The same date again still loads (and answers).
+    state = call({QStringLiteral("goto"), QStringLiteral("data=2025-01-15")});
+    EXPECT_EQ(state.value(QStringLiteral("status")).toString(), QStringLiteral("ready"));
+
+    state = call({QStringLiteral("move")}); // one period forward
+    EXPECT_EQ(state.value(QStringLiteral("anchor")).toString(), QStringLiteral("2025-01-22T00:00:00.000"));
+
+    const DevctlOutcome bad = program->devctl({QStringLiteral("goto"), QStringLiteral("date=soon")});
+    EXPECT_EQ(bad.exitCode, 1);
+    call({QStringLiteral("goto"), QStringLiteral("date=") + today.toString(Qt::ISODate)});
+}
+
+TEST_F(DeveloperCalendarTest, SelectWithoutParametersOpensTheDaysFirstTimedEvent)
+{
+    call({QStringLiteral("goto"), QStringLiteral("date=") + today.toString(Qt::ISODate)});
+    const QJsonObject state = call({QStringLiteral("select")});
+    const QJsonObject selected = state.value(QStringLiteral("selected")).toObject();
+    EXPECT_EQ(selected.value(QStringLiteral("id")).toInt(), 3); // 09:00 comes before 14:00; the all-day one is skipped
+    EXPECT_EQ(selected.value(QStringLiteral("start")).toString(), today.toString(Qt::ISODate) + QStringLiteral("T09:00:00.000"));
+    EXPECT_EQ(selected.value(QStringLiteral("title")).toInt(), QStringLiteral("Reunião de equipe 2").size());
+    EXPECT_TRUE(state.value(QStringLiteral("panelOpen")).toBool());
+
+    const QJsonObject byId = call({QStringLiteral("select"), QStringLiteral("id=2")});
+    EXPECT_EQ(byId.value(QStringLiteral("selected")).toObject().value(QStringLiteral("id")).toInt(), 2);
+
+    const DevctlOutcome missing = program->devctl({QStringLiteral("select"), QStringLiteral("id=42")});
+    EXPECT_EQ(missing.exitCode, 1);
+}
+
+TEST_F(DeveloperCalendarTest, SearchWaitsForItsResultsAndBlankTextAnswersAtOnce)
+{
+    QJsonObject state = call({QStringLiteral("search"), QStringLiteral("q=equipe+1")});
+    const QJsonObject search = state.value(QStringLiteral("search")).toObject();
+    EXPECT_EQ(search.value(QStringLiteral("query")).toString(), QStringLiteral("equipe 1"));
+    EXPECT_EQ(search.value(QStringLiteral("status")).toString(), QStringLiteral("ready"));
+    EXPECT_EQ(search.value(QStringLiteral("results")).toInt(), 1);
+    EXPECT_TRUE(state.value(QStringLiteral("ms")).isDouble());
+
+    state = call({QStringLiteral("search"), QStringLiteral("q=+++")});
+    // A blank query resets the search at once: nothing is searched for.
+    EXPECT_EQ(state.value(QStringLiteral("search")).toObject().value(QStringLiteral("status")).toString(), QStringLiteral("idle"));
+    EXPECT_EQ(state.value(QStringLiteral("search")).toObject().value(QStringLiteral("results")).toInt(-1), 0);
+}
+
+} // namespace
