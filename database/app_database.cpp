@@ -5,6 +5,7 @@
 #include "engine/type_names.h"
 #include "platform/app_directories.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -45,6 +46,29 @@ QObject* resumeContextForThisThread() {
 void postResume(QObject* receiver, std::function<void()> resume) {
     QMetaObject::invokeMethod(receiver, std::move(resume), Qt::QueuedConnection);
 }
+
+namespace {
+// Per thread: a caller is answered on the thread it awaits on.
+thread_local int callsAwaitingAnswer = 0;
+} // namespace
+
+void databaseCallStarted() { ++callsAwaitingAnswer; }
+void databaseCallAnswered() { --callsAwaitingAnswer; }
+
+} // namespace detail
+
+bool finishDatabaseCalls(std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    // An answered caller may issue the next call at once: the count is read again each turn.
+    while (detail::callsAwaitingAnswer > 0) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+        if (detail::callsAwaitingAnswer > 0) QThread::msleep(1);
+    }
+    return true;
+}
+
+namespace detail {
 
 std::vector<TableUpdate> takeConnectionAnnouncements(SqlConnection& connection) {
     return connection.takeAnnouncements();

@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <chrono>
 #include <coroutine>
 #include <exception>
 #include <functional>
@@ -29,6 +30,12 @@ class SqlConnection;
 QString databaseDirectory();
 // databaseDirectory() + "/orvanta.sqlite"
 QString databaseFile();
+
+// Runs the event loop (without user input) until every database call in flight has answered
+// its caller, or `limit` has passed; returns whether all answered. For the end of the process,
+// while the services are still there: an answer posted after the event loop's last turn is never
+// delivered, and its caller stays suspended for good.
+bool finishDatabaseCalls(std::chrono::milliseconds limit);
 
 class AppDatabase : public QObject {
     Q_OBJECT
@@ -92,6 +99,9 @@ namespace detail {
 // The object in the awaiting thread through which a finished job resumes its coroutine.
 QObject* resumeContextForThisThread();
 void postResume(QObject* receiver, std::function<void()> resume);
+// Counts the calls whose caller waits for an answer (see finishDatabaseCalls).
+void databaseCallStarted();
+void databaseCallAnswered();
 
 // Awaits one job on the database worker. The database context current when it suspends (or the
 // one given) is restored while the awaiting coroutine runs again.
@@ -126,10 +136,12 @@ public:
                 updates_ = takeAnnouncements(*connection);
             }
             postResume(receiver, [this, handle] {
+                databaseCallAnswered();
                 DbContextScope scope(*resumeContext_);
                 handle.resume();
             });
         };
+        databaseCallStarted();
         auto worker = database_->worker();
         if (mode_ == Mode::beginsTransaction) {
             inTransaction_ = true;

@@ -4,6 +4,7 @@
 #include "app/host/host_connection.h"
 #include "app/startup/service_registry.h"
 #include "app/startup/shell_log.h"
+#include "database/app_database.h"
 #include "engine/engine_context.h"
 #include "platform/app_directories.h"
 
@@ -18,6 +19,9 @@
 #endif
 
 namespace {
+
+// How long quitting waits for the database to answer what was asked before.
+constexpr std::chrono::milliseconds kFinishDatabaseCallsLimit{2000};
 
 QCoro::Task<> startApplication(std::shared_ptr<orvanta::ApplicationStartupSteps> steps)
 {
@@ -65,9 +69,13 @@ extern "C" Q_DECL_EXPORT int orvanta_app_main(orvanta::EngineContext* context)
 #endif
     auto steps = std::make_shared<orvanta::ApplicationStartupSteps>(registry, host);
     // The root stops before the services it uses are destroyed, while the event loop still runs.
+    // Database calls in flight (start-up reads when the app quits at once) answer their callers
+    // first, and those the stop makes, before the database goes with the services.
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, QCoreApplication::instance(),
                      [steps, &registry] {
+                         orvanta::finishDatabaseCalls(kFinishDatabaseCallsLimit);
                          steps->shutDown();
+                         orvanta::finishDatabaseCalls(kFinishDatabaseCallsLimit);
                          registry.clear();
                      });
     startApplication(steps);

@@ -21,6 +21,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <future>
+#include <thread>
 #include <QDir>
 #include "database/database_worker.h"
 #include "tests/support/test_support.h"
@@ -519,6 +520,38 @@ QCoro::Task<void> insertMeta(AppDatabase& db, QString key) {
 }
 
 } // namespace
+
+QCoro::Task<> readTwice(AppDatabase& db, int* finished) {
+    QCoro::Task<std::vector<SqlRow>> first = db.select(QStringLiteral("SELECT 1"));
+    co_await first;
+    QCoro::Task<std::vector<SqlRow>> second = db.select(QStringLiteral("SELECT 2"));
+    co_await second;
+    ++*finished;
+}
+
+// What quitting does before the services go: the calls in flight answer their callers, and so
+// do the calls those callers make next, within the limit given.
+TEST_F(DatabaseFileTest, FinishingTheCallsInFlightAnswersEveryCallerWithinTheLimit) {
+    AppDatabase db(path());
+    EXPECT_TRUE(finishDatabaseCalls(std::chrono::milliseconds(0))) << "nothing in flight";
+
+    int finished = 0;
+    QCoro::Task<> a = readTwice(db, &finished);
+    QCoro::Task<> b = readTwice(db, &finished);
+    EXPECT_EQ(finished, 0);
+    EXPECT_TRUE(finishDatabaseCalls(std::chrono::seconds(30)));
+    EXPECT_EQ(finished, 2);
+
+    // A call that takes longer than the limit: the wait ends unfinished, and a longer one finishes it.
+    QCoro::Task<int> slow = db.run<int>([](SqlConnection&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        return 1;
+    });
+    EXPECT_FALSE(finishDatabaseCalls(std::chrono::milliseconds(20)));
+    EXPECT_FALSE(slow.isReady());
+    EXPECT_TRUE(finishDatabaseCalls(std::chrono::seconds(30)));
+    EXPECT_TRUE(slow.isReady());
+}
 
 TEST_F(DatabaseFileTest, StatementsFromOutsideWaitForTheCommit) {
     AppDatabase db(path());
