@@ -55,13 +55,15 @@ TEST_F(AppStartupAi, InterpretWithAiReachesThePanelThroughTheDictationController
     EXPECT_TRUE(interpreting->hasInterpretAction());
 
     // Without a provider the gate offers no interpretation: the menu item is disabled.
-    const auto interpretItem = [&] {
+    // A copy: the entries it is found in go when the lambda returns.
+    const auto interpretItem = [&]() -> std::optional<MenuItemSpec> {
         std::vector<MenuEntry> all;
         for (const MenuSpec& menu : calendar->menuBar()->spec().menus)
             all.push_back(MenuEntry(menu));
-        return findItem(all, QStringLiteral("Interpret with AI"));
+        const MenuItemSpec* found = findItem(all, QStringLiteral("Interpret with AI"));
+        return found ? std::optional<MenuItemSpec>(*found) : std::nullopt;
     };
-    ASSERT_NE(interpretItem(), nullptr);
+    ASSERT_TRUE(interpretItem().has_value());
     EXPECT_FALSE(interpretItem()->onSelected);
     EXPECT_FALSE(registry_.get<AiGate>()->state().parseEvent);
 
