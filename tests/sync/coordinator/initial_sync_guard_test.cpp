@@ -54,12 +54,15 @@ protected:
     KeepAwakeService keepAwake{messenger.app()};
     LongTaskRunner longTasks{keepAwake};
     std::shared_ptr<StatusFeedDouble> feed = std::make_shared<StatusFeedDouble>();
-    // Every test ends with no first sync guarded, so no long task outlives the runner.
+    // Every test ends with no first sync guarded, so no long task outlives the runner; the guard
+    // goes first, and the long task hears the host's last answer before the test ends.
     void TearDown() override
     {
         if (guardPtr)
             EXPECT_FALSE(guardPtr->busy());
+        guardPtr.reset();
         EXPECT_TRUE(activityEnded());
+        testing::waitPastTimers(std::chrono::milliseconds(0));
     }
 
     std::unique_ptr<InitialSyncGuard> guardPtr;
@@ -175,6 +178,8 @@ TEST_F(InitialSyncGuardTest, WithoutAHostActivityTheGuardStillMarksTheFirstSync)
     feed->publish(SyncState::idle);
     EXPECT_FALSE(plain.busy());
     EXPECT_EQ(plain.lastDoneUserId(), QStringLiteral("ana"));
+    // The long task hears that no handler answers, and ends, before what it uses goes.
+    testing::waitPastTimers(std::chrono::milliseconds(0));
 }
 
 } // namespace
