@@ -161,12 +161,14 @@ public:
         waitForTask(engine->start());
         settle();
     }
-    // Waits until no run is under way and no queued step is left.
+    // Waits until no run is under way, no queued step is left and every database call made (the
+    // clock's state written after a run, say) has answered: the device may go after it.
     void settle()
     {
         waitUntil([this] { return !engine->runInFlight(); }, 20000);
         QCoreApplication::processEvents();
         waitUntil([this] { return !engine->runInFlight(); }, 20000);
+        EXPECT_TRUE(finishDatabaseCalls(std::chrono::seconds(20)));
     }
     void sync() { waitForTask(engine->requestSync()); }
 
