@@ -16,17 +16,22 @@ inline void writeAiScenes(const QString& name, QSize size, const std::function<v
     for (int t = 0; t < 2; ++t) {
         const KitTheme& theme = themes[t];
         for (double dpr : {1.0, 2.0}) {
-            auto window = themedWindow(theme, size);
-            fill(window.get());
-            for (QWidget* child : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-                if (!child->testAttribute(Qt::WA_WState_ExplicitShowHide))
-                    child->show();
-            for (int i = 0; i < 3; ++i)
-                QApplication::processEvents();
-            const QImage image = grabControl(window.get(), dpr);
-            const QString path = screenshotDir(QStringLiteral("ai")) +
-                QStringLiteral("/%1-%2%3.png").arg(name, QLatin1String(theme.name), dpr > 1 ? QStringLiteral("@2x") : QString());
-            EXPECT_TRUE(image.save(path)) << path.toStdString();
+            {
+                auto window = themedWindow(theme, size);
+                fill(window.get());
+                for (QWidget* child : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                    if (!child->testAttribute(Qt::WA_WState_ExplicitShowHide))
+                        child->show();
+                for (int i = 0; i < 3; ++i)
+                    QApplication::processEvents();
+                const QImage image = grabControl(window.get(), dpr);
+                const QString path = screenshotDir(QStringLiteral("ai")) +
+                    QStringLiteral("/%1-%2%3.png").arg(name, QLatin1String(theme.name), dpr > 1 ? QStringLiteral("@2x") : QString());
+                EXPECT_TRUE(image.save(path)) << path.toStdString();
+            }
+            // What a scene awaits (a dialog's answer) ends with its window, on the next turn of
+            // the event loop: the scene's coroutines finish here, not never.
+            QApplication::processEvents();
         }
     }
     setPlatformAnimationsDisabled(false);
