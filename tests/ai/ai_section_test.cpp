@@ -49,7 +49,9 @@ public:
     QHash<QString, QString> values;
     std::optional<KeychainError> failure;
     bool silent = false; // changes wait, as a keyring behind an unlock prompt, until released
-    QObject release;
+    // A signal of its own: QCoro's queued wait for QObject::objectNameChanged binds its private
+    // tag to a null reference.
+    testing::ReadGate release;
 
     QCoro::Task<std::optional<QString>> read(QString key) override
     {
@@ -61,7 +63,7 @@ public:
     QCoro::Task<> write(QString key, QString value) override
     {
         if (silent) {
-            auto waiting = qCoro(&release, &QObject::objectNameChanged);
+            auto waiting = qCoro(&release, &testing::ReadGate::released);
             co_await waiting;
         }
         if (failure)
@@ -218,6 +220,8 @@ TEST_F(AiSectionTest, ASkeletonStandsInUntilTheSettingsAreRead)
     ASSERT_NE(stack, nullptr);
     EXPECT_EQ(stack->currentWidget()->objectName(), "settings-ai-loading");
     EXPECT_FALSE(visible("settings-ai-enabled"));
+    // Held no more: a read of the key made after the release does not wait for another one.
+    prefs.backend->heldKeys.clear();
     emit prefs.backend->gate.released();
     ASSERT_TRUE(waitUntil([&] { return controller->loaded(); }));
     settle();
@@ -304,7 +308,7 @@ TEST_F(AiSectionTest, AddingWaitsUntilTheKeyringIsKnownToWork)
 
     // The keyring answers: adding is offered.
     keychain->silent = false;
-    keychain->release.setObjectName("answered");
+    emit keychain->release.released();
     ASSERT_TRUE(waitUntil([&] { return controller->vaultStatus().has_value(); }));
     settle();
     EXPECT_TRUE(find<QvButton>("settings-ai-add-provider")->hasOnPressed());
