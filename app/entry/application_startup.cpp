@@ -4,6 +4,12 @@
 #include "sync/ui/account_actions.h"
 #include "sync/ui/account_ui_services.h"
 #include "sync/ui/sign_in_dialog.h"
+#include "sync/ui/account_card.h"
+#include "sync/ui/main_status_bar.h"
+#include "sync/account/avatar_cache.h"
+#include "calendar/window/key_bindings.h"
+#include "events/clock.h"
+#include "reminders/notification_state.h"
 #include <QTimer>
 #include "calendar/state/calendar_inputs.h"
 #include "events/occurrences.h"
@@ -645,8 +651,41 @@ void ApplicationStartupSteps::attachWindowCommands(CalendarWindow* calendar, Bac
     };
     QObject::connect(gate.get(), &AiGate::stateChanged, calendar, &CalendarWindow::refreshCommands);
     attachAccountCommands(commands, calendar, backups);
+    attachAccountViews(calendar);
     QObject::connect(backups, &BackupEntryPoints::busyChanged, calendar, &CalendarWindow::refreshCommands);
     calendar->setAppCommands(std::move(commands));
+}
+
+void ApplicationStartupSteps::attachAccountViews(CalendarWindow* calendar)
+{
+    // The account card at the bottom of the sidebar and the status bar under the calendar, each
+    // with its own status view.
+    if (!registry_.isRegistered<AccountActions>())
+        return;
+    std::function<FloatingDateTime()> now;
+    if (registry_.isRegistered<Clock>()) {
+        const std::shared_ptr<Clock> clock = registry_.get<Clock>();
+        now = [clock] { return clock->now(); };
+    }
+    AccountCardServices card;
+    card.actions = registry_.get<AccountActions>();
+    if (registry_.isRegistered<AvatarCache>())
+        card.avatars = registry_.get<AvatarCache>();
+    card.signIn = signInDialogServices(registry_);
+    card.onOpenAccount = [this] { openSettings(SettingsSectionId::account); };
+    card.onOpenSettings = [this] { openSettings(SettingsSectionId::appearance); };
+    card.syncNowShortcut = mainShortcut(MainIntent::syncNow);
+    card.settingsShortcut = mainShortcut(MainIntent::openSettings);
+    card.now = now;
+    calendar->setAccountCard(new AccountCard(std::move(card)));
+
+    MainStatusBarServices bar;
+    bar.actions = registry_.get<AccountActions>();
+    if (registry_.isRegistered<NotificationStateController>())
+        bar.notifications = registry_.get<NotificationStateController>();
+    bar.onOpenAccount = [this] { openSettings(SettingsSectionId::account); };
+    bar.now = now;
+    calendar->setStatusBar(new MainStatusBar(std::move(bar)));
 }
 
 void ApplicationStartupSteps::attachAccountCommands(WindowAppCommands& commands, CalendarWindow* calendar,

@@ -128,6 +128,7 @@ private:
     // Dictation in the event panel and the window's dictation command.
     void attachDictation(EventPanel* panel);
     void attachAccountCommands(WindowAppCommands& commands, CalendarWindow* calendar, QWidget* context);
+    void attachAccountViews(CalendarWindow* calendar);
 
     ServiceRegistry& registry_;
     std::shared_ptr<HostConnection> host_;

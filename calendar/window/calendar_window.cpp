@@ -463,6 +463,19 @@ bool CalendarWindow::sidebarShown() const
                            services_.screen.calendar->state().inspectorOpen, width(), screen_->sidebarForced());
 }
 
+void CalendarWindow::setAccountCard(QWidget* card)
+{
+    sidebarPane_->setNotices(card);
+}
+
+void CalendarWindow::setStatusBar(QWidget* bar)
+{
+    delete statusBar_;
+    statusBar_ = bar;
+    if (auto* column = qobject_cast<QVBoxLayout*>(content_->layout()); column && bar)
+        column->addWidget(bar);
+}
+
 void CalendarWindow::toggleSidebar()
 {
     const bool shown = sidebarShown();

@@ -172,6 +172,11 @@ public:
     // Whether the sidebar is shown now, and the sidebar command (button, menu, shortcut).
     bool sidebarShown() const;
     void toggleSidebar();
+    // The account card at the bottom of the sidebar, and the status bar under the calendar (the
+    // window takes them).
+    void setAccountCard(QWidget* card);
+    void setStatusBar(QWidget* bar);
+    QWidget* statusBar() const { return statusBar_; }
 
     // Occurrence operations the views call.
     QCoro::Task<> openOccurrence(EventOccurrence occurrence);
@@ -290,6 +295,7 @@ private:
     int renderedWidth_ = -1;
     QvMenuBar* menuBar_ = nullptr;
     QvShortcutScope* scope_ = nullptr;
+    QPointer<QWidget> statusBar_;
     WindowAppCommands app_;
     bool textInputFocused_ = false;
     QString menuSignature_;

@@ -31,6 +31,11 @@ private:
 
 } // namespace
 
+std::shared_ptr<SyncStatusFeed> portStatusFeed(AccountSyncPort& port)
+{
+    return std::make_shared<PortStatusFeed>(&port);
+}
+
 ServiceAccountSyncPort::ServiceAccountSyncPort(std::shared_ptr<AccountService> account, QObject* parent)
     : AccountSyncPort(parent), account_(std::move(account))
 {
@@ -47,7 +52,7 @@ SyncStatus ServiceAccountSyncPort::status() const
 std::shared_ptr<SyncStatusFeed> ServiceAccountSyncPort::statusFeed()
 {
     if (!feed_)
-        feed_ = std::make_shared<PortStatusFeed>(this);
+        feed_ = portStatusFeed(*this);
     return feed_;
 }
 

@@ -43,6 +43,9 @@ signals:
     void initialSyncChanged();
 };
 
+// The port's statuses as a feed for the status views (a new status on every statusChanged).
+std::shared_ptr<SyncStatusFeed> portStatusFeed(AccountSyncPort& port);
+
 // The port over the account service alone: signed in reads as idle and never synced, signed out
 // as signed out; a sign-out and a deletion go straight to the service.
 class ServiceAccountSyncPort final : public AccountSyncPort {

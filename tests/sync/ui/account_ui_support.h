@@ -54,7 +54,7 @@ public:
 
     SyncStatus status() const override { return current; }
     bool initialSyncBusy() const override { return firstSync; }
-    std::shared_ptr<SyncStatusFeed> statusFeed() override { return nullptr; } // not followed by these tests
+    std::shared_ptr<SyncStatusFeed> statusFeed() override { return portStatusFeed(*this); }
     void setStatus(SyncStatus status)
     {
         current = status;

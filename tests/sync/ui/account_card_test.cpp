@@ -1,0 +1,246 @@
+// The sidebar's account card and the status bar against the local cloud server: the signed-out
+// invitation, the name and the one-line sync state through the main window's status view, the
+// first-sync text, the account menu by sync state, the status bar's notices and sync item, and
+// pictures of both, light and dark.
+#include "sync/ui/account_card.h"
+
+#include "design/lists/qv_list_rows.h"
+#include "events/clock.h"
+#include "l10n/app_localizations.h"
+#include "l10n/locale.h"
+#include "l10n/veradyne_sync_localizations.h"
+#include "sync/coordinator/home_sync_status_controller.h"
+#include "sync/ui/account_avatar.h"
+#include "sync/ui/main_status_bar.h"
+#include "tests/support/task_wait.h"
+#include "tests/sync/ui/account_ui_support.h"
+
+#include <gtest/gtest.h>
+
+namespace orvanta {
+namespace {
+
+using testing::AccountUiHarness;
+using testing::settle;
+using testing::waitForTask;
+using testing::waitUntil;
+
+QStringList labels(const std::vector<MenuEntry>& items)
+{
+    QStringList out;
+    for (const MenuEntry& e : items)
+        out << (e.isDivider() ? QStringLiteral("-") : e.item()->label);
+    return out;
+}
+
+class AccountCardTest : public ::testing::TestWithParam<OvBrightness> {
+protected:
+    void SetUp() override { ASSERT_TRUE(h.start(GetParam(), {320, 200})); }
+    void TearDown() override
+    {
+        if (auto* layer = QvOverlayLayer::existing(h.window.get()))
+            layer->popAll();
+        card.reset();
+        bar.reset();
+        settle();
+        EXPECT_TRUE(waitUntil([] { return SignInDialogState::openCount() == 0; }));
+    }
+    AccountCard* openCard()
+    {
+        AccountCardServices services;
+        services.actions = h.actions;
+        services.signIn.account = h.account;
+        services.signIn.provider = h.google;
+        services.onOpenAccount = [this] { ++accountOpened; };
+        services.onOpenSettings = [this] { ++settingsOpened; };
+        services.now = [this] { return now; };
+        services.timers = timers;
+        card.reset(new AccountCard(services, h.window.get()));
+        card->setGeometry(8, 8, 260, card->sizeHint().height());
+        card->show();
+        settle();
+        return card.get();
+    }
+    MainStatusBar* openBar()
+    {
+        MainStatusBarServices services;
+        services.actions = h.actions;
+        services.onOpenAccount = [this] { ++accountOpened; };
+        services.now = [this] { return now; };
+        services.timers = timers;
+        bar.reset(new MainStatusBar(services, h.window.get()));
+        bar->setGeometry(0, 160, 320, bar->sizeHint().height());
+        bar->show();
+        settle();
+        return bar.get();
+    }
+    void setState(SyncState state, int pending = 0)
+    {
+        SyncStatus status;
+        status.state = state;
+        status.pending = pending;
+        h.port->setStatus(status);
+        settle();
+    }
+
+    AccountUiHarness h;
+    std::shared_ptr<testing::FakeTimers> timers = std::make_shared<testing::FakeTimers>();
+    FloatingDateTime now = SystemClock().now();
+    std::unique_ptr<AccountCard> card;
+    std::unique_ptr<MainStatusBar> bar;
+    int accountOpened = 0;
+    int settingsOpened = 0;
+};
+
+TEST_P(AccountCardTest, SignedOutTheCardInvitesToSignInAndTheBarSaysOnlyHere)
+{
+    openCard();
+    openBar();
+    EXPECT_FALSE(card->signedIn());
+    EXPECT_EQ(card->card()->objectName(), QStringLiteral("sidebar-account-card"));
+    EXPECT_EQ(card->card()->name(), QStringLiteral("Sign in to Veradyne"));
+    EXPECT_EQ(card->card()->detail(), std::nullopt);
+    EXPECT_EQ(card->card()->avatar(), nullptr);
+    ASSERT_EQ(bar->bar()->trailingLine()->items().size(), 1);
+    QvStatusItem* sync = bar->bar()->trailingLine()->items().first();
+    EXPECT_EQ(sync->entry().text, QStringLiteral("Only on this computer"));
+    EXPECT_FALSE(sync->hasOnPressed());
+    h.picture(QStringLiteral("card-and-bar-signed-out"));
+
+    card->card()->activate();
+    ASSERT_TRUE(waitUntil([&] { return h.dialog() && h.dialog()->title() == QStringLiteral("Sign in to Veradyne"); }));
+}
+
+TEST_P(AccountCardTest, SignedInTheCardShowsTheNameAndWhatTheStatusViewShows)
+{
+    h.signIn();
+    openCard();
+    openBar();
+    EXPECT_TRUE(card->signedIn());
+    EXPECT_EQ(card->card()->name(), QStringLiteral("Ana"));
+    ASSERT_NE(card->card()->avatar(), nullptr);
+    EXPECT_NE(qobject_cast<AccountAvatar*>(card->card()->avatar()), nullptr);
+    // All well: the status view shows nothing, so no detail and no sync item.
+    setState(SyncState::idle);
+    EXPECT_EQ(card->card()->detail(), std::nullopt);
+    EXPECT_TRUE(bar->bar()->trailingLine()->items().isEmpty());
+    // A problem shows at once, on both, and the bar's item opens the account.
+    setState(SyncState::offline);
+    EXPECT_EQ(card->card()->detail(), QStringLiteral("No connection. We will sync when it is back."));
+    ASSERT_EQ(bar->bar()->trailingLine()->items().size(), 1);
+    QvStatusItem* item = bar->bar()->trailingLine()->items().first();
+    EXPECT_EQ(item->entry().text, QStringLiteral("No connection. We will sync when it is back."));
+    EXPECT_EQ(item->entry().tooltip, item->entry().text);
+    EXPECT_TRUE(item->entry().live);
+    item->activate();
+    EXPECT_EQ(accountOpened, 1);
+    h.picture(QStringLiteral("card-and-bar-offline"));
+    // A run shows as syncing once it has lasted.
+    setState(SyncState::syncing);
+    timers->fire(HomeSyncStatusController::showDelay);
+    settle();
+    EXPECT_EQ(card->card()->detail(), QStringLiteral("Syncing…"));
+    // The first sync of the account: its own text, whatever the engine says.
+    h.port->setFirstSync(true);
+    setState(SyncState::error);
+    EXPECT_EQ(card->card()->detail(), QStringLiteral("Bringing in your account's events…"));
+    ASSERT_EQ(bar->bar()->trailingLine()->items().size(), 1);
+    EXPECT_EQ(bar->bar()->trailingLine()->items().first()->entry().text, QStringLiteral("Bringing in your account's events…"));
+    EXPECT_EQ(bar->bar()->trailingLine()->items().first()->entry().icon, OvIcons::reload);
+    h.picture(QStringLiteral("card-and-bar-first-sync"));
+
+    waitForTask(h.account->signOut());
+    settle();
+    EXPECT_FALSE(card->signedIn());
+    EXPECT_EQ(card->card()->name(), QStringLiteral("Sign in to Veradyne"));
+}
+
+TEST_P(AccountCardTest, TheMenuStartsWithWhatABlockedSyncNeeds)
+{
+    h.signIn();
+    openCard();
+    const QStringList usual = {"Sync now", "Account", "Settings", "-", "Sign out of this computer…"};
+    EXPECT_EQ(labels(card->menuItems()), usual);
+    setState(SyncState::accountSwitchPending);
+    EXPECT_EQ(labels(card->menuItems()), (QStringList{"Decide now", "-"} + usual));
+    setState(SyncState::needsUpdate);
+    EXPECT_EQ(labels(card->menuItems()), (QStringList{"Update Orvanta", "-"} + usual));
+    for (const MenuEntry& e : card->menuItems()) {
+        if (const MenuItemSpec* item = e.item()) {
+            EXPECT_TRUE(bool(item->onSelected)) << item->label.toStdString();
+        }
+    }
+
+    const std::vector<MenuEntry> items = card->menuItems();
+    items[2].item()->onSelected(); // Sync now
+    settle();
+    EXPECT_EQ(h.port->syncRequests, 1);
+    items[3].item()->onSelected(); // Account
+    items[4].item()->onSelected(); // Settings
+    EXPECT_EQ(accountOpened, 1);
+    EXPECT_EQ(settingsOpened, 1);
+    EXPECT_EQ(items[2].item()->icon, OvIcons::reload);
+    EXPECT_EQ(items[3].item()->icon, OvIcons::person);
+    EXPECT_EQ(items[4].item()->icon, OvIcons::settings2);
+    items[6].item()->onSelected(); // Sign out
+    EXPECT_TRUE(h.answer(QStringLiteral("Sign out on this computer?"), QStringLiteral("Stay")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, AccountCardTest, ::testing::Values(OvBrightness::light, OvBrightness::dark));
+
+TEST(StatusBarItems, NoticesAndTheSyncItemByState)
+{
+    const auto app = lookupAppLocalizations(Locale(QStringLiteral("en")));
+    const auto sync = lookupVeradyneSyncLocalizations(Locale(QStringLiteral("en")));
+    const FloatingDateTime now = SystemClock().now();
+    NotificationState off;
+    off.ready = true;
+    off.remindHere = false;
+    off.system = DesktopReminderSystem::linux;
+    NotificationState linux;
+    linux.ready = true;
+    linux.system = DesktopReminderSystem::linux;
+    NotificationState mac;
+    mac.ready = true;
+    mac.system = DesktopReminderSystem::macos;
+    NotificationState loading;
+    loading.system = DesktopReminderSystem::linux;
+    loading.remindHere = false;
+
+    int turnedOn = 0;
+    const StatusBarItems offItems = statusBarItems(*app, *sync, off, false, false, std::nullopt, now,
+                                                   [&] { ++turnedOn; }, {});
+    ASSERT_EQ(offItems.notices.size(), 1);
+    EXPECT_EQ(offItems.notices[0].text, QStringLiteral("Reminders on this computer are off. Turn on"));
+    EXPECT_EQ(offItems.notices[0].tooltip, offItems.notices[0].text);
+    EXPECT_EQ(offItems.notices[0].icon, OvIcons::notifications);
+    EXPECT_TRUE(offItems.notices[0].live);
+    offItems.notices[0].onPressed();
+    EXPECT_EQ(turnedOn, 1);
+
+    const StatusBarItems linuxItems = statusBarItems(*app, *sync, linux, false, false, std::nullopt, now, {}, {});
+    ASSERT_EQ(linuxItems.notices.size(), 1);
+    EXPECT_EQ(linuxItems.notices[0].text, QStringLiteral("On Linux, reminders only ring while Orvanta is open."));
+    EXPECT_FALSE(bool(linuxItems.notices[0].onPressed));
+    EXPECT_FALSE(linuxItems.notices[0].live);
+    EXPECT_TRUE(statusBarItems(*app, *sync, mac, false, false, std::nullopt, now, {}, {}).notices.isEmpty());
+    EXPECT_TRUE(statusBarItems(*app, *sync, loading, false, false, std::nullopt, now, {}, {}).notices.isEmpty());
+
+    // Signed in with nothing shown: no sync item, the notices take the width.
+    EXPECT_TRUE(statusBarItems(*app, *sync, linux, true, false, std::nullopt, now, {}, {}).syncItems.isEmpty());
+    SyncStatus idle;
+    idle.state = SyncState::idle;
+    idle.lastSyncAt = now - std::chrono::minutes(5);
+    const StatusBarItems shown = statusBarItems(*app, *sync, linux, true, false, idle, now, {}, [] {});
+    ASSERT_EQ(shown.syncItems.size(), 1);
+    EXPECT_EQ(shown.syncItems[0].text, QStringLiteral("Synced 5 min ago"));
+    EXPECT_TRUE(bool(shown.syncItems[0].onPressed));
+    // The first sync wins over whatever is shown.
+    const StatusBarItems first = statusBarItems(*app, *sync, linux, true, true, std::nullopt, now, {}, [] {});
+    ASSERT_EQ(first.syncItems.size(), 1);
+    EXPECT_EQ(first.syncItems[0].text, QStringLiteral("Bringing in your account's events…"));
+    EXPECT_EQ(first.syncItems[0].tooltip, std::nullopt);
+}
+
+} // namespace
+} // namespace orvanta
