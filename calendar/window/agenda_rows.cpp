@@ -13,6 +13,7 @@
 #include <QPaintEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 
@@ -401,6 +402,12 @@ void AgendaRows::focusInEvent(QFocusEvent* event)
     if (m_focus) {
         updateRow(m_focus);
         revealRow(*m_focus);
+        // A scroll area that Tab moves the focus into shows the focused widget after this, and a
+        // list taller than the view would be shown around its middle: the row is shown again then.
+        QTimer::singleShot(0, this, [this] {
+            if (hasFocus() && m_focus)
+                revealRow(*m_focus);
+        });
         emit focusMoved(*m_focus);
         notifyItemFocus(this, *m_focus);
     }

@@ -342,6 +342,7 @@ DayAgendaList::DayAgendaList(QWidget* parent) : QWidget(parent), m_scroll(new QS
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setFocusPolicy(Qt::NoFocus); // the list is the tab stop, not its scroll area
     m_scroll->viewport()->setAutoFillBackground(false);
     QvScrollbar::attach(m_scroll);
     outer->addWidget(m_scroll);

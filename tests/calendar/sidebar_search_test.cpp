@@ -348,6 +348,48 @@ TEST(DayAgenda, AThousandsOfItemsDayIsOnePaintedListWithKeyboardAndAccessibility
     EXPECT_TRUE(list->focusChild() == last);
 }
 
+// Tab from the mini month into a today list taller than the sidebar: the list's first row shows
+// under the month, not the middle of the list; the day list's scroll area is no tab stop.
+TEST(SidebarToday, TabIntoALongListShowsItsFirstRow)
+{
+    ClockNotifier<FloatingDateTime> now(at(2026, 3, 11, 5));
+    auto host = themedHost(OvBrightness::light, OvThemeTokens::defaultLight(), {260, 600});
+    auto* pane = new SidebarPane(&now, host.get());
+    pane->setGeometry(0, 0, 260, 600);
+    pane->setTexts(englishTexts());
+    SidebarPaneData data;
+    data.month = at(2026, 3, 1);
+    data.selected = at(2026, 3, 11);
+    data.today = at(2026, 3, 11);
+    pane->setData(data);
+    SidebarState state;
+    state.month = at(2026, 3, 1);
+    state.today = at(2026, 3, 11);
+    for (int i = 0; i < 300; ++i) {
+        const FloatingDateTime start = addFloating(at(2026, 3, 11, 6), std::chrono::minutes(2 * i));
+        state.todayEvents << timed(i + 1, start, addFloating(start, std::chrono::minutes(30)));
+    }
+    pane->setState(state);
+    host->show();
+    host->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
+    AgendaRows* rows = pane->todayList()->rows();
+    ASSERT_EQ(rows->rowCount(), 300);
+    pane->monthCalendar()->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 60 && !rows->hasFocus() && QApplication::focusWidget(); ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(rows->hasFocus());
+    QApplication::processEvents();
+    EXPECT_EQ(rows->focusedRow(), 0);
+    const QRect first = rows->rowRect(0);
+    const QPoint top = rows->mapTo(pane->scrollArea()->viewport(), first.topLeft());
+    EXPECT_GE(top.y(), 0);
+    EXPECT_LE(top.y() + first.height(), pane->scrollArea()->viewport()->height()) << "the first row shows";
+
+    auto* agenda = new DayAgendaList(host.get());
+    EXPECT_EQ(agenda->scrollArea()->focusPolicy(), Qt::NoFocus);
+}
+
 TEST(SidebarPaneFrame, TheSectionsScrollAndTheNoticesStandUnderThemAtTheBottom)
 {
     ClockNotifier<FloatingDateTime> now(at(2026, 3, 11, 9));
