@@ -417,6 +417,13 @@ void AgendaRows::focusOutEvent(QFocusEvent* event)
 {
     QWidget::focusOutEvent(event);
     updateRow(m_focus);
+    // Tab out of a scroll area shows the widget it last focused (this list) again, around the
+    // middle of a long one: the view goes back to the row that had the focus.
+    if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason)
+        QTimer::singleShot(0, this, [this] {
+            if (!hasFocus() && m_focus)
+                revealRow(*m_focus);
+        });
 }
 
 bool AgendaRows::event(QEvent* event)

@@ -19,6 +19,7 @@
 #include <QLayout>
 #include <algorithm>
 #include <QScrollArea>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSet>
 #include <QTest>
@@ -355,7 +356,9 @@ TEST(SidebarToday, TabIntoALongListShowsItsFirstRow)
     ClockNotifier<FloatingDateTime> now(at(2026, 3, 11, 5));
     auto host = themedHost(OvBrightness::light, OvThemeTokens::defaultLight(), {260, 600});
     auto* pane = new SidebarPane(&now, host.get());
-    pane->setGeometry(0, 0, 260, 600);
+    pane->setGeometry(0, 0, 260, 560);
+    auto* after = new QPushButton(QStringLiteral("After"), host.get()); // the next tab stop
+    after->setGeometry(0, 565, 100, 30);
     pane->setTexts(englishTexts());
     SidebarPaneData data;
     data.month = at(2026, 3, 1);
@@ -385,6 +388,11 @@ TEST(SidebarToday, TabIntoALongListShowsItsFirstRow)
     const QPoint top = rows->mapTo(pane->scrollArea()->viewport(), first.topLeft());
     EXPECT_GE(top.y(), 0);
     EXPECT_LE(top.y() + first.height(), pane->scrollArea()->viewport()->height()) << "the first row shows";
+    // Tab on out of the sidebar: the view stays on that row.
+    QTest::keyClick(rows, Qt::Key_Tab);
+    QApplication::processEvents();
+    EXPECT_TRUE(after->hasFocus());
+    EXPECT_EQ(rows->mapTo(pane->scrollArea()->viewport(), first.topLeft()), top);
 
     auto* agenda = new DayAgendaList(host.get());
     EXPECT_EQ(agenda->scrollArea()->focusPolicy(), Qt::NoFocus);
