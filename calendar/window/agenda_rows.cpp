@@ -225,6 +225,9 @@ void AgendaRows::revealRow(int index)
     QScrollArea* area = scrollArea();
     if (!area)
         return;
+    // Rows take the whole width: the view never stays scrolled sideways (a scroll area showing a
+    // focused widget with margins may have moved it).
+    area->horizontalScrollBar()->setValue(area->horizontalScrollBar()->minimum());
     QScrollBar* bar = area->verticalScrollBar();
     if (index == 0 && mapTo(area->widget(), QPoint(0, 0)).y() < area->viewport()->height()) {
         bar->setValue(bar->minimum());

@@ -393,6 +393,7 @@ TEST(SidebarToday, TabIntoALongListShowsItsFirstRow)
     QApplication::processEvents();
     EXPECT_TRUE(after->hasFocus());
     EXPECT_EQ(rows->mapTo(pane->scrollArea()->viewport(), first.topLeft()), top);
+    EXPECT_EQ(pane->scrollArea()->horizontalScrollBar()->value(), 0);
 
     auto* agenda = new DayAgendaList(host.get());
     EXPECT_EQ(agenda->scrollArea()->focusPolicy(), Qt::NoFocus);
