@@ -139,7 +139,9 @@ QvDialog::QvDialog(QvDialogParams params, QWidget* parent)
 
     m_header = new QWidget(this);
     m_header->setObjectName(QStringLiteral("qv-dialog-header"));
-    m_header->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // Header and actions take the height their width gives them (a title or actions that wrap
+    // take more lines); a fixed policy would hold them to one line. The body takes the rest.
+    m_header->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     auto* headerRow = new QHBoxLayout(m_header);
     headerRow->setContentsMargins(s.headerPadding);
     headerRow->setSpacing(0);
@@ -189,7 +191,7 @@ QvDialog::QvDialog(QvDialogParams params, QWidget* parent)
 
     m_actionRow = new QWidget(this);
     m_actionRow->setObjectName(QStringLiteral("qv-dialog-actions"));
-    m_actionRow->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_actionRow->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     m_actionFlow = new OvWrapLayout(m_actionRow, s.actionSpacing, s.actionRunSpacing);
     m_actionFlow->setContentsMargins(s.actionsPadding);
     m_actionFlow->setAlignEnd(true);

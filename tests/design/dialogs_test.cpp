@@ -134,6 +134,48 @@ TEST(QvDialog, BodyShowsAScrollBarOnlyWhileItsContentDoesNotFit)
     }
 }
 
+TEST(QvDialog, ALongTitleAndWrappedActionsAreShownWhole)
+{
+    // A title over two lines and actions over two runs, in a wide and a narrow window.
+    for (const QSize window : {QSize(1000, 700), QSize(400, 700)}) {
+        SCOPED_TRACE(window.width());
+        Window w(window);
+        QvDialogParams p = longParams(1);
+        p.title = QStringLiteral("The provider rejected your key and the title goes on over two lines");
+        p.actions = {{QStringLiteral("Reset to the default configuration"), [] {}},
+                     {QStringLiteral("Leave without saving"), [] {}},
+                     {QStringLiteral("Review the providers"), [] {}, QvButtonKind::primary, true}};
+        QvRoute<int> route;
+        auto task = showQvDialog(w.window.get(), route, std::move(p));
+        settle();
+        QvDialog* dialog = w.dialog();
+        ASSERT_NE(dialog, nullptr);
+        auto* title = dialog->findChild<OvText*>(QStringLiteral("qv-dialog-title"));
+        ASSERT_NE(title, nullptr);
+        const QFontMetricsF metrics(title->font());
+        ASSERT_GT(title->heightForWidth(title->width()), 1.5 * metrics.height()) << "the title wraps";
+        EXPECT_GE(title->height(), title->heightForWidth(title->width())) << "every line of the title shows";
+        const QRect titleInDialog(title->mapTo(dialog, QPoint()), title->size());
+        auto* message = dialog->findChild<OvText*>(QStringLiteral("qv-dialog-message"));
+        EXPECT_LE(titleInDialog.bottom(), message->mapTo(dialog, QPoint()).y()) << "the message starts below it";
+
+        const QList<QvButton*> buttons = dialog->actionButtons();
+        ASSERT_EQ(buttons.size(), 3);
+        QSet<int> rows;
+        for (QvButton* b : buttons) {
+            const QRect at(b->mapTo(dialog, QPoint()), b->size());
+            EXPECT_TRUE(dialog->rect().contains(at)) << b->label().toStdString() << " lies inside the dialog";
+            EXPECT_EQ(b->height(), b->sizeHint().height()) << b->label().toStdString() << " is not squeezed";
+            rows.insert(at.top());
+        }
+        if (window.width() < 500)
+            EXPECT_GT(rows.size(), 1) << "the actions wrap in the narrow window";
+        EXPECT_EQ(dialog->height(), dialog->heightForWidth(dialog->width()));
+        route.pop(1);
+        settle();
+    }
+}
+
 TEST(QvDialog, WidthFollowsTheSizeAndTheWindow)
 {
     struct Case {
