@@ -1,6 +1,10 @@
 #include "devtools/benchmark.h"
 
 #include "calendar/state/calendar_controller.h"
+#include "calendar/state/search_controller.h"
+#include "calendar/views/time_grid_view.h"
+#include "calendar/window/calendar_window.h"
+#include "design/fields/qv_search_field.h"
 #include "calendar/state/visible_range.h"
 #include "devtools/frame_clock.h"
 #include "events/usecases/event_use_cases.h"
@@ -15,6 +19,8 @@
 #include <QPointer>
 #include <QJsonDocument>
 #include <QSaveFile>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <chrono>
 #include <cmath>
 #include <stdexcept>
@@ -183,6 +189,83 @@ QCoro::Task<QJsonObject> monthSteps(Context context, Samples& samples, int n)
     co_return co_await measuring;
 }
 
+QCoro::Task<QJsonObject> scrollPasses(Context context, Samples& samples, int n, QPointer<TimeGridView> grid)
+{
+    QCoro::Task<QJsonObject> measuring = measureFrames(context, [context, &samples, n, grid]() -> QCoro::Task<> {
+        for (int pass = 0; pass < n; ++pass) {
+            for (int offset = 0;; offset += 16) {
+                if (!grid)
+                    throw std::runtime_error("the time grid went away");
+                // The extent is read again before each step: the grid may change meanwhile.
+                if (offset > grid->scrollArea()->verticalScrollBar()->maximum())
+                    break;
+                QCoro::Task<> step = benchmarkStep(context, samples, [grid, offset]() -> QCoro::Task<> {
+                    if (grid)
+                        grid->setScrollOffset(offset);
+                    co_return;
+                });
+                co_await step;
+            }
+        }
+    });
+    co_return co_await measuring;
+}
+
+// Waits for the first later search state that is ready or failed (at most 20 s).
+QCoro::Task<> awaitSearch(QPointer<SearchController> search, int revision)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (true) {
+        if (!search)
+            throw std::runtime_error("the search went away");
+        const SearchState& s = search->state();
+        if (s.revision != revision && (s.status == SearchStatus::ready || s.status == SearchStatus::failed))
+            co_return;
+        const qint64 left = stateTimeoutMs - waited.elapsed();
+        if (left <= 0)
+            throw std::runtime_error("the search did not finish within 20 s");
+        co_await qCoro(search.data(), &SearchController::stateChanged, std::chrono::milliseconds(left));
+    }
+}
+
+QCoro::Task<QJsonObject> searchSteps(Context context, Samples& samples, int n, QString query,
+                                     QPointer<CalendarWindow> window)
+{
+    QList<qint64> querySamples;
+    QCoro::Task<QJsonObject> measuring =
+        measureFrames(context, [context, &samples, &querySamples, n, query, window]() -> QCoro::Task<> {
+            for (int k = 0; k < n; ++k) {
+                QCoro::Task<> step = benchmarkStep(context, samples, [context, &querySamples, query, window]() -> QCoro::Task<> {
+                    if (!window || !window->searchController())
+                        throw std::runtime_error("the calendar screen went away");
+                    window->searchField()->controller()->setText(QString());
+                    QElapsedTimer direct;
+                    direct.start();
+                    QCoro::Task<QList<CalendarEvent>> finding = context->search()->call(query);
+                    co_await finding;
+                    querySamples.append(direct.nsecsElapsed() / 1000);
+                    if (!window)
+                        throw std::runtime_error("the calendar screen went away");
+                    const QPointer<SearchController> search = window->searchController();
+                    const int revision = search->state().revision;
+                    window->searchField()->controller()->setText(query);
+                    QCoro::Task<> waiting = awaitSearch(search, revision);
+                    co_await waiting;
+                });
+                co_await step;
+            }
+        });
+    QJsonObject mode = co_await measuring;
+    if (window)
+        window->searchField()->controller()->setText(QString());
+    mode.insert(QStringLiteral("queryUs"), benchmarkStats(querySamples));
+    QCoro::Task<QList<CalendarEvent>> counting = context->search()->call(query);
+    const QList<CalendarEvent> found = co_await counting;
+    mode.insert(QStringLiteral("results"), qint64(found.size()));
+    co_return mode;
+}
+
 QCoro::Task<DevAnswer> runBenchmarkNow(Context context, DevParams params);
 
 // Requests run one after another: they share the frame-timing list.
@@ -225,6 +308,19 @@ QCoro::Task<DevAnswer> runBenchmarkNow(Context context, DevParams params)
         mode = co_await running;
     } else if (what == QStringLiteral("month")) {
         QCoro::Task<QJsonObject> running = monthSteps(context, samples, n);
+        mode = co_await running;
+    } else if (what == QStringLiteral("scroll")) {
+        CalendarWindow* window = context->window ? context->window() : nullptr;
+        TimeGridView* grid = window ? window->timeGrid() : nullptr;
+        if (!grid || !grid->isVisible())
+            co_return devErrorAnswer(QStringLiteral("sem a grade"));
+        QCoro::Task<QJsonObject> running = scrollPasses(context, samples, n, grid);
+        mode = co_await running;
+    } else if (what == QStringLiteral("search")) {
+        CalendarWindow* window = context->window ? context->window() : nullptr;
+        if (!window || !window->searchController())
+            co_return devErrorAnswer(QStringLiteral("sem a janela"));
+        QCoro::Task<QJsonObject> running = searchSteps(context, samples, n, query, window);
         mode = co_await running;
     } else if (what == QStringLiteral("query")) {
         qint64 results = 0;

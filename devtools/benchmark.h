@@ -10,6 +10,7 @@
 namespace orvanta {
 
 class CalendarController;
+class CalendarWindow;
 class DevFrameClock;
 class DevStartupStopwatch;
 class SearchEventsUseCase;
@@ -20,6 +21,8 @@ struct BenchmarkServices {
     DevFrameClock* frames = nullptr;
     // The calendar of the main window's calendar screen; null while there is none.
     std::function<CalendarController*()> calendar;
+    // The calendar screen itself (its time grid and search field); null while there is none.
+    std::function<CalendarWindow*()> window;
     std::function<std::shared_ptr<SearchEventsUseCase>()> search;
 };
 

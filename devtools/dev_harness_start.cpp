@@ -81,6 +81,9 @@ void startDevHarness(ServiceRegistry& services, HostConnection& host,
         bench.stopwatch = stopwatch;
         bench.frames = frameClock;
         bench.calendar = calendar;
+        bench.window = [mainWindow]() -> CalendarWindow* {
+            return mainWindow ? mainWindow->findChild<CalendarWindow*>() : nullptr;
+        };
         bench.search = [&services] { return services.get<SearchEventsUseCase>(); };
         startBenchmark(registry, std::move(bench));
     }

@@ -100,6 +100,26 @@ TEST_F(DeveloperBenchmarkTest, ModesAnswerTheirOwnShapes)
         EXPECT_EQ(outcome.answer.value(QStringLiteral("untilFrameUs")).toObject().value(QStringLiteral("n")).toInt(), 3) << what;
     }
 
+    const DevctlOutcome scroll = program->devctl({QStringLiteral("bench"), QStringLiteral("what=scroll"), QStringLiteral("n=1")});
+    ASSERT_EQ(scroll.exitCode, 0) << QJsonDocument(scroll.answer).toJson().constData();
+    // One pass jumps to 0, 16, 32 ... up to the grid's extent: many steps, each timed.
+    EXPECT_GT(scroll.answer.value(QStringLiteral("untilFrameUs")).toObject().value(QStringLiteral("n")).toInt(), 2);
+
+    // Without the time grid on screen (month view) there is nothing to scroll.
+    ASSERT_EQ(program->devctl({QStringLiteral("view"), QStringLiteral("name=month")}).exitCode, 0);
+    const DevctlOutcome noGrid = program->devctl({QStringLiteral("bench"), QStringLiteral("what=scroll"), QStringLiteral("n=1")});
+    EXPECT_EQ(noGrid.exitCode, 1);
+    EXPECT_EQ(noGrid.answer.value(QStringLiteral("error")).toObject().value(QStringLiteral("message")).toString(),
+              QStringLiteral("sem a grade"));
+    ASSERT_EQ(program->devctl({QStringLiteral("view"), QStringLiteral("name=week")}).exitCode, 0);
+
+    const DevctlOutcome search = program->devctl(
+        {QStringLiteral("bench"), QStringLiteral("what=search"), QStringLiteral("n=2"), QStringLiteral("q=equipe+12")});
+    ASSERT_EQ(search.exitCode, 0) << QJsonDocument(search.answer).toJson().constData();
+    EXPECT_EQ(search.answer.value(QStringLiteral("queryUs")).toObject().value(QStringLiteral("n")).toInt(), 2);
+    EXPECT_EQ(search.answer.value(QStringLiteral("untilDataUs")).toObject().value(QStringLiteral("n")).toInt(), 2);
+    EXPECT_GE(search.answer.value(QStringLiteral("results")).toInt(), 1);
+
     const DevctlOutcome memory = program->devctl({QStringLiteral("bench"), QStringLiteral("what=memory")});
     ASSERT_EQ(memory.exitCode, 0);
     QStringList keys = memory.answer.keys();
