@@ -5,7 +5,6 @@
 // and the second program's pull.
 #include "tests/support/app_control/running_program.h"
 
-#include <QCoreApplication>
 #include <QDate>
 #include <QElapsedTimer>
 #include <benchmark/benchmark.h>
@@ -70,14 +69,3 @@ BENCHMARK(BM_SavedEventShowsInTheOtherProgram)->Iterations(5)->UseManualTime()->
 
 } // namespace
 } // namespace orvanta
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

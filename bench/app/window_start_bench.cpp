@@ -5,7 +5,6 @@
 #include "bench/calendar/bench_calendar_file.h"
 #include "events/floating_time.h"
 
-#include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
@@ -134,14 +133,3 @@ BENCHMARK(BM_StartToPaintedWeek)->Arg(0)->Arg(10000)->Iterations(5)->UseManualTi
 
 } // namespace
 } // namespace orvanta
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

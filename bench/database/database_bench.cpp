@@ -1,6 +1,7 @@
 // Costs of the local database on realistic loads: writing events through the store (with their
 // outbox rows and clock values), loading a 42-day month grid and searching, over 10,000 and
 // 100,000 stored events.
+#include "bench/support/bench_support.h"
 #include "database/app_database.h"
 #include "database/change_recorder.h"
 #include "database/event_mapping.h"
@@ -13,7 +14,6 @@
 #include "sync/hlc/hlc_clock.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QTemporaryDir>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <benchmark/benchmark.h>
@@ -21,30 +21,13 @@
 #include <map>
 #include <memory>
 #include <random>
-#include <sys/resource.h>
 
 namespace orvanta {
 namespace {
 
 using namespace std::chrono;
-
-template <typename T>
-QCoro::Task<void> driveTask(QCoro::Task<T> task, std::optional<T>* out, bool* done, QEventLoop* loop) {
-    out->emplace(co_await task);
-    *done = true;
-    loop->quit();
-}
-
-// Runs the event loop until the task ends (the benchmark's tasks do not fail).
-template <typename T>
-T run(QCoro::Task<T> task) {
-    QEventLoop loop;
-    std::optional<T> out;
-    bool done = false;
-    auto driver = driveTask<T>(std::move(task), &out, &done, &loop);
-    if (!done) loop.exec();
-    return std::move(*out);
-}
+using bench::processCpuMs;
+using bench::run;
 
 QCoro::Task<int> createMany(EventStore& store, int count, FloatingDateTime first) {
     int last = 0;
@@ -199,14 +182,6 @@ void BM_RangeQueryOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_RangeQueryOnly)->Arg(10000)->Arg(100000)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// CPU time of the whole process (the database worker included): on a busy machine the wall time
-// of a search mostly measures the wait for a core.
-double processCpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
 // Searches over 100,000 events: terms of three characters and more go through the trigram index;
 // a query of shorter terms only reads the table once.
 void BM_Search(benchmark::State& state) {
@@ -225,14 +200,14 @@ void BM_Search(benchmark::State& state) {
     SearchEventsUseCase search(stack.store);
     const QString text = QString::fromUtf8(query.query);
     std::size_t found = 0;
-    const double cpuBefore = processCpuSeconds();
+    const double cpuBefore = processCpuMs();
     for (auto _ : state) {
         found = run(search.call(text)).size();
         benchmark::DoNotOptimize(found);
     }
     state.counters["found"] = double(found);
     state.counters["process_cpu_ms"] =
-        benchmark::Counter((processCpuSeconds() - cpuBefore) * 1000.0, benchmark::Counter::kAvgIterations);
+        benchmark::Counter(processCpuMs() - cpuBefore, benchmark::Counter::kAvgIterations);
     state.SetLabel(query.label);
 }
 BENCHMARK(BM_Search)->DenseRange(0, 4)->UseRealTime()->Unit(benchmark::kMillisecond);

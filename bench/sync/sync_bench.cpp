@@ -1,6 +1,7 @@
 // Costs of the sync layer on the local database: applying a received page of 500 events in one
 // transaction, enqueueing every event of a 10,000-event calendar, and reading the next 500 rows
 // of a full outbox.
+#include "bench/support/bench_support.h"
 #include "app/startup/data_change_hub.h"
 #include "database/app_database.h"
 #include "database/events_dao.h"
@@ -9,65 +10,21 @@
 #include "sync/sources/event_sync_source.h"
 #include "sync/store/sync_store.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <memory>
 #include <optional>
-#include <sys/resource.h>
 
 namespace orvanta {
 namespace {
 
 using namespace std::chrono;
-
-template <typename T>
-QCoro::Task<void> driveTask(QCoro::Task<T> task, std::optional<T>* out, bool* done, QEventLoop* loop) {
-    out->emplace(co_await task);
-    *done = true;
-    loop->quit();
-}
-
-QCoro::Task<void> driveVoid(QCoro::Task<void> task, bool* done, QEventLoop* loop) {
-    co_await task;
-    *done = true;
-    loop->quit();
-}
-
-// Runs the event loop until the task ends (the benchmark's tasks do not fail).
-template <typename T>
-T run(QCoro::Task<T> task) {
-    QEventLoop loop;
-    bool done = false;
-    if constexpr (std::is_void_v<T>) {
-        auto driver = driveVoid(std::move(task), &done, &loop);
-        if (!done) loop.exec();
-    } else {
-        std::optional<T> out;
-        auto driver = driveTask<T>(std::move(task), &out, &done, &loop);
-        if (!done) loop.exec();
-        return std::move(*out);
-    }
-}
-
-// CPU time of every thread of the process (the UI thread and the database worker): next to the
-// real time it shows how much of a run was work and how much was waiting for a processor.
-double processCpuMs() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return (double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e6 + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec)) /
-           1e3;
-}
-
-class FixedClock : public Clock {
-public:
-    FloatingDateTime now() const override { return floatingDateTime(2026, 3, 14, 9); }
-    Instant nowInstant() const override { return Instant{seconds{1773478800}}; }
-};
-
-QString uidOf(int n) { return QStringLiteral("%1").arg(n, 32, 16, QLatin1Char('0')); }
+using bench::benchEvent;
+using bench::FixedClock;
+using bench::processCpuMs;
+using bench::run;
+using bench::uidOf;
 
 struct Stack {
     QTemporaryDir dir;
@@ -89,15 +46,7 @@ struct ReceivedChange {
 std::vector<ReceivedChange> page(int first, int count) {
     std::vector<ReceivedChange> changes;
     for (int i = first; i < first + count; ++i) {
-        CalendarEvent event;
-        event.uid = uidOf(i);
-        event.title = QStringLiteral("Reunião de planejamento %1").arg(i);
-        event.location = QStringLiteral("Sala %1").arg(i % 20);
-        event.start = floatingDateTime(2026, 1, 1) + hours(i % 5000);
-        event.end = event.start + minutes(45);
-        event.reminder = MinutesBeforeReminder{10};
-        event.createdAt = Instant{seconds{1773000000 + i}};
-        event.updatedAt = event.createdAt;
+        const CalendarEvent event = benchEvent(i);
         changes.push_back({event.uid, QStringLiteral("%1-0000-bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb").arg(1773000000000LL + i),
                            nlohmann::json(eventToBackupJson(event))});
     }
@@ -170,12 +119,3 @@ BENCHMARK(BM_NextUnbatched)->Arg(10000)->UseRealTime()->Unit(benchmark::kMillise
 
 } // namespace
 } // namespace orvanta
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

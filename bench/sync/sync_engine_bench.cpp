@@ -2,6 +2,7 @@
 // 10,000-event calendar (seeding the outbox and pushing it in batches), receiving 10,000 changes
 // another device pushed, and what an idle engine keeps doing afterwards (server requests and
 // armed timers over a quiet second).
+#include "bench/support/bench_support.h"
 #include "app/host/client_identity.h"
 #include "app/startup/data_change_hub.h"
 #include "database/app_database.h"
@@ -25,7 +26,6 @@
 #include "sync/store/sync_store.h"
 #include "tests/support/cloud_server/local_cloud_server.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHash>
@@ -37,42 +37,11 @@ namespace orvanta {
 namespace {
 
 using namespace std::chrono;
+using bench::benchEvent;
+using bench::run;
 using testing::LocalCloudServer;
 
 constexpr int kEvents = 10000;
-
-template <typename T>
-QCoro::Task<void> driveTask(QCoro::Task<T> task, std::optional<T>* out, bool* done, QEventLoop* loop)
-{
-    out->emplace(co_await task);
-    *done = true;
-    loop->quit();
-}
-
-QCoro::Task<void> driveVoid(QCoro::Task<void> task, bool* done, QEventLoop* loop)
-{
-    co_await task;
-    *done = true;
-    loop->quit();
-}
-
-// Runs the event loop until the task ends (the benchmark's tasks do not fail).
-template <typename T> T run(QCoro::Task<T> task)
-{
-    QEventLoop loop;
-    bool done = false;
-    if constexpr (std::is_void_v<T>) {
-        auto driver = driveVoid(std::move(task), &done, &loop);
-        if (!done)
-            loop.exec();
-    } else {
-        std::optional<T> out;
-        auto driver = driveTask<T>(std::move(task), &out, &done, &loop);
-        if (!done)
-            loop.exec();
-        return std::move(*out);
-    }
-}
 
 // Runs the event loop until `done` holds (checked every millisecond).
 void spinUntil(const std::function<bool()>& done)
@@ -225,20 +194,6 @@ struct Device {
     std::unique_ptr<SyncEngine> engine;
 };
 
-CalendarEvent benchEvent(int i)
-{
-    CalendarEvent event;
-    event.uid = QStringLiteral("%1").arg(i, 32, 16, QLatin1Char('0'));
-    event.title = QStringLiteral("Reunião de planejamento %1").arg(i);
-    event.location = QStringLiteral("Sala %1").arg(i % 20);
-    event.start = floatingDateTime(2026, 1, 1) + hours(i % 5000);
-    event.end = event.start + minutes(45);
-    event.reminder = MinutesBeforeReminder{10};
-    event.createdAt = Instant{seconds{1773000000 + i}};
-    event.updatedAt = event.createdAt;
-    return event;
-}
-
 QCoro::Task<void> storeEvents(EventSyncSource* source, int count)
 {
     for (int i = 0; i < count; ++i) {
@@ -340,14 +295,3 @@ BENCHMARK(BM_PullRemoteChanges)->Iterations(3)->UseRealTime()->Unit(benchmark::k
 
 } // namespace
 } // namespace orvanta
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

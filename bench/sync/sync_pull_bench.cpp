@@ -1,6 +1,7 @@
 // The receiving side against the local cloud server: pulling 10,000 changes another device
 // pushed into an empty database (20 pages of 500, each applied in one transaction), downloading
 // a snapshot of as many records, and applying one received page of 500 events through the applier.
+#include "bench/support/bench_support.h"
 #include "app/startup/data_change_hub.h"
 #include "database/app_database.h"
 #include "database/change_recorder.h"
@@ -21,70 +22,24 @@
 #include "sync/store/sync_store_hlc_state.h"
 #include "tests/support/cloud_server/local_cloud_server.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <memory>
 #include <optional>
 #include <stdexcept>
-#include <sys/resource.h>
 
 namespace orvanta {
 namespace {
 
 using namespace std::chrono;
+using bench::benchEvent;
+using bench::FixedClock;
+using bench::processCpuMs;
+using bench::run;
 
 const QString kOtherDevice = QStringLiteral("bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb");
 const QString kThisDevice = QStringLiteral("dddddddddddddddddddddddddddddddd");
-
-template <typename T>
-QCoro::Task<void> driveTask(QCoro::Task<T> task, std::optional<std::conditional_t<std::is_void_v<T>, bool, T>>* out,
-                            std::exception_ptr* error, bool* done, QEventLoop* loop) {
-    try {
-        if constexpr (std::is_void_v<T>) {
-            co_await task;
-            out->emplace(true);
-        } else {
-            out->emplace(co_await task);
-        }
-    } catch (...) {
-        *error = std::current_exception();
-    }
-    *done = true;
-    loop->quit();
-}
-
-// Runs the event loop until the task ends; its failure is rethrown.
-template <typename T>
-auto run(QCoro::Task<T> task) {
-    using Value = std::conditional_t<std::is_void_v<T>, bool, T>;
-    QEventLoop loop;
-    bool done = false;
-    std::optional<Value> out;
-    std::exception_ptr error;
-    auto driver = driveTask<T>(std::move(task), &out, &error, &done, &loop);
-    if (!done) loop.exec();
-    if (error) std::rethrow_exception(error);
-    if constexpr (!std::is_void_v<T>) return std::move(*out);
-}
-
-// CPU time of every thread of the process (the UI thread, the database worker and the local
-// server): next to the real time it shows how much of a run was work and how much was waiting
-// for a processor on a busy machine.
-double processCpuMs() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return (double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e6 + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec)) /
-           1e3;
-}
-
-class FixedClock : public Clock {
-public:
-    FloatingDateTime now() const override { return floatingDateTime(2026, 3, 14, 9); }
-    Instant nowInstant() const override { return Instant{seconds{1773478800}}; }
-};
 
 // Signs in as the local server's test account without a browser.
 class TestTokenProvider final : public SignInProvider {
@@ -96,19 +51,9 @@ public:
     bool isConfigured() const override { return true; }
 };
 
-QString uidOf(int n) { return QStringLiteral("%1").arg(n, 32, 16, QLatin1Char('0')); }
-
 // A received event as another device sends it.
 SyncChange eventChange(int i) {
-    CalendarEvent event;
-    event.uid = uidOf(i);
-    event.title = QStringLiteral("Reunião de planejamento %1").arg(i);
-    event.location = QStringLiteral("Sala %1").arg(i % 20);
-    event.start = floatingDateTime(2026, 1, 1) + hours(i % 5000);
-    event.end = event.start + minutes(45);
-    event.reminder = MinutesBeforeReminder{10};
-    event.createdAt = Instant{seconds{1773000000 + i}};
-    event.updatedAt = event.createdAt;
+    const CalendarEvent event = benchEvent(i);
     SyncChange change;
     change.entity = QStringLiteral("event");
     change.uid = event.uid;
@@ -268,12 +213,3 @@ BENCHMARK(BM_ApplyPageThroughApplier)->Arg(0)->Arg(1)->UseRealTime()->Unit(bench
 
 } // namespace
 } // namespace orvanta
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
