@@ -7,24 +7,9 @@ namespace orvanta {
 
 std::optional<QString> transcriptionLanguageHint(AppLanguages language)
 {
-    switch (language) {
-    case AppLanguages::portuguese:
-    case AppLanguages::brazillianPortuguese: return QStringLiteral("pt");
-    case AppLanguages::english: return QStringLiteral("en");
-    case AppLanguages::french: return QStringLiteral("fr");
-    case AppLanguages::spanish: return QStringLiteral("es");
-    case AppLanguages::deutsch: return QStringLiteral("de");
-    case AppLanguages::esperanto: return std::nullopt;
-    case AppLanguages::italian: return QStringLiteral("it");
-    case AppLanguages::dutch: return QStringLiteral("nl");
-    case AppLanguages::turkish: return QStringLiteral("tr");
-    case AppLanguages::finnish: return QStringLiteral("fi");
-    case AppLanguages::polish: return QStringLiteral("pl");
-    case AppLanguages::russian: return QStringLiteral("ru");
-    case AppLanguages::ukrainian: return QStringLiteral("uk");
-    case AppLanguages::japanese: return QStringLiteral("ja");
-    }
-    return std::nullopt;
+    if (language == AppLanguages::esperanto)
+        return std::nullopt;
+    return appLanguageLocale(language).languageCode();
 }
 
 Transcriber::Transcriber(std::shared_ptr<AiClientFactory> clients, std::shared_ptr<PreferencesStore> preferences)

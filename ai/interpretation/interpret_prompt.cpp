@@ -26,24 +26,7 @@ const QString& defaultInterpretPrompt()
 
 QString interpretLanguageTag(AppLanguages language)
 {
-    switch (language) {
-    case AppLanguages::portuguese: return QStringLiteral("pt");
-    case AppLanguages::brazillianPortuguese: return QStringLiteral("pt_BR");
-    case AppLanguages::english: return QStringLiteral("en");
-    case AppLanguages::french: return QStringLiteral("fr");
-    case AppLanguages::spanish: return QStringLiteral("es");
-    case AppLanguages::deutsch: return QStringLiteral("de");
-    case AppLanguages::esperanto: return QStringLiteral("eo");
-    case AppLanguages::italian: return QStringLiteral("it");
-    case AppLanguages::dutch: return QStringLiteral("nl");
-    case AppLanguages::turkish: return QStringLiteral("tr");
-    case AppLanguages::finnish: return QStringLiteral("fi");
-    case AppLanguages::polish: return QStringLiteral("pl");
-    case AppLanguages::russian: return QStringLiteral("ru");
-    case AppLanguages::ukrainian: return QStringLiteral("uk");
-    case AppLanguages::japanese: return QStringLiteral("ja");
-    }
-    return QStringLiteral("en");
+    return appLanguageLocale(language).toString();
 }
 
 QString fillInterpretPrompt(const QString& prompt, const QString& languageTag, FloatingDateTime now,
