@@ -1,6 +1,7 @@
 #include "ai/ui/ai_feature_editor.h"
 
 #include "ai/ai_log.h"
+#include "ai/ui/ai_editor_dialog.h"
 #include "ai/ui/ai_editor_parts.h"
 #include "ai/ui/ai_texts.h"
 #include "design/controls/qv_select.h"
@@ -135,16 +136,8 @@ void AiFeatureEditor::refresh()
     m_providerHint->setText(automatic ? texts->automaticProviderHint() : texts->featureProviderHint());
     m_errorText->setText(texts->promptMissingPlaceholders(m_missing.join(QStringLiteral(", "))));
     m_error->setVisible(!m_missing.isEmpty());
-    if (!m_dialog)
-        return;
-    // The dialog grows with what was shown (its body would otherwise scroll it out of sight).
-    if (QLayout* own = layout())
-        own->activate();
-    m_dialog->updateGeometry();
-    const std::vector<QvDialogAction> now = actions();
-    const QList<QvButton*> buttons = m_dialog->actionButtons();
-    for (int i = 0; i < buttons.size() && i < int(now.size()); ++i)
-        buttons[i]->setOnPressed(now[size_t(i)].onPressed);
+    if (m_dialog)
+        followEditorActions(this, m_dialog, actions());
 }
 
 QCoro::Task<> AiFeatureEditor::save()
@@ -226,17 +219,8 @@ QCoro::Task<std::optional<bool>> showAiFeatureEditor(QWidget* context, AiProvide
     const auto texts = AppLocalizations::of(context);
     const AiFeature feature = settings.feature;
     auto* editor = new AiFeatureEditor(controller, std::move(settings), route, std::move(showToast), context->window());
-    QvDialogParams params;
-    params.title = featureTitle(*texts, feature);
-    params.actions = editor->actions();
-    params.content = editor;
-    params.size = QvDialogSize::medium;
-    auto* dialog = new QvDialog(std::move(params));
-    editor->attachDialog(dialog);
-    QvOverlayEntry* entry = presentQvDialog(context, dialog);
-    if (!entry)
+    if (!presentEditorDialog(context, editor, route, featureTitle(*texts, feature)))
         co_return std::nullopt;
-    route.core()->attach(entry);
     const std::optional<bool> result = co_await route;
     co_return result;
 }

@@ -1,5 +1,6 @@
 #include "ai/ui/ai_provider_editor.h"
 
+#include "ai/ui/ai_editor_dialog.h"
 #include "ai/ui/ai_editor_parts.h"
 #include "ai/ui/ai_texts.h"
 #include "design/fields/qv_text_field.h"
@@ -129,17 +130,9 @@ void AiProviderEditor::refresh()
     if (m_vaultError)
         m_error->setText(vaultProblemText(this, *m_vaultError));
     m_error->setVisible(m_vaultError.has_value());
-    if (!m_dialog)
-        return;
-    // The dialog grows with what was shown (its body would otherwise scroll it out of sight).
-    if (QLayout* own = layout())
-        own->activate();
-    m_dialog->updateGeometry();
-    // The buttons stay (the focus stays on them); only their actions follow the saving state.
-    const std::vector<QvDialogAction> now = actions();
-    const QList<QvButton*> buttons = m_dialog->actionButtons();
-    for (int i = 0; i < buttons.size() && i < int(now.size()); ++i)
-        buttons[i]->setOnPressed(now[size_t(i)].onPressed);
+    // Only the buttons' actions follow the saving state.
+    if (m_dialog)
+        followEditorActions(this, m_dialog, actions());
 }
 
 QCoro::Task<> AiProviderEditor::save(bool removeKey)
@@ -175,18 +168,8 @@ QCoro::Task<std::optional<ProviderSaveResult>> showAiProviderEditor(QWidget* con
         co_return std::nullopt;
     QvRoute<ProviderSaveResult> route;
     auto* editor = new AiProviderEditor(controller, provider, std::move(config), route, context->window());
-    QvDialogParams params;
-    params.title = aiProviderName(provider);
-    params.actions = editor->actions();
-    params.content = editor;
-    params.size = QvDialogSize::medium;
-    params.showCloseButton = true;
-    auto* dialog = new QvDialog(std::move(params));
-    editor->attachDialog(dialog);
-    QvOverlayEntry* entry = presentQvDialog(context, dialog);
-    if (!entry)
+    if (!presentEditorDialog(context, editor, route, aiProviderName(provider)))
         co_return std::nullopt;
-    route.core()->attach(entry);
     const std::optional<ProviderSaveResult> result = co_await route;
     co_return result;
 }
