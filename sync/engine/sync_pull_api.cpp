@@ -75,21 +75,45 @@ void requireObject(const Json& answer, const char* where) {
     if (!answer.is_object()) throw SyncFormatError(std::string(where) + ": the answer is not an object");
 }
 
+// The change objects of the array under `key`, each read by readChange and then by `more` (what
+// this kind of record adds); `of` names a record in errors.
+template <typename Change, typename More>
+std::vector<Change> readChanges(const Json& answer, const char* where, const char* key, const char* of, More more) {
+    const Json& objects = objectArray(answer, where, key);
+    std::vector<Change> changes;
+    changes.reserve(objects.size());
+    for (const Json& object : objects) {
+        Change change;
+        readChange(object, of, change);
+        more(object, of, change);
+        changes.push_back(std::move(change));
+    }
+    return changes;
+}
+
+// A page of the scope's changes or snapshot (`action`), the query as given.
+QCoro::Task<CloudApiResponse> getPage(CloudApiClient& client, QString token, QString scope, const char* action,
+                                      CloudQuery query) {
+    CloudSendOptions options;
+    options.query = std::move(query);
+    options.token = token;
+    options.timeout = CloudApiClient::pageTimeout;
+    QCoro::Task<CloudApiResponse> request =
+        client.send(QStringLiteral("GET"), cloud_endpoints::syncPath(scope, action), std::move(options));
+    co_return co_await request;
+}
+
 } // namespace
 
 PullPage readPullPage(const Json& answer) {
     constexpr const char* where = "pull page";
     requireObject(answer, where);
     PullPage page;
-    const Json& changes = objectArray(answer, where, "changes");
-    page.changes.reserve(changes.size());
-    for (const Json& object : changes) {
-        PulledChange change;
-        readChange(object, "pulled change", change);
-        integer(object, "pulled change", "seq");  // required and type-checked, not kept
-        change.deviceId = text(object, "pulled change", "device_id");
-        page.changes.push_back(std::move(change));
-    }
+    page.changes = readChanges<PulledChange>(answer, where, "changes", "pulled change",
+                                             [](const Json& object, const char* of, PulledChange& change) {
+                                                 integer(object, of, "seq");  // required and type-checked, not kept
+                                                 change.deviceId = text(object, of, "device_id");
+                                             });
     page.nextCursor = integer(answer, where, "next_cursor");
     page.hasMore = boolean(answer, where, "has_more");
     page.maxSchemaVersion = smallInteger(answer, where, "max_schema_version");
@@ -100,13 +124,8 @@ SnapshotPage readSnapshotPage(const Json& answer) {
     constexpr const char* where = "snapshot page";
     requireObject(answer, where);
     SnapshotPage page;
-    const Json& state = objectArray(answer, where, "state");
-    page.state.reserve(state.size());
-    for (const Json& object : state) {
-        SyncChange change;
-        readChange(object, "snapshot record", change);
-        page.state.push_back(std::move(change));
-    }
+    page.state = readChanges<SyncChange>(answer, where, "state", "snapshot record",
+                                         [](const Json&, const char*, SyncChange&) {});
     const auto after = answer.find("next_after");
     if (after != answer.end() && !after->is_null()) {
         if (!after->is_string()) fail(where, "next_after", "is neither a string nor null");
@@ -121,25 +140,17 @@ SnapshotPage readSnapshotPage(const Json& answer) {
 namespace sync_api {
 
 QCoro::Task<PullPage> pull(CloudApiClient& client, QString token, QString scope, std::int64_t since) {
-    CloudSendOptions options;
-    options.query = {{QStringLiteral("since"), QString::number(since)},
-                     {QStringLiteral("limit"), QString::number(kPageLimit)}};
-    options.token = token;
-    options.timeout = CloudApiClient::pageTimeout;
-    QCoro::Task<CloudApiResponse> request =
-        client.send(QStringLiteral("GET"), cloud_endpoints::syncPath(scope, "pull"), std::move(options));
+    CloudQuery query{{QStringLiteral("since"), QString::number(since)}, {QStringLiteral("limit"), QString::number(kPageLimit)}};
+    QCoro::Task<CloudApiResponse> request = getPage(client, token, scope, "pull", std::move(query));
     const CloudApiResponse response = co_await request;
     co_return readPullPage(response.json);
 }
 
 QCoro::Task<SnapshotPage> snapshot(CloudApiClient& client, QString token, QString scope, std::optional<QString> after) {
-    CloudSendOptions options;
-    if (after) options.query.emplace_back(QStringLiteral("after"), *after);
-    options.query.emplace_back(QStringLiteral("limit"), QString::number(kPageLimit));
-    options.token = token;
-    options.timeout = CloudApiClient::pageTimeout;
-    QCoro::Task<CloudApiResponse> request =
-        client.send(QStringLiteral("GET"), cloud_endpoints::syncPath(scope, "snapshot"), std::move(options));
+    CloudQuery query;
+    if (after) query.emplace_back(QStringLiteral("after"), *after);
+    query.emplace_back(QStringLiteral("limit"), QString::number(kPageLimit));
+    QCoro::Task<CloudApiResponse> request = getPage(client, token, scope, "snapshot", std::move(query));
     const CloudApiResponse response = co_await request;
     co_return readSnapshotPage(response.json);
 }
