@@ -1,6 +1,7 @@
 #include "database/change_recorder.h"
 
 #include "database/sql_connection.h"
+#include "database/sync_outbox_sql.h"
 
 #include <QPointer>
 #include <chrono>
@@ -21,12 +22,7 @@ QCoro::Task<void> ChangeRecorder::record(QString entity, QString uid) {
     const std::int64_t now = nowMillis_();
     std::function<void(SqlConnection&)> job = [entity, uid, now](SqlConnection& c) {
         SqlParams params{entity, uid, now};
-        c.execute(
-            "INSERT INTO \"sync_outbox\" (\"entity\", \"uid\", \"enqueued_at\", \"batch_id\", \"changed_after_send\") "
-            "VALUES (?, ?, ?, NULL, 0) ON CONFLICT (\"entity\", \"uid\") DO UPDATE SET "
-            "\"enqueued_at\" = excluded.\"enqueued_at\", "
-            "\"changed_after_send\" = CASE WHEN \"sync_outbox\".\"batch_id\" IS NULL THEN 0 ELSE 1 END",
-            params);
+        c.execute(kSyncOutboxEnqueue, params);
     };
     QCoro::Task<void> task = database_.run<void>(std::move(job));
     co_await task;

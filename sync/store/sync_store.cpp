@@ -2,6 +2,7 @@
 
 #include "database/app_database.h"
 #include "database/sql_connection.h"
+#include "database/sync_outbox_sql.h"
 #include "sync/store/parked_record.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -22,10 +23,6 @@ const char* const kCreateStatements[] = {
     "NULL, parked_at INTEGER NOT NULL, PRIMARY KEY (entity, uid))",
 };
 
-const char kEnqueue[] =
-    "INSERT INTO sync_outbox (entity, uid, enqueued_at, batch_id, changed_after_send) VALUES (?, ?, ?, NULL, 0) "
-    "ON CONFLICT (entity, uid) DO UPDATE SET enqueued_at = excluded.enqueued_at, "
-    "changed_after_send = CASE WHEN sync_outbox.batch_id IS NULL THEN 0 ELSE 1 END";
 const char kMetaUpsert[] =
     "INSERT INTO sync_meta (key, value) VALUES (?, ?) ON CONFLICT (key) DO UPDATE SET value = excluded.value";
 const char kEntryColumns[] = "SELECT entity, uid, enqueued_at, batch_id FROM sync_outbox ";
@@ -136,7 +133,7 @@ QCoro::Task<void> SyncStore::ensureReady() {
 
 QCoro::Task<void> SyncStore::enqueue(QString entity, QString uid, std::int64_t enqueuedAtMs) {
     std::function<void(SqlConnection&)> step = [entity, uid, enqueuedAtMs](SqlConnection& c) {
-        c.execute(kEnqueue, {entity, uid, enqueuedAtMs});
+        c.execute(kSyncOutboxEnqueue, {entity, uid, enqueuedAtMs});
     };
     QCoro::Task<void> task = guarded<void>(std::move(step));
     co_await task;
@@ -146,7 +143,7 @@ QCoro::Task<void> SyncStore::enqueueAll(QString entity, QStringList uids, std::i
     if (uids.isEmpty()) co_return;
     std::function<void(SqlConnection&)> step = [entity, uids, enqueuedAtMs](SqlConnection& c) {
         c.atomically([&] {
-            for (const QString& uid : uids) c.execute(kEnqueue, {entity, uid, enqueuedAtMs});
+            for (const QString& uid : uids) c.execute(kSyncOutboxEnqueue, {entity, uid, enqueuedAtMs});
         });
     };
     QCoro::Task<void> task = guarded<void>(std::move(step));
