@@ -7,6 +7,7 @@
 #include <QCoro/QCoroTask>
 #include <QEventLoop>
 #include <QString>
+#include <benchmark/benchmark.h>
 #include <exception>
 #include <optional>
 #include <type_traits>
@@ -55,6 +56,17 @@ auto run(QCoro::Task<T> task) {
 // next to the real time it shows how much of a run was work and how much was waiting for a
 // processor on a busy machine.
 double processCpuMs();
+
+// Runs `step` with the benchmark's timer running (it is paused before and after) and returns the
+// process CPU time the step took.
+template <typename Step>
+double measuredStep(benchmark::State& state, Step&& step) {
+    const double before = processCpuMs();
+    state.ResumeTiming();
+    step();
+    state.PauseTiming();
+    return processCpuMs() - before;
+}
 
 // Always 2026-03-14 09:00 (the instant 1773478800 s).
 class FixedClock : public Clock {

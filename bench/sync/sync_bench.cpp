@@ -22,7 +22,7 @@ namespace {
 using namespace std::chrono;
 using bench::benchEvent;
 using bench::FixedClock;
-using bench::processCpuMs;
+using bench::measuredStep;
 using bench::run;
 using bench::uidOf;
 
@@ -77,11 +77,7 @@ void BM_ApplyReceivedPage(benchmark::State& state) {
         const auto changes = page(updates ? 0 : next, 500);
         next += 500;
         std::function<QCoro::Task<void>()> work = [&] { return applyAll(&stack.events, &changes); };
-        const double before = processCpuMs();
-        state.ResumeTiming();
-        run(stack.db.transaction<void>(work));
-        state.PauseTiming();
-        cpuMs += processCpuMs() - before;
+        cpuMs += measuredStep(state, [&] { run(stack.db.transaction<void>(work)); });
         state.ResumeTiming();
     }
     state.counters["process_cpu_ms"] = benchmark::Counter(cpuMs, benchmark::Counter::kAvgIterations);

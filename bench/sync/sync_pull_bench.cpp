@@ -35,7 +35,7 @@ namespace {
 using namespace std::chrono;
 using bench::benchEvent;
 using bench::FixedClock;
-using bench::processCpuMs;
+using bench::measuredStep;
 using bench::run;
 
 const QString kOtherDevice = QStringLiteral("bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb");
@@ -111,6 +111,23 @@ struct Cloud {
     }
 };
 
+// A new device with an empty database pulls all there is (from a snapshot when asked); only the
+// pull is timed, and its CPU time is added to cpuMs. The cursor the device reached.
+std::int64_t pullIntoNewDevice(benchmark::State& state, Cloud& cloud, SyncReceiver& receiver, bool fromSnapshot,
+                               double& cpuMs) {
+    state.PauseTiming();
+    auto device = std::make_unique<Device>();
+    device->snapshotNeeded = fromSnapshot;
+    ReceiveContext context{device->cursor, device->snapshotNeeded, device->deviceId, {}, device->store, device->clock,
+                           device->sources, device->recorder, device->applier, *cloud.account, *cloud.client,
+                           &device->persistence};
+    cpuMs += measuredStep(state, [&] { run(receiver.pull(context)); });
+    const std::int64_t cursor = device->cursor;
+    device.reset();
+    state.ResumeTiming();
+    return cursor;
+}
+
 void BM_PullRemoteChanges(benchmark::State& state) {
     const int count = int(state.range(0));
     Cloud cloud(count);
@@ -118,20 +135,8 @@ void BM_PullRemoteChanges(benchmark::State& state) {
     std::int64_t applied = 0;
     double cpuMs = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        auto device = std::make_unique<Device>();
-        ReceiveContext context{device->cursor, device->snapshotNeeded, device->deviceId, {}, device->store, device->clock,
-                               device->sources, device->recorder, device->applier, *cloud.account, *cloud.client,
-                               &device->persistence};
-        const double before = processCpuMs();
-        state.ResumeTiming();
-        run(receiver.pull(context));
-        state.PauseTiming();
-        cpuMs += processCpuMs() - before;
-        if (device->cursor != count) state.SkipWithError("the pull did not reach the last change");
-        applied = device->cursor;
-        device.reset();
-        state.ResumeTiming();
+        applied = pullIntoNewDevice(state, cloud, receiver, false, cpuMs);
+        if (applied != count) state.SkipWithError("the pull did not reach the last change");
     }
     state.counters["changes"] = double(applied);
     state.counters["process_cpu_ms"] = benchmark::Counter(cpuMs, benchmark::Counter::kAvgIterations);
@@ -147,20 +152,8 @@ void BM_DownloadSnapshot(benchmark::State& state) {
     SyncReceiver receiver;
     double cpuMs = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        auto device = std::make_unique<Device>();
-        device->snapshotNeeded = true;
-        ReceiveContext context{device->cursor, device->snapshotNeeded, device->deviceId, {}, device->store, device->clock,
-                               device->sources, device->recorder, device->applier, *cloud.account, *cloud.client,
-                               &device->persistence};
-        const double before = processCpuMs();
-        state.ResumeTiming();
-        run(receiver.pull(context));
-        state.PauseTiming();
-        cpuMs += processCpuMs() - before;
-        if (device->cursor != count) state.SkipWithError("the snapshot did not stand for the last change");
-        device.reset();
-        state.ResumeTiming();
+        if (pullIntoNewDevice(state, cloud, receiver, true, cpuMs) != count)
+            state.SkipWithError("the snapshot did not stand for the last change");
     }
     state.counters["process_cpu_ms"] = benchmark::Counter(cpuMs, benchmark::Counter::kAvgIterations);
     state.SetLabel("snapshot pages of 500 into an empty database");
@@ -199,11 +192,7 @@ void BM_ApplyPageThroughApplier(benchmark::State& state) {
             QCoro::Task<std::vector<ApplyOutcome>> apply = device.applier.applyAll(changes);
             co_await apply;
         };
-        const double before = processCpuMs();
-        state.ResumeTiming();
-        run(device.db.transaction<void>(work));
-        state.PauseTiming();
-        cpuMs += processCpuMs() - before;
+        cpuMs += measuredStep(state, [&] { run(device.db.transaction<void>(work)); });
         state.ResumeTiming();
     }
     state.counters["process_cpu_ms"] = benchmark::Counter(cpuMs, benchmark::Counter::kAvgIterations);
