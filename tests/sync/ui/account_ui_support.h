@@ -205,21 +205,24 @@ struct AccountUiHarness {
         }
         return false;
     }
-    // Saves the window (or one widget of it) under build/screenshots/account/<name>-<theme>.png.
+    // Saves the window (or one widget of it) under build/screenshots/account/ as
+    // <name>-<theme>.png and, drawn at a device pixel ratio of 2, <name>-<theme>@2x.png.
     void picture(const QString& name, QWidget* of = nullptr) const
     {
         QWidget* target = of ? of : window.get();
         settle();
-        const double dpr = 1.0;
-        QImage image((QSizeF(target->size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(dpr);
-        image.fill(OvThemeTokens::of(target)->background.toQColor());
-        QPainter painter(&image);
-        target->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
-        painter.end();
         const QString theme = OvThemeTokens::of(target)->isDark() ? QStringLiteral("dark") : QStringLiteral("light");
-        const QString path = screenshotDir(QStringLiteral("account")) + u'/' + name + u'-' + theme + QStringLiteral(".png");
-        EXPECT_TRUE(image.save(path)) << path.toStdString();
+        for (const double dpr : {1.0, 2.0}) {
+            QImage image((QSizeF(target->size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(dpr);
+            image.fill(OvThemeTokens::of(target)->background.toQColor());
+            QPainter painter(&image);
+            target->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+            painter.end();
+            const QString path = screenshotDir(QStringLiteral("account")) + u'/' + name + u'-' + theme
+                + (dpr > 1 ? QStringLiteral("@2x") : QString()) + QStringLiteral(".png");
+            EXPECT_TRUE(image.save(path)) << path.toStdString();
+        }
     }
     QStringList toastTexts() const
     {
