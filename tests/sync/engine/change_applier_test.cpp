@@ -58,6 +58,7 @@ TEST(TieComparison, ZeroNodeMeansThirtyTwoTrailingZeros) {
     EXPECT_TRUE(hasZeroNode(QStringLiteral("0000000000000-0000-00000000000000000000000000000000")));
     EXPECT_FALSE(hasZeroNode(kNewer));
     EXPECT_FALSE(hasZeroNode(hlcText(1773000000000, 0, QStringLiteral("00000000000000000000000000000001"))));
+    EXPECT_FALSE(hasZeroNode(hlcText(1773000000000, 0, QStringLiteral("10000000000000000000000000000000"))));
     EXPECT_FALSE(hasZeroNode(QStringLiteral("0000000000")));  // too short to have a node
 }
 
@@ -114,6 +115,9 @@ TEST_F(ChangeApplierTest, TheLargerClockTextWins) {
 
 TEST_F(ChangeApplierTest, ANewerTombstoneDeletesTheLocalRecord) {
     const QString uid = localWithClock("b2", QStringLiteral("Local"), kNewer);
+    // The same version still parked, as one applied while what it depends on is missing stays.
+    awaitTask(syncStore.park(ParkedRecord{QStringLiteral("event"), uid, kNewer,
+                                          liveEvent(uid, QStringLiteral("Local"), kNewer).payload, 5}));
     EXPECT_EQ(apply(tombstone(QStringLiteral("event"), uid, kOlder)), ApplyOutcome::skippedOlder);
     EXPECT_FALSE(eventRow(uid)->deletedAt.has_value());
 
@@ -134,9 +138,12 @@ TEST_F(ChangeApplierTest, ADeletionOfAnUnknownRecordIsParkedAndKeepsOlderVersion
     EXPECT_EQ(scalar(QStringLiteral("SELECT parked_at FROM sync_parked")), 1773478812345);
     EXPECT_EQ(eventRow(uid), std::nullopt);
 
+    // An older version leaves the parked row as it was, its park time included.
+    parkNow += 60000;
     EXPECT_EQ(apply(liveEvent(uid, QStringLiteral("Resurrected"), kOlder)), ApplyOutcome::skippedOlder);
     EXPECT_EQ(eventRow(uid), std::nullopt);
     EXPECT_EQ(parkedRows().size(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT parked_at FROM sync_parked")), 1773478812345);
 
     EXPECT_EQ(apply(liveEvent(uid, QStringLiteral("Recreated"), kNewest)), ApplyOutcome::applied);
     EXPECT_EQ(titleOf(uid), QStringLiteral("Recreated"));
@@ -198,6 +205,19 @@ TEST_F(ChangeApplierTest, EqualZeroNodeValuesAgainstAParkedTombstoneKeepTheTombs
     EXPECT_EQ(parkedRows().size(), 1);
 }
 
+TEST_F(ChangeApplierTest, EqualZeroNodeValuesAgainstAParkedLiveVersionAreSettledWithIt) {
+    // An older version here and the tied version parked: the parked one is what the tie is about.
+    const QString uid = localWithClock("e2", QStringLiteral("Zulu"), hlcText(1772000000000));
+    awaitTask(syncStore.park(ParkedRecord{QStringLiteral("event"), uid, kDerived,
+                                          liveEvent(uid, QStringLiteral("Mike"), kDerived).payload, 5}));
+    EXPECT_EQ(apply(liveEvent(uid, QStringLiteral("Bravo"), kDerived)), ApplyOutcome::skippedOlder);
+    EXPECT_EQ(titleOf(uid), QStringLiteral("Zulu"));
+    EXPECT_EQ(apply(liveEvent(uid, QStringLiteral("Yankee"), kDerived)), ApplyOutcome::applied);
+    EXPECT_EQ(titleOf(uid), QStringLiteral("Yankee"));
+    EXPECT_TRUE(parkedRows().isEmpty());
+    EXPECT_TRUE(outboxRows().isEmpty());
+}
+
 TEST_F(ChangeApplierTest, APageWithRepeatedUidsEndsAsIfAppliedOneByOne) {
     const QString first = uidOf("f1");
     const QString second = uidOf("f2");
@@ -244,6 +264,7 @@ TEST_F(ChangeApplierTest, APullPageSkipsThisDevicesChangesAndReStampsLocalTieWin
         pulled(liveEvent(own, QStringLiteral("Mine"), hlcText(kRemoteMs + 90000)), kThisDevice),
         pulled(liveEvent(tied, QStringLiteral("Alpha"), kDerived)),
         pulled(setting(preference_keys::themeMode, "dark", kNewer)),
+        pulled(setting(preference_keys::themeMode, "light", kOlder)),  // older: skipped
     };
     page.nextCursor = 9;
     int familyDirty = 0;
@@ -260,7 +281,7 @@ TEST_F(ChangeApplierTest, APullPageSkipsThisDevicesChangesAndReStampsLocalTieWin
     EXPECT_GT(row->hlc, kNewer);
     EXPECT_TRUE(row->hlc.endsWith(clock.node()));
     EXPECT_EQ(outboxRows(), QStringList{"event/" + tied});
-    // An applied setting marks the family-scope sync dirty.
+    // An applied setting marks the family-scope sync dirty; a skipped one does not.
     EXPECT_EQ(storedSetting(preference_keys::themeMode), QStringLiteral("dark"));
     EXPECT_EQ(familyDirty, 1);
 }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <functional>
+#include <limits>
 
 using namespace orvanta;
 using namespace orvanta::testing;
@@ -161,6 +162,16 @@ TEST(ReadPullPage, ReadsAValidPage) {
     EXPECT_EQ(page.nextCursor, 7);
     EXPECT_TRUE(page.hasMore);
     EXPECT_EQ(page.maxSchemaVersion, 1);
+
+    // The widest values that fit are read as they are; a parser hands large counts over unsigned.
+    Json widest = validPull();
+    widest["next_cursor"] = std::uint64_t(std::numeric_limits<std::int64_t>::max());
+    widest["max_schema_version"] = std::numeric_limits<int>::max();
+    widest["changes"][0]["schema_version"] = std::numeric_limits<int>::min();
+    const PullPage wide = readPullPage(widest);
+    EXPECT_EQ(wide.nextCursor, std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(wide.maxSchemaVersion, std::numeric_limits<int>::max());
+    EXPECT_EQ(wide.changes.at(0).schemaVersion, std::numeric_limits<int>::min());
 }
 
 TEST(ReadPullPage, EveryRequiredKeyMustBeThereWithItsType) {
@@ -177,6 +188,8 @@ TEST(ReadPullPage, EveryRequiredKeyMustBeThereWithItsType) {
         {"no has_more", [](Json& j) { j.erase("has_more"); }},
         {"no max_schema_version", [](Json& j) { j.erase("max_schema_version"); }},
         {"max_schema_version as text", [](Json& j) { j["max_schema_version"] = "1"; }},
+        {"max_schema_version beyond int", [](Json& j) { j["max_schema_version"] = std::int64_t(1) << 31; }},
+        {"schema_version below int", [](Json& j) { j["changes"][0]["schema_version"] = -(std::int64_t(1) << 31) - 1; }},
         {"no entity", [](Json& j) { j["changes"][0].erase("entity"); }},
         {"uid as a number", [](Json& j) { j["changes"][0]["uid"] = 5; }},
         {"hlc null", [](Json& j) { j["changes"][0]["hlc"] = nullptr; }},

@@ -264,6 +264,10 @@ TEST_F(SyncReceiverTest, ASnapshotOfThreePagesTakesTheCursorOfItsFirst) {
 TEST_F(SyncReceiverTest, ASnapshotRemovesWhatTheServerLacksUnlessItWaitsToBeSent) {
     const QString unknownToServer = settledLocal(QStringLiteral("Gone elsewhere"));
     const QString listed = settledLocal(QStringLiteral("Listed"));
+    // Deleted here already: it stays the tombstone it is.
+    const QString deletedHere = settledLocal(QStringLiteral("Deleted here"));
+    const QString deletedHlc = hlcText(kRemoteMs - 5000);
+    awaitTask(events->applyRemote(deletedHere, true, deletedHlc, std::nullopt));
     const QString unsent = createLocal(QStringLiteral("Not sent yet"));
     const QString listedHlc = eventRow(listed)->hlc;
     awaitTask(syncStore.park(ParkedRecord{QStringLiteral("event"), uidOf("j8"), hlcText(kRemoteMs), std::nullopt, 1}));
@@ -281,6 +285,8 @@ TEST_F(SyncReceiverTest, ASnapshotRemovesWhatTheServerLacksUnlessItWaitsToBeSent
     EXPECT_GT(removed->hlc, before);  // a fresh clock value
     EXPECT_FALSE(eventRow(unsent)->deletedAt.has_value());
     EXPECT_FALSE(eventRow(listed)->deletedAt.has_value());
+    EXPECT_TRUE(eventRow(deletedHere)->deletedAt.has_value());
+    EXPECT_EQ(eventRow(deletedHere)->hlc, deletedHlc);
     // The tombstone is not pushed: only the unsent event waits in the outbox.
     EXPECT_EQ(outboxRows(), QStringList{"event/" + unsent});
     // Parked rows the snapshot does not mention are dropped.
