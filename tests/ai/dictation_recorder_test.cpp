@@ -169,6 +169,7 @@ TEST(DictationTools, InputSourcesWithoutMonitors)
         {"1\tmic\tm\tf\tIDLE\n2\tusb.mic\tm\tf\tIDLE", 2},
         {"\n\n3\tbluez_input.headset\tm\tf\tIDLE\n\n", 1},
         {"4\tmonitor.of.nothing\tm\tf\tIDLE\n", 1},
+        {"a line without columns\n", 0},
     };
     for (const auto& row : rows)
         EXPECT_EQ(countInputSources(QString::fromUtf8(row.listing)), row.inputs) << row.listing;
@@ -395,6 +396,58 @@ TEST(DictationRecorderSystems, TheMacCheckReadsOnlyTheMicrophoneStatus)
         SystemDictationRecorder r(testFolders(), std::move(options));
         EXPECT_EQ(waitForTask(r.check()).problem, row.problem);
         EXPECT_FALSE(r.hasPlatformRecorder());
+    }
+}
+
+// The platform's microphone, which refuses to start with the code it was given.
+class RefusingAudioRecorder final : public AudioRecorder {
+public:
+    explicit RefusingAudioRecorder(QString code) : code_(std::move(code)) {}
+    QCoro::Task<bool> hasPermission() override { co_return true; }
+    QCoro::Task<> start(QString) override
+    {
+        throw AudioRecorderError(code_);
+        co_return;
+    }
+    QCoro::Task<std::optional<QString>> stop() override { co_return std::nullopt; }
+    std::unique_ptr<RecorderLevelSubscription> levels(std::chrono::milliseconds, std::function<void(double)>) override
+    {
+        return nullptr;
+    }
+    QCoro::Task<int> inputDeviceCount() override { co_return 1; }
+    void dispose() override {}
+
+private:
+    QString code_;
+};
+
+TEST(DictationRecorderSystems, ElsewhereAStartThatFailsIsARefusedMicrophone)
+{
+    const struct {
+        DictationSystem system;
+        const char* code;
+        DictationRecorderProblem problem;
+    } rows[] = {
+        {DictationSystem::macos, "recorderFailed", DictationRecorderProblem::permissionDenied},
+        {DictationSystem::windows, "toolsMissing", DictationRecorderProblem::permissionDenied},
+        {DictationSystem::linux, "toolsMissing", DictationRecorderProblem::missingTools},
+        {DictationSystem::linux, "recorderFailed", DictationRecorderProblem::noInputDevice},
+    };
+    for (const auto& row : rows) {
+        SystemDictationRecorder::Options options;
+        options.system = row.system;
+        options.makeRecorder = [code = QString::fromLatin1(row.code)] {
+            return std::make_unique<RefusingAudioRecorder>(code);
+        };
+        SystemDictationRecorder r(testFolders(), std::move(options));
+        std::optional<DictationRecorderProblem> problem;
+        try {
+            waitForTask(r.start());
+        } catch (const DictationStartException& e) {
+            problem = e.problem();
+        }
+        EXPECT_EQ(problem, row.problem) << row.code;
+        EXPECT_EQ(r.currentRecording(), std::nullopt) << row.code;
     }
 }
 

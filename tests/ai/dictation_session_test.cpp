@@ -468,6 +468,7 @@ TEST(DictatedText, InsertedAtTheCaretOrOverTheSelection)
         {"before a letter of another script", field("Встреча", 0, 0), "Team", field("Team Встреча", 4, 4)},
         {"a selection is replaced", field("Call Bob today", 5, 8), "Ana", field("Call Ana today", 8, 8)},
         {"a backwards selection", field("Call Bob today", 8, 5), "Ana", field("Call Ana today", 8, 8)},
+        {"a backwards selection from the end", field("Call Bob", 8, 5), "Ana", field("Call Ana", 8, 8)},
         {"the whole text selected", field("old", 0, 3), "new", field("new", 3, 3)},
         {"no valid selection appends", field("Dinner", -1, -1), "at eight", field("Dinner at eight", 15, 15)},
         {"a selection beyond the text appends", field("Dinner", 2, 9), "out", field("Dinner out", 10, 10)},
