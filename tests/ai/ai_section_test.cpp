@@ -248,6 +248,7 @@ TEST_F(AiSectionTest, RowsDescribeEachAddedProviderAndAllFiveHideAddProvider)
 {
     addStored("openai", "sk-1");
     addStored("anthropic");
+    keychain->values.insert("ai_api_key_anthropic", "");  // an empty key is no key
     addStored("mistral", "mk");
     set("ai_model_mistral", "pixtral-large");
     set("ai_model_openai", "");

@@ -291,7 +291,9 @@ TEST_F(SyncReceiverTest, ASnapshotRemovesWhatTheServerLacksUnlessItWaitsToBeSent
     EXPECT_EQ(outboxRows(), QStringList{"event/" + unsent});
     // Parked rows the snapshot does not mention are dropped.
     EXPECT_EQ(parkedRows(), QStringList{"event/" + uidOf("j9") + "@" + hlcText(kRemoteMs) + " tombstone"});
+    // The snapshot's cursor is stored with it, not only by a pull after it.
     EXPECT_EQ(cursor, 12);
+    EXPECT_EQ(meta(kCursorKey), QStringLiteral("12"));
 }
 
 struct EarlyStop {
