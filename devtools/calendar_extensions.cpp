@@ -1,6 +1,7 @@
 #include "devtools/calendar_extensions.h"
 
 #include "app/clock/clock_service.h"
+#include "app/host/dock_icon.h"
 #include "calendar/state/calendar_controller.h"
 #include "calendar/state/search_controller.h"
 #include "calendar/state/visible_range.h"
@@ -18,6 +19,7 @@
 #include <QJsonArray>
 #include <QPointer>
 #include <chrono>
+#include <cmath>
 
 namespace orvanta {
 
@@ -200,6 +202,85 @@ QCoro::Task<DevAnswer> searchHandler(Context context, DevParams params)
     co_return devJsonAnswer(answer);
 }
 
+std::shared_ptr<ShiftedClock> shiftedClock(const Context& context)
+{
+    return std::dynamic_pointer_cast<ShiftedClock>(context->clock ? context->clock() : nullptr);
+}
+
+// Moves the shifted clock by `minutes` (back when negative).
+void advanceShiftedClock(ShiftedClock& clock, qint64 minutes)
+{
+    clock.setNow(clock.now() + std::chrono::minutes(minutes));
+}
+
+QCoro::Task<DevAnswer> signalled(Context context, ClockSignal signal)
+{
+    if (const std::shared_ptr<ClockService> service = context->clockService ? context->clockService() : nullptr) {
+        QCoro::Task<> handling = service->signal(signal);
+        co_await handling;
+    }
+    QCoro::Task<DevAnswer> answering = answerState(context);
+    co_return co_await answering;
+}
+
+QCoro::Task<DevAnswer> clockHandler(Context context, DevParams params)
+{
+    const std::shared_ptr<ShiftedClock> clock = shiftedClock(context);
+    if (!clock)
+        co_return devErrorAnswer(QStringLiteral("no movable clock"));
+    if (params.contains(QStringLiteral("to"))) {
+        clock->setNow(parseDevDateTime(params.value(QStringLiteral("to"))));
+    } else if (params.contains(QStringLiteral("advance"))) {
+        bool numeric = false;
+        const qint64 minutes = params.value(QStringLiteral("advance")).toLongLong(&numeric);
+        if (numeric)
+            advanceShiftedClock(*clock, minutes);
+    }
+    QCoro::Task<DevAnswer> answering = signalled(context, ClockSignal::clockChanged);
+    co_return co_await answering;
+}
+
+QCoro::Task<DevAnswer> wakeHandler(Context context, DevParams params)
+{
+    const std::shared_ptr<ShiftedClock> clock = shiftedClock(context);
+    if (!clock)
+        co_return devErrorAnswer(QStringLiteral("no movable clock"));
+    const QString text = params.contains(QStringLiteral("horas")) ? params.value(QStringLiteral("horas"))
+                                                                  : params.value(QStringLiteral("hours"));
+    bool numeric = false;
+    double hours = text.toDouble(&numeric);
+    if (!numeric)
+        hours = 8;
+    // The computer slept that long.
+    advanceShiftedClock(*clock, qint64(std::llround(hours * 60)));
+    QCoro::Task<DevAnswer> answering = signalled(context, ClockSignal::wake);
+    co_return co_await answering;
+}
+
+QCoro::Task<DevAnswer> dockHandler(Context context, DevParams params)
+{
+    const std::shared_ptr<FileDockIconSink> sink =
+        std::dynamic_pointer_cast<FileDockIconSink>(context->dockSink ? context->dockSink() : nullptr);
+    if (!sink)
+        co_return devErrorAnswer(QStringLiteral("no file-backed dock icon"));
+    const QString text = params.contains(QStringLiteral("dia")) ? params.value(QStringLiteral("dia"))
+                                                                : params.value(QStringLiteral("day"));
+    bool numeric = false;
+    int day = text.toInt(&numeric);
+    if (!numeric) {
+        const std::shared_ptr<ClockService> service = context->clockService ? context->clockService() : nullptr;
+        day = service ? fieldsOf(service->today()).day : 1;
+    }
+    QElapsedTimer stopwatch;
+    stopwatch.start();
+    QCoro::Task<bool> delivering = sink->setIcon(renderDockIcon(day), day);
+    co_await delivering;
+    co_return devJsonAnswer({{QStringLiteral("day"), day},
+                             {QStringLiteral("path"), context->outputDir + QStringLiteral("/dock-%1.png").arg(day, 2, 10, QLatin1Char('0'))},
+                             {QStringLiteral("ms"), stopwatch.elapsed()},
+                             {QStringLiteral("deliveries"), sink->deliveries()}});
+}
+
 } // namespace
 
 QString devIsoText(FloatingDateTime t)
@@ -270,6 +351,9 @@ void registerCalendarDevExtensions(DevExtensionRegistry& registry, CalendarDevSe
     add("move", &moveHandler);
     add("select", &selectHandler);
     add("search", &searchHandler);
+    add("clock", &clockHandler);
+    add("wake", &wakeHandler);
+    add("dock", &dockHandler);
 }
 
 } // namespace orvanta

@@ -15,12 +15,15 @@ class CalendarWindow;
 class Clock;
 class ClockService;
 class DevFrameClock;
+class DockIconSink;
 
 struct CalendarDevServices {
     std::function<CalendarWindow*()> window; // the calendar screen; null while there is none
     std::function<std::shared_ptr<Clock>()> clock;
     std::function<std::shared_ptr<ClockService>()> clockService;
     DevFrameClock* frames = nullptr;
+    std::function<std::shared_ptr<DockIconSink>()> dockSink;
+    QString outputDir;
 };
 
 // The calendar state as the group answers it (calendar keys null without the calendar screen).
@@ -29,7 +32,8 @@ QJsonObject calendarDevState(const CalendarDevServices& services);
 // "ISO-8601 with milliseconds, no zone": 2024-05-01T09:30:00.000.
 QString devIsoText(FloatingDateTime t);
 
-// Registers "state", "view", "goto", "move", "select" and "search", each behind the guard.
+// Registers "state", "view", "goto", "move", "select", "search", "clock", "wake" and "dock",
+// each behind the guard.
 void registerCalendarDevExtensions(DevExtensionRegistry& registry, CalendarDevServices services);
 
 } // namespace orvanta

@@ -7,6 +7,7 @@
 #include "calendar/state/calendar_controller.h"
 #include "calendar/window/calendar_window.h"
 #include "app/clock/clock_service.h"
+#include "app/host/dock_icon.h"
 #include "devtools/benchmark.h"
 #include "devtools/calendar_extensions.h"
 #include "events/clock.h"
@@ -74,6 +75,10 @@ void startDevHarness(ServiceRegistry& services, HostConnection& host,
     calendarServices.clock = [&services] { return services.get<Clock>(); };
     calendarServices.clockService = [&services] { return services.get<ClockService>(); };
     calendarServices.frames = frameClock;
+    calendarServices.dockSink = [&services]() -> std::shared_ptr<DockIconSink> {
+        return services.isRegistered<DockIconSink>() ? services.get<DockIconSink>() : nullptr;
+    };
+    calendarServices.outputDir = config->outputDir;
     registerCalendarDevExtensions(registry, std::move(calendarServices));
     if (stopwatch && frameClock) {
         BenchmarkServices bench;

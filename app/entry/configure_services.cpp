@@ -120,6 +120,13 @@ std::shared_ptr<T> makeOwning(std::tuple<std::shared_ptr<Owners>...> owners, Arg
 // The test-double build keeps what the doubles write in one folder of the application's data.
 QString testDoublesFolder(ServiceRegistry& registry)
 {
+#ifdef ORVANTA_DEV_HARNESS
+    // A harness run keeps them with everything else it writes.
+    if (const QString output = qEnvironmentVariable("ORVANTA_DEV_OUTPUT_DIR"); !output.isEmpty()) {
+        QDir().mkpath(output);
+        return output;
+    }
+#endif
     const QString folder = QDir(registry.get<AppFolders>()->applicationSupport()).filePath(QStringLiteral("test-doubles"));
     QDir().mkpath(folder);
     return folder;
@@ -423,7 +430,12 @@ void registerCoreServices(ServiceRegistry& registry)
         [](ServiceRegistry&) { return std::make_shared<CloudApiClient>(configuredCloudBaseUrl()); });
     registry.registerLazySingleton<DataChangeHub>([](ServiceRegistry&) { return std::make_shared<DataChangeHub>(); });
     registry.registerLazySingleton<Clock>([](ServiceRegistry&) -> std::shared_ptr<Clock> {
+#ifdef ORVANTA_DEV_HARNESS
+        // Developer builds run on a clock the harness can move and put in another zone.
+        return std::make_shared<ShiftedClock>();
+#else
         return std::make_shared<SystemClock>();
+#endif
     });
     registry.registerFactory<ReleaseNotesSource>([](ServiceRegistry&) { return std::make_shared<ReleaseNotesSource>(); });
     // The user's preferences file: one per process, opened on the first lookup and read on the

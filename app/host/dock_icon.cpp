@@ -466,6 +466,7 @@ QCoro::Task<bool> FileDockIconSink::setIcon(QByteArray png, int dayOfMonth)
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(png) != png.size())
             throw std::runtime_error(("cannot write " + file.fileName()).toStdString());
     }
+    ++deliveries_;
     co_return true;
 }
 

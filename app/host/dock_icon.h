@@ -77,9 +77,12 @@ class FileDockIconSink final : public DockIconSink {
 public:
     explicit FileDockIconSink(QString folder);
     QCoro::Task<bool> setIcon(QByteArray png, int dayOfMonth) override;
+    // Icons written so far.
+    int deliveries() const { return deliveries_; }
 
 private:
     QString folder_;
+    int deliveries_ = 0;
 };
 
 class DockIconUpdater {
