@@ -99,6 +99,12 @@ TEST(DictationLevelMeterTest, BarsGrowWithTheLevelAndStandAtTheEnd)
     EXPECT_DOUBLE_EQ(meter.barRect(24).right(), 200);
     EXPECT_DOUBLE_EQ(meter.barRect(1).left() - meter.barRect(0).left(), 5);
     EXPECT_EQ(meter.sizeHint(), QSize(125, 24));
+
+    // Right to left the row is mirrored: it stands at the left edge, the first bar last.
+    meter.setLayoutDirection(Qt::RightToLeft);
+    EXPECT_DOUBLE_EQ(meter.barRect(0).right(), 125 - 2);
+    EXPECT_DOUBLE_EQ(meter.barRect(24).left(), 0);
+    EXPECT_DOUBLE_EQ(meter.barRect(1).height(), 24);
 }
 
 // A session in a chosen phase, with its recorder and transcriber.

@@ -15,7 +15,9 @@
 #include "tests/support/preferences_fakes.h"
 #include "tests/support/task_wait.h"
 
+#include <QCoro/QCoroTimer>
 #include <QLineEdit>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace orvanta::testing {
@@ -31,6 +33,9 @@ protected:
     std::shared_ptr<ScriptedDictationRecorder> recorder;
     std::shared_ptr<ScriptedTranscriber> transcriber;
     int disclaimers = 0;
+    int recordersMade = 0;
+    // While set, the disclaimer stays open.
+    bool holdDisclaimer = false;
     QList<AiClientErrorKind> problems;
 
     void SetUp() override
@@ -44,6 +49,7 @@ protected:
         services.gate = gate;
         services.makeRecorder = [this] {
             recorder = std::make_shared<ScriptedDictationRecorder>();
+            ++recordersMade;
             return recorder;
         };
         services.makeTranscriber = [this] {
@@ -52,7 +58,8 @@ protected:
         };
         services.ensureDisclaimer = [this](QWidget*) -> QCoro::Task<> {
             ++disclaimers;
-            co_return;
+            while (holdDisclaimer)
+                co_await QCoro::sleepFor(std::chrono::milliseconds(5));
         };
         services.showProviderProblem = [this](QWidget*, AiClientErrorKind kind) {
             problems << kind;
@@ -171,6 +178,24 @@ TEST_F(PanelDictationTest, ASelectionIsReplacedAndTheLimitHolds)
     ASSERT_TRUE(waitUntil([&] { return !dictation->active(); }));
     EXPECT_EQ(current().draft.title, nearly + " lu");
     EXPECT_EQ(titleEdit()->cursorPosition(), 120);
+}
+
+TEST_F(PanelDictationTest, TwoPressesWhileTheDisclaimerIsOpenStartOneDictation)
+{
+    begin(PanelNewEventRequested{at(2024, 5, 20)});
+    dictationBecomesReady();
+    holdDisclaimer = true;
+    auto* button = view->findChild<QvIconButton*>("event-panel-dictate");
+    button->activate();
+    button->activate();
+    ASSERT_TRUE(waitUntil([&] { return disclaimers == 2; }));
+    holdDisclaimer = false;
+    ASSERT_TRUE(waitUntil([&] { return dictation->active() && dictation->active()->phase() == DictationPhase::recording; }));
+    QTest::qWait(50);
+    EXPECT_EQ(recordersMade, 1);
+    EXPECT_EQ(window->findChildren<DictationPopover*>().size(), 1);
+    dictation->active()->cancel();
+    ASSERT_TRUE(waitUntil([&] { return !dictation->active() && popover() == nullptr; }));
 }
 
 TEST_F(PanelDictationTest, AProviderProblemGoesToItsDialogAndACancelChangesNothing)
