@@ -144,6 +144,9 @@ QvMenuBar::QvMenuBar(QWidget* parent) : QWidget(parent)
 QvMenuBar::~QvMenuBar()
 {
     qApp->removeEventFilter(this);
+    // QWidget destroys the buttons after this bar is gone, and a focused one moves the focus:
+    // this bar must not follow it (nor rebuild) then.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     if (m_open)
         m_open->close();
 }
