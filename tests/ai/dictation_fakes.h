@@ -59,6 +59,7 @@ public:
     int starts = 0, stops = 0, deletes = 0, disposals = 0;
     bool levelsLive = false;
     std::function<void(double)> onLevel;
+    std::chrono::milliseconds levelInterval{0};
 
     QCoro::Task<bool> hasPermission() override { co_return permitted; }
     QCoro::Task<RecorderCheck> check() override { co_return RecorderCheck{}; }
@@ -97,9 +98,10 @@ public:
         QFile::remove(file);
         co_return;
     }
-    std::unique_ptr<RecorderLevelSubscription> subscribeLevels(std::chrono::milliseconds,
+    std::unique_ptr<RecorderLevelSubscription> subscribeLevels(std::chrono::milliseconds interval,
                                                                std::function<void(double)> callback) override
     {
+        levelInterval = interval;
         onLevel = std::move(callback);
         return std::make_unique<ScriptedLevelSubscription>(&levelsLive);
     }

@@ -63,6 +63,8 @@ TEST_F(DictationSessionTest, LevelSamplesCountTimeAndKeepTheNewest25)
     session->addLevel(0); // not recording yet: ignored
     EXPECT_EQ(session->elapsedMs(), 0);
     startRecording();
+    // Each sample stands for the interval the recorder was asked to sample at.
+    EXPECT_EQ(recorder->levelInterval, std::chrono::milliseconds(100));
     const struct {
         double dbfs;
         double level;
@@ -131,6 +133,21 @@ TEST_F(DictationSessionTest, CancellingWhileTheRecorderStartsLeavesNoFile)
     EXPECT_GE(recorder->disposals, 1);
     EXPECT_EQ(session->phase(), Phase::finished);
     EXPECT_FALSE(recorder->levelsLive);
+}
+
+TEST_F(DictationSessionTest, CancellingWhileTheRecorderStopsSendsNothingToTranscribe)
+{
+    startRecording();
+    recorder->stopGate.held = true;
+    QCoro::Task<> stopping = session->stop();
+    ASSERT_TRUE(waitUntil([&] { return recorder->stopGate.waiting; }));
+    session->cancel();
+    recorder->stopGate.release(); // the file is finished after the cancel
+    waitForTask(std::move(stopping));
+    EXPECT_TRUE(transcriber->paths.isEmpty());
+    EXPECT_EQ(session->phase(), Phase::finished);
+    EXPECT_EQ(waitForTask(session->result()), std::nullopt);
+    EXPECT_TRUE(waitUntil([&] { return !recorder->fileExists(); }));
 }
 
 TEST_F(DictationSessionTest, NothingRecordedCanBeRetriedWithANewRecording)
@@ -466,6 +483,7 @@ TEST(DictatedText, InsertedAtTheCaretOrOverTheSelection)
         {"before punctuation", field("Lunch!", 5, 5), "now", field("Lunch now!", 9, 9)},
         {"before a digit", field("at 5", 3, 3), "half", field("at half 5", 7, 7)},
         {"before a letter of another script", field("Встреча", 0, 0), "Team", field("Team Встреча", 4, 4)},
+        {"before a letter outside the basic plane", field("𝒜 team", 0, 0), "Big", field("Big 𝒜 team", 3, 3)},
         {"a selection is replaced", field("Call Bob today", 5, 8), "Ana", field("Call Ana today", 8, 8)},
         {"a backwards selection", field("Call Bob today", 8, 5), "Ana", field("Call Ana today", 8, 8)},
         {"a backwards selection from the end", field("Call Bob", 8, 5), "Ana", field("Call Ana", 8, 8)},
