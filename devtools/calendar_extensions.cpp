@@ -2,6 +2,7 @@
 
 #include "app/clock/clock_service.h"
 #include "app/host/dock_icon.h"
+#include "settings/backup/backup_use_cases.h"
 #include "calendar/state/calendar_controller.h"
 #include "calendar/state/search_controller.h"
 #include "calendar/state/visible_range.h"
@@ -16,6 +17,7 @@
 
 #include <QCoroSignal>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QPointer>
 #include <chrono>
@@ -281,6 +283,41 @@ QCoro::Task<DevAnswer> dockHandler(Context context, DevParams params)
                              {QStringLiteral("deliveries"), sink->deliveries()}});
 }
 
+QCoro::Task<DevAnswer> seedHandler(Context context, DevParams params)
+{
+    const QString path = params.value(QStringLiteral("json"));
+    if (path.isEmpty())
+        co_return devErrorAnswer(QStringLiteral("json=<the path of a backup file>"));
+    QElapsedTimer stopwatch;
+    stopwatch.start();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read " + path.toStdString() + ": " + file.errorString().toStdString());
+    BackupReadRequest request;
+    request.text = QString::fromUtf8(file.readAll());
+    const std::shared_ptr<ReadBackupFileUseCase> reader = context->readBackup();
+    QCoro::Task<BackupReadResult> reading = reader->call(std::move(request));
+    BackupReadResult read = co_await reading;
+    if (!read.plan)
+        co_return devErrorAnswer(QStringLiteral("o arquivo foi recusado: BackupFileError.")
+                                 + enumName(read.error.value_or(BackupFileError::invalid)));
+    const QPointer<CalendarWindow> window = context->window();
+    const int revision = window ? window->calendar().state().revision : 0;
+    const std::shared_ptr<ImportEventsUseCase> importer = context->importEvents();
+    QCoro::Task<ImportCounts> importing = importer->call(ImportEventsRequest{std::move(*read.plan)});
+    const ImportCounts counts = co_await importing;
+    const qint64 importMs = stopwatch.elapsed();
+    if (window) {
+        QCoro::Task<> waiting = waitForCalendarState(&window->calendar(),
+                                                     [revision](const CalendarState& s) { return s.revision > revision; });
+        co_await waiting;
+    }
+    co_return devJsonAnswer({{QStringLiteral("created"), counts.created},
+                             {QStringLiteral("updated"), counts.updated},
+                             {QStringLiteral("importMs"), importMs},
+                             {QStringLiteral("shownMs"), stopwatch.elapsed()}});
+}
+
 } // namespace
 
 QString devIsoText(FloatingDateTime t)
@@ -346,6 +383,7 @@ void registerCalendarDevExtensions(DevExtensionRegistry& registry, CalendarDevSe
                                [context, handler](DevParams params) { return handler(context, std::move(params)); });
     };
     add("state", &stateHandler);
+    add("seed", &seedHandler);
     add("view", &viewHandler);
     add("goto", &gotoHandler);
     add("move", &moveHandler);

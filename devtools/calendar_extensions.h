@@ -16,6 +16,8 @@ class Clock;
 class ClockService;
 class DevFrameClock;
 class DockIconSink;
+class ImportEventsUseCase;
+class ReadBackupFileUseCase;
 
 struct CalendarDevServices {
     std::function<CalendarWindow*()> window; // the calendar screen; null while there is none
@@ -24,6 +26,8 @@ struct CalendarDevServices {
     DevFrameClock* frames = nullptr;
     std::function<std::shared_ptr<DockIconSink>()> dockSink;
     QString outputDir;
+    std::function<std::shared_ptr<ReadBackupFileUseCase>()> readBackup;
+    std::function<std::shared_ptr<ImportEventsUseCase>()> importEvents;
 };
 
 // The calendar state as the group answers it (calendar keys null without the calendar screen).
@@ -32,8 +36,8 @@ QJsonObject calendarDevState(const CalendarDevServices& services);
 // "ISO-8601 with milliseconds, no zone": 2024-05-01T09:30:00.000.
 QString devIsoText(FloatingDateTime t);
 
-// Registers "state", "view", "goto", "move", "select", "search", "clock", "wake" and "dock",
-// each behind the guard.
+// Registers "state", "seed", "view", "goto", "move", "select", "search", "clock", "wake" and
+// "dock", each behind the guard.
 void registerCalendarDevExtensions(DevExtensionRegistry& registry, CalendarDevServices services);
 
 } // namespace orvanta

@@ -8,6 +8,7 @@
 #include "calendar/window/calendar_window.h"
 #include "app/clock/clock_service.h"
 #include "app/host/dock_icon.h"
+#include "settings/backup/backup_use_cases.h"
 #include "devtools/benchmark.h"
 #include "devtools/calendar_extensions.h"
 #include "events/clock.h"
@@ -79,6 +80,8 @@ void startDevHarness(ServiceRegistry& services, HostConnection& host,
         return services.isRegistered<DockIconSink>() ? services.get<DockIconSink>() : nullptr;
     };
     calendarServices.outputDir = config->outputDir;
+    calendarServices.readBackup = [&services] { return services.get<ReadBackupFileUseCase>(); };
+    calendarServices.importEvents = [&services] { return services.get<ImportEventsUseCase>(); };
     registerCalendarDevExtensions(registry, std::move(calendarServices));
     if (stopwatch && frameClock) {
         BenchmarkServices bench;

@@ -1,6 +1,7 @@
 // The calendar group in the real program through orvanta-devctl: the state it answers, views,
 // steps, dates, selecting the day's first timed event and searching.
 #include "bench/calendar/bench_calendar_file.h"
+#include "settings/backup/backup_format.h"
 #include "events/floating_time.h"
 #include "tests/devtools/running_program.h"
 
@@ -126,6 +127,47 @@ TEST_F(DeveloperCalendarTest, SearchWaitsForItsResultsAndBlankTextAnswersAtOnce)
     // A blank query resets the search at once: nothing is searched for.
     EXPECT_EQ(state.value(QStringLiteral("search")).toObject().value(QStringLiteral("status")).toString(), QStringLiteral("idle"));
     EXPECT_EQ(state.value(QStringLiteral("search")).toObject().value(QStringLiteral("results")).toInt(-1), 0);
+}
+
+TEST_F(DeveloperCalendarTest, SeedImportsABackupFileAndWaitsUntilTheCalendarShowsIt)
+{
+    call({QStringLiteral("goto"), QStringLiteral("date=") + today.toString(Qt::ISODate)});
+    const int before = call({QStringLiteral("state")}).value(QStringLiteral("events")).toInt();
+    QList<orvanta::CalendarEvent> events;
+    for (int i = 0; i < 2; ++i) {
+        orvanta::CalendarEvent event;
+        event.uid = QStringLiteral("seeded-%1").arg(i);
+        event.title = QStringLiteral("Seeded %1").arg(i);
+        event.start = orvanta::floatingDateTime(today.year(), today.month(), today.day(), 11 + i);
+        event.end = event.start + std::chrono::minutes(30);
+        events.append(event);
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("seed.json"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(orvanta::encodeBackup(events, orvanta::Instant{}).toUtf8());
+    }
+    const QJsonObject seeded = call({QStringLiteral("seed"), QStringLiteral("json=") + path});
+    EXPECT_EQ(seeded.value(QStringLiteral("created")).toInt(), 2);
+    EXPECT_EQ(seeded.value(QStringLiteral("updated")).toInt(), 0);
+    EXPECT_GE(seeded.value(QStringLiteral("shownMs")).toInteger(), seeded.value(QStringLiteral("importMs")).toInteger());
+    EXPECT_EQ(call({QStringLiteral("state")}).value(QStringLiteral("events")).toInt(), before + 2);
+
+    const QString refusedPath = dir.filePath(QStringLiteral("refused.json"));
+    {
+        QFile file(refusedPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("{\"app\": \"someone else\"}");
+    }
+    const DevctlOutcome refused = program->devctl({QStringLiteral("seed"), QStringLiteral("json=") + refusedPath});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.answer.value(QStringLiteral("error")).toObject().value(QStringLiteral("message")).toString().startsWith(
+        QStringLiteral("o arquivo foi recusado: BackupFileError.")))
+        << QJsonDocument(refused.answer).toJson().constData();
+    EXPECT_EQ(program->devctl({QStringLiteral("seed")}).exitCode, 1);
+    EXPECT_EQ(call({QStringLiteral("state")}).value(QStringLiteral("events")).toInt(), before + 2);
 }
 
 } // namespace
