@@ -6,9 +6,11 @@
 #include "app/host/host_connection.h"
 #include "app/startup/service_registry.h"
 #include "app/window/root_view.h"
+#include "database/app_database.h"
 #include "engine/binary_messenger.h"
 #include "engine/engine_context.h"
 #include "engine/plugin_registry.h"
+#include "tests/support/test_support.h"
 
 #include <QDBusConnection>
 #include <QTemporaryDir>
@@ -53,7 +55,10 @@ protected:
     }
     void TearDown() override
     {
-        // Also after a failed assertion: the root stops before its services go.
+        // Also after a failed assertion: the root stops before its services go. As when the
+        // app quits, what is in flight first answers its callers (channel replies, database calls).
+        orvanta::testing::waitPastTimers(std::chrono::milliseconds(0));
+        finishDatabaseCalls(std::chrono::seconds(10));
         if (steps_)
             steps_->shutDown();
         steps_.reset();
