@@ -6,6 +6,7 @@
 #include "calendar/window/calendar_window.h"
 #include "design/fields/qv_search_field.h"
 #include "calendar/state/visible_range.h"
+#include "devtools/dev_wait.h"
 #include "devtools/frame_clock.h"
 #include "events/usecases/event_use_cases.h"
 #include "events/week_layout.h"
@@ -52,7 +53,7 @@ QCoro::Task<> awaitState(QPointer<CalendarController> calendar, std::function<bo
         const qint64 left = stateTimeoutMs - waited.elapsed();
         if (left <= 0)
             throw std::runtime_error("the calendar did not reach the awaited state within 20 s");
-        co_await qCoro(calendar.data(), &CalendarController::stateChanged, std::chrono::milliseconds(left));
+        co_await nextEmission(calendar.data(), &CalendarController::stateChanged, int(left));
     }
 }
 
@@ -225,7 +226,7 @@ QCoro::Task<> awaitSearch(QPointer<SearchController> search, int revision)
         const qint64 left = stateTimeoutMs - waited.elapsed();
         if (left <= 0)
             throw std::runtime_error("the search did not finish within 20 s");
-        co_await qCoro(search.data(), &SearchController::stateChanged, std::chrono::milliseconds(left));
+        co_await nextEmission(search.data(), &SearchController::stateChanged, int(left));
     }
 }
 

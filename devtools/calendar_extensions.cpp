@@ -10,6 +10,7 @@
 #include "calendar/window/calendar_window.h"
 #include "design/fields/qv_search_field.h"
 #include "devtools/benchmark.h"
+#include "devtools/dev_wait.h"
 #include "devtools/frame_clock.h"
 #include "devtools/grid_drag.h"
 #include "events/clock.h"
@@ -194,7 +195,7 @@ QCoro::Task<DevAnswer> searchHandler(Context context, DevParams params)
             const qint64 left = 20000 - stopwatch.elapsed();
             if (left <= 0)
                 throw std::runtime_error("the search did not finish within 20 s");
-            co_await qCoro(watched.data(), &SearchController::stateChanged, std::chrono::milliseconds(left));
+            co_await nextEmission(watched.data(), &SearchController::stateChanged, int(left));
         }
     }
     QCoro::Task<> frame = nextDevFrame(context);

@@ -1,5 +1,7 @@
 #include "devtools/frame_clock.h"
 
+#include "devtools/dev_wait.h"
+
 #include <QCoreApplication>
 #include <QCoroSignal>
 #include <QFile>
@@ -97,8 +99,7 @@ QCoro::Task<bool> DevFrameClock::nextFrame(int timeoutMs)
     QElapsedTimer waited;
     waited.start();
     while (self && framesDone_ == before && waited.elapsed() < timeoutMs) {
-        const auto left = std::chrono::milliseconds(timeoutMs - waited.elapsed());
-        co_await qCoro(this, &DevFrameClock::frameDone, left);
+        co_await nextEmission(this, &DevFrameClock::frameDone, int(timeoutMs - waited.elapsed()));
     }
     co_return self && framesDone_ != before;
 }
