@@ -288,6 +288,38 @@ EventPanel::~EventPanel()
     qApp->removeEventFilter(this);
 }
 
+QList<QWidget*> EventPanel::tabStops() const
+{
+    QList<QWidget*> stops;
+    // Depth first in building order: header, form top to bottom, footer left to right.
+    for (QWidget* w : findChildren<QWidget*>()) {
+        // A control's parts that hand the focus on are not stops of their own.
+        if ((w->focusPolicy() & Qt::TabFocus) != Qt::TabFocus || !w->isVisibleTo(this) || !w->isEnabled() ||
+            w->focusProxy() || qobject_cast<QScrollArea*>(w))
+            continue;
+        stops << w;
+    }
+    return stops;
+}
+
+bool EventPanel::focusNextPrevChild(bool next)
+{
+    QWidget* current = QApplication::focusWidget();
+    const QList<QWidget*> stops = tabStops();
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < stops.size() && at < 0; ++i)
+        if (stops[i] == current || stops[i]->isAncestorOf(current))
+            at = i;
+    const qsizetype to = at < 0 ? -1 : at + (next ? 1 : -1);
+    if (to < 0 || to >= stops.size())
+        return QWidget::focusNextPrevChild(next);
+    QWidget* target = stops[to];
+    target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    if (m_scroll->widget() && m_scroll->widget()->isAncestorOf(target))
+        m_scroll->ensureWidgetVisible(target);
+    return true;
+}
+
 void EventPanel::send(EventPanelEvent input)
 {
     m_controller->add(std::move(input));

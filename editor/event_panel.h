@@ -134,8 +134,12 @@ protected:
     void changeEvent(QEvent* event) override;
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // Tab and Shift+Tab inside the panel follow its reading order; past its ends the window decides.
+    bool focusNextPrevChild(bool next) override;
 
 private:
+    // The controls Tab stops at, in reading order (the order the panel builds them in).
+    QList<QWidget*> tabStops() const;
     void onState(const EventPanelState& state);
     void render();
     void syncTextFields(const std::optional<EventPanelState>& previous);

@@ -25,6 +25,7 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -726,6 +727,94 @@ TEST_F(PanelView, InterpretationControlsAndOneToastPerFailure)
     QTest::mouseClick(find(QStringLiteral("event-panel-ai-undo")), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return current().aiStatus == PanelAiStatus::idle; }));
     EXPECT_EQ(title->text(), QStringLiteral("dentist friday 3pm!"));
+}
+
+// A window part with a keyboard order of its own (as the calendar window sorts its stops): every
+// Tab or Shift+Tab that reaches it sends the focus to its own control.
+class OwnOrderArea : public QWidget {
+public:
+    explicit OwnOrderArea(QWidget* parent) : QWidget(parent)
+    {
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        own = new QPushButton(QStringLiteral("own"), this);
+        own->setObjectName(QStringLiteral("own-control"));
+        column->addWidget(own);
+    }
+    QPushButton* own = nullptr;
+    int asked = 0;
+
+protected:
+    bool focusNextPrevChild(bool next) override
+    {
+        ++asked;
+        own->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+};
+
+// Tab and Shift+Tab walk the panel in reading order (header, the form top to bottom, the footer
+// left to right) whatever order the window around it keeps; past its first and last control
+// the window decides.
+TEST_F(PanelView, TabWalksThePanelInReadingOrder)
+{
+    auto* area = new OwnOrderArea(window.get());
+    window->layout()->removeWidget(view);
+    view->setParent(area);
+    area->layout()->addWidget(view);
+    window->layout()->addWidget(area);
+    area->show();
+    view->show();
+    const int id = storeEvent(meeting());
+    openStored(id);
+    QWidget* close = find(QStringLiteral("event-panel-close"));
+    QWidget* more = find(QStringLiteral("event-panel-more"));
+    QWidget* cancel = find(QStringLiteral("event-panel-cancel"));
+    QWidget* save = find(QStringLiteral("event-panel-save"));
+    ASSERT_TRUE(close && more && cancel && save);
+    ASSERT_TRUE(more->isVisible() && cancel->isVisible() && save->isEnabled());
+
+    const auto tab = [](bool forward) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, forward ? Qt::NoModifier : Qt::ShiftModifier);
+        return QApplication::focusWidget();
+    };
+    struct Step {
+        QWidget* from;
+        bool forward;
+        QWidget* to;
+    };
+    const Step steps[] = {
+        {cancel, true, save}, {save, false, cancel}, {cancel, false, more}, {more, true, cancel},
+        // The ends hand over to the window.
+        {save, true, area->own}, {close, false, area->own},
+    };
+    for (const Step& s : steps) {
+        s.from->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), s.from);
+        EXPECT_EQ(tab(s.forward), s.to) << qPrintable(s.from->objectName()) << (s.forward ? " Tab" : " Shift+Tab");
+    }
+
+    // From the header's close button every Tab moves down the panel (or right along a row) until
+    // the footer's save; Shift+Tab walks the same stops back.
+    close->setFocus(Qt::TabFocusReason);
+    QList<QWidget*> visited{close};
+    while (visited.size() < 80 && visited.last() != save) {
+        QWidget* next = tab(true);
+        ASSERT_TRUE(next && view->isAncestorOf(next)) << "left the panel after "
+                                                      << qPrintable(visited.last()->objectName());
+        const QRect a(visited.last()->mapTo(view, QPoint(0, 0)), visited.last()->size());
+        const QRect b(next->mapTo(view, QPoint(0, 0)), next->size());
+        EXPECT_TRUE(b.top() >= a.bottom() || (b.top() < a.bottom() && b.left() > a.left()))
+            << qPrintable(next->objectName()) << " comes after " << qPrintable(visited.last()->objectName());
+        visited << next;
+    }
+    ASSERT_EQ(visited.last(), save);
+    EXPECT_TRUE(visited.contains(find<QvTextField>(QStringLiteral("event-panel-title"))->editor()));
+    EXPECT_TRUE(visited.contains(find<QvTextField>(QStringLiteral("event-panel-location"))->editor()));
+    EXPECT_EQ(visited.at(visited.size() - 2), cancel);
+    EXPECT_EQ(visited.at(visited.size() - 3), more);
+    for (qsizetype i = visited.size() - 1; i > 0; --i)
+        EXPECT_EQ(tab(false), visited.at(i - 1)) << "Shift+Tab from " << qPrintable(visited.at(i)->objectName());
 }
 
 } // namespace
