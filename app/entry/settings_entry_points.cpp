@@ -3,6 +3,8 @@
 #include "ai/ai_gate.h"
 #include "ai/ui/ai_settings_page.h"
 #include "app/startup/service_registry.h"
+#include "app/window/qv_close_guard.h"
+#include "calendar/window/key_bindings.h"
 #include "design/overlays/toast_center.h"
 #include "reminders/notification_state.h"
 #include "settings/backup/backup_controller.h"
@@ -67,6 +69,35 @@ void openSettingsFrom(QWidget* context, ServiceRegistry& registry, SettingsContr
             if (window)
                 toasts->show(window, message, kind == SettingsToastKind::success ? QvToastKind::success
                                                                                  : QvToastKind::error);
+        };
+    }
+    if (registry.isRegistered<QvCloseGuard>()) {
+        const std::shared_ptr<QvCloseGuard> guard = registry.get<QvCloseGuard>();
+        // Quit keeps working over the dialog; the dialog's unsaved edits are asked about first
+        // and the quit goes on once the user lets them go.
+        services.windowKeys.push_back({{intentName(MainIntent::quit), mainShortcut(MainIntent::quit)},
+                                       [guard] { guard->quit(); /* runs on by itself */ }});
+        const std::weak_ptr<QvCloseGuard> weakGuard = guard;
+        services.opened = [weakGuard](SettingsDialog& dialog) {
+            const auto g = weakGuard.lock();
+            if (!g)
+                return;
+            const QPointer<SettingsDialog> shown = &dialog;
+            const QvCloseGuard::Registration registration = g->addConfirmer(
+                [shown]() -> QCoro::Task<QvCloseAnswer> {
+                    if (!shown)
+                        co_return QvCloseAnswer::proceed;
+                    QCoro::Task<bool> leaving = shown->state().leave();
+                    const bool gone = co_await leaving;
+                    co_return gone ? QvCloseAnswer::proceed : QvCloseAnswer::cancel;
+                },
+                // Nobody to ask (a quit signal, the session ending): unsaved settings edits are
+                // not worth keeping the application running for.
+                []() -> QCoro::Task<QvCloseAnswer> { co_return QvCloseAnswer::proceed; });
+            QObject::connect(&dialog, &QObject::destroyed, [weakGuard, registration] {
+                if (const auto held = weakGuard.lock())
+                    held->removeConfirmer(registration);
+            });
         };
     }
     openThenRefreshAi(context, settings, std::move(services), section, gate); // runs until the dialog closes

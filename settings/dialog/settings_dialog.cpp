@@ -109,6 +109,19 @@ void SettingsDialog::attachFrame(QvSettingsDialog* frame)
     m_frame = frame;
     m_layout->setCornerRadius(QvSettingsDialog::style().radius);
     frame->setCloseGuard([this] { return !m_state->anyPageModified(); }, [this] { m_state->close(); });
+    if (!m_services.windowKeys.empty()) {
+        // Over the whole frame, which holds the focus when no control inside does; behind the
+        // discard question the keys rest.
+        auto* scope = new QvShortcutScope(frame);
+        std::vector<QvShortcutBinding> bindings;
+        QHash<QString, std::function<void()>> actions;
+        for (const auto& [binding, action] : m_services.windowKeys) {
+            bindings.push_back(binding);
+            actions.insert(binding.intent, action);
+        }
+        scope->setBindings(std::move(bindings));
+        scope->setActions(std::move(actions));
+    }
 }
 
 void SettingsDialog::retext()
@@ -191,12 +204,15 @@ QCoro::Task<> openSettings(QWidget* context, SettingsController* settings, Setti
     // The content is built inside the window (not shown until the overlay shows it), so that its
     // texts, theme and remembered locale are the window's from the start.
     frame->setParent(context->window());
+    const std::function<void(SettingsDialog&)> opened = services.opened;
     auto* dialog = new SettingsDialog(section, settings, std::move(services), frame);
     frame->setContent(dialog);
     dialog->attachFrame(frame);
     QvOverlayEntry* entry = showQvSettingsDialog(context, frame);
     if (!entry)
         co_return;
+    if (opened)
+        opened(*dialog);
     QvRoute<bool> route;
     route.core()->attach(entry);
     co_await route;

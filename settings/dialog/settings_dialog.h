@@ -2,6 +2,7 @@
 // The settings dialog: the settings layout over the dialog's state, the page of the selected
 // section, the footer with the update button, and openSettings, which shows it in the settings
 // frame over the window unless one is open already.
+#include "design/interaction/qv_shortcut_scope.h"
 #include "settings/dialog/settings_dialog_state.h"
 #include "settings/dialog/settings_pages.h"
 
@@ -11,6 +12,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace orvanta {
 
@@ -37,6 +40,11 @@ struct SettingsDialogServices {
     SettingsDialogHooks hooks; // unset hooks: the kit's discard dialog and the toast centre
     // The pages that areas after the settings supply (the AI section); they replace the table's.
     std::map<SettingsSectionId, SettingsPageFactory> pages;
+    // Keys of the window that keep working over the dialog (Quit), with what they run.
+    std::vector<std::pair<QvShortcutBinding, std::function<void()>>> windowKeys;
+    // Told once the dialog is built and shown (the application holds its quit until the dialog
+    // agrees to go).
+    std::function<void(SettingsDialog&)> opened;
 };
 
 // What a section's page is built from. The page is built each time its section is shown and

@@ -138,15 +138,23 @@ QCoro::Task<> SettingsDialogState::selectSection(QString name)
 
 QCoro::Task<> SettingsDialogState::close()
 {
+    QCoro::Task<bool> leaving = leave();
+    co_await leaving;
+}
+
+QCoro::Task<bool> SettingsDialogState::leave()
+{
     if (disposed_)
-        co_return;
+        co_return true;
     const std::shared_ptr<bool> alive = alive_;
     const auto pages = pageNotifiers();
     QCoro::Task<bool> asking = confirmDiscardChanges({pages[0], pages[1], pages[2]});
     const bool agreed = co_await asking;
-    if (!*alive || !agreed || disposed_)
-        co_return;
-    emit closeRequested();
+    if (!*alive || !agreed)
+        co_return false;
+    if (!disposed_)
+        emit closeRequested();
+    co_return true;
 }
 
 QCoro::Task<bool> SettingsDialogState::confirmDiscardChanges(QList<SettingsPageNotifier*> pages)

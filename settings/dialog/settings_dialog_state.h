@@ -83,6 +83,10 @@ public:
     QCoro::Task<> selectSection(QString name);
     // A close request that was refused because a page holds edits: asks, then closes on yes.
     QCoro::Task<> close();
+    // The same question before something else takes the dialog away (the application quitting):
+    // true when the dialog may go (no edits, or the user dropped them; the dialog then closes),
+    // false when the user keeps editing.
+    QCoro::Task<bool> leave();
     // Whether the changes of `pages` may be dropped; drops them when the user agrees.
     QCoro::Task<bool> confirmDiscardChanges(QList<SettingsPageNotifier*> pages);
     // After a finished save attempt of `page`: the settings reload and the toast.

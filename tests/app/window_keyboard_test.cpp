@@ -2,16 +2,20 @@
 // them: a click on the menu bar while the panel's title field is being typed in, and Delete or
 // Backspace in the panel's time field, which reset the segment and never reach the window's
 // delete command.
+#include "app/window/qv_close_guard.h"
 #include "calendar/window/calendar_window.h"
 #include "design/controls/qv_button.h"
 #include "design/fields/qv_text_field.h"
 #include "design/fields/qv_time_field.h"
 #include "design/overlays/qv_menu_bar.h"
 #include "design/overlays/qv_menu_surface.h"
+#include "design/overlays/qv_dialog.h"
 #include "design/overlays/qv_overlay_layer.h"
+#include "design/overlays/qv_settings_dialog.h"
 #include "editor/event_panel.h"
 #include "editor/event_panel_controller.h"
 #include "editor/event_panel_host.h"
+#include "settings/dialog/settings_dialog.h"
 #include "tests/app/startup_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -129,6 +133,61 @@ TEST_F(WindowKeyboard, DeleteAndBackspaceInTheTimeFieldResetTheSegmentAndNeverAs
     EXPECT_EQ(panelState().event->id, id);
     EXPECT_NE(panelState().outcome, std::optional(PanelOutcome::deleted));
     EXPECT_EQ(panelState().status, PanelStatus::ready);
+}
+
+TEST_F(WindowKeyboard, QuitOverSettingsWithEditsAsksOnceThenQuitsOrKeepsEditing)
+{
+    ASSERT_EQ(QCoro::waitFor(runStartup(steps())), StartupOutcome::completed);
+    ASSERT_TRUE(orvanta::testing::waitUntil([&] { return root()->state().status() == DesktopAppStatus::ready; }));
+    QWidget* window = engine_.mainWindow();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    const std::shared_ptr<QvCloseGuard> guard = registry_.get<QvCloseGuard>();
+    const auto settings = [&] {
+        for (SettingsDialog* d : window->findChildren<SettingsDialog*>())
+            if (const QvSettingsDialog* frame = qobject_cast<QvSettingsDialog*>(d->parentWidget()); frame && frame->entry())
+                return d;
+        return static_cast<SettingsDialog*>(nullptr);
+    };
+    const auto question = [&]() -> QvDialog* {
+        for (QvDialog* d : window->findChildren<QvDialog*>()) {
+            const QvOverlayEntry* entry = QvOverlayEntry::enclosing(d);
+            if (entry && !entry->isClosing() && d->title() == QStringLiteral("Leave without saving?"))
+                return d;
+        }
+        return nullptr;
+    };
+
+    press(Qt::Key_Comma, Qt::ControlModifier);
+    ASSERT_TRUE(orvanta::testing::waitUntil([&] { return settings() != nullptr; }));
+    SettingsDialog* dialog = settings();
+    ASSERT_TRUE(orvanta::testing::waitUntil([&] { return dialog->state().formatsPage().hasStored(); }));
+    dialog->state().formatsPage().edit([](FormatSettings v) {
+        v.weekFirstDay = v.weekFirstDay == OvWeekFirstDay::monday ? OvWeekFirstDay::sunday : OvWeekFirstDay::monday;
+        return v;
+    });
+    ASSERT_TRUE(dialog->state().anyPageModified());
+
+    // Keep editing: nothing quits, the dialog and its edits stay.
+    press(Qt::Key_Q, Qt::ControlModifier);
+    ASSERT_TRUE(orvanta::testing::waitUntil([&] { return question() != nullptr; })) << "Control+Q asked nothing";
+    ASSERT_EQ(question()->actionButtons().size(), 2);
+    QTest::mouseClick(question()->actionButtons()[1], Qt::LeftButton);
+    ASSERT_TRUE(orvanta::testing::waitUntil([&] { return question() == nullptr; }));
+    QTest::qWait(50);
+    EXPECT_FALSE(guard->confirmed());
+    EXPECT_TRUE(window->isVisible());
+    ASSERT_EQ(settings(), dialog);
+    EXPECT_TRUE(dialog->state().anyPageModified());
+
+    // Leave without saving: one Control+Q is enough, the dialog closes and the application quits.
+    press(Qt::Key_Q, Qt::ControlModifier);
+    ASSERT_TRUE(orvanta::testing::waitUntil([&] { return question() != nullptr; })) << "Control+Q asked nothing";
+    QTest::mouseClick(question()->actionButtons()[0], Qt::LeftButton);
+    EXPECT_TRUE(orvanta::testing::waitUntil([&] { return guard->confirmed() && !window->isVisible(); }))
+        << "the quit stopped after the answer";
+    EXPECT_EQ(settings(), nullptr);
+    EXPECT_EQ(question(), nullptr) << "asked only once";
 }
 
 } // namespace
