@@ -190,5 +190,21 @@ TEST_F(WindowKeyboard, QuitOverSettingsWithEditsAsksOnceThenQuitsOrKeepsEditing)
     EXPECT_EQ(question(), nullptr) << "asked only once";
 }
 
+TEST_F(WindowKeyboard, TabFromThePanelsCancelGoesToSaveAndBack)
+{
+    startWithANewEvent();
+    QTest::keyClicks(title, QStringLiteral("Dentist"));
+    auto* cancel = host->panel()->findChild<QvButton*>(QStringLiteral("event-panel-cancel"));
+    auto* save = host->panel()->findChild<QvButton*>(QStringLiteral("event-panel-save"));
+    ASSERT_TRUE(cancel && save);
+    ASSERT_TRUE(orvanta::testing::waitUntil([&] { return save->isEnabled(); }));
+    cancel->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), save);
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), cancel);
+    EXPECT_EQ(panelState().status, PanelStatus::ready) << "Tab pressed nothing";
+}
+
 } // namespace
 } // namespace orvanta
