@@ -3,6 +3,7 @@
 // Backspace in the panel's time field, which reset the segment and never reach the window's
 // delete command.
 #include "app/window/qv_close_guard.h"
+#include "app/window/qv_window.h"
 #include "calendar/window/calendar_window.h"
 #include "design/controls/qv_button.h"
 #include "design/fields/qv_text_field.h"
@@ -204,6 +205,31 @@ TEST_F(WindowKeyboard, TabFromThePanelsCancelGoesToSaveAndBack)
     press(Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(QApplication::focusWidget(), cancel);
     EXPECT_EQ(panelState().status, PanelStatus::ready) << "Tab pressed nothing";
+}
+
+TEST_F(WindowKeyboard, AQuitSignalOverSettingsWithEditsQuitsWithoutAsking)
+{
+    ASSERT_EQ(QCoro::waitFor(runStartup(steps())), StartupOutcome::completed);
+    ASSERT_TRUE(orvanta::testing::waitUntil([&] { return root()->state().status() == DesktopAppStatus::ready; }));
+    QWidget* window = engine_.mainWindow();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    press(Qt::Key_Comma, Qt::ControlModifier);
+    SettingsDialog* dialog = nullptr;
+    ASSERT_TRUE(orvanta::testing::waitUntil([&] { return (dialog = window->findChild<SettingsDialog*>()) != nullptr; }));
+    ASSERT_TRUE(orvanta::testing::waitUntil([&] { return dialog->state().formatsPage().hasStored(); }));
+    dialog->state().formatsPage().edit([](FormatSettings v) {
+        v.weekFirstDay = v.weekFirstDay == OvWeekFirstDay::monday ? OvWeekFirstDay::sunday : OvWeekFirstDay::monday;
+        return v;
+    });
+    ASSERT_TRUE(dialog->state().anyPageModified());
+
+    MethodCall call{"exitRequested", EncodableValue(EncodableMap{{EncodableValue("unattended"), EncodableValue(true)}})};
+    const MethodResponse response = QCoro::waitFor(registry_.get<QvWindow>()->handleHostCall(std::move(call)));
+    const std::string* answer = response.value.get<std::string>();
+    ASSERT_NE(answer, nullptr);
+    EXPECT_EQ(*answer, "exit");
+    EXPECT_FALSE(dialog->state().isDiscardQuestionOpen()) << "nobody is there to answer";
 }
 
 } // namespace
