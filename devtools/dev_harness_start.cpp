@@ -18,6 +18,9 @@
 #include "events/usecases/event_use_cases.h"
 #include "devtools/dev_server.h"
 #include "devtools/input_simulation.h"
+#include "devtools/notification_extensions.h"
+#include "reminders/notification_state.h"
+#include "reminders/reminder_planner.h"
 #include "devtools/recording_menu_delegate.h"
 #include "devtools/window_extensions.h"
 
@@ -95,6 +98,12 @@ void startDevHarness(ServiceRegistry& services, HostConnection& host,
         bench.search = [&services] { return services.get<SearchEventsUseCase>(); };
         startBenchmark(registry, std::move(bench));
     }
+    NotificationDevServices notifications;
+    notifications.service = [&services] { return services.get<NotificationService>(); };
+    notifications.replan = [&services] { return services.get<ReminderPlanner>()->requestReplan(); };
+    notifications.refresh = [&services] { return services.get<NotificationStateController>()->refresh(); };
+    notifications.state = [&services] { return services.get<NotificationStateController>()->state(); };
+    registerNotificationDevExtensions(registry, std::move(notifications));
     registerInputDevExtensions(registry);
     registerGridDragDevExtension(registry, calendar);
 

@@ -6,6 +6,7 @@
 #include "reminders/timed_notification_service.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <QFile>
 #include <QTimeZone>
 #include <QTimer>
@@ -126,6 +127,7 @@ NotificationPermissionStatus storedPermission(const QString& path)
 class FileNotificationService::Presenter final : public NotificationPresenter {
 public:
     explicit Presenter(std::shared_ptr<FileNotificationService> owner) : keep_(owner), owner_(*owner) {}
+    std::shared_ptr<FileNotificationService> owner() const { return keep_; }
     QCoro::Task<> start() override { co_return; }
     QCoro::Task<> show(NotificationRequest request) override
     {
@@ -258,6 +260,41 @@ QCoro::Task<bool> FileNotificationService::showNow(NotificationRequest request)
     }
     recordShown(request);
     co_return true;
+}
+
+bool FileNotificationService::deliverPending(NotificationId id)
+{
+    const auto found = scheduled_.find(id);
+    if (found == scheduled_.end())
+        return false;
+    const NotificationRequest request = found->second;
+    if (request.repeat == PlannedRepeat::none)
+        scheduled_.erase(found);
+    recordShown(request);
+    return true;
+}
+
+std::optional<NotificationRequest> FileNotificationService::takeShown(NotificationId id)
+{
+    const auto found = std::find_if(shown_.begin(), shown_.end(), [id](const NotificationRequest& r) { return r.id == id; });
+    if (found == shown_.end())
+        return std::nullopt;
+    NotificationRequest request = *found;
+    shown_.erase(found);
+    changed();
+    return request;
+}
+
+void FileNotificationService::setPermission(NotificationPermissionStatus status)
+{
+    permission_ = status;
+    changed();
+}
+
+std::shared_ptr<FileNotificationService> FileNotificationService::behind(const NotificationPresenter* presenter)
+{
+    const auto* ours = dynamic_cast<const Presenter*>(presenter);
+    return ours ? ours->owner() : nullptr;
 }
 
 void FileNotificationService::recordShown(const NotificationRequest& request)

@@ -11,6 +11,7 @@
 #include <QString>
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace orvanta {
 
@@ -48,6 +49,18 @@ public:
 
     // The developer harness answers a notification the way a user would.
     void respond(const NotificationResponse& response) { responses_.add(response); }
+    // The developer harness drives the back-end as the system would. Fires the pending request
+    // with the id (a repeating one stays pending); false when none is pending. Only for a
+    // back-end that is not wrapped in the timed service.
+    bool deliverPending(NotificationId id);
+    // Takes the shown notification with the id out of the drawer; none when it is not shown.
+    std::optional<NotificationRequest> takeShown(NotificationId id);
+    // The permission reported from now on.
+    void setPermission(NotificationPermissionStatus status);
+    DesktopReminderSystem profile() const { return environment_->system(); }
+    std::shared_ptr<TimedNotificationService> timer() const { return timer_.lock(); }
+    // The back-end whose presenter this is; null for any other presenter.
+    static std::shared_ptr<FileNotificationService> behind(const NotificationPresenter* presenter);
     // The report as it would be written now.
     QByteArray report() const;
     // Writes the report at once (also what the end of a changing turn does).

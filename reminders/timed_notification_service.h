@@ -51,6 +51,8 @@ public:
     // Takes out every request whose time has come (in fire-time order), shows those at most 30
     // minutes late, drops the others, and re-arms the timer.
     void showDue();
+    // What shows the due requests.
+    const NotificationPresenter* presenter() const { return presenter_.get(); }
     // The scheduled requests, earliest first.
     QList<NotificationRequest> scheduled() const;
     // Told after every change of the scheduled requests.

@@ -1,0 +1,43 @@
+#pragma once
+// The notifications group: looks into the reminder system's file-backed back-end of the test
+// build and drives it as the system and the user would (fire, tap or snooze, permission, the
+// in-app due timer), each answer carrying the back-end's state.
+#include "devtools/dev_harness.h"
+
+#include <QJsonObject>
+#include <functional>
+#include <memory>
+
+namespace orvanta {
+
+class FileNotificationService;
+class NotificationService;
+struct NotificationState;
+
+struct NotificationDevServices {
+    // The registered notification service.
+    std::function<std::shared_ptr<NotificationService>()> service;
+    // Re-plans all reminders (joins a run that is already waiting).
+    std::function<QCoro::Task<>()> replan;
+    // Reads the notification state again.
+    std::function<QCoro::Task<>()> refresh;
+    std::function<NotificationState()> state;
+};
+
+// The file-backed back-end behind `service`: itself, or the one the timed service shows through.
+std::shared_ptr<FileNotificationService> findFileNotificationService(const std::shared_ptr<NotificationService>& service);
+
+// Writes the back-end's report now and answers it with "status" (the notification state) added.
+QJsonObject notificationDevState(FileNotificationService& backend, const NotificationState& state);
+
+// Fires the pending notification with the id; false when it is not pending.
+QCoro::Task<bool> deliverPendingNotification(std::shared_ptr<FileNotificationService> backend, qint64 id);
+// Takes the shown notification out of the drawer and answers it as the user would (a tap, or
+// the snooze action); false when it is not shown.
+bool simulateNotificationResponse(FileNotificationService& backend, qint64 id, bool snooze);
+
+// Registers "notifications", "replan", "notify", "respond", "permission" and "tick", each
+// behind the guard.
+void registerNotificationDevExtensions(DevExtensionRegistry& registry, NotificationDevServices services);
+
+} // namespace orvanta
