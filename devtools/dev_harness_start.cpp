@@ -20,6 +20,8 @@
 #include "devtools/input_simulation.h"
 #include "devtools/notification_extensions.h"
 #include "reminders/notification_state.h"
+#include "calendar/state/calendar_screen_state.h"
+#include "settings/dialog/settings_dialog_state.h"
 #include "reminders/reminder_planner.h"
 #include "devtools/recording_menu_delegate.h"
 #include "devtools/window_extensions.h"
@@ -48,7 +50,8 @@ void prepareDevHarness(HostConnection& host)
 }
 
 void startDevHarness(ServiceRegistry& services, HostConnection& host,
-                     std::function<std::optional<DevDisplayState>()> display)
+                     std::function<std::optional<DevDisplayState>()> display,
+                     std::function<void(SettingsSectionId)> openSettings)
 {
     const std::optional<DevHarnessConfig> config = DevHarnessConfig::fromEnvironment();
     if (!config)
@@ -103,6 +106,12 @@ void startDevHarness(ServiceRegistry& services, HostConnection& host,
     notifications.replan = [&services] { return services.get<ReminderPlanner>()->requestReplan(); };
     notifications.refresh = [&services] { return services.get<NotificationStateController>()->refresh(); };
     notifications.state = [&services] { return services.get<NotificationStateController>()->state(); };
+    notifications.hasCalendarScreen = [] { return CalendarScreenHandle::current() != nullptr; };
+    notifications.openSettings = [open = std::move(openSettings)](SettingsSectionId section) {
+        if (open)
+            open(section);
+    };
+    notifications.openSettingsDialogs = [] { return SettingsDialogState::openDialogCount(); };
     registerNotificationDevExtensions(registry, std::move(notifications));
     registerInputDevExtensions(registry);
     registerGridDragDevExtension(registry, calendar);

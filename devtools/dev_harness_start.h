@@ -9,14 +9,17 @@ namespace orvanta {
 class HostConnection;
 class ServiceRegistry;
 struct DevDisplayState;
+enum class SettingsSectionId;
 
 // Called first thing in the application library's entry: starts measuring the main window's
 // frames for the benchmark. Does nothing without an output folder.
 void prepareDevHarness(HostConnection& host);
 
 // Called once the root of the user interface runs; does nothing without an output folder.
-// `display` reports the accessibility flags and the brightness in effect.
+// `display` reports the accessibility flags and the brightness in effect; `openSettings` opens
+// the settings dialog at a section as the menus do.
 void startDevHarness(ServiceRegistry& registry, HostConnection& host,
-                     std::function<std::optional<DevDisplayState>()> display);
+                     std::function<std::optional<DevDisplayState>()> display,
+                     std::function<void(SettingsSectionId)> openSettings = {});
 
 } // namespace orvanta

@@ -4,6 +4,7 @@
 #include "reminders/notification_service.h"
 #include "reminders/notification_state.h"
 #include "reminders/timed_notification_service.h"
+#include "settings/dialog/settings_section.h"
 
 #include <QCoroTimer>
 #include <QElapsedTimer>
@@ -133,6 +134,20 @@ QCoro::Task<DevAnswer> tickHandler(Context context, DevParams)
     co_return devJsonAnswer(notificationDevState(*backend, context->state()));
 }
 
+QCoro::Task<DevAnswer> settingsHandler(Context context, DevParams params)
+{
+    if (!context->hasCalendarScreen())
+        co_return devErrorAnswer(QStringLiteral("sem a tela do calendário"));
+    // A name that is no section (also in another case) opens the first one.
+    const SettingsSectionId section =
+        settingsSectionByName(params.value(QStringLiteral("section"))).value_or(SettingsSectionId::appearance);
+    context->openSettings(section);
+    QCoro::Task<> frames = pumpDevFrames(16);
+    co_await std::move(frames);
+    co_return devJsonAnswer({{QStringLiteral("opened"), context->openSettingsDialogs() > 0},
+                             {QStringLiteral("section"), enumName(section)}});
+}
+
 DevHandler bound(Context context, QCoro::Task<DevAnswer> (*handler)(Context, DevParams))
 {
     return [context, handler](DevParams params) { return handler(context, std::move(params)); };
@@ -205,6 +220,7 @@ void registerNotificationDevExtensions(DevExtensionRegistry& registry, Notificat
     registry.registerNamed(QStringLiteral("respond"), bound(context, respondHandler));
     registry.registerNamed(QStringLiteral("permission"), bound(context, permissionHandler));
     registry.registerNamed(QStringLiteral("tick"), bound(context, tickHandler));
+    registry.registerNamed(QStringLiteral("settings"), bound(context, settingsHandler));
 }
 
 } // namespace orvanta

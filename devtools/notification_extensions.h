@@ -13,6 +13,7 @@ namespace orvanta {
 class FileNotificationService;
 class NotificationService;
 struct NotificationState;
+enum class SettingsSectionId;
 
 struct NotificationDevServices {
     // The registered notification service.
@@ -22,6 +23,12 @@ struct NotificationDevServices {
     // Reads the notification state again.
     std::function<QCoro::Task<>()> refresh;
     std::function<NotificationState()> state;
+    // Whether the main window shows its calendar screen.
+    std::function<bool()> hasCalendarScreen;
+    // Opens the settings dialog at the section, unless one is already open.
+    std::function<void(SettingsSectionId)> openSettings;
+    // How many settings dialogs are open.
+    std::function<int()> openSettingsDialogs;
 };
 
 // The file-backed back-end behind `service`: itself, or the one the timed service shows through.
@@ -36,8 +43,8 @@ QCoro::Task<bool> deliverPendingNotification(std::shared_ptr<FileNotificationSer
 // the snooze action); false when it is not shown.
 bool simulateNotificationResponse(FileNotificationService& backend, qint64 id, bool snooze);
 
-// Registers "notifications", "replan", "notify", "respond", "permission" and "tick", each
-// behind the guard.
+// Registers "notifications", "replan", "notify", "respond", "permission", "tick" and
+// "settings", each behind the guard.
 void registerNotificationDevExtensions(DevExtensionRegistry& registry, NotificationDevServices services);
 
 } // namespace orvanta

@@ -50,6 +50,10 @@ QCoro::Task<> startApplication(std::shared_ptr<orvanta::ApplicationStartupSteps>
                                      ? QStringLiteral("dark")
                                      : QStringLiteral("light");
                                  return display;
+                             },
+                             [weakSteps](orvanta::SettingsSectionId section) {
+                                 if (const auto s = weakSteps.lock())
+                                     s->openSettings(section);
                              });
 #endif
 }

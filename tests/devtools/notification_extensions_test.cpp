@@ -7,6 +7,7 @@
 #include "reminders/file_notification_service.h"
 #include "reminders/notification_state.h"
 #include "reminders/timed_notification_service.h"
+#include "settings/dialog/settings_section.h"
 #include "tests/events/events_test_support.h"
 #include "tests/support/fake_timers.h"
 #include "tests/support/task_wait.h"
@@ -107,6 +108,13 @@ protected:
             co_return;
         };
         services.state = [this] { return state; };
+        services.hasCalendarScreen = [this] { return screen; };
+        // As the application does: a second dialog is not opened over an open one.
+        services.openSettings = [this](SettingsSectionId section) {
+            opened << enumName(section);
+            dialogs = 1;
+        };
+        services.openSettingsDialogs = [this] { return dialogs; };
         registerNotificationDevExtensions(registry, std::move(services));
     }
 
@@ -135,6 +143,9 @@ protected:
     QStringList calls;
     QList<NotificationResponse> responses;
     int subscription = 0;
+    bool screen = true;
+    QStringList opened;
+    int dialogs = 0;
 };
 
 TEST_F(NotificationExtensionsTest, WithoutTheFileBackEndEveryBackEndExtensionRefuses)
@@ -335,6 +346,64 @@ TEST_F(NotificationExtensionsTest, TickShowsWhatIsDueUnderTheTimerAndRefusesWith
     registry = DevExtensionRegistry();
     use(DesktopReminderSystem::macos);
     EXPECT_FALSE(call(QStringLiteral("tick")).ok);
+}
+
+TEST_F(NotificationExtensionsTest, SettingsOpensTheNamedSectionOrTheFirstOne)
+{
+    use(DesktopReminderSystem::macos);
+    struct Case {
+        QString name; // empty: absent
+        QString section;
+    };
+    const Case cases[] = {
+        {QStringLiteral("formats"), QStringLiteral("formats")},
+        {QStringLiteral("more"), QStringLiteral("more")},
+        {QStringLiteral("Formats"), QStringLiteral("appearance")},
+        {QStringLiteral("nowhere"), QStringLiteral("appearance")},
+        {{}, QStringLiteral("appearance")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        opened.clear();
+        dialogs = 0;
+        DevParams params;
+        if (!c.name.isEmpty())
+            params.insert(QStringLiteral("section"), c.name);
+        const DevAnswer answer = call(QStringLiteral("settings"), params);
+        ASSERT_TRUE(answer.ok) << answer.detail.toStdString();
+        EXPECT_EQ(opened, QStringList{c.section});
+        EXPECT_EQ(answer.result.value(QStringLiteral("section")).toString(), c.section);
+        EXPECT_EQ(answer.result.value(QStringLiteral("opened")), QJsonValue(true));
+    }
+
+    // The answer reports what is open, not what was asked for.
+    opened.clear();
+    dialogs = 0;
+    registry = DevExtensionRegistry();
+    NotificationDevServices quiet;
+    quiet.service = [this] { return service; };
+    quiet.hasCalendarScreen = [] { return true; };
+    quiet.openSettings = [this](SettingsSectionId section) { opened << enumName(section); };
+    quiet.openSettingsDialogs = [] { return 0; };
+    registerNotificationDevExtensions(registry, std::move(quiet));
+    const DevAnswer closed = call(QStringLiteral("settings"), {{QStringLiteral("section"), QStringLiteral("ai")}});
+    ASSERT_TRUE(closed.ok);
+    EXPECT_EQ(opened, QStringList{QStringLiteral("ai")});
+    EXPECT_EQ(closed.result.value(QStringLiteral("opened")), QJsonValue(false));
+}
+
+TEST_F(NotificationExtensionsTest, SettingsWithoutTheCalendarScreenRefusesAndOpensNothing)
+{
+    use(DesktopReminderSystem::macos);
+    screen = false;
+    const DevAnswer answer = call(QStringLiteral("settings"), {{QStringLiteral("section"), QStringLiteral("ai")}});
+    EXPECT_FALSE(answer.ok);
+    EXPECT_EQ(answer.code, devExtensionErrorCode);
+    EXPECT_TRUE(opened.isEmpty());
+    // Works without any notification back-end.
+    screen = true;
+    service = nullptr;
+    EXPECT_TRUE(call(QStringLiteral("settings")).ok);
 }
 
 } // namespace

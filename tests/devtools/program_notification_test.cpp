@@ -91,4 +91,26 @@ TEST(DeveloperNotifications, AFiredReminderSnoozedFromTheDrawerIsPlannedAgainSoo
               QStringLiteral("o aviso ") + id + QStringLiteral(" não está na gaveta"));
 }
 
+TEST(DeveloperNotifications, SettingsOpensOneDialogAtTheNamedSection)
+{
+    RunningProgram program;
+    ASSERT_TRUE(program.ready()) << program.output().constData();
+    const DevctlOutcome first = program.devctl({QStringLiteral("settings"), QStringLiteral("section=formats")});
+    ASSERT_EQ(first.exitCode, 0) << QJsonDocument(first.answer).toJson().constData();
+    EXPECT_EQ(first.answer.value(QStringLiteral("opened")), QJsonValue(true));
+    EXPECT_EQ(first.answer.value(QStringLiteral("section")).toString(), QStringLiteral("formats"));
+    // A name in another case is no section; with a dialog open no second one opens.
+    const DevctlOutcome second = program.devctl({QStringLiteral("settings"), QStringLiteral("section=Formats")});
+    ASSERT_EQ(second.exitCode, 0) << QJsonDocument(second.answer).toJson().constData();
+    EXPECT_EQ(second.answer.value(QStringLiteral("opened")), QJsonValue(true));
+    EXPECT_EQ(second.answer.value(QStringLiteral("section")).toString(), QStringLiteral("appearance"));
+    const DevctlOutcome permission = program.devctl({QStringLiteral("permission"), QStringLiteral("state=Granted")});
+    EXPECT_EQ(permission.exitCode, 1);
+    const DevctlOutcome denied = program.devctl({QStringLiteral("permission"), QStringLiteral("state=denied")});
+    ASSERT_EQ(denied.exitCode, 0) << QJsonDocument(denied.answer).toJson().constData();
+    EXPECT_EQ(denied.answer.value(QStringLiteral("permission")).toString(), QStringLiteral("denied"));
+    EXPECT_EQ(denied.answer.value(QStringLiteral("status")).toObject().value(QStringLiteral("permission")).toString(),
+              QStringLiteral("denied"));
+}
+
 } // namespace
