@@ -5,6 +5,8 @@
 #include "events/floating_time.h"
 #include "tests/devtools/running_program.h"
 
+#include <QElapsedTimer>
+#include <QThread>
 #include <QDate>
 #include <QJsonArray>
 #include <gtest/gtest.h>
@@ -53,7 +55,15 @@ protected:
 
 TEST_F(DeveloperCalendarTest, StateAnswersTheCalendarAndTheClock)
 {
-    const QJsonObject state = call({QStringLiteral("state")});
+    // The socket answers before the first week has loaded on a slow machine: ask until the
+    // calendar says it is ready (bounded), then read the whole state.
+    QJsonObject state = call({QStringLiteral("state")});
+    QElapsedTimer waited;
+    waited.start();
+    while (state.value(QStringLiteral("status")).toString() != QStringLiteral("ready") && waited.elapsed() < 20000) {
+        QThread::msleep(50);
+        state = call({QStringLiteral("state")});
+    }
     EXPECT_EQ(state.value(QStringLiteral("status")).toString(), QStringLiteral("ready"));
     EXPECT_EQ(state.value(QStringLiteral("view")).toString(), QStringLiteral("week"));
     EXPECT_EQ(state.value(QStringLiteral("today")).toString(), iso(today));
