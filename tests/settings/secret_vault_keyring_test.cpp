@@ -6,93 +6,43 @@
 #include "settings/qt_keychain_backend.h"
 #include "settings/secret_vault.h"
 
-#include "tests/support/private_bus.h"
+#include "tests/support/keyring_session.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/task_wait.h"
 #include "tests/support/test_support.h"
 
-#include <QDBusConnectionInterface>
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace orvanta {
 namespace {
 
+using testing::KeyringSession;
 using testing::waitForTask;
 
-// One bus and one keyring daemon for the whole program: the keyring library keeps its first
-// session-bus connection for the life of the process.
-struct Keyring {
-    std::unique_ptr<testing::PrivateBus> bus;
-    QProcess daemon;
-    QString failure;
-};
-
-Keyring*& keyring()
+KeyringSession*& keyring()
 {
-    static Keyring* instance = nullptr;
+    static KeyringSession* instance = nullptr;
     return instance;
 }
 
 class SecretServiceVault : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        auto* k = new Keyring;
-        keyring() = k;
-        k->bus = std::make_unique<testing::PrivateBus>();
-        if (!k->bus->started()) {
-            k->failure = k->bus->failure();
-            return;
-        }
-        if (QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon")).isEmpty()) {
-            k->failure = QStringLiteral("gnome-keyring-daemon is not installed");
-            return;
-        }
-        // The keyring library and the daemon find the bus here; it stays for the whole program.
-        qputenv("DBUS_SESSION_BUS_ADDRESS", k->bus->address().toUtf8());
-        k->daemon.setProgram(QStringLiteral("gnome-keyring-daemon"));
-        k->daemon.setArguments({QStringLiteral("--foreground"), QStringLiteral("--unlock"),
-                                QStringLiteral("--components=secrets")});
-        k->daemon.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
-        k->daemon.start();
-        if (!k->daemon.waitForStarted(5000)) {
-            k->failure = QStringLiteral("gnome-keyring-daemon did not start: ") + k->daemon.errorString();
-            return;
-        }
-        // The login keyring's password, then the end of input: the keyring is created unlocked.
-        k->daemon.write("orvanta-test");
-        k->daemon.closeWriteChannel();
-        QDBusConnection probe = k->bus->connect(QStringLiteral("keyring-probe"));
-        const bool registered = testing::waitUntil(
-            [&] { return probe.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")).value(); },
-            10000);
-        if (!registered)
-            k->failure = QStringLiteral("the Secret Service did not appear: ") + QString::fromUtf8(k->daemon.readAll());
-    }
-
+    // One bus and one daemon for the whole program: the keyring library keeps its first
+    // session-bus connection for the life of the process.
+    static void SetUpTestSuite() { keyring() = new KeyringSession; }
     static void TearDownTestSuite()
     {
-        Keyring* k = keyring();
-        if (k->daemon.state() != QProcess::NotRunning) {
-            k->daemon.terminate();
-            if (!k->daemon.waitForFinished(3000)) {
-                k->daemon.kill();
-                k->daemon.waitForFinished(3000);
-            }
-        }
-        delete k;
+        delete keyring();
         keyring() = nullptr;
     }
 
     void SetUp() override
     {
-        if (!keyring()->failure.isEmpty()) {
+        if (!keyring()->ready()) {
             testing::markSkippedForMissingFacility(QStringLiteral("a Secret Service keyring"));
-            GTEST_SKIP() << keyring()->failure.toStdString();
+            GTEST_SKIP() << keyring()->failure().toStdString();
         }
     }
 
