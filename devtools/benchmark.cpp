@@ -77,7 +77,7 @@ QCoro::Task<> writeStartupBench(Context context)
     QCoro::Task<> ready = awaitState(context->calendar(), [](const CalendarState& s) { return s.status == CalendarStatus::ready; });
     co_await ready;
     const qint64 weekDataMs = stopwatch.elapsedMs();
-    QCoro::Task<bool> frame = context->frames->nextFrame();
+    QCoro::Task<> frame = nextDevFrame(context->frames);
     co_await frame;
     const qint64 openToWeekMs = stopwatch.elapsedMs();
     const std::optional<qint64> firstFrameMs = context->frames->firstFrameMs();
@@ -110,7 +110,7 @@ QCoro::Task<> benchmarkStep(Context context, Samples& samples, std::function<QCo
     QCoro::Task<> acting = action();
     co_await acting;
     samples.untilData.append(stopwatch.nsecsElapsed() / 1000);
-    QCoro::Task<bool> frame = context->frames->nextFrame();
+    QCoro::Task<> frame = nextDevFrame(context->frames);
     co_await frame;
     samples.untilFrame.append(stopwatch.nsecsElapsed() / 1000);
 }

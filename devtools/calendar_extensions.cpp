@@ -11,8 +11,10 @@
 #include "design/fields/qv_search_field.h"
 #include "devtools/benchmark.h"
 #include "devtools/dev_wait.h"
+#include "devtools/developer_time_zone_source.h"
 #include "devtools/frame_clock.h"
 #include "devtools/grid_drag.h"
+#include "devtools/semantics_dump.h"
 #include "events/clock.h"
 #include "events/day_items.h"
 
@@ -43,9 +45,7 @@ QString searchStatusName(SearchStatus status)
 
 QCoro::Task<> nextDevFrame(Context context)
 {
-    if (!context->frames)
-        co_return;
-    QCoro::Task<bool> frame = context->frames->nextFrame(5000); // never fails; after 5 s it goes on
+    QCoro::Task<> frame = orvanta::nextDevFrame(context->frames);
     co_await frame;
 }
 
@@ -213,7 +213,7 @@ std::shared_ptr<ShiftedClock> shiftedClock(const Context& context)
 // Moves the shifted clock by `minutes` (back when negative).
 void advanceShiftedClock(ShiftedClock& clock, qint64 minutes)
 {
-    clock.setNow(clock.now() + std::chrono::minutes(minutes));
+    clock.advance(std::chrono::minutes(minutes));
 }
 
 QCoro::Task<DevAnswer> signalled(Context context, ClockSignal signal)
@@ -241,6 +241,36 @@ QCoro::Task<DevAnswer> clockHandler(Context context, DevParams params)
     }
     QCoro::Task<DevAnswer> answering = signalled(context, ClockSignal::clockChanged);
     co_return co_await answering;
+}
+
+QCoro::Task<DevAnswer> zoneHandler(Context context, DevParams params)
+{
+    const std::shared_ptr<ShiftedClock> clock = shiftedClock(context);
+    if (!clock)
+        co_return devErrorAnswer(QStringLiteral("no movable clock"));
+    const std::shared_ptr<DeveloperTimeZoneSource> zones =
+        std::dynamic_pointer_cast<DeveloperTimeZoneSource>(context->zones ? context->zones() : nullptr);
+    if (!zones)
+        co_return devErrorAnswer(QStringLiteral("no developer time-zone source"));
+    const QString id = params.value(QStringLiteral("id"));
+    const std::optional<QString> zone = id.isEmpty() ? std::nullopt : std::optional<QString>(id);
+    // The clock checks the name first: an unknown zone changes neither.
+    if (!clock->setTimeZone(zone))
+        throw std::invalid_argument("fuso horário desconhecido: " + id.toStdString());
+    zones->setZoneOverride(zone);
+    QCoro::Task<DevAnswer> answering = signalled(context, ClockSignal::timeZoneChanged);
+    co_return co_await answering;
+}
+
+QCoro::Task<DevAnswer> semanticsHandler(Context context, DevParams params)
+{
+    const DevSemanticsHandle semantics; // released at the end, also when the request fails
+    for (int i = 0; i < 2; ++i) {
+        QCoro::Task<> frame = nextDevFrame(context);
+        co_await frame;
+    }
+    const QList<QWidget*> roots = devSemanticsRoots(context->mainWindow ? context->mainWindow() : nullptr);
+    co_return devJsonAnswer(devSemanticsAnswer(devSemanticsLines(roots), params.value(QStringLiteral("contains"))));
 }
 
 QCoro::Task<DevAnswer> wakeHandler(Context context, DevParams params)
@@ -391,8 +421,10 @@ void registerCalendarDevExtensions(DevExtensionRegistry& registry, CalendarDevSe
     add("select", &selectHandler);
     add("search", &searchHandler);
     add("clock", &clockHandler);
+    add("zone", &zoneHandler);
     add("wake", &wakeHandler);
     add("dock", &dockHandler);
+    add("semantics", &semanticsHandler);
 }
 
 } // namespace orvanta

@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 
+class QWidget;
+
 namespace orvanta {
 
 class CalendarWindow;
@@ -18,11 +20,15 @@ class DevFrameClock;
 class DockIconSink;
 class ImportEventsUseCase;
 class ReadBackupFileUseCase;
+class TimeZoneSource;
 
 struct CalendarDevServices {
     std::function<CalendarWindow*()> window; // the calendar screen; null while there is none
     std::function<std::shared_ptr<Clock>()> clock;
     std::function<std::shared_ptr<ClockService>()> clockService;
+    std::function<std::shared_ptr<TimeZoneSource>()> zones;
+    // The main window, the first root of the accessibility dump; null while there is none.
+    std::function<QWidget*()> mainWindow;
     DevFrameClock* frames = nullptr;
     std::function<std::shared_ptr<DockIconSink>()> dockSink;
     QString outputDir;
@@ -36,8 +42,8 @@ QJsonObject calendarDevState(const CalendarDevServices& services);
 // "ISO-8601 with milliseconds, no zone": 2024-05-01T09:30:00.000.
 QString devIsoText(FloatingDateTime t);
 
-// Registers "state", "seed", "view", "goto", "move", "select", "search", "clock", "wake" and
-// "dock", each behind the guard.
+// Registers "state", "seed", "view", "goto", "move", "select", "search", "clock", "zone", "wake",
+// "dock" and "semantics", each behind the guard.
 void registerCalendarDevExtensions(DevExtensionRegistry& registry, CalendarDevServices services);
 
 } // namespace orvanta

@@ -7,6 +7,7 @@
 #include "calendar/state/calendar_controller.h"
 #include "calendar/window/calendar_window.h"
 #include "app/clock/clock_service.h"
+#include "app/clock/time_zone_source.h"
 #include "app/host/dock_icon.h"
 #include "settings/backup/backup_use_cases.h"
 #include "devtools/benchmark.h"
@@ -81,6 +82,8 @@ void startDevHarness(ServiceRegistry& services, HostConnection& host,
     };
     calendarServices.clock = [&services] { return services.get<Clock>(); };
     calendarServices.clockService = [&services] { return services.get<ClockService>(); };
+    calendarServices.zones = [&services] { return services.get<TimeZoneSource>(); };
+    calendarServices.mainWindow = [mainWindow]() -> QWidget* { return mainWindow.data(); };
     calendarServices.frames = frameClock;
     calendarServices.dockSink = [&services]() -> std::shared_ptr<DockIconSink> {
         return services.isRegistered<DockIconSink>() ? services.get<DockIconSink>() : nullptr;

@@ -104,6 +104,14 @@ QCoro::Task<bool> DevFrameClock::nextFrame(int timeoutMs)
     co_return self && framesDone_ != before;
 }
 
+QCoro::Task<> nextDevFrame(DevFrameClock* frames)
+{
+    if (!frames)
+        co_return;
+    QCoro::Task<bool> frame = frames->nextFrame(devFrameWaitMs);
+    co_await frame;
+}
+
 QJsonObject benchmarkStats(QList<qint64> values)
 {
     if (values.isEmpty())

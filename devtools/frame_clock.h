@@ -73,6 +73,11 @@ private:
     int framesDone_ = 0;
 };
 
+// Asks `frames` for a frame and waits until it is drawn; after 5 s it goes on without one. Never
+// fails (nothing to wait for without a clock or a shown main window).
+inline constexpr int devFrameWaitMs = 5000;
+QCoro::Task<> nextDevFrame(DevFrameClock* frames);
+
 // {"n", "p50", "p95", "max"} of the values (positions ceil(0.5 n) and ceil(0.95 n) of the
 // sorted list); an empty map for no values.
 QJsonObject benchmarkStats(QList<qint64> values);

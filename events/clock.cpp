@@ -1,7 +1,9 @@
 #include "events/clock.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QTimeZone>
 #include <atomic>
 #include <limits>
@@ -163,6 +165,21 @@ void ensureTimeZoneDatabase()
     std::call_once(once, [] { (void)QTimeZone::systemTimeZoneId(); });
 }
 
+bool isKnownTimeZone(const QString& name)
+{
+    ensureTimeZoneDatabase();
+    if (QTimeZone::isTimeZoneIdAvailable(name.toUtf8()))
+        return true;
+    // Qt's list leaves out zones without a place (Etc/GMT+3, EST5EDT) and its zone lookup takes
+    // any rule text; a zone outside the list is known when the database holds a file of it.
+    static const QRegularExpression ianaForm(QStringLiteral("^[A-Za-z0-9_+-]+(/[A-Za-z0-9_+-]+)*$"));
+    if (!ianaForm.match(name).hasMatch())
+        return false;
+    const QString folder = qEnvironmentVariableIsEmpty("TZDIR") ? QStringLiteral("/usr/share/zoneinfo")
+                                                                : qEnvironmentVariable("TZDIR");
+    return QFileInfo(folder + QLatin1Char('/') + name).isFile() && QTimeZone(name.toUtf8()).isValid();
+}
+
 FloatingDateTime ShiftedClock::now() const
 {
     const Instant shifted = systemNowInstant() + offset_;
@@ -182,8 +199,7 @@ Instant ShiftedClock::nowInstant() const
 bool ShiftedClock::setTimeZone(const std::optional<QString>& zone)
 {
     if (zone) {
-        ensureTimeZoneDatabase();
-        if (!QTimeZone(zone->toUtf8()).isValid()) {
+        if (!isKnownTimeZone(*zone)) {
             qCWarning(lcClock).noquote() << "relógio: fuso horário desconhecido: " + *zone;
             return false;
         }

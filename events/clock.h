@@ -36,6 +36,8 @@ public:
     bool setTimeZone(const std::optional<QString>& zone);
     // Moves the offset so that now() shows t (down to the second).
     void setNow(FloatingDateTime t);
+    // Moves the clock by `d` (back when negative), to the microsecond.
+    void advance(std::chrono::microseconds d) { offset_ += d; }
 
 private:
     std::chrono::microseconds offset_{0};
@@ -44,6 +46,9 @@ private:
 
 // Makes the time-zone database available; later calls do nothing.
 void ensureTimeZoneDatabase();
+// Whether the time-zone database has a zone of that name ("Europe/Lisbon", "Etc/GMT+3"); a
+// rule text such as "Nowhere" or "EST5" that the platform would read as a zone of its own is not.
+bool isKnownTimeZone(const QString& name);
 
 // The platform's current instant.
 Instant systemNowInstant();

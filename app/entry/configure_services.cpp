@@ -92,6 +92,9 @@
 #include "sync/engine/sync_engine.h"
 #include "sync/realtime/realtime_connection.h"
 #include "sync/realtime/sync_socket_api.h"
+#ifdef ORVANTA_DEV_HARNESS
+#include "devtools/developer_time_zone_source.h"
+#endif
 
 #include <QDir>
 #include <optional>
@@ -325,8 +328,14 @@ void registerServices(ServiceRegistry& registry)
         return timed;
 #endif
     });
-    registry.registerLazySingleton<TimeZoneSource>(
-        [](ServiceRegistry&) -> std::shared_ptr<TimeZoneSource> { return std::make_shared<SystemTimeZoneSource>(); });
+    registry.registerLazySingleton<TimeZoneSource>([](ServiceRegistry&) -> std::shared_ptr<TimeZoneSource> {
+#ifdef ORVANTA_DEV_HARNESS
+        // Developer builds can put the application in another zone (with the shifted clock).
+        return std::make_shared<DeveloperTimeZoneSource>(std::make_shared<SystemTimeZoneSource>());
+#else
+        return std::make_shared<SystemTimeZoneSource>();
+#endif
+    });
     registry.registerSecondKey<NotificationScheduler, NotificationService>();
     registry.registerLazySingleton<ReminderAutoReplan>([](ServiceRegistry& r) {
         auto hub = r.get<DataChangeHub>();

@@ -76,12 +76,38 @@ TEST(ClockTest, ShiftedClockWithZoneShowsThatZonesWallClock)
     EXPECT_FALSE(clock.timeZone().has_value());
 }
 
+TEST(ClockTest, ShiftedClockAdvancesByTheExactDuration)
+{
+    ShiftedClock clock;
+    ASSERT_TRUE(clock.setTimeZone(QStringLiteral("Asia/Tokyo")));
+    clock.setNow(dt(2030, 1, 1, 8, 0));
+    const microseconds before = clock.offset();
+    clock.advance(90min + 250ms);
+    EXPECT_EQ(clock.offset() - before, microseconds{90min + 250ms});
+    clock.advance(-(90min + 250ms));
+    EXPECT_EQ(clock.offset(), before);
+    clock.advance(-3h);
+    EXPECT_GE(clock.now(), dt(2030, 1, 1, 5, 0));
+    EXPECT_LT(clock.now(), dt(2030, 1, 1, 5, 0, 5));
+}
+
 TEST(ClockTest, UnknownZoneIsRefusedAndChangesNothing)
 {
     ShiftedClock clock;
     ASSERT_TRUE(clock.setTimeZone(QStringLiteral("Europe/Lisbon")));
-    EXPECT_FALSE(clock.setTimeZone(QStringLiteral("Mars/Olympus_Mons")));
-    EXPECT_EQ(clock.timeZone(), QStringLiteral("Europe/Lisbon"));
+    // Neither a name outside the database nor a rule text that only looks like a zone.
+    for (const char* name : {"Mars/Olympus_Mons", "Nowhere", "EST5", "../zoneinfo/UTC", ""}) {
+        EXPECT_FALSE(clock.setTimeZone(QString::fromUtf8(name))) << name;
+        EXPECT_EQ(clock.timeZone(), QStringLiteral("Europe/Lisbon")) << name;
+    }
+}
+
+TEST(ClockTest, ZonesOfTheDatabaseAreKnown)
+{
+    for (const char* name : {"Europe/Lisbon", "Pacific/Kiritimati", "UTC", "Etc/GMT+3", "America/Argentina/Buenos_Aires"})
+        EXPECT_TRUE(isKnownTimeZone(QString::fromUtf8(name))) << name;
+    for (const char* name : {"Nowhere", "abc", "Europe/Atlantis", "Europe/../Etc/UTC", "Etc/GMT+3 "})
+        EXPECT_FALSE(isKnownTimeZone(QString::fromUtf8(name))) << name;
 }
 
 TEST(ClockTest, LocalAndInstantRoundTrip)
