@@ -167,6 +167,35 @@ void BM_WeekStepSparse(benchmark::State& state) { weekSteps(state, 32); }
 BENCHMARK(BM_WeekStepDense)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WeekStepSparse)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Steps forward through a year of weeks never shown before (the drawn blocks of a week stepped
+// back to are kept; these are not): what a step to a new week costs.
+void weekWalk(benchmark::State& state, size_t stride)
+{
+    WeekFixture f(stride);
+    constexpr int kWeeks = 52;
+    std::vector<QList<FloatingDateTime>> weeks;
+    std::vector<std::vector<CalendarEventPtr>> events;
+    for (int i = 0; i < kWeeks; ++i) {
+        weeks.push_back(weekFrom(addFloating(floatingDateTime(2026, 3, 22), hours(24 * 7 * i))));
+        events.push_back(thinned(eventsIn(weeks.back().first(), addFloating(weeks.back().last(), hours(24))), stride));
+    }
+    const long long renders = TimeGridDayColumn::totalBlockRenders();
+    int i = 0;
+    int blocks = 0;
+    for (auto _ : state) {
+        f.view->setData({weeks[size_t(i)], kToday, events[size_t(i)], std::nullopt});
+        f.frame(f.view);
+        blocks = blockCount(f.view->layout());
+        i = (i + 1) % kWeeks;
+    }
+    state.counters["blocks"] = blocks;
+    state.counters["drawn_per_step"] = double(TimeGridDayColumn::totalBlockRenders() - renders) / double(state.iterations());
+}
+void BM_WeekWalkDense(benchmark::State& state) { weekWalk(state, 1); }
+void BM_WeekWalkSparse(benchmark::State& state) { weekWalk(state, 32); }
+BENCHMARK(BM_WeekWalkDense)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WeekWalkSparse)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The selection moves to another block of the dense week; the window repaints what changed.
 void BM_WeekSelectionChange(benchmark::State& state)
 {
@@ -225,12 +254,14 @@ struct MonthFixture : Host {
 void BM_MonthStep(benchmark::State& state)
 {
     MonthFixture f;
+    const long long renders = MonthDayCell::totalChipRenders();
     for (auto _ : state) {
         f.show(1);
         f.frame(f.view);
         f.show(0);
         f.frame(f.view);
     }
+    state.counters["drawn_per_step"] = double(MonthDayCell::totalChipRenders() - renders) / double(state.iterations() * 2);
     state.counters["per_step_ms"] = benchmark::Counter(double(state.iterations()) * 2,
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }

@@ -99,6 +99,7 @@ void MonthDayCell::setData(Data data)
         data.isAnchor != m_data.isAnchor || data.day != m_data.day || data.inMonth != m_data.inMonth;
     const bool selection = data.selection != m_data.selection;
     const bool named = data.day != m_data.day || data.isToday != m_data.isToday || accessibleName().isEmpty();
+    const FloatingDateTime previousDay = m_data.day;
     m_data = std::move(data);
     if (named) {
         setObjectName(monthDayKey(m_data.day));
@@ -109,7 +110,7 @@ void MonthDayCell::setData(Data data)
                                                                                     : full);
     }
     if (itemsChanged) {
-        rebuild();
+        rebuild(previousDay);
     } else if (selection) {
         // Only the chips whose selection changed are drawn again.
         for (MonthChip& chip : m_chips) {
@@ -125,7 +126,26 @@ void MonthDayCell::setData(Data data)
         update();
 }
 
-void MonthDayCell::rebuild()
+namespace {
+long long g_chipRenders = 0;
+} // namespace
+
+long long MonthDayCell::totalChipRenders()
+{
+    return g_chipRenders;
+}
+
+void MonthDayCell::stashChips()
+{
+    for (MonthChip& chip : m_chips)
+        m_grid->stash().put(m_data.day, std::move(chip));
+    m_chips.clear();
+    m_hover.reset();
+    m_pressed.reset();
+    m_focusedChip.reset();
+}
+
+void MonthDayCell::rebuild(FloatingDateTime previousDay)
 {
     const QList<DayItem>& items = m_data.items.items();
     m_fit = monthCellFit(height(), int(items.size()));
@@ -146,6 +166,9 @@ void MonthDayCell::rebuild()
         if (auto found = previous.find(key); found != previous.end()) {
             chip = std::move(found->second);
             previous.erase(found);
+        } else if (std::optional<MonthChip> kept = m_grid->stash().take(
+                       m_data.day, key, [&](const MonthChip& old) { return old.item == item; })) {
+            chip = std::move(*kept);
         }
         EventBlockContent content;
         content.occurrence = item.occurrence;
@@ -157,11 +180,16 @@ void MonthDayCell::rebuild()
         chip.draggable = hooks && canDragOccurrence(*hooks, item.occurrence);
         if (chip.draggable)
             content.cursor = Qt::OpenHandCursor;
-        if (!(content == chip.content) || content.occurrence.eventPtr != chip.content.occurrence.eventPtr) {
+        // The fading of days outside the month applies as the image is laid down: a day that
+        // moves in or out of the month keeps its drawn chips.
+        chip.content.opacity = content.opacity;
+        if (!(content == chip.content)) {
             if (content.occurrence.eventPtr != chip.content.occurrence.eventPtr)
                 chip.lines.reset();
             chip.content = std::move(content);
             chip.image.invalidate();
+        } else {
+            chip.content.occurrence = content.occurrence; // an equal event loaded again draws the same
         }
         chip.item = item;
         chip.key = key;
@@ -169,6 +197,8 @@ void MonthDayCell::rebuild()
         chips.push_back(std::move(chip));
     }
     Q_UNUSED(focusKey);
+    for (auto& [key, chip] : previous)
+        m_grid->stash().put(previousDay, std::move(chip));
     m_chips = std::move(chips);
     m_moreRect = m_fit.hidden > 0 ? QRect(int(kCellMargin), int(kCellMargin + kHeaderHeight + m_fit.shown * kRowHeight),
                                           chipWidth, int(kRowHeight))
@@ -329,7 +359,7 @@ void MonthDayCell::itemAction(int index, const QString& action)
 void MonthDayCell::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    rebuild();
+    rebuild(m_data.day);
 }
 
 void MonthDayCell::setHover(std::optional<int> chip, bool more)
@@ -501,8 +531,9 @@ void MonthDayCell::paintEvent(QPaintEvent* event)
         MonthChip& chip = m_chips[i];
         if (chip.rect.isEmpty() || !dirty.intersects(chip.rect))
             continue;
-        chip.image.refresh(chip.rect.size(), dpr, chip.content, m_hover == int(i),
-                           focusShown && m_focusedChip == int(i), tokens, this, chip.lines);
+        if (chip.image.refresh(chip.rect.size(), dpr, chip.content, m_hover == int(i),
+                               focusShown && m_focusedChip == int(i), tokens, this, chip.lines))
+            ++g_chipRenders;
         p.setOpacity(chip.content.opacity);
         p.drawPixmap(chip.rect.topLeft(), chip.image.pixmap);
     }
@@ -701,6 +732,11 @@ void MonthGridView::refreshCells()
 {
     const FloatingDateTime anchorMonth = monthStart(m_data.anchor);
     const bool gridFocused = hasFocus() || isAncestorOf(QApplication::focusWidget());
+    // Cells that are to show another day hand their chips to the stash first: a day that only
+    // moves to another cell (the weeks two months share) finds its chips there.
+    for (int i = 0; i < m_cells.size(); ++i)
+        if (dateOnly(m_cells[i]->data().day) != dateOnly(m_data.days[i]))
+            m_cells[i]->stashChips();
     for (int i = 0; i < m_cells.size(); ++i) {
         const FloatingDateTime day = dateOnly(m_data.days[i]);
         MonthDayCell::Data data;

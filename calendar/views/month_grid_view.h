@@ -2,6 +2,7 @@
 // The month view: a weekday header, then rows of seven day cells ("month-grid"). A cell shows its
 // day number (today on a disc), as many of the day's items as fit as one-line chips, and a "+N"
 // row that opens the list of all the day's items. Chips outside the month are drawn faded.
+#include "calendar/views/drawn_item_stash.h"
 #include "calendar/views/event_block.h"
 #include "calendar/views/painted_item_accessible.h"
 #include "events/day_items.h"
@@ -81,6 +82,10 @@ public:
     std::optional<int> focusedChip() const { return m_focusedChip; }
     void openChip(int index);
     void showChipMenu(int index, QPoint globalPos);
+    // Hands the chips to the grid's stash before the cell shows another day (it is rebuilt next).
+    void stashChips();
+    // How often the cells drew a chip anew (not from its image): the benchmarks count it.
+    static long long totalChipRenders();
 
     // The chips, then the "+N" row, as accessible items.
     int itemCount() const override;
@@ -104,7 +109,9 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    void rebuild();
+    // Places the chips again; chips of a day shown before (`previousDay`) that no longer show go
+    // to the grid's stash.
+    void rebuild(FloatingDateTime previousDay);
     void setHover(std::optional<int> chip, bool more);
     QRect itemRect(int index) const;
 
@@ -186,6 +193,8 @@ public:
 
     std::shared_ptr<const GridHooks> hooks() const { return m_hooks; }
     std::shared_ptr<const GridTexts> texts() const { return m_texts; }
+    // The chips of days that left the grid, kept drawn until the days come back.
+    DrawnItemStash<MonthChip>& stash() { return m_stash; }
     // A click on a cell outside its rows.
     void cellTapped(FloatingDateTime day);
     void moreTapped(MonthDayCell* cell);
@@ -220,6 +229,7 @@ private:
     QStringList m_weekdays;
     QWidget* m_weeks;
     QList<MonthDayCell*> m_cells;
+    DrawnItemStash<MonthChip> m_stash;
     QPointer<MonthDayCell> m_chipCell; // the cell whose chip has the keyboard focus
     std::optional<FloatingDateTime> m_lastClickDay;
     std::chrono::steady_clock::time_point m_lastClickAt{};

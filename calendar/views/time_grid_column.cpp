@@ -236,6 +236,7 @@ void TimeGridDayColumn::setData(TimeGridColumnData data)
     }
     const std::optional<OccurrenceKey> focusKey = m_focus ? std::optional(m_blocks[size_t(*m_focus)].key) : std::nullopt;
     const std::optional<OccurrenceKey> hoverKey = m_hover ? std::optional(m_blocks[size_t(*m_hover)].key) : std::nullopt;
+    const FloatingDateTime previousDay = m_data.day;
     m_data = std::move(data);
     // Blocks of occurrences still shown keep their drawn images and wrapped titles (found through
     // a sorted index of the old blocks; the blocks themselves move only when they stay).
@@ -246,23 +247,33 @@ void TimeGridDayColumn::setData(TimeGridColumnData data)
     std::sort(previous.begin(), previous.end());
     std::vector<TimeGridBlock> blocks;
     blocks.reserve(size_t(m_data.timedSlots.size()));
+    std::vector<bool> taken(m_blocks.size(), false);
     for (const TimedSlot& slot : std::as_const(m_data.timedSlots)) {
         const EventOccurrence& occurrence = slot.item.item.occurrence;
         const OccurrenceKey key{occurrence.event().id, occurrence.start};
+        // The same piece of the same event (the same object, or one loaded again that compares
+        // equal): its drawn image and texts still hold.
+        const auto same = [&](const TimeGridBlock& old) { return old.key == key && old.slot == slot; };
         TimeGridBlock block;
-        const auto found = std::lower_bound(previous.begin(), previous.end(), std::pair(key, size_t(0)));
-        if (found != previous.end() && found->first == key) {
-            TimeGridBlock& old = m_blocks[found->second];
-            // A block is taken once: its key is cleared as it moves.
-            if (old.key == key && old.slot.item.item.occurrence.eventPtr == occurrence.eventPtr && old.slot == slot) {
-                block = std::move(old);
-                old.key = {};
-            }
+        bool found = false;
+        const auto at = std::lower_bound(previous.begin(), previous.end(), std::pair(key, size_t(0)));
+        if (at != previous.end() && at->first == key && !taken[at->second] && same(m_blocks[at->second])) {
+            block = std::move(m_blocks[at->second]);
+            taken[at->second] = true; // a block is taken once
+            found = true;
         }
+        if (!found && m_stash)
+            if (std::optional<TimeGridBlock> kept = m_stash->take(m_data.day, key, same))
+                block = std::move(*kept);
         block.slot = slot;
         block.key = key;
         blocks.push_back(std::move(block));
     }
+    // The blocks that left wait in the stash for the day to come back.
+    if (m_stash)
+        for (size_t i = 0; i < m_blocks.size(); ++i)
+            if (!taken[i])
+                m_stash->put(previousDay, std::move(m_blocks[i]));
     m_blocks = std::move(blocks);
     std::vector<OccurrenceKey> kept;
     kept.reserve(m_blocks.size());
@@ -312,11 +323,13 @@ void TimeGridDayColumn::layoutBlocks()
             content.timeText = block.content.timeText;
         else
             block.timeTextMade = false;
-        if (!(content == block.content) || content.occurrence.eventPtr != block.content.occurrence.eventPtr) {
+        if (!(content == block.content)) {
             if (content.occurrence.eventPtr != block.content.occurrence.eventPtr)
                 block.lines.reset();
             block.content = std::move(content);
             block.image.invalidate();
+        } else {
+            block.content.occurrence = content.occurrence; // an equal event loaded again draws the same
         }
     }
     m_preview->raise();

@@ -3,6 +3,7 @@
 // where they overlap, the drag preview, and the now line. Empty time takes double clicks (a new
 // event for that hour) and context clicks (the empty-time menu). The geometry is pure functions,
 // so the drag engine and the tests reach it without widgets.
+#include "calendar/views/drawn_item_stash.h"
 #include "calendar/views/event_block.h"
 #include "calendar/views/event_block_painter.h"
 #include "calendar/views/painted_item_accessible.h"
@@ -122,6 +123,9 @@ public:
     const TimeGridColumnData& data() const { return m_data; }
     void setHooks(std::shared_ptr<const GridHooks> hooks);
     void setTexts(std::shared_ptr<const GridTexts> texts);
+    // Where the blocks that leave the column wait to be shown again (shared by a view's columns).
+    using Stash = DrawnItemStash<TimeGridBlock>;
+    void setStash(std::shared_ptr<Stash> stash) { m_stash = std::move(stash); }
     FloatingDateTime day() const { return m_data.day; }
 
     // The blocks in slot order, and the overflow marks.
@@ -198,6 +202,7 @@ private:
     int m_dragListener = 0;
     TimeGridColumnData m_data;
     std::vector<TimeGridBlock> m_blocks;
+    std::shared_ptr<Stash> m_stash;
     QList<TimeGridOverflow> m_overflows;
     std::optional<OccurrenceKey> m_dimmed;
     std::optional<int> m_hover;

@@ -287,6 +287,7 @@ void TimeGridView::setData(TimeGridData data)
         delete m_columns.takeLast();
     while (m_columns.size() < m_data.days.size()) {
         auto* column = new TimeGridDayColumn(m_hooks, m_texts, &m_drag, m_now, m_columnsRow);
+        column->setStash(m_stash);
         column->show();
         m_columns << column;
     }
@@ -331,6 +332,7 @@ void TimeGridView::setHooks(std::shared_ptr<const GridHooks> hooks)
 void TimeGridView::setTexts(std::shared_ptr<const GridTexts> texts)
 {
     m_texts = texts;
+    m_stash->clear(); // their time texts follow the old formats
     if (m_texts)
         m_ruler->setFormats(m_texts->formats);
     for (TimeGridDayColumn* column : std::as_const(m_columns))

@@ -136,6 +136,7 @@ private:
     QWidget* m_columnsRow;
     HourRuler* m_ruler;
     QList<TimeGridDayColumn*> m_columns;
+    std::shared_ptr<TimeGridDayColumn::Stash> m_stash = std::make_shared<TimeGridDayColumn::Stash>();
     std::unique_ptr<TimeGridDragState> m_dragState;
     GridDragGesture* m_columnsGesture = nullptr;
     GridDragGesture* m_bandGesture = nullptr;

@@ -135,6 +135,75 @@ TEST(PaintedTimeGrid, ASelectionChangeCreatesNothingAndRedrawsOnlyTheTwoBlocks)
     delete view;
 }
 
+// A week stepped away from and back to (with the same events or equal ones loaded again) draws
+// none of its blocks anew; a block whose event changed meanwhile, or whose selection did, is drawn
+// again, and new time formats redraw every block.
+TEST(PaintedTimeGrid, AWeekShownAgainTakesBackItsDrawnBlocks)
+{
+    Recorded recorded;
+    ClockNotifier<FloatingDateTime> now{at(2026, 3, 11, 9)};
+    auto host = themedHost(OvBrightness::light, OvThemeTokens::defaultLight(), {1000, 800});
+    auto* view = new TimeGridView(recordingHooks(recorded), englishTexts(), &now, host.get());
+    view->setGeometry(host->rect());
+    std::vector<CalendarEventPtr> events = sampleWeek();
+    const QList<FloatingDateTime> week = weekOf(at(2026, 3, 8));
+    const QList<FloatingDateTime> next = weekOf(at(2026, 3, 15));
+    const std::vector<CalendarEventPtr> nextEvents{timedEvent(900, QStringLiteral("Next week"), at(2026, 3, 16, 9), at(2026, 3, 16, 10))};
+    const auto show = [&](const QList<FloatingDateTime>& days, const std::vector<CalendarEventPtr>& shown,
+                          std::optional<OccurrenceKey> selection = std::nullopt) {
+        view->setData({days, at(2026, 3, 11), shown, selection});
+        host->grab();
+    };
+    const auto drawnBy = [&](const auto& step) {
+        const long long before = TimeGridDayColumn::totalBlockRenders();
+        step();
+        return TimeGridDayColumn::totalBlockRenders() - before;
+    };
+    host->show();
+    view->scrollToHour(8);
+    show(week, events);
+    // The hour on Monday at 8 shows its time.
+    const auto monday = std::find_if(events.begin(), events.end(), [](const CalendarEventPtr& e) {
+        return e->title == QStringLiteral("Colour none");
+    });
+    ASSERT_NE(monday, events.end());
+    const OccurrenceKey mondayKey{(*monday)->id, (*monday)->start};
+    TimeGridDayColumn* mondayColumn = view->columns().at(1);
+    ASSERT_TRUE(mondayColumn->blockFor(mondayKey));
+    const QString timeText = mondayColumn->blockFor(mondayKey)->content.timeText.value_or(QString());
+    ASSERT_FALSE(timeText.isEmpty());
+
+    EXPECT_EQ(drawnBy([&] { show(next, nextEvents); }), 1) << "the next week's one block";
+    EXPECT_EQ(drawnBy([&] { show(week, events); }), 0) << "the week came back drawn";
+    EXPECT_EQ(drawnBy([&] { show(next, nextEvents); }), 0);
+    // The week loaded again: other event objects, equal to the ones drawn.
+    std::vector<CalendarEventPtr> reloaded;
+    for (const CalendarEventPtr& e : events)
+        reloaded.push_back(std::make_shared<const CalendarEvent>(*e));
+    EXPECT_EQ(drawnBy([&] { show(week, reloaded); }), 0) << "equal events draw the same";
+    EXPECT_EQ(drawnBy([&] { show(next, nextEvents); }), 0);
+
+    // The event changed its title while another week showed: only its block is drawn anew.
+    auto renamed = std::make_shared<CalendarEvent>(**monday);
+    renamed->title = QStringLiteral("Daily sync");
+    *monday = renamed;
+    EXPECT_EQ(drawnBy([&] { show(week, events); }), 1);
+    EXPECT_EQ(mondayColumn->blockFor(mondayKey)->content.occurrence.event().title, QStringLiteral("Daily sync"));
+    // A block selected meanwhile is drawn anew with its selection.
+    show(next, nextEvents);
+    EXPECT_EQ(drawnBy([&] { show(week, events, mondayKey); }), 1);
+    EXPECT_TRUE(mondayColumn->blockFor(mondayKey)->content.selected);
+
+    // Other time formats: nothing kept is reused, the time texts follow the new clock.
+    show(next, nextEvents);
+    view->setTexts(englishTexts(TimeFormat::half));
+    EXPECT_GE(drawnBy([&] { show(week, events, mondayKey); }), 3);
+    const QString halfText = mondayColumn->blockFor(mondayKey)->content.timeText.value_or(QString());
+    EXPECT_NE(halfText, timeText);
+    EXPECT_TRUE(halfText.contains(QStringLiteral("AM"))) << halfText.toStdString();
+    delete view;
+}
+
 class OverlapTest : public ::testing::Test {
 protected:
     void build(int count, int width)

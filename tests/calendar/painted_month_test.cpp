@@ -65,6 +65,32 @@ TEST_F(PaintedMonth, ASelectionChangeMakesNothingNew)
     EXPECT_FALSE(cell->chips()[0].content.selected);
 }
 
+// A month stepped away from and back to draws none of its chips anew, unless their event changed.
+TEST_F(PaintedMonth, AMonthShownAgainTakesBackItsDrawnChips)
+{
+    const VisibleRange april = visibleRangeFor(CalendarView::month, at(2026, 4, 15), OvWeekFirstDay::sunday);
+    const std::vector<CalendarEventPtr> aprilEvents{timedEvent(50, QStringLiteral("Tax day"), at(2026, 4, 15, 9), at(2026, 4, 15, 10))};
+    const auto drawnBy = [&](const auto& step) {
+        const long long before = MonthDayCell::totalChipRenders();
+        step();
+        host->grab();
+        return MonthDayCell::totalChipRenders() - before;
+    };
+    const auto showApril = [&] { grid->setData({april.days, at(2026, 4, 15), at(2026, 3, 11), OvWeekFirstDay::sunday, aprilEvents, std::nullopt}); };
+    host->grab();
+    EXPECT_EQ(drawnBy(showApril), 1) << "April's one chip";
+    EXPECT_EQ(drawnBy([&] { show(std::nullopt); }), 0) << "March came back drawn";
+    EXPECT_EQ(drawnBy(showApril), 0);
+    // The dentist moved to another title while April showed: only its chip is drawn anew.
+    auto renamed = std::make_shared<CalendarEvent>(*events.back());
+    renamed->title = QStringLiteral("Orthodontist");
+    events.back() = renamed;
+    EXPECT_EQ(drawnBy([&] { show(std::nullopt); }), 1);
+    MonthDayCell* thursday = grid->cellFor(at(2026, 3, 12));
+    ASSERT_EQ(thursday->chips().size(), 1u);
+    EXPECT_EQ(thursday->chips()[0].content.occurrence.event().title, QStringLiteral("Orthodontist"));
+}
+
 TEST_F(PaintedMonth, ChipsAndTheMoreRowAreAccessibleChildrenOfTheirDay)
 {
     MonthDayCell* cell = grid->cellFor(at(2026, 3, 11));
