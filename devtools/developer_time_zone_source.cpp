@@ -18,20 +18,6 @@ QTimeZone zoneNamed(const QString& name)
     return QTimeZone(name.toUtf8());
 }
 
-// The instant of a wall-clock time in `zone`, in milliseconds. A time the clock skips (the
-// spring-forward gap) is read with the offset from before the jump, which puts it after the
-// jump, as far past it as the time is past the gap's start.
-qint64 instantMsIn(FloatingDateTime local, const QTimeZone& zone)
-{
-    const FloatingFields f = fieldsOf(local);
-    const QDateTime at(QDate(f.year, f.month, f.day), QTime(f.hour, f.minute, f.second, f.microsecond / 1000), zone);
-    if (at.isValid())
-        return at.toMSecsSinceEpoch();
-    const qint64 fieldsAsUtcMs = duration_cast<milliseconds>(local.time_since_epoch()).count();
-    const QDateTime dayBefore = QDateTime::fromMSecsSinceEpoch(fieldsAsUtcMs - 86'400'000, Qt::UTC);
-    return fieldsAsUtcMs - qint64(zone.offsetFromUtc(dayBefore)) * 1000;
-}
-
 } // namespace
 
 DeveloperTimeZoneSource::DeveloperTimeZoneSource(std::shared_ptr<TimeZoneSource> system,
@@ -67,15 +53,15 @@ std::chrono::seconds DeveloperTimeZoneSource::offsetAt(FloatingDateTime local)
 {
     if (!override_)
         return system_->offsetAt(local);
-    const QTimeZone zone = zoneNamed(*override_);
-    return seconds{zone.offsetFromUtc(QDateTime::fromMSecsSinceEpoch(instantMsIn(local, zone), Qt::UTC))};
+    const qint64 ms = duration_cast<milliseconds>(instantInZone(local, *override_).time_since_epoch()).count();
+    return seconds{zoneNamed(*override_).offsetFromUtc(QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC))};
 }
 
 Instant DeveloperTimeZoneSource::instantAt(FloatingDateTime local)
 {
     if (!override_)
         return system_->instantAt(local);
-    return Instant{milliseconds{instantMsIn(local, zoneNamed(*override_))}} + microseconds{fieldsOf(local).microsecond % 1000};
+    return instantInZone(local, *override_);
 }
 
 } // namespace orvanta

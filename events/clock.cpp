@@ -165,6 +165,20 @@ void ensureTimeZoneDatabase()
     std::call_once(once, [] { (void)QTimeZone::systemTimeZoneId(); });
 }
 
+Instant instantInZone(FloatingDateTime local, const QString& zoneName)
+{
+    ensureTimeZoneDatabase();
+    const QTimeZone zone(zoneName.toUtf8());
+    const QDateTime at = toQDateTime(local, &zone);
+    const long long belowMs = fieldsOf(local).microsecond % 1000;
+    if (at.isValid())
+        return fromMSecs(at.toMSecsSinceEpoch(), belowMs);
+    // Qt leaves a time in the gap invalid: read it with the offset from before the jump.
+    const qint64 fieldsAsUtcMs = floorMs(local.time_since_epoch().count());
+    const QDateTime dayBefore = QDateTime::fromMSecsSinceEpoch(fieldsAsUtcMs - kDayMs, Qt::UTC);
+    return fromMSecs(fieldsAsUtcMs - qint64(zone.offsetFromUtc(dayBefore)) * 1000, belowMs);
+}
+
 bool isKnownTimeZone(const QString& name)
 {
     ensureTimeZoneDatabase();
@@ -213,8 +227,7 @@ void ShiftedClock::setNow(FloatingDateTime t)
     const FloatingDateTime target = FloatingDateTime{floor<seconds>(t)};
     Instant targetInstant;
     if (timeZone_) {
-        const QTimeZone zone(timeZone_->toUtf8());
-        targetInstant = fromMSecs(toQDateTime(target, &zone).toMSecsSinceEpoch(), 0);
+        targetInstant = instantInZone(target, *timeZone_);
     } else {
         targetInstant = localToInstant(target);
     }

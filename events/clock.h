@@ -50,6 +50,11 @@ void ensureTimeZoneDatabase();
 // rule text such as "Nowhere" or "EST5" that the platform would read as a zone of its own is not.
 bool isKnownTimeZone(const QString& name);
 
+// The instant of a wall-clock time in a zone of the database. A time the zone's clock skips (the
+// spring-forward gap) is read with the offset from before the jump, so it lands after the jump,
+// as far past it as the time is past the gap's start.
+Instant instantInZone(FloatingDateTime local, const QString& zone);
+
 // The platform's current instant.
 Instant systemNowInstant();
 // Edges between floating time and real instants, through the system zone. A wall-clock

@@ -91,6 +91,26 @@ TEST(ClockTest, ShiftedClockAdvancesByTheExactDuration)
     EXPECT_LT(clock.now(), dt(2030, 1, 1, 5, 0, 5));
 }
 
+TEST(ClockTest, WallClockTimesInAZoneAndItsSpringForwardGap)
+{
+    // New York jumps from 02:00 EST to 03:00 EDT (07:00 UTC) on 10 March 2030.
+    const QString newYork = QStringLiteral("America/New_York");
+    const auto utcAt = [](int day, hours h, minutes m = 0min) { return Instant{sys_days{2030y / March / day} + h + m}; };
+    EXPECT_EQ(instantInZone(dt(2030, 3, 10, 1, 59), newYork), utcAt(10, 6h, 59min));
+    EXPECT_EQ(instantInZone(dt(2030, 3, 10, 3, 0), newYork), utcAt(10, 7h));
+    EXPECT_EQ(instantInZone(dt(2030, 3, 12, 12, 0, 0, 2500), newYork), utcAt(12, 16h) + 2500us);
+    // 02:30 never shows on that clock: it is 03:30 EDT, after the jump.
+    EXPECT_EQ(instantInZone(dt(2030, 3, 10, 2, 30), newYork), utcAt(10, 7h, 30min));
+
+    ShiftedClock clock;
+    ASSERT_TRUE(clock.setTimeZone(newYork));
+    clock.setNow(dt(2030, 3, 10, 2, 30));
+    EXPECT_GE(clock.nowInstant(), utcAt(10, 7h, 30min));
+    EXPECT_LT(clock.nowInstant(), utcAt(10, 7h, 30min) + 5s);
+    EXPECT_GE(clock.now(), dt(2030, 3, 10, 3, 30));
+    EXPECT_LT(clock.now(), dt(2030, 3, 10, 3, 30, 5));
+}
+
 TEST(ClockTest, UnknownZoneIsRefusedAndChangesNothing)
 {
     ShiftedClock clock;
