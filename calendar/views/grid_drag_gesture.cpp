@@ -75,9 +75,7 @@ bool GridDragGesture::handleKey(QEvent* event)
             return true;
         }
         if (event->type() == QEvent::KeyPress) {
-            reset();
-            if (callbacks_.onCancel)
-                callbacks_.onCancel();
+            cancel(); // the release that follows belongs to the cancelled drag too
             return true;
         }
         return false;

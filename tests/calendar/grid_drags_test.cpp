@@ -451,6 +451,31 @@ TEST_F(MonthGridTest, AnItemDraggedToAnotherDayMovesByWholeDays)
     EXPECT_EQ(recorded.moved.size(), 1u);
 }
 
+TEST_F(MonthGridTest, EscapeCancelsTheDragAndTheReleaseThatFollowsOpensNothing)
+{
+    auto dentist = timedEvent(1, QStringLiteral("Dentist"), at(2026, 3, 10, 15, 30), at(2026, 3, 10, 16));
+    build({dentist});
+    Pointer pointer(host.get());
+    const MonthDayCell* cell = grid->cellFor(at(2026, 3, 10));
+    const QPoint from = cell->mapTo(host.get(), cell->chips().at(0).rect.topLeft() + QPoint(10, 5));
+    const QWidget* target = grid->cellFor(at(2026, 3, 13));
+    const QPoint to = target->mapTo(host.get(), target->rect().center());
+    pointer.press(from);
+    pointer.move(to);
+    ASSERT_TRUE(grid->drag().value());
+    QTest::keyClick(grid, Qt::Key_Escape);
+    EXPECT_FALSE(grid->drag().value());
+    // Back over the chip it was taken from: the release still belongs to the cancelled drag.
+    pointer.move(from);
+    pointer.release(from);
+    EXPECT_TRUE(recorded.moved.empty());
+    EXPECT_EQ(recorded.opened, 0);
+    // The next press and release on the chip is a click again.
+    pointer.press(from);
+    pointer.release(from);
+    EXPECT_EQ(recorded.opened, 1);
+}
+
 TEST_F(MonthGridTest, KeysMoveTheAnchorAndPagesChangeTheMonth)
 {
     build({});
