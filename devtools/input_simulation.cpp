@@ -90,7 +90,9 @@ QObject* keyTarget()
 }
 
 // Sends one key event to the focus; the application's event filters see it first, then it
-// travels from the focused widget up through its parents until one accepts it.
+// travels from the focused widget up through its parents until one accepts it. It starts out
+// accepted, as the keyboard's own events do: a filter that takes it needs to do nothing more, and
+// a widget that does not use it ignores it (so it ends unaccepted when nobody took it).
 bool sendKey(QEvent::Type type, Qt::Key key, Qt::KeyboardModifiers modifiers, int hid)
 {
     QObject* target = keyTarget();
@@ -100,7 +102,6 @@ bool sendKey(QEvent::Type type, Qt::Key key, Qt::KeyboardModifiers modifiers, in
     if (type == QEvent::KeyPress && qt_sendShortcutOverrideEvent(target, eventTime(), key, modifiers, text))
         return true; // a shortcut took it
     QKeyEvent event(type, key, modifiers, quint32(hid), 0, 0, text);
-    event.setAccepted(false);
     QApplication::sendEvent(target, &event);
     return event.isAccepted();
 }

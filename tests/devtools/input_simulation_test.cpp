@@ -170,6 +170,40 @@ TEST_F(InputSimulationTest, AKeyNobodyTakesIsNotHandledAndAnUnknownNameIsRefused
     EXPECT_EQ(recorder->pressed.size(), 1); // nothing was sent for the unknown name
 }
 
+TEST_F(InputSimulationTest, AKeyAnApplicationFilterTakesGoesNoFurther)
+{
+    // As a grid drag takes Escape: the filter answers true and leaves the event as it came.
+    class Taker : public QObject {
+    public:
+        explicit Taker(QWidget* from) : from_(from) {}
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            return watched == from_ && event->type() == QEvent::KeyPress
+                && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
+        }
+        QWidget* from_;
+    } taker(recorder);
+    class Counter : public QObject {
+    public:
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            presses += event->type() == QEvent::KeyPress ? 1 : 0;
+            return false;
+        }
+        int presses = 0;
+    } parent;
+    ASSERT_TRUE(focusOn(recorder));
+    qApp->installEventFilter(&taker);
+    window->installEventFilter(&parent);
+    const DevAnswer answer = call(QStringLiteral("key"), {{QStringLiteral("key"), QStringLiteral("escape")}});
+    window->removeEventFilter(&parent);
+    qApp->removeEventFilter(&taker);
+    ASSERT_TRUE(answer.ok) << answer.detail.toStdString();
+    EXPECT_TRUE(answer.result.value(QStringLiteral("handled")).toBool());
+    EXPECT_TRUE(recorder->pressed.isEmpty());
+    EXPECT_EQ(parent.presses, 0); // the window behind the focus never saw it
+}
+
 TEST_F(InputSimulationTest, AShortcutTakesItsKeyBeforeTheFocusedWidget)
 {
     ASSERT_TRUE(focusOn(recorder));
