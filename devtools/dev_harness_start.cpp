@@ -20,6 +20,9 @@
 #include "devtools/dev_server.h"
 #include "devtools/input_simulation.h"
 #include "devtools/notification_extensions.h"
+#include "devtools/panel_extensions.h"
+#include "database/event_store.h"
+#include "sync/sources/event_sync_source.h"
 #include "reminders/notification_state.h"
 #include "calendar/state/calendar_screen_state.h"
 #include "settings/dialog/settings_dialog_state.h"
@@ -104,6 +107,15 @@ void startDevHarness(ServiceRegistry& services, HostConnection& host,
         bench.search = [&services] { return services.get<SearchEventsUseCase>(); };
         startBenchmark(registry, std::move(bench));
     }
+    PanelDevServices panel;
+    panel.window = [mainWindow]() -> CalendarWindow* {
+        return mainWindow ? mainWindow->findChild<CalendarWindow*>() : nullptr;
+    };
+    panel.events = [&services] { return services.get<EventStore>(); };
+    panel.syncSource = [&services]() -> std::shared_ptr<EventSyncSource> { return services.get<DatabaseEventSyncSource>(); };
+    panel.outputDir = config->outputDir;
+    const std::function<CalendarWindow*()> panelWindow = panel.window;
+    registerPanelDevExtensions(registry, std::move(panel));
     NotificationDevServices notifications;
     notifications.service = [&services] { return services.get<NotificationService>(); };
     notifications.replan = [&services] { return services.get<ReminderPlanner>()->requestReplan(); };
@@ -115,9 +127,11 @@ void startDevHarness(ServiceRegistry& services, HostConnection& host,
             open(section);
     };
     notifications.openSettingsDialogs = [] { return SettingsDialogState::openDialogCount(); };
+    notifications.panelState = [panelWindow]() -> std::optional<QJsonObject> {
+        CalendarWindow* window = panelWindow();
+        return window ? std::optional<QJsonObject>(panelDevState(*window)) : std::nullopt;
+    };
     registerNotificationDevExtensions(registry, std::move(notifications));
-    registerInputDevExtensions(registry);
-    registerGridDragDevExtension(registry, calendar);
 
     auto* server = new DevRpcServer(registry, QCoreApplication::instance());
     if (!server->listen(config->socketPath)) {

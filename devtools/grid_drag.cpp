@@ -2,8 +2,12 @@
 
 #include "calendar/state/calendar_controller.h"
 #include "calendar/state/visible_range.h"
+#include "calendar/views/all_day_band.h"
+#include "calendar/views/month_grid_view.h"
 #include "calendar/views/time_grid_column.h"
+#include "calendar/window/calendar_window.h"
 #include "devtools/input_simulation.h"
+#include "devtools/panel_extensions.h"
 #include "events/occurrences.h"
 
 #include <QCoroTimer>
@@ -14,6 +18,8 @@
 #include <chrono>
 #include <cmath>
 #include <stdexcept>
+#include <tuple>
+#include <variant>
 
 namespace orvanta {
 
@@ -40,19 +46,56 @@ TimeGridDayColumn* columnOfDay(FloatingDateTime day)
     return columns.isEmpty() ? nullptr : static_cast<TimeGridDayColumn*>(columns.first());
 }
 
-// The tile of the occurrence on the grid, in global coordinates; none when not laid out.
+// The tile of the occurrence, in global coordinates: the first laid-out block of a day column,
+// bar of the all-day band or chip of a month cell that carries its key, in the widget tree's order.
 std::optional<QRectF> tileOf(const OccurrenceKey& key)
 {
-    const QList<QWidget*> columns = collectDevElements([](QWidget* w) {
-        return w->isVisible() && qobject_cast<TimeGridDayColumn*>(w) != nullptr;
+    std::optional<QRectF> found;
+    collectDevElements([&key, &found](QWidget* w) {
+        if (found || !w->isVisible())
+            return false;
+        if (auto* column = qobject_cast<TimeGridDayColumn*>(w)) {
+            const TimeGridBlock* block = column->blockFor(key);
+            if (block && !block->hidden && !block->rect.isEmpty())
+                found = QRectF(QPointF(column->mapToGlobal(block->rect.topLeft())), QSizeF(block->rect.size()));
+        } else if (auto* band = qobject_cast<AllDayBandArea*>(w)) {
+            const int index = band->indexOf(key);
+            if (index >= 0 && !band->bars()[size_t(index)].rect.isEmpty())
+                found = QRectF(band->itemGlobalRect(index));
+        } else if (auto* cell = qobject_cast<MonthDayCell*>(w)) {
+            const std::vector<MonthChip>& chips = cell->chips();
+            for (size_t i = 0; i < chips.size(); ++i) {
+                if (chips[i].key == key && !chips[i].rect.isEmpty()) {
+                    found = QRectF(cell->itemGlobalRect(int(i)));
+                    break;
+                }
+            }
+        }
+        return false;
     });
-    for (QWidget* widget : columns) {
-        auto* column = static_cast<TimeGridDayColumn*>(widget);
-        const TimeGridBlock* block = column->blockFor(key);
-        if (block && !block->hidden && !block->rect.isEmpty())
-            return QRectF(QPointF(column->mapToGlobal(block->rect.topLeft())), QSizeF(block->rect.size()));
-    }
-    return std::nullopt;
+    return found;
+}
+
+// The global centre of a shown element keyed `key`; none when it is not shown.
+std::optional<QPointF> centreOfKeyed(const QString& key)
+{
+    QWidget* element = findDevElementByKey(key);
+    if (!element || !element->isVisible() || element->width() <= 0)
+        return std::nullopt;
+    return QPointF(element->mapToGlobal(QPointF(element->width() / 2.0, element->height() / 2.0)));
+}
+
+// The horizontal centre of the time grid's header of a day; none when the day is not shown.
+std::optional<double> headerCentreX(FloatingDateTime day)
+{
+    const std::optional<QPointF> centre =
+        centreOfKeyed(QStringLiteral("time-grid-day-") + floatingIsoText(dateOnly(day)).left(10));
+    return centre ? std::optional<double>(centre->x()) : std::nullopt;
+}
+
+bool isBandItem(const EventOccurrence& occurrence)
+{
+    return occurrence.eventPtr->allDay || floatingMinutesBetween(occurrence.start, occurrence.end) >= 1440;
 }
 
 QJsonArray pointJson(const QPointF& p)
@@ -60,16 +103,47 @@ QJsonArray pointJson(const QPointF& p)
     return QJsonArray{qint64(std::llround(p.x())), qint64(std::llround(p.y()))};
 }
 
-QCoro::Task<DevAnswer> drag(std::function<CalendarController*()> calendars, DevParams params)
+// The grab and drop points of moving the occurrence to `to`; an error text when one is not shown.
+std::variant<std::pair<QPointF, QPointF>, QString> movePoints(const CalendarState& state,
+                                                             const EventOccurrence& occurrence, const QRectF& tile,
+                                                             FloatingDateTime to)
 {
-    const QPointer<CalendarController> calendar = calendars();
-    if (!calendar)
+    if (state.view == CalendarView::month) {
+        // Whole days: the chip is taken near its top and let go over the middle of the day's cell.
+        const std::optional<QPointF> cell = centreOfKeyed(monthDayKey(dateOnly(to)));
+        if (!cell)
+            return QStringLiteral("the month grid does not show that day");
+        return std::pair{QPointF(tile.center().x(), tile.top() + 4), *cell};
+    }
+    const std::optional<double> dropX = headerCentreX(to);
+    if (!dropX)
+        return QStringLiteral("the grid does not show that day");
+    if (isBandItem(occurrence)) {
+        // A bar that began before the shown days is taken at the first of them.
+        const VisibleRange range = visibleRangeFor(state.view, state.anchor, state.weekStart);
+        FloatingDateTime grabDay = occurrence.startDay();
+        if (!range.days.isEmpty() && grabDay < range.days.first())
+            grabDay = range.days.first();
+        const std::optional<double> grabX = headerCentreX(grabDay);
+        const QPointF grab(grabX ? *grabX : tile.center().x(), tile.center().y());
+        return std::pair{grab, QPointF(*dropX, grab.y())};
+    }
+    const QPointF grab(tile.center().x(), tile.top() + 4);
+    return std::pair{grab, QPointF(*dropX, grab.y() + double(minutesOfDay(to) - minutesOfDay(occurrence.start)) / 60.0
+                                                         * pixelsPerHour)};
+}
+
+QCoro::Task<DevAnswer> drag(std::function<CalendarWindow*()> windows, DevParams params)
+{
+    const QPointer<CalendarWindow> window = windows();
+    if (!window)
         co_return devErrorAnswer(QStringLiteral("sem a janela"));
     // The points are read from a settled layout.
     QCoro::Task<> settling = pumpDevFrames(4);
     co_await settling;
-    if (!calendar)
+    if (!window)
         co_return devErrorAnswer(QStringLiteral("sem a janela"));
+    const QPointer<CalendarController> calendar = &window->calendar();
     const CalendarState state = calendar->state();
     // Every point is known before any event is sent: a drag that cannot be made sends nothing.
     QPointF grab;
@@ -85,9 +159,6 @@ QCoro::Task<DevAnswer> drag(std::function<CalendarController*()> calendars, DevP
         const std::optional<EventOccurrence> occurrence = findDevOccurrence(state, params);
         if (!occurrence)
             co_return devErrorAnswer(QStringLiteral("no such occurrence is shown"));
-        if (state.view == CalendarView::month || occurrence->eventPtr->allDay
-            || floatingMinutesBetween(occurrence->start, occurrence->end) >= 1440)
-            co_return devErrorAnswer(QStringLiteral("only timed events on the time grid can be dragged"));
         const std::optional<QRectF> tile = tileOf(OccurrenceKey{occurrence->eventPtr->id, occurrence->start});
         if (!tile)
             co_return devErrorAnswer(QStringLiteral("the occurrence has no tile on the grid"));
@@ -96,13 +167,11 @@ QCoro::Task<DevAnswer> drag(std::function<CalendarController*()> calendars, DevP
             grab = QPointF(tile->center().x(), tile->bottom() - 2);
             drop = grab + QPointF(0, double(floatingMinutesBetween(occurrence->end, end)) / 60.0 * pixelsPerHour);
         } else {
-            const FloatingDateTime to = parseDevDateTime(params.value(QStringLiteral("to")));
-            grab = QPointF(tile->center().x(), tile->top() + 4);
-            const std::optional<QPointF> day = devGridPoint(dateOnly(to));
-            if (!day)
-                co_return devErrorAnswer(QStringLiteral("the grid does not show that day"));
-            drop = QPointF(day->x(),
-                           grab.y() + double(minutesOfDay(to) - minutesOfDay(occurrence->start)) / 60.0 * pixelsPerHour);
+            const auto points =
+                movePoints(state, *occurrence, *tile, parseDevDateTime(params.value(QStringLiteral("to"))));
+            if (const QString* refusal = std::get_if<QString>(&points))
+                co_return devErrorAnswer(*refusal);
+            std::tie(grab, drop) = std::get<std::pair<QPointF, QPointF>>(points);
         }
     }
 
@@ -136,8 +205,14 @@ QCoro::Task<DevAnswer> drag(std::function<CalendarController*()> calendars, DevP
     while (!*saved && !devFlag(params, QStringLiteral("escape")) && extra.elapsed() < 5000)
         co_await QCoro::sleepFor(10ms);
     QObject::disconnect(listening);
-    co_return devJsonAnswer({{QStringLiteral("path"), QJsonArray{pointJson(grab), pointJson(drop)}},
-                             {QStringLiteral("savedMs"), *saved ? QJsonValue(**saved) : QJsonValue()}});
+    QJsonObject answer{{QStringLiteral("path"), QJsonArray{pointJson(grab), pointJson(drop)}},
+                       {QStringLiteral("savedMs"), *saved ? QJsonValue(**saved) : QJsonValue()}};
+    if (window) {
+        const QJsonObject panel = panelDevState(*window);
+        for (auto it = panel.begin(); it != panel.end(); ++it)
+            answer.insert(it.key(), it.value());
+    }
+    co_return devJsonAnswer(answer);
 }
 
 } // namespace
@@ -164,7 +239,8 @@ std::optional<EventOccurrence> findDevOccurrence(const CalendarState& state, con
     const int id = params.value(QStringLiteral("id")).toInt(&numeric);
     if (byId && !numeric)
         return std::nullopt;
-    const QString title = params.value(QStringLiteral("title"));
+    QString title = params.value(QStringLiteral("title"));
+    title.replace(QLatin1Char('+'), QLatin1Char(' ')); // a "+" stands for a space
     const VisibleRange range = visibleRangeFor(state.view, state.anchor, state.weekStart);
     if (range.days.isEmpty())
         return std::nullopt;
@@ -196,10 +272,10 @@ std::optional<QPointF> devGridPoint(FloatingDateTime at)
     return QPointF(top.x(), top.y() + double(minutesOfDay(at)) / 60.0 * pixelsPerHour + 1);
 }
 
-void registerGridDragDevExtension(DevExtensionRegistry& registry, std::function<CalendarController*()> calendar)
+void registerGridDragDevExtension(DevExtensionRegistry& registry, std::function<CalendarWindow*()> window)
 {
     registry.registerNamed(QStringLiteral("drag"),
-                           [calendar](DevParams params) { return drag(calendar, std::move(params)); });
+                           [window](DevParams params) { return drag(window, std::move(params)); });
 }
 
 } // namespace orvanta

@@ -104,7 +104,10 @@ QCoro::Task<DevAnswer> respondHandler(Context context, DevParams params)
     co_await std::move(refreshing);
     QCoro::Task<> frames = pumpDevFrames();
     co_await std::move(frames);
-    co_return devJsonAnswer(notificationDevState(*backend, context->state()));
+    QJsonObject answer = notificationDevState(*backend, context->state());
+    const std::optional<QJsonObject> panel = context->panelState ? context->panelState() : std::nullopt;
+    answer.insert(QStringLiteral("panel"), panel ? QJsonValue(*panel) : QJsonValue());
+    co_return devJsonAnswer(answer);
 }
 
 QCoro::Task<DevAnswer> permissionHandler(Context context, DevParams params)

@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace orvanta {
 
@@ -29,6 +30,8 @@ struct NotificationDevServices {
     std::function<void(SettingsSectionId)> openSettings;
     // How many settings dialogs are open.
     std::function<int()> openSettingsDialogs;
+    // The event panel's state as the panel group answers it; none without the calendar screen.
+    std::function<std::optional<QJsonObject>()> panelState;
 };
 
 // The file-backed back-end behind `service`: itself, or the one the timed service shows through.

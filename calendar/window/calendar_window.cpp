@@ -810,17 +810,18 @@ QCoro::Task<> CalendarWindow::openEvent(CalendarEvent event)
 
 QCoro::Task<> CalendarWindow::newEvent()
 {
-    const std::shared_ptr<bool> alive = alive_;
-    QCoro::Task<bool> confirming = screen_->confirmLeavePanel();
-    if (!co_await confirming || !*alive)
-        co_return;
-    screen_->clearSearch();
-    calendar().add(CalendarSelectionChanged{std::nullopt, true});
-    if (services_.screen.panel)
-        services_.screen.panel->newEvent(calendar().state().anchor, std::nullopt, std::nullopt, false);
+    QCoro::Task<> starting = newEventWith(std::nullopt, std::nullopt, std::nullopt, false);
+    co_await starting;
 }
 
 QCoro::Task<> CalendarWindow::newEventAt(TimeRange range, bool allDay)
+{
+    QCoro::Task<> starting = newEventWith(dateOnly(range.start), range.start, range.end, allDay);
+    co_await starting;
+}
+
+QCoro::Task<> CalendarWindow::newEventWith(std::optional<FloatingDateTime> day, std::optional<FloatingDateTime> start,
+                                           std::optional<FloatingDateTime> end, bool allDay)
 {
     const std::shared_ptr<bool> alive = alive_;
     QCoro::Task<bool> confirming = screen_->confirmLeavePanel();
@@ -829,7 +830,7 @@ QCoro::Task<> CalendarWindow::newEventAt(TimeRange range, bool allDay)
     screen_->clearSearch();
     calendar().add(CalendarSelectionChanged{std::nullopt, true});
     if (services_.screen.panel)
-        services_.screen.panel->newEvent(dateOnly(range.start), range.start, range.end, allDay);
+        services_.screen.panel->newEvent(day ? *day : calendar().state().anchor, start, end, allDay);
 }
 
 QCoro::Task<> CalendarWindow::closeInspector()

@@ -188,6 +188,9 @@ public:
     QCoro::Task<> newEvent();
     // A new event over a range the grids picked (a drag or a double click on empty time).
     QCoro::Task<> newEventAt(TimeRange range, bool allDay);
+    // A new event on the day (the anchor when none) with the times given, after the leave question.
+    QCoro::Task<> newEventWith(std::optional<FloatingDateTime> day, std::optional<FloatingDateTime> start,
+                               std::optional<FloatingDateTime> end, bool allDay);
     QCoro::Task<> closeInspector();
     // A copy of the occurrence's event as a new event (the panel's draft).
     QCoro::Task<> newEventCopying(EventOccurrence occurrence);

@@ -115,6 +115,11 @@ protected:
             dialogs = 1;
         };
         services.openSettingsDialogs = [this] { return dialogs; };
+        services.panelState = [this]() -> std::optional<QJsonObject> {
+            if (!screen)
+                return std::nullopt;
+            return QJsonObject{{QStringLiteral("panelStatus"), QStringLiteral("ready")}};
+        };
         registerNotificationDevExtensions(registry, std::move(services));
     }
 
@@ -287,6 +292,8 @@ TEST_F(NotificationExtensionsTest, RespondAnswersAsThePlatformWouldAndThenReplan
         EXPECT_EQ(responses[0].payload, std::optional<QString>(c.payload));
         EXPECT_TRUE(answer.result.value(QStringLiteral("shown")).toArray().isEmpty());
         EXPECT_EQ(calls, (QStringList{QStringLiteral("replan"), QStringLiteral("refresh")}));
+        EXPECT_EQ(answer.result.value(QStringLiteral("panel")).toObject(),
+                  (QJsonObject{{QStringLiteral("panelStatus"), QStringLiteral("ready")}}));
 
         // Already answered: no longer in the drawer, nothing else is sent.
         const DevAnswer again = call(QStringLiteral("respond"), params);
@@ -390,6 +397,19 @@ TEST_F(NotificationExtensionsTest, SettingsOpensTheNamedSectionOrTheFirstOne)
     ASSERT_TRUE(closed.ok);
     EXPECT_EQ(opened, QStringList{QStringLiteral("ai")});
     EXPECT_EQ(closed.result.value(QStringLiteral("opened")), QJsonValue(false));
+}
+
+TEST_F(NotificationExtensionsTest, RespondWithoutTheCalendarScreenAnswersANullPanel)
+{
+    use(DesktopReminderSystem::linux);
+    screen = false;
+    waitForTask(file->schedule(request(4)));
+    ASSERT_TRUE(call(QStringLiteral("notify"), {{QStringLiteral("id"), QStringLiteral("4")}}).ok);
+    const DevAnswer answer = call(QStringLiteral("respond"), {{QStringLiteral("id"), QStringLiteral("4")}});
+    ASSERT_TRUE(answer.ok) << answer.detail.toStdString();
+    ASSERT_TRUE(answer.result.contains(QStringLiteral("panel")));
+    EXPECT_TRUE(answer.result.value(QStringLiteral("panel")).isNull());
+    EXPECT_EQ(responses.size(), 1); // the tap itself still goes out
 }
 
 TEST_F(NotificationExtensionsTest, SettingsWithoutTheCalendarScreenRefusesAndOpensNothing)

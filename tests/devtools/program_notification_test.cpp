@@ -12,6 +12,7 @@ namespace {
 
 using orvanta::testing::DevctlOutcome;
 using orvanta::testing::RunningProgram;
+using orvanta::testing::waitUntil;
 
 QJsonArray entriesOf(const QJsonObject& state, const char* list, qint64 eventId)
 {
@@ -78,6 +79,9 @@ TEST(DeveloperNotifications, AFiredReminderSnoozedFromTheDrawerIsPlannedAgainSoo
 
     const QJsonObject snoozed = call({QStringLiteral("respond"), QStringLiteral("id=") + id, QStringLiteral("action=snooze")});
     EXPECT_TRUE(entriesOf(snoozed, "shown", eventId).isEmpty());
+    // The event panel's state comes with the answer.
+    EXPECT_TRUE(snoozed.value(QStringLiteral("panel")).toObject().contains(QStringLiteral("panelStatus")))
+        << QJsonDocument(snoozed).toJson().constData();
     const QJsonArray again = entriesOf(snoozed, "scheduled", eventId);
     ASSERT_FALSE(again.isEmpty()) << QJsonDocument(snoozed).toJson().constData();
     // The snooze comes back well before the reminder's own time.
@@ -95,6 +99,8 @@ TEST(DeveloperNotifications, SettingsOpensOneDialogAtTheNamedSection)
 {
     RunningProgram program;
     ASSERT_TRUE(program.ready()) << program.output().constData();
+    // The harness listens before the main window has built its calendar screen.
+    ASSERT_TRUE(waitUntil([&program] { return program.devctl({QStringLiteral("panel")}).exitCode == 0; }, 30000));
     const DevctlOutcome first = program.devctl({QStringLiteral("settings"), QStringLiteral("section=formats")});
     ASSERT_EQ(first.exitCode, 0) << QJsonDocument(first.answer).toJson().constData();
     EXPECT_EQ(first.answer.value(QStringLiteral("opened")), QJsonValue(true));
