@@ -238,6 +238,36 @@ TEST_F(SyncEnginePushTest, ABatchCutOffByADroppedConnectionIsSentAgainUnderItsId
     EXPECT_EQ(a.engine->status().state, SyncState::idle);
 }
 
+TEST_F(SyncEnginePushTest, ABatchInFlightGoesWholeEvenWhenItsRecordsGrewPastTheByteLimit)
+{
+    Device& a = boundDevice();
+    std::vector<int> ids;
+    for (int i = 0; i < 5; ++i)
+        ids.push_back(eventOfSize(a, QStringLiteral("Cresce %1").arg(i), 50000));
+    server.addFault(CloudFault::dropConnection(QStringLiteral("POST"), kPushPath).withTimes(-1));
+    a.sync();
+    ASSERT_EQ(a.engine->status().state, SyncState::offline);
+    server.clearFaults();
+    const QString batchId = outboxBatches(a).at(a.uidOf(ids[0]));
+    ASSERT_EQ(batchId.size(), 32);
+
+    // Each record grows to the largest size a record may have: 327680 bytes together.
+    for (const int id : ids) {
+        const std::int64_t base = payloadSize(a, id);
+        const auto record = waitForTask(a.dao.findById(id));
+        const QString notes = record->notes.value_or(QString()) + QString(int(65536 - base), QLatin1Char('x'));
+        waitForTask(a.events.update(id, eventDraft(record->title, 9, notes), false, a.time->nowInstant()));
+        ASSERT_EQ(payloadSize(a, id), 65536);
+    }
+    server.clearRequests();
+    a.sync();
+    const auto pushes = pushBodies(server);
+    ASSERT_FALSE(pushes.empty());
+    EXPECT_EQ(QString::fromStdString(pushes[0]["batch_id"].get<std::string>()), batchId);
+    EXPECT_EQ(pushes[0]["changes"].size(), 5u) << "the limits only shape new batches";
+    EXPECT_EQ(a.outboxCount(), 0);
+}
+
 TEST_F(SyncEnginePushTest, AReplayedAnswerSettlesTheBatchWithoutASnapshot)
 {
     Device& a = boundDevice();

@@ -312,7 +312,7 @@ TEST_F(SyncEngineRunTest, TombstonesMayGoForGoodUnlessStillToBeSentOrDeletedRece
     EXPECT_EQ(a.outboxCount(), 1) << "the settings row stays";
 
     waitForTask(a.probe.enqueue(QStringLiteral("event"), QStringLiteral("waiting"), 1));
-    const std::chrono::milliseconds ninetyDays(SyncEngine::tombstoneMaxAgeMs);
+    const std::chrono::milliseconds ninetyDays = std::chrono::hours(24 * 90);
     const QList<std::pair<QString, Instant>> deletions{
         {QStringLiteral("old"), old},
         {QStringLiteral("waiting"), old},
@@ -404,7 +404,7 @@ TEST_F(SyncEngineRunTest, OldParkedRecordsGoAtStartAndThenAtMostOnceADay)
     Device& a = *device;
     const std::int64_t nowMs =
         std::chrono::floor<std::chrono::milliseconds>(a.time->nowInstant().time_since_epoch()).count();
-    const std::int64_t ninetyDays = SyncEngine::parkedMaxAgeMs;
+    const std::int64_t ninetyDays = 90LL * 24 * 60 * 60 * 1000;
     auto park = [&](const QString& uid, std::int64_t at) {
         waitForTask(a.probe.park(ParkedRecord{QStringLiteral("event"), uid, QStringLiteral("h"), std::nullopt, at}));
     };
@@ -452,6 +452,26 @@ TEST_F(SyncEngineRunTest, AnEngineThatGoesAwayMidRunLetsTheRunFinishQuietly)
     a.makeEngine();
     a.start();
     EXPECT_EQ(a.engine->status().state, SyncState::idle);
+}
+
+TEST_F(SyncEngineRunTest, ASessionThatEndsDuringARunLeavesItSignedOutWithTheLinkDown)
+{
+    Device& a = boundDevice();
+    a.realtime->callbacks.onConnected(true);
+    a.createEvent(QStringLiteral("Quase"));
+    server.clearRequests();
+    server.addFault(slowAnswer(QStringLiteral("POST"), QStringLiteral("/v1/sync/orvanta/push"), 300ms));
+    bool ran = false;
+    track(a.engine->requestSync(), ran);
+    ASSERT_TRUE(waitUntil([&] { return requestCount(server, "push") == 1; }));
+    // The push is answered after the session ended here: the pull that follows finds nobody.
+    waitForTask(a.account->signOutLocally());
+    ASSERT_TRUE(waitUntil([&] { return ran; }));
+    a.settle();
+    EXPECT_EQ(requestCount(server, "pull"), 0);
+    EXPECT_EQ(a.engine->status().state, SyncState::signedOut);
+    EXPECT_FALSE(a.engine->status().realtime);
+    EXPECT_FALSE(a.engine->status().error);
 }
 
 TEST_F(SyncEngineRunTest, QuiesceCancelsTheTimersAndWaitsForTheRun)
