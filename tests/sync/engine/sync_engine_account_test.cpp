@@ -128,10 +128,12 @@ TEST_F(SyncEngineAccountTest, UnsentChangesOfThePreviousOwnerWaitForTheUsersDeci
     EXPECT_EQ(waitForTask(a.engine->readPendingSwitch()), PendingAccountSwitch{3});
     EXPECT_EQ(a.titles().size(), 5) << "nothing deleted";
     const int pulls = requestCount(server, "pull");
+    const int reconnects = a.realtime->reconnects;
     a.sync();
     a.engine->nudge();
     a.settle();
     EXPECT_EQ(requestCount(server, "pull"), pulls) << "no run while the switch waits";
+    EXPECT_EQ(a.realtime->reconnects, reconnects) << "nor a reconnect";
 
     // Refused: Bea leaves, Ana's data stays with its three changes.
     waitForTask(a.engine->dropPendingSwitch());
@@ -189,6 +191,10 @@ TEST_F(SyncEngineAccountTest, AFailedWipeIsShownAndARequestedSyncRedoesIt)
     a.engine->nudge();
     a.settle();
     EXPECT_EQ(a.engine->status().error, SyncError::clearFailed()) << "still failing";
+    // Only a sync the user asks for tries the wipe again: a local edit arms no run.
+    a.createEvent(QStringLiteral("Entretanto"));
+    ASSERT_TRUE(waitUntil([&] { return a.engine->status().pending == 1; }));
+    EXPECT_EQ(a.time->liveCount(), 0u);
 
     a.backend->failingWrites.clear();
     a.sync();
@@ -267,6 +273,23 @@ TEST_F(SyncEngineAccountTest, AWipeThatFailsAtAnyStepEndsCleanAfterARestart)
         EXPECT_EQ(d.meta(QStringLiteral("clear_pending")), std::nullopt);
         EXPECT_EQ(d.meta(QStringLiteral("snapshot_pending")), std::nullopt);
     }
+}
+
+TEST_F(SyncEngineAccountTest, ABindingThatFailsIsShownAndRunsStayRefused)
+{
+    Device& a = *device;
+    waitForTask(a.db->execute(QStringLiteral("CREATE TRIGGER injected BEFORE INSERT ON sync_meta "
+                                             "WHEN NEW.key = 'owner_user_id' BEGIN SELECT RAISE(ABORT, 'injected'); END")));
+    a.signIn(QStringLiteral("ana"));
+    a.start();
+    EXPECT_EQ(a.engine->status().state, SyncState::error);
+    ASSERT_TRUE(a.engine->status().error);
+    EXPECT_EQ(a.engine->status().error->reason, QStringLiteral("internal"));
+    a.sync();
+    a.engine->nudge();
+    a.settle();
+    EXPECT_EQ(requestCount(server, "pull"), 0);
+    EXPECT_EQ(a.realtime->starts, 0);
 }
 
 TEST_F(SyncEngineAccountTest, SigningOutWithUnsentChangesOfflineAsksFirstThenDiscards)

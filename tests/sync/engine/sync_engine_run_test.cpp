@@ -132,6 +132,9 @@ TEST_F(SyncEngineRunTest, NetworkFailuresBackOffUpToAMinuteAndASuccessResetsTheW
     a.sync();
     EXPECT_EQ(a.time->armedDelays(), std::vector<std::chrono::microseconds>{2s}) << "the wait starts over";
     server.clearFaults();
+    a.sync();
+    EXPECT_EQ(a.engine->status().state, SyncState::idle);
+    EXPECT_EQ(a.time->liveCount(), 0u) << "a run that starts cancels the armed retry";
 }
 
 TEST_F(SyncEngineRunTest, ApiErrorsAreRetriedOnlyForTooManyRequestsAndServerFailures)
