@@ -82,6 +82,9 @@
 #include "sync/account/sign_in_provider.h"
 #include "sync/signin/browser_opener.h"
 #include "sync/signin/google_loopback_sign_in.h"
+#ifdef ORVANTA_TEST_DOUBLES
+#include "sync/signin/local_sign_in_environment.h"
+#endif
 #include "sync/account/keychain_session_store.h"
 #include "sync/cloud/cloud_api_client.h"
 #include "sync/cloud/cloud_config.h"
@@ -276,6 +279,13 @@ void registerServices(ServiceRegistry& registry)
             services.client = configuredGoogleOAuthClient();
             services.opener = std::make_shared<LauncherBrowserOpener>(
                 std::make_shared<SystemLauncher>(), r.get<Launcher>(), services.client.authorizationEndpoint.host());
+#ifdef ORVANTA_TEST_DOUBLES
+            // A test build may sign in at the local stand-in, which a fetch plays the browser for.
+            if (const auto& local = processLocalSignInEnvironment(); local.client) {
+                services.client = *local.client;
+                services.opener = std::make_shared<FetchingBrowserOpener>();
+            }
+#endif
             return std::make_shared<GoogleLoopbackSignIn>(std::move(services));
         },
         "google");
@@ -435,8 +445,15 @@ void registerServices(ServiceRegistry& registry)
 
 void registerCoreServices(ServiceRegistry& registry)
 {
-    registry.registerLazySingleton<CloudApiClient>(
-        [](ServiceRegistry&) { return std::make_shared<CloudApiClient>(configuredCloudBaseUrl()); });
+    registry.registerLazySingleton<CloudApiClient>([](ServiceRegistry&) {
+        QString baseUrl = configuredCloudBaseUrl();
+#ifdef ORVANTA_TEST_DOUBLES
+        // A test build may use the local stand-in's cloud (and trust its certificate).
+        if (const auto& local = processLocalSignInEnvironment(); !local.cloudBaseUrl.isEmpty())
+            baseUrl = local.cloudBaseUrl;
+#endif
+        return std::make_shared<CloudApiClient>(baseUrl);
+    });
     registry.registerLazySingleton<DataChangeHub>([](ServiceRegistry&) { return std::make_shared<DataChangeHub>(); });
     registry.registerLazySingleton<Clock>([](ServiceRegistry&) -> std::shared_ptr<Clock> {
 #ifdef ORVANTA_DEV_HARNESS

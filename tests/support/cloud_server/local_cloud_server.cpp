@@ -243,6 +243,8 @@ void LocalCloudServer::answer(HttpConnection* connection, const HttpRequest& req
         response.body = fault->body;
         if (!fault->contentType.isEmpty())
             response.headers.append(qMakePair(QByteArray("content-type"), fault->contentType));
+    } else if (OAuthStandIn::handles(request)) {
+        response = oauth_.handle(request, service_.clock().nowMs());
     } else {
         response = service_.handle(request);
         if (fault && fault->maxSchemaVersion && response.status < 400) {

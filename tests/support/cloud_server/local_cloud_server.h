@@ -3,6 +3,7 @@
 // realtime web socket on the same port, optional TLS, state in memory (CloudService), fault
 // injection per path and capture of every request. README.md in this folder states the contract.
 #include "tests/support/cloud_server/cloud_service.h"
+#include "tests/support/cloud_server/oauth_stand_in.h"
 
 #include <QByteArray>
 #include <QList>
@@ -90,6 +91,9 @@ public:
     QUrl baseUrl() const;
 
     CloudService& service() { return service_; }
+    // The provider's authorisation page and token endpoint of the browser sign-in (over TLS, the
+    // token endpoint is what an app's sign-in may be pointed at).
+    OAuthStandIn& oauth() { return oauth_; }
     CloudClock& clock() { return service_.clock(); }
 
     void addFault(const CloudFault& fault);
@@ -139,6 +143,7 @@ private:
     };
 
     CloudService service_;
+    OAuthStandIn oauth_;
     QTcpServer* server_ = nullptr;
     QWebSocketServer* webSockets_ = nullptr;
     bool tls_ = false;
