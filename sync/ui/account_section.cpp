@@ -508,6 +508,8 @@ void AccountSection::render()
     m_resolve->setLabel(sync->decideNow());
     m_resolve->setVisible(switchPending);
     m_devicesHeading->setText(sync->devices());
+    // What a screen reader says while the list itself holds the focus (during a reload).
+    m_devicesBox->setAccessibleName(sync->devices());
     m_devicesText->setText(sync->devicesDescription());
     m_optionsHeading->setText(sync->accountOptions());
     m_signOutRow->setTitle(app->signOutHere());
@@ -527,6 +529,7 @@ void AccountSection::renderDevices()
     const bool failed = s.devicesFailed();
     const bool loading = !failed && !s.devices();
     const std::vector<AccountDevice> devices = (failed || loading) ? std::vector<AccountDevice>() : *s.devices();
+    parkDeviceFocus(failed || loading);
     m_failedRow->setVisible(failed);
     m_failedText->setText(app->devicesLoadFailed());
     m_retry->setLabel(sync->devicesRetry());
@@ -539,6 +542,8 @@ void AccountSection::renderDevices()
     if (failed || loading) {
         for (AccountDeviceRow* row : m_rows)
             row->hide();
+        if (failed)
+            restoreDeviceFocus();
         return;
     }
     std::map<QString, AccountDeviceRow*> byId;
@@ -571,6 +576,60 @@ void AccountSection::renderDevices()
         previous = row->revokeButton();
     }
     m_rows = std::move(rows);
+    restoreDeviceFocus();
+}
+
+void AccountSection::parkDeviceFocus(bool rowsGoing)
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || focus == m_devicesBox || !m_devicesBox->isAncestorOf(focus))
+        return;
+    ParkedFocus parked;
+    for (int i = 0; i < int(m_rows.size()); ++i) {
+        if (m_rows[i]->isAncestorOf(focus)) {
+            parked = ParkedFocus{m_rows[i]->device().id, i};
+            break;
+        }
+    }
+    // A list that stays may still drop the focused row; the list holds the focus meanwhile.
+    if (rowsGoing || !parked.deviceId.isEmpty() || m_failedRow->isAncestorOf(focus)) {
+        m_parkedFocus = parked;
+        m_devicesBox->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void AccountSection::restoreDeviceFocus()
+{
+    if (!m_parkedFocus)
+        return;
+    const ParkedFocus parked = *m_parkedFocus;
+    m_parkedFocus.reset();
+    // Somebody moved the focus on meanwhile.
+    if (!m_devicesBox->hasFocus())
+        return;
+    if (m_failedRow->isVisible()) {
+        m_retry->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    const auto usable = [](AccountDeviceRow* row) { return row->revokeButton()->isVisibleTo(row); };
+    const int count = int(m_rows.size());
+    for (AccountDeviceRow* row : m_rows) {
+        if (row->device().id == parked.deviceId && usable(row)) {
+            row->revokeButton()->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    // The next device that can be signed out, else the one before; else the list keeps the focus.
+    for (int i = qBound(0, parked.index, count); i < count; ++i)
+        if (usable(m_rows[i])) {
+            m_rows[i]->revokeButton()->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    for (int i = qMin(parked.index, count) - 1; i >= 0; --i)
+        if (usable(m_rows[i])) {
+            m_rows[i]->revokeButton()->setFocus(Qt::OtherFocusReason);
+            return;
+        }
 }
 
 } // namespace orvanta

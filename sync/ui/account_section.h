@@ -153,6 +153,10 @@ private:
     QWidget* buildSignedIn();
     void render();
     void renderDevices();
+    // Before the list hides or drops what holds the focus: the list keeps it, and remembers where.
+    void parkDeviceFocus(bool rowsGoing);
+    // Once the list shows again: the focus goes back to the same device, else the nearest one.
+    void restoreDeviceFocus();
     FloatingDateTime now() const;
 
     AccountSectionServices m_services;
@@ -183,6 +187,12 @@ private:
     QvButton* m_retry = nullptr;
     OvText* m_noDevices = nullptr;
     std::vector<AccountDeviceRow*> m_rows;
+    // The device (and its place in the list) whose control had the focus when the list went away.
+    struct ParkedFocus {
+        QString deviceId;
+        int index = 0;
+    };
+    std::optional<ParkedFocus> m_parkedFocus;
     OvText* m_optionsHeading = nullptr;
     QvSettingsRow* m_signOutRow = nullptr;
     QvButton* m_signOut = nullptr;

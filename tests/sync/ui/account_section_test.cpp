@@ -14,6 +14,7 @@
 #include "tests/support/task_wait.h"
 #include "tests/sync/ui/account_ui_support.h"
 
+#include <QApplication>
 #include <gtest/gtest.h>
 
 namespace orvanta {
@@ -162,6 +163,49 @@ TEST_F(AccountSectionTest, DevicesOfThisAppCurrentFirstWithBadgeAndSignOutButton
     ASSERT_TRUE(waitUntil([&] { return section->deviceRows().size() == 2u; }));
     EXPECT_EQ(section->deviceRows()[1], oldRow);
     EXPECT_EQ(deviceReads(), 2);
+}
+
+TEST_F(AccountSectionTest, TheKeyboardFocusStaysInTheDeviceListWhileItReloads)
+{
+    addDevices();
+    h.signIn();
+    open();
+    ASSERT_TRUE(devicesShown());
+    QApplication::setActiveWindow(h.window.get());
+    ASSERT_EQ(section->deviceRows().size(), 3u);
+    QvButton* oldRevoke = section->deviceRows()[2]->revokeButton();
+
+    // The phone signed out from its focused button: the next device's button takes the focus.
+    section->deviceRows()[1]->revokeButton()->setFocus(Qt::TabFocusReason);
+    section->deviceRows()[1]->revokeButton()->activate();
+    ASSERT_TRUE(h.answer(QStringLiteral("Sign out of Ana's phone?"), QStringLiteral("Sign out")));
+    ASSERT_TRUE(waitUntil([&] { return section->deviceRows().size() == 2u; }));
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), oldRevoke);
+
+    // The last other device: nothing is left to sign out, and the list itself keeps the focus.
+    oldRevoke->activate();
+    ASSERT_TRUE(h.answer(QStringLiteral("Sign out of Old Mac?"), QStringLiteral("Sign out")));
+    ASSERT_TRUE(waitUntil([&] { return section->deviceRows().size() == 1u; }));
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), section->deviceList());
+    EXPECT_EQ(section->deviceList()->accessibleName(), QStringLiteral("Devices"));
+
+    // A retry that fails again leaves the focus on the retry button; one that works, on the list.
+    h.server.addFault(CloudFault::apiError("GET", "/v1/me/devices", 500, "internal", "boom").withTimes(2));
+    waitForTask(section->state().loadDevices());
+    ASSERT_TRUE(section->state().devicesFailed());
+    auto* retry = section->devicesFailedRow()->findChild<QvButton*>(QStringLiteral("settings-account-devices-retry"));
+    ASSERT_NE(retry, nullptr);
+    retry->setFocus(Qt::TabFocusReason);
+    retry->activate();
+    ASSERT_TRUE(waitUntil([&] { return section->state().devicesFailed(); }));
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), retry);
+    retry->activate();
+    ASSERT_TRUE(waitUntil([&] { return section->state().devices().has_value(); }));
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), section->deviceList());
 }
 
 TEST_F(AccountSectionTest, AnAccountWithOnlyOtherAppsDevicesShowsNoDevices)
