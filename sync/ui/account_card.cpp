@@ -2,6 +2,7 @@
 
 #include "design/lists/qv_list_rows.h"
 #include "design/overlays/qv_context_menu.h"
+#include "design/overlays/qv_menu_surface.h"
 #include "events/clock.h"
 #include "l10n/app_localizations.h"
 #include "l10n/veradyne_sync_localizations.h"
@@ -13,6 +14,7 @@
 
 #include <QAccessible>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QVBoxLayout>
 
 namespace orvanta {
@@ -64,6 +66,7 @@ AccountCard::AccountCard(AccountCardServices services, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     m_card = new QvAccountCard({}, std::nullopt, {}, this);
     m_card->setObjectName(QStringLiteral("sidebar-account-card"));
+    m_card->installEventFilter(this);
     layout->addWidget(m_card);
 
     AccountService& account = m_services.actions->account();
@@ -100,6 +103,19 @@ QSize AccountCard::sizeHint() const
 void AccountCard::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+}
+
+bool AccountCard::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_card) {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            m_keyActivation = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
+        } else if (event->type() == QEvent::MouseButtonPress) {
+            m_keyActivation = false;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void AccountCard::changeEvent(QEvent* event)
@@ -153,8 +169,17 @@ void AccountCard::render()
     m_card->setMenuItems(items);
     const QPointer<AccountCard> self = this;
     m_card->setOnTap([self](QPoint at) {
-        if (self)
+        if (!self)
+            return;
+        if (!self->m_keyActivation) {
             QvContextMenu::show(self, self->menuItems(), at); // runs on by itself
+            return;
+        }
+        // Opened from the keyboard, the menu starts on its first item, as menus do.
+        QvMenuOptions options;
+        options.anchor = self->m_card;
+        options.focusRow = 0;
+        QvMenuSurface::open(self, self->menuItems(), at, std::move(options));
     });
 }
 

@@ -58,6 +58,7 @@ public:
 protected:
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void render();
@@ -68,6 +69,8 @@ private:
     QvAccountCard* m_card;
     AccountAvatar* m_avatar = nullptr;
     HomeSyncStatusController* m_home = nullptr;
+    // Whether the card's last activation came from a key (Enter, Space) rather than the pointer.
+    bool m_keyActivation = false;
 };
 
 } // namespace orvanta

@@ -15,6 +15,9 @@
 #include "tests/support/task_wait.h"
 #include "tests/sync/ui/account_ui_support.h"
 
+#include "design/overlays/qv_menu_surface.h"
+#include <QApplication>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace orvanta {
@@ -184,6 +187,36 @@ TEST_P(AccountCardTest, TheMenuStartsWithWhatABlockedSyncNeeds)
     EXPECT_EQ(items[4].item()->icon, OvIcons::settings2);
     items[6].item()->onSelected(); // Sign out
     EXPECT_TRUE(h.answer(QStringLiteral("Sign out on this computer?"), QStringLiteral("Stay")));
+}
+
+TEST_P(AccountCardTest, FromTheKeyboardTheMenuOpensOnItsFirstItemAndFromThePointerOnNone)
+{
+    h.signIn();
+    openCard();
+    QApplication::setActiveWindow(h.window.get());
+    const auto openMenu = [this] {
+        return waitUntil([] { return qobject_cast<QvMenuSurface*>(QApplication::focusWidget()) ||
+                                     qobject_cast<QvMenuRow*>(QApplication::focusWidget()); });
+    };
+    const auto closeMenu = [this] {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        return waitUntil([this] { return QApplication::focusWidget() == card->card(); });
+    };
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
+        card->card()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(card->card(), key);
+        ASSERT_TRUE(openMenu()) << key;
+        auto* row = qobject_cast<QvMenuRow*>(QApplication::focusWidget());
+        ASSERT_NE(row, nullptr) << key;
+        EXPECT_EQ(row->accessibleText(), QStringLiteral("Sync now")) << key;
+        // Escape closes it and the focus is back on the card.
+        ASSERT_TRUE(closeMenu()) << key;
+    }
+    // A click opens it with no item chosen.
+    QTest::mouseClick(card->card(), Qt::LeftButton, {}, card->card()->rect().center());
+    ASSERT_TRUE(openMenu());
+    EXPECT_NE(qobject_cast<QvMenuSurface*>(QApplication::focusWidget()), nullptr);
+    ASSERT_TRUE(closeMenu());
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, AccountCardTest, ::testing::Values(OvBrightness::light, OvBrightness::dark));
