@@ -14,6 +14,7 @@
 #include "sync/signin/google_loopback_sign_in.h"
 #include "sync/ui/account_ui_log.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -130,6 +131,9 @@ void SignInDialogState::render()
     const auto sync = VeradyneSyncLocalizations::ofOrEnglish(textScope());
     m_pitch->setText(app->accountPitch());
     const bool waiting = waitingForBrowser();
+    const QWidget* focus = QApplication::focusWidget();
+    const bool focusInside = focus && m_dialog && (focus == m_dialog || m_dialog->isAncestorOf(focus));
+    const bool googleHadFocus = m_google->hasFocus();
     m_waiting->setVisible(waiting);
     m_waitingText->setText(app->signInBrowserOpened());
     m_google->setVisible(!waiting);
@@ -145,13 +149,28 @@ void SignInDialogState::render()
     if (m_dialog) {
         const auto desktop = QuorvelLocalizations::ofOrEnglish(textScope());
         const bool cancelEnabled = !m_busy || waiting;
-        m_dialog->setActions({{desktop->cancel(), cancelEnabled ? std::function<void()>([this] { cancel(); })
-                                                                : std::function<void()>(),
-                               QvButtonKind::secondary}});
+        std::function<void()> onCancel = cancelEnabled ? std::function<void()>([this] { cancel(); })
+                                                       : std::function<void()>();
+        // The one button is updated in place, so that it keeps the focus across the faces.
+        const QList<QvButton*> buttons = m_dialog->actionButtons();
+        if (buttons.size() == 1) {
+            buttons.first()->setLabel(desktop->cancel());
+            buttons.first()->setOnPressed(std::move(onCancel));
+        } else {
+            m_dialog->setActions({{desktop->cancel(), std::move(onCancel), QvButtonKind::secondary}});
+        }
         if (m_dialog->closeButton())
             m_dialog->closeButton()->setVisible(!m_busy);
         m_dialog->updateGeometry();
+        // The focus follows the faces: from the Google button to Cancel while the browser is
+        // open, and back to the Google button when the attempt ends with a message.
+        QvButton* cancelButton = m_dialog->actionButtons().value(0);
+        if (waiting && googleHadFocus && cancelButton)
+            cancelButton->setFocus(Qt::OtherFocusReason);
+        else if (!m_busy && m_wasBusy && focusInside && m_google->hasOnPressed())
+            m_google->setFocus(Qt::OtherFocusReason);
     }
+    m_wasBusy = m_busy;
 }
 
 void SignInDialogState::cancel()
@@ -249,6 +268,9 @@ QCoro::Task<bool> showSignInDialog(QWidget* context, SignInDialogServices servic
     QvOverlayEntry* entry = presentQvDialog(context, dialog, false);
     if (!entry)
         co_return false;
+    // The dialog opens on its one way in, so Enter or Space signs in at once.
+    if (state->googleButton()->hasOnPressed())
+        state->googleButton()->setFocus(Qt::PopupFocusReason);
     route.core()->attach(entry);
     const std::optional<bool> answer = co_await route;
     co_return answer.value_or(false);

@@ -64,6 +64,7 @@ private:
     QPointer<QvDialog> m_dialog;
     std::function<void(bool)> m_close;
     bool m_busy = false;
+    bool m_wasBusy = false; // at the last render
     std::optional<QString> m_message;
     OvText* m_pitch;
     QWidget* m_waiting;

@@ -1,8 +1,9 @@
 // The account in the real program, end to end and from the keyboard: the program (offscreen, in a
 // home of its own) is pointed at a local cloud server over TLS whose sign-in page stands in for the
 // provider's; a fetch plays the browser. Tab reaches the sidebar's account card, Enter opens the
-// sign-in dialog and its Google button signs in; the card shows the account, the settings' account
-// section shows the sync status and the devices, another device is signed out and then this one.
+// sign-in dialog on its Google button, which signs in; the card shows the account, its menu opens
+// the settings' account section with the sync status and the devices, another device is signed
+// out and then this one. The focus is never lost on the way.
 #include "tests/support/cloud_server/local_cloud_server.h"
 #include "tests/support/cloud_server/test_certificate.h"
 #include "tests/support/test_support.h"
@@ -188,7 +189,8 @@ TEST_F(SignInEndToEnd, APersonSignsInListsAndSignsOutADeviceAndSignsOutFromTheKe
     ASSERT_TRUE(app.tabUntil([&] { return app.focusedKey() == "sidebar-account-card"; }, 80));
     app.key("enter");
     ASSERT_TRUE(waitUntil([&] { return app.dialogs() == std::vector<std::string>{"Sign in to Veradyne"}; }, 10000));
-    ASSERT_TRUE(app.tabUntil([&] { return app.focusedKey() == "sign-in-google"; }, 6));
+    // It opens on its Google button.
+    ASSERT_TRUE(waitUntil([&] { return app.focusedKey() == "sign-in-google"; }, 5000)) << app.focusedKey();
     EXPECT_EQ(app.focusedText(), "Sign in with Google");
 
     // Enter signs in through the stand-in's page and token endpoint; the dialog closes and the
@@ -207,13 +209,9 @@ TEST_F(SignInEndToEnd, APersonSignsInListsAndSignsOutADeviceAndSignsOutFromTheKe
     // The card's menu, from the keyboard: Enter opens it, its "Account" item opens the settings
     // at the account section.
     app.key("enter");
-    ASSERT_TRUE(waitUntil([&] { return !app.texts("qv-menu").empty(); }, 5000));
-    bool onAccount = false;
-    for (int i = 0; i < 8 && !onAccount; ++i) {
-        app.key("down");
-        onAccount = app.focusedText() == "Account";
-    }
-    ASSERT_TRUE(onAccount) << app.focusedText();
+    ASSERT_TRUE(waitUntil([&] { return app.focusedText() == "Sync now"; }, 5000)) << app.focusedText();
+    app.key("down");
+    ASSERT_EQ(app.focusedText(), "Account");
     app.key("enter");
     ASSERT_TRUE(waitUntil([&] { return !app.texts("settings-account-signed-in").empty(); }, 10000));
     EXPECT_EQ(app.textOf("settings-account-status"), "Synced just now");

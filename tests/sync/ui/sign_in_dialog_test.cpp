@@ -8,9 +8,13 @@
 #include "design/controls/qv_icon_button.h"
 #include "design/fields/qv_text_field.h"
 #include "settings/keychain_backend.h"
+#include "sync/signin/browser_opener.h"
+#include "sync/signin/google_loopback_sign_in.h"
 #include "tests/support/task_wait.h"
 #include "tests/sync/ui/account_ui_support.h"
 
+#include <QApplication>
+#include <QTest>
 #include <QLineEdit>
 #include <gtest/gtest.h>
 
@@ -186,6 +190,56 @@ TEST_F(SignInDialogTest, WhileBusyTheButtonSaysSoAndTheDialogCannotBeLeftThenSuc
     EXPECT_EQ(resolves, 1);
     ASSERT_TRUE(h.account->currentSession().has_value());
     EXPECT_EQ(h.account->currentSession()->user.id, QStringLiteral("ana"));
+}
+
+// A browser that opens and is never heard of again.
+class SilentBrowser final : public BrowserOpener {
+public:
+    int opened = 0;
+    bool openInBrowser(const QUrl&) override
+    {
+        ++opened;
+        return true;
+    }
+};
+
+TEST_F(SignInDialogTest, TheKeyboardFocusFollowsTheBrowserWaitAndItsCancellation)
+{
+    auto browser = std::make_shared<SilentBrowser>();
+    GoogleLoopbackSignIn::Services loopbackServices;
+    loopbackServices.client = GoogleOAuthClient{QStringLiteral("client"), QString(),
+                                                QUrl(QStringLiteral("https://127.0.0.1:9/authorize")),
+                                                QUrl(QStringLiteral("https://127.0.0.1:9/token"))};
+    loopbackServices.opener = browser;
+    auto loopback = std::make_shared<GoogleLoopbackSignIn>(std::move(loopbackServices));
+    QApplication::setActiveWindow(h.window.get());
+    Answer answer;
+    answer.run(showSignInDialog(h.window.get(), services(loopback)));
+    ASSERT_TRUE(opened());
+
+    // The dialog opens on the Google button, so Enter signs in.
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == state()->googleButton(); }));
+    QTest::keyClick(state()->googleButton(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return state()->waitingForBrowser(); }));
+    settle();
+    EXPECT_EQ(browser->opened, 1);
+    EXPECT_TRUE(state()->waitingRow()->isVisible());
+    EXPECT_FALSE(state()->googleButton()->isVisible());
+    EXPECT_FALSE(h.dialog()->closeButton()->isVisible());
+    // The Google button went away with the waiting face: Cancel, the one way out, has the focus.
+    QvButton* cancel = h.dialog()->actionButtons().first();
+    EXPECT_TRUE(cancel->hasOnPressed());
+    EXPECT_EQ(QApplication::focusWidget(), cancel);
+
+    // Escape ends the browser wait as cancelled; the dialog stays with the focus back on Google.
+    QTest::keyClick(cancel, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return state() && !state()->busy(); }, 5000));
+    settle();
+    EXPECT_EQ(state()->message(), QStringLiteral("Sign-in canceled."));
+    EXPECT_FALSE(loopback->isWaiting());
+    EXPECT_EQ(h.dialog()->actionButtons().first(), cancel); // the same button, not a new one
+    EXPECT_EQ(QApplication::focusWidget(), state()->googleButton());
+    EXPECT_FALSE(answer.value.has_value());
 }
 
 TEST_F(SignInDialogTest, AFoundAccountSwitchThatTheUserRefusesClosesWithFalse)
