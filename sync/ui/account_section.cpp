@@ -7,6 +7,7 @@
 #include "design/interaction/qv_shortcut_hint.h"
 #include "design/lists/qv_settings_row.h"
 #include "design/lists/qv_skeleton_list.h"
+#include "design/overlays/qv_overlay_layer.h"
 #include "design/theme/ov_theme_tokens.h"
 #include "engine/type_names.h"
 #include "events/clock.h"
@@ -21,7 +22,9 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPointer>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace orvanta {
@@ -344,7 +347,7 @@ QWidget* AccountSection::buildSignedOut()
     layout->addWidget(m_signedOutPitch);
     layout->addWidget(gap(16, face));
     m_signIn = new QvButton({}, [this] {
-        showSignInDialog(this, m_services.signIn); // runs on by itself
+        signInFromHere(); // runs on by itself
     }, QvButtonKind::primary, face);
     m_signIn->setObjectName(QStringLiteral("settings-account-sign-in"));
     m_signedOutRow = new QvSettingsRow({}, std::nullopt, m_signIn, face);
@@ -568,7 +571,9 @@ void AccountSection::renderDevices()
     for (AccountDeviceRow* row : rows)
         m_devicesColumn->removeWidget(row);
     int at = m_devicesColumn->indexOf(m_noDevices) + 1;
-    QWidget* previous = m_noDevices;
+    // The buttons follow the status row's in the tab order (Qt orders focusable widgets only; the
+    // "Decide now" button always is one, shown or not).
+    QWidget* previous = m_resolve;
     for (AccountDeviceRow* row : rows) {
         m_devicesColumn->insertWidget(at++, row);
         row->show();
@@ -630,6 +635,34 @@ void AccountSection::restoreDeviceFocus()
             m_rows[i]->revokeButton()->setFocus(Qt::OtherFocusReason);
             return;
         }
+    // No device is left to sign out: the control after the list.
+    m_signOut->setFocus(Qt::OtherFocusReason);
+}
+
+QCoro::Task<> AccountSection::signInFromHere()
+{
+    const QPointer<AccountSection> self = this;
+    QCoro::Task<bool> showing = showSignInDialog(this, m_services.signIn);
+    co_await std::move(showing);
+    if (!self)
+        co_return;
+    self->focusFaceIfLost();
+    // Once more when the dialog's closing has handed the focus back.
+    QTimer::singleShot(0, self, [self] {
+        if (self)
+            self->focusFaceIfLost();
+    });
+}
+
+void AccountSection::focusFaceIfLost()
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && !focus->isAncestorOf(this))
+        return; // on a control (this face's or elsewhere): where the user is
+    if (!isVisible() || QvOverlayLayer::isBehindModal(this))
+        return;
+    QWidget* first = m_state->profile() ? static_cast<QWidget*>(m_avatarButton) : static_cast<QWidget*>(m_signIn);
+    first->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace orvanta

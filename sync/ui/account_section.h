@@ -13,6 +13,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QCoro/QCoroTask>
 #include <QWidget>
 #include <functional>
 #include <map>
@@ -157,6 +158,10 @@ private:
     void parkDeviceFocus(bool rowsGoing);
     // Once the list shows again: the focus goes back to the same device, else the nearest one.
     void restoreDeviceFocus();
+    // Signs in from the signed-out face; the focus then goes to the face that replaced it.
+    QCoro::Task<> signInFromHere();
+    // When the focus was left on what encloses the section (its face went away under it).
+    void focusFaceIfLost();
     FloatingDateTime now() const;
 
     AccountSectionServices m_services;

@@ -233,8 +233,8 @@ TEST_F(SignInEndToEnd, APersonSignsInListsAndSignsOutADeviceAndSignsOutFromTheKe
     ASSERT_TRUE(waitUntil([&] { return app.texts("settings-account-device-").size() == 1; }, 10000));
     EXPECT_TRUE(waitUntil([&] { return !app.dialogOpen("Sign out of Ana's phone?"); }, 5000));
     EXPECT_EQ(server.service().devices(QStringLiteral("ana")).size(), 1u);
-    // The list holds the focus: no other device is left to sign out.
-    EXPECT_EQ(app.focusedKey(), "settings-account-devices");
+    // No other device is left to sign out: the focus is on the control after the list.
+    EXPECT_EQ(app.focusedKey(), "settings-account-sign-out");
 
     // Signing out on this computer: the section and the card turn to their signed-out faces.
     ASSERT_TRUE(app.tabUntil([&] { return app.focusedKey() == "settings-account-sign-out"; }, 30));

@@ -15,6 +15,7 @@
 #include "tests/sync/ui/account_ui_support.h"
 
 #include <QApplication>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace orvanta {
@@ -183,12 +184,12 @@ TEST_F(AccountSectionTest, TheKeyboardFocusStaysInTheDeviceListWhileItReloads)
     settle();
     EXPECT_EQ(QApplication::focusWidget(), oldRevoke);
 
-    // The last other device: nothing is left to sign out, and the list itself keeps the focus.
+    // The last other device: nothing is left to sign out, and the control after the list has it.
     oldRevoke->activate();
     ASSERT_TRUE(h.answer(QStringLiteral("Sign out of Old Mac?"), QStringLiteral("Sign out")));
     ASSERT_TRUE(waitUntil([&] { return section->deviceRows().size() == 1u; }));
     settle();
-    EXPECT_EQ(QApplication::focusWidget(), section->deviceList());
+    EXPECT_EQ(QApplication::focusWidget(), section->signOutButton());
     EXPECT_EQ(section->deviceList()->accessibleName(), QStringLiteral("Devices"));
 
     // A retry that fails again leaves the focus on the retry button; one that works, on the list.
@@ -205,7 +206,47 @@ TEST_F(AccountSectionTest, TheKeyboardFocusStaysInTheDeviceListWhileItReloads)
     retry->activate();
     ASSERT_TRUE(waitUntil([&] { return section->state().devices().has_value(); }));
     settle();
-    EXPECT_EQ(QApplication::focusWidget(), section->deviceList());
+    EXPECT_EQ(QApplication::focusWidget(), section->signOutButton());
+}
+
+TEST_F(AccountSectionTest, TabGoesThroughTheFaceInReadingOrderDevicesIncluded)
+{
+    addDevices();
+    h.signIn();
+    open();
+    ASSERT_TRUE(devicesShown());
+    QApplication::setActiveWindow(h.window.get());
+    ASSERT_EQ(section->deviceRows().size(), 3u);
+    const std::vector<QWidget*> expected = {section->avatarButton(), section->syncNowButton(),
+                                            section->deviceRows()[1]->revokeButton(),
+                                            section->deviceRows()[2]->revokeButton(), section->signOutButton(),
+                                            section->deleteButton()};
+    section->avatarButton()->setFocus(Qt::TabFocusReason);
+    for (size_t i = 1; i < expected.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), expected[i]) << "stop " << i;
+    }
+    // A list read again keeps the order.
+    waitForTask(section->state().loadDevices());
+    section->syncNowButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(section->syncNowButton(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), section->deviceRows()[1]->revokeButton());
+}
+
+TEST_F(AccountSectionTest, AfterSigningInFromTheSectionTheFocusIsOnTheSignedInFace)
+{
+    h.google->next = testing::ScriptedProvider::google(QStringLiteral("test:ana:ana@example.org:Ana"));
+    open();
+    QApplication::setActiveWindow(h.window.get());
+    section->signInButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(section->signInButton(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return h.dialog() != nullptr; }));
+    auto* google = h.dialog()->findChild<QvButton*>(QStringLiteral("sign-in-google"));
+    ASSERT_NE(google, nullptr);
+    google->activate();
+    ASSERT_TRUE(waitUntil([&] { return section->showsSignedIn() && h.dialog() == nullptr; }, 8000));
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), section->avatarButton());
 }
 
 TEST_F(AccountSectionTest, AnAccountWithOnlyOtherAppsDevicesShowsNoDevices)
