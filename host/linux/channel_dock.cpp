@@ -5,7 +5,9 @@
 #include "host/linux/tray_icon.h"
 
 #include <QApplication>
+#include <QFutureWatcher>
 #include <QPixmap>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace orvanta {
 
@@ -15,14 +17,45 @@ const std::vector<int>& desktopIconSizes()
     return sizes;
 }
 
+std::vector<QImage> imagesAtDesktopSizes(const QImage& image)
+{
+    std::vector<QImage> images;
+    images.reserve(desktopIconSizes().size());
+    for (const int size : desktopIconSizes())
+        images.push_back(image.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    return images;
+}
+
+namespace {
+
+QIcon iconOf(const std::vector<QImage>& images)
+{
+    QIcon icon;
+    for (const QImage& image : images)
+        icon.addPixmap(QPixmap::fromImage(image));
+    return icon;
+}
+
+// The application sends PNG: naming the format reads it with the built-in reader at once,
+// where guessing would first load and ask every image plug-in. Anything else Qt can read is
+// still taken.
+std::vector<QImage> decodeAtDesktopSizes(const QByteArray& bytes)
+{
+    QImage image = QImage::fromData(bytes, "PNG");
+    if (image.isNull())
+        image = QImage::fromData(bytes);
+    if (image.isNull())
+        return {};
+    return imagesAtDesktopSizes(image);
+}
+
+} // namespace
+
 QIcon iconAtDesktopSizes(const QImage& image)
 {
     // The window icon travels to the window manager at every size it holds: a few small ones,
     // not the drawing's own 1024 x 1024 (4 MiB each time the day changes).
-    QIcon icon;
-    for (const int size : desktopIconSizes())
-        icon.addPixmap(QPixmap::fromImage(image.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
-    return icon;
+    return iconOf(imagesAtDesktopSizes(image));
 }
 
 DockChannel::DockChannel(BinaryMessenger& messenger, HostWindow& window, HostLifecycle& lifecycle,
@@ -31,24 +64,20 @@ DockChannel::DockChannel(BinaryMessenger& messenger, HostWindow& window, HostLif
       window_(window),
       tray_(std::make_unique<TrayIcon>(lifecycle, trayAvailability)),
       originalWindowIcon_(window.windowIcon()),
-      originalApplicationIcon_(QApplication::windowIcon())
+      originalApplicationIcon_(QApplication::windowIcon()),
+      decodes_(std::make_unique<QObject>())
 {
     channel_->setMethodCallHandler([this](const MethodCall& call, MethodResult result) {
         if (call.method == "setIcon") {
             const EncodableBytes* bytes = call.arguments.get<EncodableBytes>();
-            QImage image;
-            if (bytes && !bytes->empty())
-                image = QImage::fromData(QByteArrayView(bytes->data(), qsizetype(bytes->size())));
-            if (image.isNull()) {
+            if (!bytes || bytes->empty()) {
                 result.success(false); // not an image: the icon stays as it is
                 return;
             }
-            icon_ = iconAtDesktopSizes(image);
-            QApplication::setWindowIcon(icon_);
-            window_.setWindowIcon(icon_);
-            tray_->setIcon(icon_);
-            result.success(true);
+            setIcon(QByteArray(reinterpret_cast<const char*>(bytes->data()), qsizetype(bytes->size())),
+                    std::move(result));
         } else if (call.method == "reset") {
+            resetAt_ = ++requests_; // an icon still being decoded no longer replaces the original
             icon_ = QIcon();
             QApplication::setWindowIcon(originalApplicationIcon_);
             window_.setWindowIcon(originalWindowIcon_);
@@ -74,6 +103,34 @@ DockChannel::DockChannel(BinaryMessenger& messenger, HostWindow& window, HostLif
 DockChannel::~DockChannel()
 {
     channel_->setMethodCallHandler({});
+}
+
+void DockChannel::setIcon(QByteArray png, MethodResult result)
+{
+    // Decoding the 1024-px drawing and scaling it takes tens of milliseconds, which arrive while
+    // the application builds its first frame: they run on a worker, and only the small pixmaps
+    // are made here. The answer comes once the icon is shown; of icons sent one after another
+    // the last one wins, whichever decode ends first.
+    const quint64 request = ++requests_;
+    auto* watcher = new QFutureWatcher<std::vector<QImage>>(decodes_.get());
+    auto answer = std::make_shared<MethodResult>(std::move(result));
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [this, watcher, answer, request] {
+        const std::vector<QImage> images = watcher->result();
+        watcher->deleteLater();
+        if (images.empty()) {
+            answer->success(false); // not an image: the icon stays as it is
+            return;
+        }
+        if (request > shownAt_ && request > resetAt_) {
+            shownAt_ = request;
+            icon_ = iconOf(images);
+            QApplication::setWindowIcon(icon_);
+            window_.setWindowIcon(icon_);
+            tray_->setIcon(icon_);
+        }
+        answer->success(true);
+    });
+    watcher->setFuture(QtConcurrent::run([png = std::move(png)] { return decodeAtDesktopSizes(png); }));
 }
 
 } // namespace orvanta

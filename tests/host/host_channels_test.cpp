@@ -19,7 +19,9 @@
 #include <QImage>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <ctime>
+#include <optional>
 #include <gtest/gtest.h>
 
 using namespace orvanta;
@@ -217,6 +219,53 @@ TEST_F(HostChannelsTest, TheWindowIconComesAtTheSizesADesktopUsesFromTheSameDraw
         ASSERT_EQ(shown.size(), QSize(size, size));
         EXPECT_EQ(shown.pixelColor(1, size / 2), QColor(Qt::red)) << size;
         EXPECT_EQ(shown.pixelColor(size - 2, size / 2), QColor(Qt::blue)) << size;
+    }
+}
+
+TEST_F(HostChannelsTest, OfIconsSentWithoutWaitingTheLastSentShowsWhicheverDecodeEndsFirst)
+{
+    // A large drawing takes longer to decode than a small one: sent first, it must not replace
+    // the icon sent after it; an undecodable one keeps the icon before it; a reset wins over
+    // an icon still being decoded.
+    struct Case {
+        const char* name;
+        std::vector<EncodableValue> calls; // each "setIcon" with these bytes; null: "reset"
+        bool answersTrue[3];
+        QColor shown; // invalid: the original icon
+    };
+    const EncodableValue bigRed = pngOf(Qt::red, {}, 1024);
+    const EncodableValue smallGreen = pngOf(Qt::green);
+    const EncodableValue notAnImage = EncodableBytes{0x89, 'P', 'N', 'G', 1, 2, 3};
+    const Case cases[] = {
+        {"large then small", {bigRed, smallGreen}, {true, true}, QColor(Qt::green)},
+        {"small then undecodable", {smallGreen, notAnImage}, {true, false}, QColor(Qt::green)},
+        {"large then reset", {bigRed, EncodableValue()}, {true, true}, QColor()},
+        {"large, small, large", {bigRed, smallGreen, pngOf(Qt::blue, {}, 1024)}, {true, true, true}, QColor(Qt::blue)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(call("orvanta/dock", "reset"), MethodResponse::success(true));
+        const qint64 original = window.windowIcon().cacheKey();
+        MethodChannel dock(engine.app(), "orvanta/dock");
+        std::vector<std::optional<MethodResponse>> answers(c.calls.size());
+        for (std::size_t i = 0; i < c.calls.size(); ++i) {
+            const bool reset = c.calls[i].isNull();
+            dock.invokeMethod(reset ? "reset" : "setIcon", c.calls[i],
+                              [&answers, i](MethodResponse response) { answers[i] = std::move(response); });
+        }
+        ASSERT_TRUE(waitUntil([&] {
+            return std::all_of(answers.begin(), answers.end(), [](const auto& a) { return a.has_value(); });
+        }));
+        for (std::size_t i = 0; i < c.calls.size(); ++i)
+            EXPECT_EQ(*answers[i], MethodResponse::success(c.answersTrue[i])) << i;
+        if (!c.shown.isValid()) {
+            EXPECT_TRUE(channels->dock().icon().isNull());
+            EXPECT_EQ(window.windowIcon().cacheKey(), original);
+            continue;
+        }
+        ASSERT_FALSE(channels->dock().icon().isNull());
+        EXPECT_EQ(window.windowIcon().pixmap(64, 64).toImage().pixelColor(32, 32), c.shown);
+        EXPECT_EQ(QApplication::windowIcon().pixmap(64, 64).toImage().pixelColor(32, 32), c.shown);
     }
 }
 
