@@ -4,6 +4,7 @@
 #include "devtools/panel_extensions.h"
 #include "editor/event_panel_state.h"
 #include "events/calendar_event.h"
+#include "tests/support/task_wait.h"
 
 #include <QFile>
 #include <QJsonObject>
@@ -182,6 +183,36 @@ TEST(DevClipboardState, CountsUtf16UnitsAndLines)
         EXPECT_EQ(counted.value(QStringLiteral("length")).toInt(-1), length) << bytes.constData();
         EXPECT_EQ(counted.value(QStringLiteral("lines")).toInt(-1), lines) << bytes.constData();
     }
+}
+
+TEST(PanelExtensions, WithoutTheCalendarScreenOnlyDialogAndClipboardAnswer)
+{
+    QTemporaryDir out;
+    DevExtensionRegistry registry;
+    PanelDevServices services;
+    services.window = [] { return nullptr; };
+    services.outputDir = out.path();
+    registerPanelDevExtensions(registry, std::move(services));
+    const auto call = [&registry](const char* name, DevParams params = {}) {
+        return testing::waitForTask(
+            registry.call(QStringLiteral("ext.orvanta.dev.") + QLatin1String(name), std::move(params)));
+    };
+    const DevParams some{{QStringLiteral("id"), QStringLiteral("1")}, {QStringLiteral("to"), QStringLiteral("2024-05-01")}};
+    for (const char* name : {"panel", "open", "new", "remote", "drag"}) {
+        const DevAnswer answer = call(name, some);
+        EXPECT_FALSE(answer.ok) << name;
+        EXPECT_EQ(answer.code, devExtensionErrorCode) << name;
+    }
+    const DevAnswer dialog = call("dialog");
+    ASSERT_TRUE(dialog.ok);
+    EXPECT_EQ(dialog.result, (QJsonObject{{QStringLiteral("open"), false}}));
+    const DevAnswer clipboard = call("clipboard");
+    ASSERT_TRUE(clipboard.ok);
+    EXPECT_TRUE(clipboard.result.value(QStringLiteral("length")).isNull());
+    // The whole group: the six here and the keyboard and pointer four.
+    for (const char* name : {"panel", "key", "type", "click", "dialog", "open", "new", "drag", "remote", "clipboard"})
+        EXPECT_TRUE(registry.contains(QStringLiteral("ext.orvanta.dev.") + QLatin1String(name))) << name;
+    EXPECT_EQ(registry.names().size(), 10);
 }
 
 } // namespace
