@@ -142,7 +142,7 @@ int compareTitleKeys(const TitleKey& a, const TitleKey& b)
     return compareUnits(x, y);
 }
 
-QString titleSortKey(const QString& title)
+QString sortKeyOf(const QString& title)
 {
     const TitleKey key(title);
     const bool ascii = key.ascii_;
@@ -157,6 +157,18 @@ QString titleSortKey(const QString& title)
     out += title;
     out += QChar(0);
     return out;
+}
+
+QString titleSortKey(const QString& title)
+{
+    // Every layout of a week or month orders the same titles again: each key is made once per
+    // thread and then shared.
+    thread_local QHash<QString, QString> made;
+    if (const auto found = made.constFind(title); found != made.constEnd())
+        return *found;
+    if (made.size() >= 65536)
+        made.clear();
+    return made.insert(title, sortKeyOf(title)).value();
 }
 
 int compareTitles(const QString& x, const QString& y)

@@ -18,6 +18,7 @@ public:
     explicit TitleKey(const QString& title);
     friend int compareTitleKeys(const TitleKey& a, const TitleKey& b);
     friend QString titleSortKey(const QString& title);
+    friend QString sortKeyOf(const QString& title);
 
 private:
     const QString* title_;

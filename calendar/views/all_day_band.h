@@ -47,7 +47,6 @@ AllDayCaptionLayout layoutAllDayCaption(const QString& caption, QFont font, doub
 struct AllDayBandData {
     QList<FloatingDateTime> days;
     QList<WeekBar> bars;
-    std::map<OccurrenceDayKey, int> itemOrder;
     std::optional<OccurrenceKey> selection;
 };
 

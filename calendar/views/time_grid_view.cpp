@@ -297,7 +297,7 @@ void TimeGridView::setData(TimeGridData data)
         m_columns[i]->setData({day, m_layout.dayColumns.value(i), dateOnly(day) == dateOnly(m_data.today),
                                m_data.selection});
     }
-    m_band->setData({m_data.days, m_layout.bars, m_layout.itemOrder, m_data.selection});
+    m_band->setData({m_data.days, m_layout.bars, m_data.selection});
     placeColumns();
     if (relayout) {
         updateTabOrder();

@@ -230,7 +230,7 @@ TEST(AllDayBand, HeightsCountsAndPreview)
     auto host = themedHost(OvBrightness::light, OvThemeTokens::defaultLight(), {756, 120});
     auto* row = new AllDayBandRow(std::make_shared<GridHooks>(), texts, nullptr, host.get());
     row->setGeometry(0, 0, 756, 92);
-    row->setData({weekOf(at(2026, 3, 8)), four, {}, std::nullopt});
+    row->setData({weekOf(at(2026, 3, 8)), four, std::nullopt});
     EXPECT_EQ(row->height(), 92);
     ASSERT_EQ(row->area()->counts().size(), 2);
     EXPECT_EQ(row->area()->counts()[0].rect.y(), 66);
@@ -320,7 +320,7 @@ TEST(AllDayBand, ContinuingBarsHaveSquareCorners)
     auto host = themedHost(OvBrightness::light, OvThemeTokens::defaultLight(), {756, 60});
     auto* row = new AllDayBandRow(std::make_shared<GridHooks>(), englishTexts(), nullptr, host.get());
     row->setGeometry(0, 0, 756, 36);
-    row->setData({days, layout.bars, layout.itemOrder, std::nullopt});
+    row->setData({days, layout.bars, std::nullopt});
     ASSERT_EQ(row->area()->bars().size(), 1u);
     const EventBlockContent& content = row->area()->bars()[0].content;
     EXPECT_FALSE(content.flatLeft);

@@ -402,7 +402,7 @@ TEST(PaintedBand, BarsAreItemsTabWalksThemAndARightClickSelectsFirst)
     const WeekLayout layout = buildWeekLayout(days, events);
     auto* row = new AllDayBandRow(recordingHooks(recorded), englishTexts(), nullptr, host.get());
     row->setGeometry(0, 0, 756, 36);
-    row->setData({days, layout.bars, layout.itemOrder, std::nullopt});
+    row->setData({days, layout.bars, std::nullopt});
     host->show();
     AllDayBandArea* area = row->area();
     ASSERT_EQ(area->bars().size(), 2u);
