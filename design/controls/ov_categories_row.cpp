@@ -20,6 +20,8 @@ OvCategoriesRow::OvCategoriesRow(QStringList labels, std::function<bool(int)> is
       m_scroll(new QVariantAnimation(this))
 {
     setFrameShape(QFrame::NoFrame);
+    // Only the tags take the focus: the row itself would be a Tab stop that shows nothing.
+    setFocusPolicy(Qt::NoFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(false);

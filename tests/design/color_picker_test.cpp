@@ -176,6 +176,19 @@ TEST_F(ColorPickerTest, ResyncNeverOverwritesTheFocusedFieldAndAFormatSwitchLeav
     EXPECT_EQ(picker->format(), OvColorPickerFormat::hsl);
 }
 
+TEST_F(ColorPickerTest, TabGoesFromTheHueSliderStraightToTheFormatTabs)
+{
+    OvColorPicker* picker = make(OvColor::fromRgb24(0x336699));
+    auto* hue = picker->findChild<OvHueSlider*>();
+    ASSERT_TRUE(hue);
+    const QList<OvTag*> tags = picker->formatRow()->tags();
+    hue->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(hue, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), tags.value(0)) << "the row around the tabs is no stop of its own";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), hue);
+}
+
 TEST_F(ColorPickerTest, AreaAndHueSlider)
 {
     OvColorPicker* picker = make(OvColor::fromRgb24(0xFF0000));
