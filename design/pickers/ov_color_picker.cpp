@@ -19,7 +19,9 @@
 #include <QPointer>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace orvanta {
 
@@ -252,9 +254,15 @@ void OvColorPicker::selectFormat(OvColorPickerFormat format)
     if (format == m_format)
         return;
     requestHapticFeedback(OvHapticFeedback::selectionClick);
-    // Leaving the fields first lets every one of them show the new format's values.
-    if (QWidget* focus = QApplication::focusWidget(); focus && isAncestorOf(focus))
-        focus->clearFocus();
+    // Leaving the fields first lets every one of them show the new format's values. The focus
+    // goes to the new format's tab, never to nothing: the dialog around must keep its keys.
+    if (QWidget* focus = QApplication::focusWidget(); focus && m_fields->isAncestorOf(focus)) {
+        const auto at = std::find(std::begin(allColorPickerFormats), std::end(allColorPickerFormats), format);
+        if (OvTag* tab = m_formatRow->tags().value(int(at - std::begin(allColorPickerFormats))))
+            tab->setFocus(Qt::OtherFocusReason);
+        else
+            focus->clearFocus();
+    }
     m_format = format;
     refreshChannelLabels();
     m_fields->setCurrentIndex(format == OvColorPickerFormat::hex ? 0 : 1);

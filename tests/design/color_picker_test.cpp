@@ -176,6 +176,25 @@ TEST_F(ColorPickerTest, ResyncNeverOverwritesTheFocusedFieldAndAFormatSwitchLeav
     EXPECT_EQ(picker->format(), OvColorPickerFormat::hsl);
 }
 
+TEST_F(ColorPickerTest, AFormatChosenFromTheKeyboardKeepsTheFocusOnItsTab)
+{
+    OvColorPicker* picker = make(OvColor::fromRgb24(0x336699));
+    const QList<OvTag*> tags = picker->formatRow()->tags();
+    ASSERT_EQ(tags.size(), 4);
+    // Space on the RGB tab switches the format; the keys must still have somewhere to go.
+    tags[1]->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(tags[1], Qt::Key_Space);
+    ASSERT_EQ(picker->format(), OvColorPickerFormat::rgb);
+    EXPECT_EQ(QApplication::focusWidget(), tags[1]);
+    // Switched while a field is being edited, the focus moves to the chosen tab and every field
+    // shows the new format's values.
+    picker->channelEdit(0)->setFocus(Qt::TabFocusReason);
+    picker->selectFormat(OvColorPickerFormat::hsl);
+    ASSERT_EQ(picker->format(), OvColorPickerFormat::hsl);
+    EXPECT_EQ(QApplication::focusWidget(), tags[3]);
+    EXPECT_EQ(picker->channelEdit(0)->text(), QString::number(qRound(picker->current().hue)));
+}
+
 TEST_F(ColorPickerTest, TabGoesFromTheHueSliderStraightToTheFormatTabs)
 {
     OvColorPicker* picker = make(OvColor::fromRgb24(0x336699));
