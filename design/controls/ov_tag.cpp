@@ -137,8 +137,12 @@ void OvTag::paintEvent(QPaintEvent*)
     else if (states.testFlag(QvInteractionState::hovered))
         painter.fillRect(box, hoverOverlayColor(t).toQColor());
     painter.setClipping(false);
-    if (states.testFlag(QvInteractionState::focused))
-        paintFocusRing(painter, box, t, s.radius);
+    if (states.testFlag(QvInteractionState::focused)) {
+        // The chosen tag is filled with the ring's own colour on some themes.
+        const bool chosenLook = p >= 0.5;
+        paintFocusRingOver(painter, box, t, s.radius, chosenLook ? t.tagActiveBackground : t.tagBackground,
+                           chosenLook ? t.tagActiveText : t.tagText);
+    }
 }
 
 } // namespace orvanta

@@ -146,20 +146,8 @@ void QvButton::paintEvent(QPaintEvent*)
     p.drawText(QRectF(x, box.top(), labelWidth + 1, box.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                label);
 
-    if (interactionState().testFlag(QvInteractionState::focused)) {
-        paintFocusRing(p, box, *tokens, s.radius);
-        // On a fill of the ring's own colour (the primary button's accent) the ring would not
-        // show: a line in the label's colour just inside it keeps the focus visible.
-        const OvColor ring = focusRingColor(*tokens);
-        const OvColor& fill = decoration.fill;
-        const double difference = qAbs(fill.r - ring.r) + qAbs(fill.g - ring.g) + qAbs(fill.b - ring.b);
-        if (fill.a > 0.5 && difference < 0.3) {
-            const double inset = kFocusRingWidth;
-            paintBoxDecoration(p, box.adjusted(inset, inset, -inset, -inset),
-                               {ovcolors::transparent, target.foreground, kFocusRingWidth / 2 + 0.5},
-                               qMax(0.0, s.radius - inset));
-        }
-    }
+    if (interactionState().testFlag(QvInteractionState::focused))
+        paintFocusRingOver(p, box, *tokens, s.radius, decoration.fill, target.foreground);
 }
 
 } // namespace orvanta

@@ -52,6 +52,20 @@ void paintFocusRing(QPainter& painter, const QRectF& box, const OvThemeTokens& t
     paintBoxDecoration(painter, box, {ovcolors::transparent, focusRingColor(tokens), kFocusRingWidth}, radius);
 }
 
+void paintFocusRingOver(QPainter& painter, const QRectF& box, const OvThemeTokens& tokens, double radius,
+                        const OvColor& fill, const OvColor& ink)
+{
+    paintFocusRing(painter, box, tokens, radius);
+    const OvColor ring = focusRingColor(tokens);
+    // Summed over the three channels: below a half the ring hardly stands out from the fill.
+    const double difference = qAbs(fill.r - ring.r) + qAbs(fill.g - ring.g) + qAbs(fill.b - ring.b);
+    if (fill.a > 0.5 && difference < 0.5) {
+        const double inset = kFocusRingWidth;
+        paintBoxDecoration(painter, box.adjusted(inset, inset, -inset, -inset),
+                           {ovcolors::transparent, ink, kFocusRingWidth / 2 + 0.5}, qMax(0.0, radius - inset));
+    }
+}
+
 namespace {
 QSet<int> g_heldKeys;
 }

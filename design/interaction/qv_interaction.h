@@ -41,6 +41,10 @@ OvColor blendOver(const OvColor& over, const OvColor& base);
 inline constexpr double kFocusRingWidth = 2.0;
 OvColor focusRingColor(const OvThemeTokens& tokens);
 void paintFocusRing(QPainter& painter, const QRectF& box, const OvThemeTokens& tokens, double radius = 6);
+// The ring over a surface filled with `fill`: where that fill has the ring's own colour (a
+// primary button, a chosen tag) a line in `ink` just inside the ring keeps the focus visible.
+void paintFocusRingOver(QPainter& painter, const QRectF& box, const OvThemeTokens& tokens, double radius,
+                        const OvColor& fill, const OvColor& ink);
 
 // True after the most recent input was a key press, false after it was a pointer press.
 // The filter that keeps it is installed on the application by the first interactive control.

@@ -146,6 +146,47 @@ TEST_F(KitSmallControlsTest, CategoriesRowSweepsTowardsTheNewChoiceAndBringsItIn
     EXPECT_EQ(taps, std::vector<int>{0});
 }
 
+// The keyboard focus shows on every tag of every theme, also on the chosen one whose fill may
+// have the ring's own colour: the focused and the unfocused tag differ clearly along the edge.
+TEST(KitTagFocus, FocusShowsOnChosenAndIdleTagsOfEveryTheme)
+{
+    setPlatformAnimationsDisabled(true);
+    for (const KitTheme& theme : kitThemes()) {
+        auto window = themedWindow(theme, {300, 200});
+        auto* other = new OvTag(QStringLiteral("RGB"), 36, false, OvTagSweep::toRight, [] {}, window.get());
+        other->setGeometry(10, 100, 60, 36);
+        other->show();
+        setKeyboardNavigation(true);
+        for (bool chosen : {true, false}) {
+            SCOPED_TRACE(std::string(theme.name) + (chosen ? " chosen" : " idle"));
+            auto* tag = new OvTag(QStringLiteral("HEX"), 36, chosen, OvTagSweep::toRight, [] {}, window.get());
+            tag->setGeometry(10, 10, 60, 36);
+            tag->show();
+            other->setFocus(Qt::TabFocusReason);
+            QApplication::processEvents();
+            const QImage plain = grabControl(tag);
+            tag->setFocus(Qt::TabFocusReason);
+            QApplication::processEvents();
+            ASSERT_TRUE(tag->hasFocus());
+            const QImage focused = grabControl(tag);
+            int changed = 0;
+            for (int y = 0; y < plain.height(); ++y)
+                for (int x = 0; x < plain.width(); ++x) {
+                    if (x >= 4 && y >= 4 && x < plain.width() - 4 && y < plain.height() - 4)
+                        continue;
+                    const QColor a = plain.pixelColor(x, y);
+                    const QColor c = focused.pixelColor(x, y);
+                    if (qAbs(a.red() - c.red()) + qAbs(a.green() - c.green()) + qAbs(a.blue() - c.blue()) > 120)
+                        ++changed;
+                }
+            EXPECT_GT(changed, plain.width() + plain.height()) << "a ring of clearly other colour around the edge";
+            delete tag;
+        }
+    }
+    setKeyboardNavigation(false);
+    setPlatformAnimationsDisabled(false);
+}
+
 TEST_F(KitSmallControlsTest, SectionHeaderAndTitle)
 {
     auto* add = new OvIconButton(OvIcons::plus, "Add", [] {}, OvButtonSizeType::xxs, false);
