@@ -217,11 +217,11 @@ void QvInteractive::refreshState()
 
 void QvInteractive::updateFocusPolicy()
 {
-    // Reachable with Tab when it does something; a click moves focus only when asked to.
+    // Reachable with Tab when it does something; a click moves focus only when asked to. A
+    // control that stops doing something while it holds the focus (a save button while saving)
+    // keeps it: dropping it would leave the keys nowhere, and Tab and Escape go on from here.
     const bool focusable = hasOnPressed() || hasOnContextMenu();
     setFocusPolicy(focusable ? Qt::TabFocus : Qt::NoFocus);
-    if (!focusable && hasFocus())
-        clearFocus();
 }
 
 void QvInteractive::updateCursor()

@@ -149,6 +149,42 @@ TEST_F(InteractiveTest, StatesOfAnEnabledAndADisabledControl)
     EXPECT_EQ(w->cursor().shape(), Qt::IBeamCursor);
 }
 
+// A control disabled while it holds the focus (a save button while it saves) keeps it, so the
+// keys still have a place: Escape and the rest reach the parent, Tab goes on, and once enabled
+// again the control is where the user left it.
+TEST_F(InteractiveTest, AControlDisabledWhileFocusedKeepsTheFocus)
+{
+    struct Recorder : QWidget {
+        using QWidget::QWidget;
+        QList<int> keys;
+        void keyPressEvent(QKeyEvent* event) override { keys << event->key(); }
+    };
+    auto* parent = new Recorder(window.get());
+    parent->setGeometry(0, 0, 400, 300);
+    parent->show();
+    QvInteractive* save = add(parent);
+    QvInteractive* other = add(parent);
+    int presses = 0;
+    save->setOnPressed([&] { ++presses; });
+    other->setOnPressed([] {});
+    save->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(save->hasFocus());
+
+    save->setOnPressed({});
+    EXPECT_TRUE(save->hasFocus());
+    EXPECT_EQ(QApplication::focusWidget(), save);
+    QTest::keyClick(save, Qt::Key_Return);
+    EXPECT_EQ(presses, 0) << "a disabled control does nothing";
+    QTest::keyClick(save, Qt::Key_Escape);
+    EXPECT_EQ(parent->keys, (QList<int>{Qt::Key_Return, Qt::Key_Escape})) << "the keys go on to the parent";
+
+    save->setOnPressed([&] { ++presses; });
+    QTest::keyClick(save, Qt::Key_Return);
+    EXPECT_EQ(presses, 1);
+    QTest::keyClick(save, Qt::Key_Tab);
+    EXPECT_TRUE(other->hasFocus());
+}
+
 TEST_F(InteractiveTest, NestedContextMenusOpenOnlyTheInnermostOnce)
 {
     int outer = 0;
