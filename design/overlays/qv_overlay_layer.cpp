@@ -708,7 +708,20 @@ void QvOverlayLayer::updateBarrierMasks()
 
 void QvOverlayLayer::onFocusChanged(QWidget* now)
 {
-    if (m_redirectingFocus || !now || now->window() != m_window || !isBehindModal(now))
+    if (!now) {
+        // The focused control went away (deleted, cleared) while a modal entry is up: the keys
+        // would reach nothing, not even the entry's Escape. Once this turn is over and nobody
+        // took the focus meanwhile, the top modal entry takes it back.
+        if (topModal())
+            QTimer::singleShot(0, this, [this] {
+                if (QApplication::focusWidget() || QApplication::activeWindow() != m_window)
+                    return;
+                if (QvOverlayEntry* modal = topModal())
+                    modal->handOverFocus();
+            });
+        return;
+    }
+    if (m_redirectingFocus || now->window() != m_window || !isBehindModal(now))
         return;
     // Keyboard users never land behind the barrier.
     if (QvOverlayEntry* modal = topModal()) {

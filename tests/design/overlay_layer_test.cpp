@@ -153,6 +153,44 @@ TEST(OverlayLayer, ModalBarrierKeepsPointerFocusAndShortcutsFromWhatLiesBehind)
     EXPECT_EQ(s.behindClicks, 1);
 }
 
+TEST(OverlayLayer, AFocusThatVanishesInsideAModalEntryComesBackToIt)
+{
+    Scene s;
+    auto* dialog = panel({300, 200});
+    auto* one = new QvButton(QStringLiteral("One"), [] {}, QvButtonKind::secondary, dialog);
+    auto* two = new QvButton(QStringLiteral("Two"), [] {}, QvButtonKind::secondary, dialog);
+    one->setGeometry(10, 10, 100, 32);
+    two->setGeometry(10, 50, 100, 32);
+    QPointer<QvOverlayEntry> entry = s.layer()->open(s.window.get(), dialog, modalAt({250, 100, 300, 200}));
+    settle();
+    for (const char* how : {"cleared", "deleted"}) {
+        SCOPED_TRACE(how);
+        QWidget* focused = QString::fromLatin1(how) == QStringLiteral("cleared") ? one : two;
+        focused->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), focused);
+        if (focused == one)
+            one->clearFocus();
+        else
+            delete two;
+        ASSERT_EQ(QApplication::focusWidget(), nullptr);
+        settle();
+        QWidget* now = QApplication::focusWidget();
+        ASSERT_NE(now, nullptr) << "the keys have a place again";
+        EXPECT_TRUE(now == dialog || dialog->isAncestorOf(now));
+        // Escape works again: it closes the entry.
+        if (focused != one) {
+            QTest::keyClick(now, Qt::Key_Escape);
+            settle();
+            EXPECT_TRUE(entry.isNull());
+        }
+    }
+    // Without a modal entry nothing is forced: the window's own code decides.
+    s.field->setFocus(Qt::TabFocusReason);
+    s.field->clearFocus();
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), nullptr);
+}
+
 TEST(OverlayLayer, BarrierPressesEscapeAndRefusedPops)
 {
     struct Case {
