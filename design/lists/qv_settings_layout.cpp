@@ -5,6 +5,7 @@
 #include "design/theme/ov_theme_tokens.h"
 #include "design/controls/qv_icon_button.h"
 #include "design/controls/qv_scrollbar.h"
+#include "design/interaction/qv_interaction.h"
 #include "l10n/quorvel_localizations.h"
 
 #include <QApplication>
@@ -178,6 +179,14 @@ QvSettingsLayout::QvSettingsLayout(QWidget* parent) : QWidget(parent)
     m_footerBar->hide();
     mainColumn->addWidget(m_footerBar);
     row->addWidget(main, 1);
+
+    // A control of the content that takes the keyboard focus comes into view, wherever the focus
+    // came from: Tab from the close button or the section list does not pass the scroll area.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        QWidget* holder = m_contentScroll->widget();
+        if (now && holder && holder->isAncestorOf(now) && keyboardNavigationActive())
+            m_contentScroll->ensureWidgetVisible(now, 0, 16);
+    });
 
     m_reveal = new QVariantAnimation(this);
     connect(m_reveal, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {

@@ -2,6 +2,7 @@
 // windows, the section list's keyboard navigation and Tab entry, selection reports, the empty
 // main title, the close guard on Escape and the close button; pictures of the frame.
 #include "design/controls/ov_text.h"
+#include "design/controls/qv_button.h"
 #include "design/controls/qv_icon_button.h"
 #include "design/overlays/qv_overlay_layer.h"
 #include "design/overlays/qv_settings_dialog.h"
@@ -264,6 +265,42 @@ TEST_F(SettingsLayoutTest, EveryContentStartsAtTheTop)
     layout->setContent(tallPage());
     QApplication::processEvents();
     EXPECT_EQ(bar->value(), 0);
+}
+
+TEST_F(SettingsLayoutTest, TabIntoTheContentBringsTheFocusedControlIntoView)
+{
+    // A long page: a control at the top, a tall block, a control at the bottom.
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    auto* top = new QvButton(QStringLiteral("Top"), [] {}, QvButtonKind::secondary, page);
+    auto* filler = new QWidget(page);
+    filler->setMinimumHeight(2000);
+    auto* bottom = new QvButton(QStringLiteral("Bottom"), [] {}, QvButtonKind::secondary, page);
+    column->addWidget(top);
+    column->addWidget(filler);
+    column->addWidget(bottom);
+    layout->setContent(page);
+    QApplication::processEvents();
+    QScrollArea* area = layout->contentScrollArea();
+    auto shown = [area](QWidget* w) {
+        const QRect inViewport(w->mapTo(area->viewport(), QPoint(0, 0)), w->size());
+        return area->viewport()->rect().contains(inViewport);
+    };
+    testing::setKeyboardNavigation(true);
+    // From the close button Tab enters the page at its first control; on to the one far below.
+    layout->closeButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(layout->closeButton(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), top);
+    EXPECT_TRUE(shown(top));
+    QTest::keyClick(top, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), bottom);
+    EXPECT_TRUE(shown(bottom)) << "scrolled down to the bottom control";
+    // Round again from the list to the close button and on to the top control, scrolled far away.
+    layout->closeButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(layout->closeButton(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), top);
+    EXPECT_TRUE(shown(top)) << "scrolled back up";
+    testing::setKeyboardNavigation(false);
 }
 
 TEST_F(SettingsLayoutTest, KeptRowsKeepTheirFocusAndGoneRowsGo)
