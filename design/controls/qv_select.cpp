@@ -5,6 +5,7 @@
 #include "design/overlays/qv_menu_surface.h"
 
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QPainter>
 
 namespace orvanta {
@@ -120,6 +121,21 @@ void QvSelect::toggleMenu()
     if (m_options.isEmpty())
         options.focusRow.reset();
     m_menu = QvMenuSurface::open(this, entries, mapToGlobal(QPoint(0, height() + int(style().menuOffset))), options);
+}
+
+void QvSelect::keyPressEvent(QKeyEvent* event)
+{
+    // Up and Down (alone or with Alt) open the menu on the chosen option, as a desktop drop-down
+    // does; left to the form around they would only scroll it away from the focused select.
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    const bool arrow = event->key() == Qt::Key_Up || event->key() == Qt::Key_Down;
+    if (arrow && (mods == Qt::NoModifier || mods == Qt::AltModifier) && m_onChanged) {
+        event->accept();
+        if (!m_menu || m_menu->isClosing())
+            toggleMenu();
+        return;
+    }
+    QvInteractive::keyPressEvent(event);
 }
 
 QSize QvSelect::sizeHint() const

@@ -222,6 +222,52 @@ TEST_F(MenusTest, SelectShowsTheChoiceAndOpensOnIt)
     EXPECT_TRUE(node->state().disabled);
 }
 
+// Up and Down on a focused select open its menu on the chosen option and go no further (a form
+// around would scroll); a disabled select leaves them to the form.
+TEST_F(MenusTest, ArrowsOnAFocusedSelectOpenItsMenu)
+{
+    struct Form : QWidget {
+        using QWidget::QWidget;
+        int arrows = 0;
+        void keyPressEvent(QKeyEvent* event) override { arrows += event->key() == Qt::Key_Down || event->key() == Qt::Key_Up; }
+    };
+    auto* form = new Form(window.get());
+    form->setGeometry(0, 0, 400, 300);
+    form->show();
+    std::vector<QVariant> changes;
+    auto* select = new QvSelect(QStringLiteral("b"),
+                                {{QStringLiteral("a"), QStringLiteral("A")},
+                                 {QStringLiteral("b"), QStringLiteral("B")},
+                                 {QStringLiteral("c"), QStringLiteral("C")}},
+                                [&](QVariant v) { changes.push_back(v); }, form);
+    select->move(40, 40);
+    select->resize(select->sizeHint());
+    select->show();
+    for (const auto& [key, mods] : {std::pair{Qt::Key_Down, Qt::KeyboardModifiers()}, std::pair{Qt::Key_Up, Qt::KeyboardModifiers()},
+                                    std::pair{Qt::Key_Down, Qt::KeyboardModifiers(Qt::AltModifier)}}) {
+        select->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(select, key, mods);
+        ASSERT_NE(select->menu(), nullptr);
+        EXPECT_TRUE(select->menu()->rows()[1]->hasFocus()) << "on the chosen option";
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        EXPECT_TRUE(waitUntil([&] { return QvMenuHost::of(window.get())->openSurfaces().isEmpty(); }));
+    }
+    EXPECT_EQ(form->arrows, 0) << "the form around never saw them";
+    EXPECT_TRUE(changes.empty());
+    select->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(select, Qt::Key_Down);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(changes, std::vector<QVariant>{QStringLiteral("c")});
+
+    ASSERT_TRUE(waitUntil([&] { return QvMenuHost::of(window.get())->openSurfaces().isEmpty(); }));
+    select->setOnChanged({});
+    select->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(select, Qt::Key_Down);
+    EXPECT_TRUE(QvMenuHost::of(window.get())->openSurfaces().isEmpty());
+    EXPECT_EQ(form->arrows, 1) << "a disabled select leaves the key to the form";
+}
+
 TEST_F(MenusTest, AMenuWhoseSelectWentAwayClosesOnTheNextPress)
 {
     auto* select = new QvSelect(QStringLiteral("a"), {{QStringLiteral("a"), QStringLiteral("A")}, {QStringLiteral("b"), QStringLiteral("B")}},
