@@ -2,6 +2,7 @@
 
 #include "design/controls/ov_text.h"
 #include "design/theme/ov_theme_tokens.h"
+#include "design/interaction/qv_interaction.h"
 #include "design/controls/qv_icon_button.h"
 #include "design/lists/qv_list_rows.h"
 #include "design/overlays/qv_overlay_layer.h"
@@ -102,6 +103,8 @@ LicencePage::LicencePage(QList<LicenceEntry> entries, std::function<void()> onCl
     }
     listColumn->addStretch(1);
     auto* listScroll = scrollArea(list, this);
+    // Its rows take the focus; the list itself would be a Tab stop that shows nothing.
+    listScroll->setFocusPolicy(Qt::NoFocus);
     listScroll->setFixedWidth(kListWidth);
     body->addWidget(listScroll);
 
@@ -113,6 +116,12 @@ LicencePage::LicencePage(QList<LicenceEntry> entries, std::function<void()> onCl
     textColumn->addWidget(m_text);
     textColumn->addStretch(1);
     m_textScroll = scrollArea(textHolder, this);
+    m_textScroll->setObjectName(QStringLiteral("licence-text-scroll"));
+    // The text takes the focus so that the arrows and Page Up/Down scroll it; the page draws the
+    // focus ring around it, since the scroll area shows nothing of its own.
+    m_textScroll->installEventFilter(this);
+    connect(QvInputModality::instance(), &QvInputModality::keyboardNavigationActiveChanged, this,
+            [this] { update(); });
     body->addWidget(m_textScroll, 1);
     layout->addLayout(body, 1);
 
@@ -155,7 +164,24 @@ void LicencePage::retext()
 void LicencePage::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.fillRect(rect(), OvThemeTokens::of(this)->background.toQColor());
+    const OvThemeTokensPtr tokens = OvThemeTokens::of(this);
+    p.fillRect(rect(), tokens->background.toQColor());
+    if (textHasKeyboardFocus()) {
+        p.setRenderHint(QPainter::Antialiasing);
+        paintFocusRing(p, QRectF(m_textScroll->geometry()).adjusted(-6, -6, 6, 6), *tokens);
+    }
+}
+
+bool LicencePage::textHasKeyboardFocus() const
+{
+    return m_textScroll->hasFocus() && keyboardNavigationActive();
+}
+
+bool LicencePage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_textScroll && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        update();
+    return QWidget::eventFilter(watched, event);
 }
 
 void LicencePage::keyPressEvent(QKeyEvent* event)

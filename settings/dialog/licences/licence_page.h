@@ -34,11 +34,14 @@ public:
     // The text shown for the selected package.
     QString shownText() const;
     QvListRow* packageRow(int index) const;
+    // The licence text holds the keyboard focus and shows its ring.
+    bool textHasKeyboardFocus() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void retext();

@@ -27,6 +27,7 @@
 #include "design/overlays/qv_about_dialog.h"
 #include "design/overlays/qv_dialog.h"
 #include "design/lists/qv_list_rows.h"
+#include "design/interaction/qv_interaction.h"
 #include "design/overlays/qv_overlay_layer.h"
 #include "design/lists/qv_skeleton_list.h"
 #include "design/overlays/toast_center.h"
@@ -52,6 +53,8 @@
 #include <QDir>
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -424,6 +427,57 @@ TEST_F(AboutPagesTest, TheLicencePageListsEveryRegisteredLicenceWithItsText)
     EXPECT_TRUE(textOf("Tabler Icons").contains(QStringLiteral("MIT License")));
     EXPECT_TRUE(textOf("Noto Sans").contains(QStringLiteral("SIL Open Font License")));
     EXPECT_EQ(page->findChild<OvText*>(QStringLiteral("licence-page-program"))->text(), QStringLiteral("Orvanta 0.1.0"));
+}
+
+TEST_F(AboutPagesTest, TheLicencePageWalksByTabAndShowsTheFocusOnItsText)
+{
+    LicenceRegistry licences;
+    registerBundledLicences(licences);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QvOverlayEntry* entry = showLicenses(window.get(), licences);
+    ASSERT_TRUE(entry);
+    settle();
+    auto* page = qobject_cast<LicencePage*>(entry->content());
+    ASSERT_TRUE(page);
+    ASSERT_GT(page->packages().size(), 2);
+    QvInputModality::instance()->setKeyboardNavigationActive(true);
+    auto* close = page->findChild<QWidget*>(QStringLiteral("licence-page-close"));
+    ASSERT_TRUE(close);
+    close->setFocus(Qt::TabFocusReason);
+    // Tab goes from the close button to the first package: the list around is no stop of its own.
+    QTest::keyClick(close, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), page->packageRow(0));
+    for (int i = 1; i < page->packages().size(); ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), page->packageRow(int(page->packages().size()) - 1));
+    const QImage before = page->grab().toImage();
+    // Then the text, which shows a ring and scrolls with the keys.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    auto* text = qobject_cast<QScrollArea*>(QApplication::focusWidget());
+    ASSERT_TRUE(text) << "the licence text takes the focus";
+    settle();
+    const QImage after = page->grab().toImage();
+    const QRect ring = text->geometry().adjusted(-6, -6, 6, 6);
+    int changed = 0;
+    for (int x = ring.left(); x <= ring.right(); ++x)
+        for (int y : {ring.top(), ring.top() + 1, ring.bottom() - 1, ring.bottom()})
+            changed += before.pixel(x * before.width() / page->width(), y * before.height() / page->height()) !=
+                       after.pixel(x * after.width() / page->width(), y * after.height() / page->height());
+    EXPECT_GT(changed, ring.width()) << "a ring around the focused text";
+    int longest = 0;
+    for (int i = 0; i < page->packages().size(); ++i) {
+        page->select(i);
+        const qsizetype size = page->shownText().size();
+        page->select(longest);
+        if (size > page->shownText().size())
+            longest = i;
+    }
+    page->select(longest);
+    settle();
+    QTest::keyClick(text, Qt::Key_PageDown);
+    EXPECT_GT(text->verticalScrollBar()->value(), 0) << "Page Down scrolls the text";
+    QvInputModality::instance()->setKeyboardNavigationActive(false);
 }
 
 TEST_F(AboutPagesTest, TheLicencePageOpenedFromTheCreditsReturnsToThem)
