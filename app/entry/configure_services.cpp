@@ -283,7 +283,7 @@ void registerServices(ServiceRegistry& registry)
             // A test build may sign in at the local stand-in, which a fetch plays the browser for.
             if (const auto& local = processLocalSignInEnvironment(); local.client) {
                 services.client = *local.client;
-                services.opener = std::make_shared<FetchingBrowserOpener>();
+                services.opener = std::make_shared<FetchingBrowserOpener>(r.get<Launcher>());
             }
 #endif
             return std::make_shared<GoogleLoopbackSignIn>(std::move(services));

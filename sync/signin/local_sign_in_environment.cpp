@@ -1,5 +1,7 @@
 #include "sync/signin/local_sign_in_environment.h"
 
+#include "app/host/launcher.h"
+
 #include <QCoro/QCoroNetworkReply>
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
@@ -111,8 +113,9 @@ const LocalSignInEnvironment& processLocalSignInEnvironment()
     return environment;
 }
 
-FetchingBrowserOpener::FetchingBrowserOpener()
-    : http_(std::make_shared<QNetworkAccessManager>()), lastStatus_(std::make_shared<int>(0))
+FetchingBrowserOpener::FetchingBrowserOpener(std::shared_ptr<Launcher> record)
+    : record_(std::move(record)), http_(std::make_shared<QNetworkAccessManager>()),
+      lastStatus_(std::make_shared<int>(0))
 {
 }
 
@@ -122,6 +125,8 @@ bool FetchingBrowserOpener::openInBrowser(const QUrl& address)
 {
     if (!isLoopback(address, false))
         return false;
+    if (record_)
+        record_->openLink(address.toString(QUrl::FullyEncoded));
     fetchFollowingRedirects(http_, lastStatus_, address); // runs on by itself
     return true;
 }

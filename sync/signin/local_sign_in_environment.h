@@ -22,6 +22,8 @@ class QNetworkAccessManager;
 
 namespace orvanta {
 
+class Launcher;
+
 struct LocalSignInEnvironment {
     QString cloudBaseUrl;                    // empty: the build's own
     std::optional<GoogleOAuthClient> client; // none: the build's own
@@ -44,7 +46,9 @@ const LocalSignInEnvironment& processLocalSignInEnvironment();
 // Only loopback addresses are fetched.
 class FetchingBrowserOpener final : public BrowserOpener {
 public:
-    FetchingBrowserOpener();
+    // `record`: the launcher that is told of every address opened (the test build's, which
+    // writes it to its log); none: nobody.
+    explicit FetchingBrowserOpener(std::shared_ptr<Launcher> record = nullptr);
     ~FetchingBrowserOpener() override;
 
     // False for an address that is not on this machine; otherwise true, and the fetch runs on.
@@ -53,6 +57,7 @@ public:
     int lastStatus() const { return *lastStatus_; }
 
 private:
+    std::shared_ptr<Launcher> record_;
     std::shared_ptr<QNetworkAccessManager> http_;
     std::shared_ptr<int> lastStatus_;
 };

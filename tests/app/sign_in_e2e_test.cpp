@@ -81,6 +81,11 @@ public:
     }
 
     bool ready() const { return ready_; }
+    QString launcherLog() const
+    {
+        QFile file(dir_.path() + QStringLiteral("/out/launcher.log"));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
     QString diagnostics()
     {
         output_ += process_.readAllStandardOutput();
@@ -202,6 +207,10 @@ TEST_F(SignInEndToEnd, APersonSignsInListsAndSignsOutADeviceAndSignsOutFromTheKe
     EXPECT_EQ(server.requestsTo(QStringLiteral("/oauth/authorize")).size(), 1);
     EXPECT_EQ(server.requestsTo(QStringLiteral("/oauth/token")).size(), 1);
     EXPECT_EQ(server.requestsTo(QStringLiteral("/v1/auth/google")).size(), 1);
+    // The test build's launcher wrote down the sign-in page it was asked to open.
+    EXPECT_TRUE(app.launcherLog().contains(QStringLiteral("link ") + server.baseUrl().toString() +
+                                           QStringLiteral("/oauth/authorize?client_id=orvanta-local")))
+        << app.launcherLog().toStdString();
     EXPECT_EQ(app.focusedKey(), "sidebar-account-card");
     // Once the first sync has ended the status bar's sync item is hidden while all is well.
     EXPECT_TRUE(waitUntil([&] { return app.texts("status-sync").empty(); }, 20000)) << app.textOf("status-sync");

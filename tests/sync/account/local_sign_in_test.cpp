@@ -4,6 +4,8 @@
 #include "sync/signin/google_loopback_sign_in.h"
 #include "sync/signin/local_sign_in_environment.h"
 
+#include "app/host/launcher.h"
+
 #include "tests/support/cloud_server/local_cloud_server.h"
 #include "tests/support/cloud_server/oauth_stand_in.h"
 #include "tests/support/cloud_server/test_certificate.h"
@@ -270,11 +272,25 @@ TEST(LocalSignInEnvironment, OnlyAddressesOnThisMachineAndReadableCertificatesAr
     }
 }
 
-TEST(FetchingBrowserOpener, AnAddressOffThisMachineIsNeverFetched)
+// Counts what it is told to open.
+class RecordingLauncher final : public Launcher {
+public:
+    QStringList links;
+    bool openFolder(const QString&) override { return true; }
+    bool openLink(const QString& uri) override
+    {
+        links << uri;
+        return true;
+    }
+};
+
+TEST(FetchingBrowserOpener, AnAddressOffThisMachineIsNeverFetchedNorRecorded)
 {
-    FetchingBrowserOpener opener;
+    auto record = std::make_shared<RecordingLauncher>();
+    FetchingBrowserOpener opener(record);
     EXPECT_FALSE(opener.openInBrowser(QUrl(QStringLiteral("https://accounts.google.com/o/oauth2/v2/auth"))));
     EXPECT_FALSE(opener.openInBrowser(QUrl(QStringLiteral("file:///etc/passwd"))));
+    EXPECT_TRUE(record->links.isEmpty());
 }
 
 // The whole browser sign-in over TLS: the app's loopback provider, the fetch for a browser, and
@@ -308,7 +324,8 @@ protected:
 
     LocalCloudServer server;
     QSslConfiguration saved;
-    std::shared_ptr<FetchingBrowserOpener> opener = std::make_shared<FetchingBrowserOpener>();
+    std::shared_ptr<RecordingLauncher> record = std::make_shared<RecordingLauncher>();
+    std::shared_ptr<FetchingBrowserOpener> opener = std::make_shared<FetchingBrowserOpener>(record);
 };
 
 TEST_F(LocalBrowserSignIn, TheFetchFollowsThePageToTheListenerAndTheCodeBecomesTheTestToken)
@@ -325,6 +342,10 @@ TEST_F(LocalBrowserSignIn, TheFetchFollowsThePageToTheListenerAndTheCodeBecomesT
     ASSERT_EQ(server.requestsTo(QStringLiteral("/oauth/token")).size(), 1);
     const QUrlQuery form(QString::fromUtf8(server.requestsTo(QStringLiteral("/oauth/token")).first().request.body));
     EXPECT_EQ(form.queryItemValue(QStringLiteral("client_id")), QString::fromLatin1(localSignInClientId));
+    // The test build's launcher is told of the page, as of any address it opens.
+    ASSERT_EQ(record->links.size(), 1);
+    EXPECT_TRUE(record->links.first().startsWith(server.baseUrl().toString() + QStringLiteral("/oauth/authorize?client_id=")))
+        << record->links.first().toStdString();
 }
 
 TEST_F(LocalBrowserSignIn, ARefusalAtThePageCancelsTheSignInWithoutAnExchange)
