@@ -143,27 +143,87 @@ void drawBorder(QPainter& p, const QRectF& box, const EventBlockColors& colors, 
     p.drawPath(blockShape(ring, std::max(0.0, rl - bw / 2), std::max(0.0, rr - bw / 2)));
 }
 
-// A time text cut to a width. Blocks show the same few hundred time texts over and over: their
-// widths are measured once per font, and a text that fits is never shaped for the cut.
-QString fittedTimeText(const QFont& font, const QFontMetricsF& metrics, const QString& text, double width)
+// Texts laid out for blocks, by font (size, weight and slant; the family is the theme's): blocks
+// show the same titles and time texts over and over (a repeating event on every day of a week, the
+// same week shown again), so each text is measured, cut to a width or wrapped into lines once.
+struct TextAtWidth {
+    QString text;
+    double width = 0;
+    int lines = 1;
+    bool operator==(const TextAtWidth&) const = default;
+};
+size_t qHash(const TextAtWidth& key, size_t seed = 0)
 {
-    // By the font's size and weight (the family is the theme's), then by text.
+    return qHashMulti(seed, key.text, key.width, key.lines);
+}
+
+struct BlockTextCache {
+    QHash<QString, double> advances;
+    QHash<TextAtWidth, QString> elided;
+    QHash<TextAtWidth, QStringList> wrapped;
+};
+
+BlockTextCache& textCacheOf(const QFont& font)
+{
     using FontKey = std::tuple<double, int, int, bool>;
-    static std::map<FontKey, QHash<QString, double>> advances;
+    static std::map<FontKey, BlockTextCache> caches;
     static QString family;
     if (family != font.family()) {
         family = font.family();
-        advances.clear(); // another theme's type
+        caches.clear(); // another theme's type
     }
-    QHash<QString, double>& ofFont =
-        advances[FontKey{font.pointSizeF(), font.pixelSize(), font.weight(), font.italic()}];
-    auto found = ofFont.constFind(text);
-    if (found == ofFont.constEnd()) {
-        if (ofFont.size() > 4096)
-            ofFont.clear();
-        found = ofFont.insert(text, metrics.horizontalAdvance(text));
+    BlockTextCache& cache = caches[FontKey{font.pointSizeF(), font.pixelSize(), font.weight(), font.italic()}];
+    // Bounded: a few thousand texts per font serve any screen.
+    if (cache.advances.size() > 8192 || cache.elided.size() > 8192 || cache.wrapped.size() > 4096)
+        cache = {};
+    return cache;
+}
+
+// `text` cut with an ellipsis to `width`, as QFontMetricsF::elidedText gives it.
+QString elidedFor(BlockTextCache& cache, const QFontMetricsF& metrics, const QString& text, double width)
+{
+    const TextAtWidth key{text, width, 1};
+    if (const auto found = cache.elided.constFind(key); found != cache.elided.constEnd())
+        return *found;
+    return *cache.elided.insert(key, metrics.elidedText(text, Qt::ElideRight, width));
+}
+
+// A time text cut to a width: a text that fits is never shaped for the cut.
+QString fittedTimeText(const QFont& font, const QFontMetricsF& metrics, const QString& text, double width)
+{
+    BlockTextCache& cache = textCacheOf(font);
+    auto found = cache.advances.constFind(text);
+    if (found == cache.advances.constEnd())
+        found = cache.advances.insert(text, metrics.horizontalAdvance(text));
+    return *found <= width ? text : elidedFor(cache, metrics, text, width);
+}
+
+QStringList wrapTitle(const QString& title, double width, int maxLines, const QFont& font)
+{
+    QStringList lines;
+    QTextLayout layout(title, font);
+    QTextOption option;
+    // Words are never cut in the middle: a word wider than the block ends its line in an ellipsis.
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    const QFontMetricsF metrics(font);
+    BlockTextCache& cache = textCacheOf(font);
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        if (lines.size() == maxLines - 1) {
+            // The last line that fits takes the rest of the title, cut with an ellipsis.
+            lines << elidedFor(cache, metrics, title.mid(line.textStart()).simplified(), width);
+            break;
+        }
+        const QString text = title.mid(line.textStart(), line.textLength()).trimmed();
+        lines << (line.naturalTextWidth() > width ? elidedFor(cache, metrics, text, width) : text);
     }
-    return *found <= width ? text : metrics.elidedText(text, Qt::ElideRight, width);
+    layout.endLayout();
+    return lines;
 }
 
 const QStringList& titleLines(BlockTitleLines& cache, const QString& title, double width, double height,
@@ -173,30 +233,14 @@ const QStringList& titleLines(BlockTitleLines& cache, const QString& title, doub
     if (size == cache.size)
         return cache.lines;
     cache.size = size;
-    cache.lines.clear();
     const EventBlockStyle& s = eventBlockStyle();
     const int maxLines = std::max(1, int(std::floor(height / (s.fontSize * s.lineHeight))));
-    QTextLayout layout(title, font);
-    QTextOption option;
-    // Words are never cut in the middle: a word wider than the block ends its line in an ellipsis.
-    option.setWrapMode(QTextOption::WordWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    const QFontMetricsF metrics(font);
-    for (;;) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        if (cache.lines.size() == maxLines - 1) {
-            // The last line that fits takes the rest of the title, cut with an ellipsis.
-            cache.lines << metrics.elidedText(title.mid(line.textStart()).simplified(), Qt::ElideRight, width);
-            break;
-        }
-        const QString text = title.mid(line.textStart(), line.textLength()).trimmed();
-        cache.lines << (line.naturalTextWidth() > width ? metrics.elidedText(text, Qt::ElideRight, width) : text);
-    }
-    layout.endLayout();
+    BlockTextCache& texts = textCacheOf(font);
+    const TextAtWidth key{title, width, maxLines};
+    auto found = texts.wrapped.constFind(key);
+    if (found == texts.wrapped.constEnd())
+        found = texts.wrapped.insert(key, wrapTitle(title, width, maxLines, font));
+    cache.lines = *found;
     return cache.lines;
 }
 
@@ -269,7 +313,7 @@ void paintEventBlock(QPainter& p, QSizeF size, const EventBlockContent& content,
         if (rest > 0) {
             p.setFont(titleStyle.font);
             p.drawText(QRectF(x, top, rest, rowHeight), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                       titleMetrics.elidedText(title, Qt::ElideRight, rest));
+                       elidedFor(textCacheOf(titleStyle.font), titleMetrics, title, rest));
         }
     } else {
         double y = box.top() + s.paddingY;

@@ -17,6 +17,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/orvanta_core_localizations.h"
 #include "design/theme/ov_typography.h"
+#include "calendar/views/event_block_painter.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -561,6 +562,48 @@ TEST(EventBlockDrawing, BordersForSelectionAndFocusAndSquareCorners)
     content.flatLeft = false;
     block->setContent(content);
     EXPECT_NE(block->grab().toImage().pixel(0, 0), fill) << "a rounded corner leaves the corner pixel";
+}
+
+// A title wrapped into a block's lines fits each block it is drawn in: blocks of other widths and
+// heights that showed the same title before (whose lines are kept for the next ones) change nothing.
+TEST(EventBlockDrawing, WrappedTitlesFitEveryBlockWhateverWasDrawnBefore)
+{
+    auto host = themedHost(OvBrightness::light, OvThemeTokens::defaultLight(), {200, 100});
+    const OvThemeTokensPtr tokens = OvThemeTokens::of(host.get());
+    const QFont font = textStyle(host.get(), 12, tokens->textPrimary, 600).font;
+    const QFontMetricsF metrics(font);
+    const QString title = QStringLiteral("Quarterly planning with finance, product and the whole design team");
+    const auto e = timedEvent(1, title, at(2026, 3, 9, 9), at(2026, 3, 9, 12), "orange");
+    const EventBlockContent content{EventOccurrence(e, e->start, e->end)};
+    const EventBlockColors colors = eventBlockColors(content, false, false, *tokens);
+    const auto linesAt = [&](QSizeF size) {
+        QImage image((size * 2).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        BlockTitleLines lines;
+        paintEventBlock(p, size, content, colors, *tokens, host.get(), lines);
+        return lines.lines;
+    };
+    const QString ellipsis(QChar(0x2026));
+    // Wide and tall first, then narrower and lower ones: each keeps to its own width and height.
+    for (const QSizeF size : {QSizeF(300, 144), QSizeF(90, 144), QSizeF(90, 40), QSizeF(40, 144), QSizeF(300, 144)}) {
+        const QStringList lines = linesAt(size);
+        const double width = size.width() - 3 - 2 * 4; // the stripe and the paddings
+        const int room = int((size.height() - 2 * 2) / (12 * 1.2));
+        ASSERT_FALSE(lines.isEmpty()) << size.width() << "x" << size.height();
+        EXPECT_LE(lines.size(), room) << size.width() << "x" << size.height();
+        QString shown;
+        for (const QString& line : lines) {
+            EXPECT_LE(metrics.horizontalAdvance(line), width + 0.5) << line.toStdString() << " in " << size.width();
+            // Pieces of the title, cut with an ellipsis where they do not fit.
+            EXPECT_TRUE(title.contains((line.endsWith(ellipsis) ? line.chopped(1) : line).trimmed()))
+                << line.toStdString() << " in " << size.width();
+            shown += (shown.isEmpty() ? QString() : QStringLiteral(" ")) + line;
+        }
+        if (!shown.contains(ellipsis))
+            EXPECT_EQ(shown, title) << size.width();
+    }
 }
 
 TEST(HeaderBar, WidthsTodayAndRulerLabels)
