@@ -401,7 +401,7 @@ QWidget* AccountSection::buildSignedIn()
     m_syncNow->setIcon(OvIcons::reload);
     trailingLine->addWidget(m_syncNow, 0, Qt::AlignVCenter);
     m_resolve = new QvButton({}, [this] {
-        m_state->decideNow(QPointer<QWidget>(this)); // runs on by itself
+        decideFromHere(); // runs on by itself
     }, QvButtonKind::primary, trailing);
     m_resolve->setObjectName(QStringLiteral("settings-account-resolve"));
     trailingLine->addWidget(m_resolve, 0, Qt::AlignVCenter);
@@ -503,13 +503,24 @@ void AccountSection::render()
                                     ? std::optional<QString>(sync->changesToSend(status.pending))
                                     : std::nullopt);
     m_statusLine->setText(s.initialSyncBusy() ? app->importingAccountEvents() : syncStatusText(*sync, status, now()));
+    // A run disables "Sync now" and a waiting switch swaps it for "Decide now": the status text
+    // holds the focus meanwhile, and the button that can be pressed again takes it back.
+    const bool syncUsable = !s.busy() && status.state != SyncState::needsUpdate && !switchPending;
+    const QWidget* focus = QApplication::focusWidget();
+    const bool statusFocus = focus && (focus == m_syncNow || focus == m_resolve || focus == m_statusLine);
+    QWidget* focusAfter = switchPending ? static_cast<QWidget*>(m_resolve)
+                          : syncUsable  ? static_cast<QWidget*>(m_syncNow)
+                                        : static_cast<QWidget*>(m_statusLine);
+    if (statusFocus && focus != focusAfter)
+        m_statusLine->setFocus(Qt::OtherFocusReason);
     m_syncNow->setLabel(sync->syncNow());
     m_syncNow->setVisible(!switchPending);
-    m_syncNow->setOnPressed(!s.busy() && status.state != SyncState::needsUpdate && !switchPending
-                                ? std::function<void()>([this] { m_state->syncNow(); })
-                                : std::function<void()>());
+    m_syncNow->setOnPressed(syncUsable ? std::function<void()>([this] { m_state->syncNow(); })
+                                       : std::function<void()>());
     m_resolve->setLabel(sync->decideNow());
     m_resolve->setVisible(switchPending);
+    if (statusFocus && focus != focusAfter)
+        focusAfter->setFocus(Qt::OtherFocusReason);
     m_devicesHeading->setText(sync->devices());
     // What a screen reader says while the list itself holds the focus (during a reload).
     m_devicesBox->setAccessibleName(sync->devices());
@@ -646,23 +657,48 @@ QCoro::Task<> AccountSection::signInFromHere()
     co_await std::move(showing);
     if (!self)
         co_return;
-    self->focusFaceIfLost();
-    // Once more when the dialog's closing has handed the focus back.
-    QTimer::singleShot(0, self, [self] {
+    const auto refocus = [self] {
         if (self)
-            self->focusFaceIfLost();
-    });
+            self->focusIfLost(self->m_state->profile() ? static_cast<QWidget*>(self->m_avatarButton)
+                                                       : static_cast<QWidget*>(self->m_signIn));
+    };
+    refocus();
+    // Once more when the dialog's closing has handed the focus back.
+    QTimer::singleShot(0, self, refocus);
 }
 
-void AccountSection::focusFaceIfLost()
+QCoro::Task<> AccountSection::decideFromHere()
+{
+    const QPointer<AccountSection> self = this;
+    QCoro::Task<> deciding = m_state->decideNow(QPointer<QWidget>(this));
+    co_await std::move(deciding);
+    if (!self)
+        co_return;
+    const auto refocus = [self] {
+        if (self)
+            self->focusIfLost(self->statusButton());
+    };
+    refocus();
+    QTimer::singleShot(0, self, refocus);
+}
+
+QWidget* AccountSection::statusButton() const
+{
+    if (m_resolve->isVisibleTo(m_signedIn) && m_resolve->hasOnPressed())
+        return m_resolve;
+    if (m_syncNow->isVisibleTo(m_signedIn) && m_syncNow->hasOnPressed())
+        return m_syncNow;
+    return m_statusLine;
+}
+
+void AccountSection::focusIfLost(QWidget* preferred)
 {
     QWidget* focus = QApplication::focusWidget();
     if (focus && !focus->isAncestorOf(this))
         return; // on a control (this face's or elsewhere): where the user is
-    if (!isVisible() || QvOverlayLayer::isBehindModal(this))
+    if (!preferred || !isVisible() || QvOverlayLayer::isBehindModal(this))
         return;
-    QWidget* first = m_state->profile() ? static_cast<QWidget*>(m_avatarButton) : static_cast<QWidget*>(m_signIn);
-    first->setFocus(Qt::OtherFocusReason);
+    preferred->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace orvanta

@@ -160,8 +160,14 @@ private:
     void restoreDeviceFocus();
     // Signs in from the signed-out face; the focus then goes to the face that replaced it.
     QCoro::Task<> signInFromHere();
-    // When the focus was left on what encloses the section (its face went away under it).
-    void focusFaceIfLost();
+    // When the focus was left on what encloses the section (its control went away under it):
+    // `preferred` takes it.
+    void focusIfLost(QWidget* preferred);
+    // Settles a pending account switch; the focus then goes to the status row's button.
+    QCoro::Task<> decideFromHere();
+    // The status row's button usable now: "Decide now" while a switch waits, else "Sync now";
+    // none while neither can be pressed.
+    QWidget* statusButton() const;
     FloatingDateTime now() const;
 
     AccountSectionServices m_services;

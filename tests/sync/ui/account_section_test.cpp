@@ -249,6 +249,46 @@ TEST_F(AccountSectionTest, AfterSigningInFromTheSectionTheFocusIsOnTheSignedInFa
     EXPECT_EQ(QApplication::focusWidget(), section->avatarButton());
 }
 
+TEST_F(AccountSectionTest, TheStatusRowKeepsTheFocusThroughARunAndASwitchDecision)
+{
+    h.signIn();
+    open();
+    ASSERT_TRUE(devicesShown());
+    QApplication::setActiveWindow(h.window.get());
+
+    // Space on "Sync now": while the run lasts the button cannot be pressed and the status text
+    // holds the focus; afterwards the button has it again.
+    SharedOutcome<bool> gate;
+    h.port->syncGate = gate;
+    section->syncNowButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(section->syncNowButton(), Qt::Key_Space);
+    settle();
+    ASSERT_TRUE(section->state().busy());
+    EXPECT_FALSE(section->syncNowButton()->hasOnPressed());
+    EXPECT_EQ(QApplication::focusWidget(), section->statusLine());
+    gate.resolve(true);
+    ASSERT_TRUE(waitUntil([&] { return !section->state().busy(); }));
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), section->syncNowButton());
+
+    // A switch that starts waiting swaps the button, and the focus goes along.
+    SyncStatus pending;
+    pending.state = SyncState::accountSwitchPending;
+    h.port->setStatus(pending);
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), section->resolveButton());
+    // Deciding from the keyboard: the question, then the focus on the row's button again.
+    h.port->pending = PendingAccountSwitch{2};
+    QTest::keyClick(section->resolveButton(), Qt::Key_Return);
+    ASSERT_TRUE(h.answer(QStringLiteral("Data from another account"), QStringLiteral("Continue and lose them")));
+    SyncStatus idle;
+    idle.state = SyncState::idle;
+    h.port->setStatus(idle);
+    ASSERT_TRUE(waitUntil([&] { return section->syncNowButton()->isVisible(); }));
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), section->syncNowButton());
+}
+
 TEST_F(AccountSectionTest, AnAccountWithOnlyOtherAppsDevicesShowsNoDevices)
 {
     h.signIn();
