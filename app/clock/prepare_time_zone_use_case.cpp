@@ -70,7 +70,11 @@ QCoro::Task<> PrepareTimeZoneUseCase::operator()()
     }
     if (race->error)
         qCWarning(lcShell).noquote() << QStringLiteral("splash: falha ao preparar o fuso: ") + *race->error;
-    if (requestReplan_)
+    if (!requestReplan_)
+        co_return;
+    if (deferral_)
+        deferral_(requestReplan_);
+    else
         requestReplan_();
 }
 

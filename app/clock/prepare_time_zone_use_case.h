@@ -20,9 +20,15 @@ public:
 
     QCoro::Task<> operator()();
 
+    // Where the re-plan request goes instead of straight to the planner: start-up hands it on
+    // once the main window's first frame has been painted.
+    using Deferral = std::function<void(RequestReplan)>;
+    void deferReplan(Deferral deferral) { deferral_ = std::move(deferral); }
+
 private:
     PrepareZone prepareZone_;
     RequestReplan requestReplan_;
+    Deferral deferral_;
     std::chrono::milliseconds limit_;
 };
 

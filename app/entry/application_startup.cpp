@@ -27,6 +27,7 @@
 #include "app/entry/first_frame_report.h"
 #include "ai/ai_gate.h"
 #include "app/startup/app_folders.h"
+#include "app/startup/first_frame_gate.h"
 #include "ai/dictation/dictation_controller.h"
 #include "ai/dictation/recording_files.h"
 #include "ai/dictation/transcriber.h"
@@ -209,7 +210,8 @@ RegistryAppEnvironment::RegistryAppEnvironment(ServiceRegistry& registry, QvWind
       accessibility_(std::move(accessibility)),
       settings_(std::move(settings)),
       startup_(startup),
-      rebuild_(std::move(rebuild))
+      rebuild_(std::move(rebuild)),
+      firstFrame_(std::make_shared<FirstFrameGate>())
 {
 }
 
@@ -293,6 +295,13 @@ QCoro::Task<> RegistryAppEnvironment::prepareTimeZone()
     if (!registry_.isRegistered<PrepareTimeZoneUseCase>())
         co_return;
     const auto prepare = registry_.get<PrepareTimeZoneUseCase>();
+    // The re-plan reads every event and plans on the window thread's behalf: requested now, it
+    // takes the database ahead of the window's first week and month. It goes to the planner once
+    // the window has painted its first frame (at the latest two seconds on, when no frame comes).
+    prepare->deferReplan([gate = std::weak_ptr<FirstFrameGate>(firstFrame_)](std::function<void()> request) {
+        if (const auto g = gate.lock())
+            g->afterFirstFrame(std::move(request));
+    });
     const auto longTasks = registry_.get<LongTaskRunner>();
     // Named first: GCC 12 destroys a lambda temporary inside a co_await expression twice.
     QCoro::Task<> preparation = longTasks->run([prepare]() -> QCoro::Task<> { co_await (*prepare)(); });
@@ -330,6 +339,11 @@ void RegistryAppEnvironment::startCloudServices()
     registry_.get<SyncCoordinator>()->ensureStarted();
 }
 
+void RegistryAppEnvironment::firstFrameShown()
+{
+    firstFrame_->open();
+}
+
 void RegistryAppEnvironment::handleLaunchResponse()
 {
     if (launchResponse_)
@@ -364,6 +378,7 @@ void RegistryAppEnvironment::resume(bool cloudServicesStarted)
 
 void RegistryAppEnvironment::stop()
 {
+    firstFrame_->close();
     if (accessibility_ && accessibilityListener_)
         accessibility_->removeListener(*accessibilityListener_);
     accessibilityListener_.reset();
@@ -551,7 +566,10 @@ void ApplicationStartupSteps::runRootView(const std::optional<NotificationRespon
         EventPanelHost* panel = attachEventPanel(services);
         const std::shared_ptr<SidebarController> sidebar = services.sidebar;
         auto* calendar = new CalendarWindow(std::move(services), parent);
-        reportFirstLoadedFrame(calendar, sidebar);
+        watchFirstLoadedFrame(calendar, sidebar, [weakEnvironment] {
+            if (const auto environment = weakEnvironment.lock())
+                environment->firstFrameShown();
+        });
         panel->setParent(calendar); // the panel's host ends with the window
         *panelWindow_ = calendar;
         const QPointer<CalendarWindow> home = calendar;

@@ -24,6 +24,7 @@ class DesktopApp;
 class DockIconUpdater;
 class EventPanel;
 class EventPanelHost;
+class FirstFrameGate;
 class HostConnection;
 class OvApplicationTheme;
 class OvSystemColorScheme;
@@ -62,6 +63,8 @@ public:
 
     // The main window's remembered layout while the root runs (null before it starts).
     std::shared_ptr<WindowLayoutController> layoutController() const { return layoutController_; }
+    // The main window has painted its first frame with the calendar loaded.
+    void firstFrameShown();
 
 private:
     ServiceRegistry& registry_;
@@ -72,6 +75,8 @@ private:
     StartupSettings startup_;
     std::function<void()> rebuild_;
     std::shared_ptr<WindowLayoutController> layoutController_;
+    // What start-up leaves until the main window's first frame: the first reminder re-plan.
+    std::shared_ptr<FirstFrameGate> firstFrame_;
     std::optional<int> layoutSaveHandler_;
     std::optional<int> accessibilityListener_;
     std::unique_ptr<DockIconUpdater> dockIcon_;

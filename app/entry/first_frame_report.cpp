@@ -15,12 +15,12 @@ namespace orvanta {
 namespace {
 
 // Watches the paints of the window and its children (an application-wide filter, so it sees
-// every child however deep); the line is written from the event loop's next turn, when the
-// frame being painted has been handed to the platform.
+// every child however deep); the frame is reported from the event loop's next turn, when it
+// has been handed to the platform.
 class FirstFrameWatch final : public QObject {
 public:
-    FirstFrameWatch(CalendarWindow* window, std::shared_ptr<SidebarController> sidebar)
-        : QObject(window), window_(window), sidebar_(std::move(sidebar))
+    FirstFrameWatch(CalendarWindow* window, std::shared_ptr<SidebarController> sidebar, std::function<void()> painted)
+        : QObject(window), window_(window), sidebar_(std::move(sidebar)), painted_(std::move(painted))
     {
         qApp->installEventFilter(this);
     }
@@ -35,9 +35,13 @@ public:
         done_ = true;
         qApp->removeEventFilter(this);
         QTimer::singleShot(0, this, [this] {
-            std::fputs("orvanta: calendar painted\n", stdout);
-            std::fflush(stdout);
+            if (qEnvironmentVariableIsSet("ORVANTA_TEST_REPORT_FIRST_FRAME")) {
+                std::fputs("orvanta: calendar painted\n", stdout);
+                std::fflush(stdout);
+            }
             deleteLater();
+            if (painted_)
+                painted_();
         });
         return false;
     }
@@ -50,16 +54,16 @@ private:
 
     CalendarWindow* window_;
     std::shared_ptr<SidebarController> sidebar_;
+    std::function<void()> painted_;
     bool done_ = false;
 };
 
 } // namespace
 
-void reportFirstLoadedFrame(CalendarWindow* window, std::shared_ptr<SidebarController> sidebar)
+void watchFirstLoadedFrame(CalendarWindow* window, std::shared_ptr<SidebarController> sidebar,
+                           std::function<void()> painted)
 {
-    if (!qEnvironmentVariableIsSet("ORVANTA_TEST_REPORT_FIRST_FRAME"))
-        return;
-    new FirstFrameWatch(window, std::move(sidebar));
+    new FirstFrameWatch(window, std::move(sidebar), std::move(painted));
 }
 
 } // namespace orvanta

@@ -1,7 +1,9 @@
 #pragma once
-// Test-only, for the start-up benchmark: with ORVANTA_TEST_REPORT_FIRST_FRAME set in the
-// environment, the line "orvanta: calendar painted" goes to stdout once the window has painted a
-// frame that shows the loaded calendar and sidebar. Without the variable nothing is watched.
+// The first frame of the main window that shows the loaded calendar and sidebar: `painted` runs
+// once it has been handed to the platform. For the start-up benchmark, with
+// ORVANTA_TEST_REPORT_FIRST_FRAME set in the environment, the line "orvanta: calendar painted"
+// also goes to stdout then.
+#include <functional>
 #include <memory>
 
 namespace orvanta {
@@ -9,6 +11,7 @@ namespace orvanta {
 class CalendarWindow;
 class SidebarController;
 
-void reportFirstLoadedFrame(CalendarWindow* window, std::shared_ptr<SidebarController> sidebar);
+void watchFirstLoadedFrame(CalendarWindow* window, std::shared_ptr<SidebarController> sidebar,
+                           std::function<void()> painted);
 
 } // namespace orvanta

@@ -111,6 +111,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QDBusConnection>
+#include <QEvent>
 #include <QFile>
 #include <QSettings>
 #include <QTest>
@@ -244,6 +245,53 @@ TEST_F(ApplicationStartup, RemindersAreReplannedAtStartAndAfterEveryChange)
     QCoro::waitFor(registry_.get<DatabaseEventSyncSource>()->clearAll());
     ASSERT_TRUE(orvanta::testing::waitUntil([&] { return environment->outcome()->planned == 0; }));
     EXPECT_TRUE(QCoro::waitFor(registry_.get<NotificationService>()->pendingIds()).isEmpty());
+    steps().shutDown();
+}
+
+namespace {
+
+// Calls `paint` before each paint of a widget anywhere in the application.
+class PaintSpy final : public QObject {
+public:
+    explicit PaintSpy(std::function<void(QWidget*)> paint) : paint_(std::move(paint)) { qApp->installEventFilter(this); }
+    ~PaintSpy() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType())
+            paint_(static_cast<QWidget*>(watched));
+        return false;
+    }
+
+private:
+    std::function<void(QWidget*)> paint_;
+};
+
+} // namespace
+
+TEST_F(ApplicationStartup, TheFirstReminderReplanWaitsUntilTheWindowHasPaintedItsWeek)
+{
+    // The re-plan reads every event: requested by the agenda's preparation, it reaches the
+    // planner only after the window's first frame with the loaded week.
+    bool weekPainted = false;
+    bool plannedBeforeTheWeek = false;
+    PaintSpy spy([&](QWidget* widget) {
+        if (weekPainted || !root())
+            return;
+        auto* calendar = widget->window()->findChild<CalendarWindow*>();
+        if (!calendar || (widget != calendar && !calendar->isAncestorOf(widget)))
+            return;
+        if (calendar->calendar().state().status != CalendarStatus::ready)
+            return;
+        weekPainted = true;
+        plannedBeforeTheWeek = registry_.get<ReminderEnvironment>()->outcome().has_value();
+    });
+    EXPECT_EQ(QCoro::waitFor(runStartup(steps())), StartupOutcome::completed);
+    const auto environment = registry_.get<ReminderEnvironment>();
+    ASSERT_TRUE(orvanta::testing::waitUntil([&] { return weekPainted; }));
+    EXPECT_FALSE(plannedBeforeTheWeek);
+    // It does come once the frame is there.
+    ASSERT_TRUE(orvanta::testing::waitUntil([&] { return environment->outcome().has_value(); }));
+    EXPECT_EQ(environment->outcome()->planned, 0);
     steps().shutDown();
 }
 

@@ -1,10 +1,11 @@
 // The small services of the start-up: client identity, computer name, folders, clipboard,
-// the unsaved-edit guard and the time-zone preparation.
+// the unsaved-edit guard, the time-zone preparation and the gate of the first frame.
 #include "app/startup/app_folders.h"
 #include "app/host/client_identity.h"
 #include "app/host/clipboard_service.h"
 #include "app/host/computer_name.h"
 #include "app/clock/prepare_time_zone_use_case.h"
+#include "app/startup/first_frame_gate.h"
 #include "app/window/unsaved_edit_guard.h"
 
 #include "category_log_capture.h"
@@ -16,6 +17,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QClipboard>
@@ -252,6 +254,88 @@ TEST(PrepareTimeZoneUseCase, FailureOrTimeLimitIsLoggedAndTheReplanStillRequeste
         EXPECT_EQ(replans, 1);
         EXPECT_EQ(log.taken().size(), 1);
     }
+}
+
+TEST(PrepareTimeZoneUseCase, ADeferredReplanRequestGoesWhereItIsDeferredToAfterThePreparation)
+{
+    // With and without a successful preparation: the request is handed to the deferral, which
+    // decides when it reaches the planner; the use case does not call it itself.
+    for (const bool zoneFails : {false, true}) {
+        SCOPED_TRACE(zoneFails ? "failing zone" : "zone prepared");
+        testing::ShellLogCapture log;
+        QStringList trace;
+        PrepareTimeZoneUseCase prepare(
+            [&]() -> QCoro::Task<> {
+                trace << QStringLiteral("zone");
+                if (zoneFails)
+                    throw std::runtime_error("no zone database");
+                co_return;
+            },
+            [&] { trace << QStringLiteral("replan"); });
+        std::vector<std::function<void()>> deferred;
+        prepare.deferReplan([&](std::function<void()> request) {
+            trace << QStringLiteral("deferred");
+            deferred.push_back(std::move(request));
+        });
+        QCoro::waitFor(prepare());
+        EXPECT_EQ(trace, (QStringList{QStringLiteral("zone"), QStringLiteral("deferred")}));
+        ASSERT_EQ(deferred.size(), 1u);
+        deferred.front()();
+        EXPECT_EQ(trace, (QStringList{QStringLiteral("zone"), QStringLiteral("deferred"), QStringLiteral("replan")}));
+        EXPECT_EQ(log.taken().size(), zoneFails ? 1 : 0);
+    }
+}
+
+TEST(FirstFrameGate, WorkWaitsForTheFirstFrameThenRunsInOrderAndLaterWorkRunsAtOnce)
+{
+    FirstFrameGate gate(10s);
+    QStringList ran;
+    gate.afterFirstFrame([&] { ran << QStringLiteral("replan"); });
+    gate.afterFirstFrame([&] {
+        ran << QStringLiteral("second");
+        // Work handed in while the gate opens runs at once, after what came before it.
+        gate.afterFirstFrame([&] { ran << QStringLiteral("from inside"); });
+    });
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(ran.isEmpty());
+    EXPECT_FALSE(gate.isOpen());
+
+    gate.open();
+    EXPECT_TRUE(gate.isOpen());
+    EXPECT_EQ(ran, (QStringList{QStringLiteral("replan"), QStringLiteral("second"), QStringLiteral("from inside")}));
+    gate.afterFirstFrame([&] { ran << QStringLiteral("later"); });
+    EXPECT_EQ(ran.last(), QStringLiteral("later"));
+    gate.open(); // a second frame runs nothing again
+    EXPECT_EQ(ran.size(), 4);
+}
+
+TEST(FirstFrameGate, WithoutAFrameTheWorkRunsOnceTheLimitHasPassedSinceItWasHandedIn)
+{
+    FirstFrameGate gate(150ms);
+    QCoro::waitFor(QCoro::sleepFor(300ms)); // the limit counts from the first work, not from creation
+    QElapsedTimer waited;
+    waited.start();
+    int runs = 0;
+    gate.afterFirstFrame([&] { ++runs; });
+    QCoro::waitFor(QCoro::sleepFor(60ms));
+    EXPECT_EQ(runs, 0);
+    ASSERT_TRUE(orvanta::testing::waitUntil([&] { return runs == 1; }, 3000));
+    EXPECT_GE(waited.elapsed(), 140);
+    EXPECT_TRUE(gate.isOpen());
+    gate.open(); // the frame that comes after all runs nothing again
+    EXPECT_EQ(runs, 1);
+}
+
+TEST(FirstFrameGate, ClosingDropsTheWaitingWork)
+{
+    FirstFrameGate gate(100ms);
+    int runs = 0;
+    gate.afterFirstFrame([&] { ++runs; });
+    gate.close();
+    QCoro::waitFor(QCoro::sleepFor(250ms));
+    gate.open();
+    gate.afterFirstFrame([&] { ++runs; });
+    EXPECT_EQ(runs, 0);
 }
 
 } // namespace
