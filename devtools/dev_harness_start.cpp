@@ -29,6 +29,7 @@
 #include "reminders/reminder_planner.h"
 #include "devtools/recording_menu_delegate.h"
 #include "devtools/window_extensions.h"
+#include "devtools/account_ai_settings_groups.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -132,6 +133,7 @@ void startDevHarness(ServiceRegistry& services, HostConnection& host,
         return window ? std::optional<QJsonObject>(panelDevState(*window)) : std::nullopt;
     };
     registerNotificationDevExtensions(registry, std::move(notifications));
+    registerAccountAiSettingsGroups(registry, services, mainWindow);
 
     auto* server = new DevRpcServer(registry, QCoreApplication::instance());
     if (!server->listen(config->socketPath)) {

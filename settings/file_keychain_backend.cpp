@@ -6,8 +6,20 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <atomic>
 
 namespace orvanta {
+
+namespace {
+
+std::atomic<int> fileReads{0};
+
+} // namespace
+
+int FileKeychainBackend::operationCount()
+{
+    return fileReads.load();
+}
 
 FileKeychainBackend::FileKeychainBackend(QString filePath) : filePath_(std::move(filePath))
 {
@@ -15,6 +27,7 @@ FileKeychainBackend::FileKeychainBackend(QString filePath) : filePath_(std::move
 
 QHash<QString, QString> FileKeychainBackend::readAll() const
 {
+    ++fileReads;
     QHash<QString, QString> values;
     QFile file(filePath_);
     if (!file.exists())

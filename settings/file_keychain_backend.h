@@ -19,6 +19,8 @@ public:
     // The whole map: no file, contents that are not a JSON object or a format error give the
     // empty map; only text values are kept. A file that exists but cannot be opened fails.
     QHash<QString, QString> readAll() const;
+    // Whole-file reads made by every file keyring of the process (each operation makes one).
+    static int operationCount();
 
 private:
     void writeAll(const QHash<QString, QString>& values) const;

@@ -250,6 +250,22 @@ QCoro::Task<> PreferencesStore::removeAiSetting(QString name)
     co_await notice;
 }
 
+QCoro::Task<> PreferencesStore::overrideAiBaseUrls(std::optional<QString> baseUrl)
+{
+    if (!baseUrl)
+        co_return;
+    for (const char* provider : {"openai", "openrouter", "groq", "mistral", "anthropic"}) {
+        const QString key = QLatin1String(keys::aiApiBaseUrlPrefix) + QLatin1String(provider);
+        if (baseUrl->isEmpty()) {
+            QCoro::Task<> removing = removeAiSetting(key);
+            co_await removing;
+        } else {
+            QCoro::Task<> writing = writeAiSetting(key, *baseUrl);
+            co_await writing;
+        }
+    }
+}
+
 QCoro::Task<> PreferencesStore::notifySyncedChange(QString name)
 {
     QCoro::Task<> notice = announce(changeSink_, std::move(name));

@@ -97,6 +97,10 @@ public:
     // The AI settings' writers: routed, then the sync notice for a synced key.
     QCoro::Task<> writeAiSetting(QString key, QString value);
     QCoro::Task<> removeAiSetting(QString key);
+    // Developer builds only: points every AI provider at one base URL. None changes nothing; an
+    // empty text removes the five "ai_api_base_url_" keys, any other text stores it under all
+    // five (through the AI-setting writers).
+    QCoro::Task<> overrideAiBaseUrls(std::optional<QString> baseUrl);
     // Tells the settings sync that the key changed on this device.
     QCoro::Task<> notifySyncedChange(QString key);
 

@@ -167,6 +167,11 @@ int SecretVault::keychainCallCount()
     return keychainCalls.load();
 }
 
+const KeychainBackend& SecretVault::keychain() const
+{
+    return *state_->keychain;
+}
+
 QCoro::Task<> SecretVault::write(QString key, QString value)
 {
     // The keyring replaces an entry in place, so a failed write leaves the old value.

@@ -80,6 +80,8 @@ public:
     // Diagnostics of the process: vaults constructed, calls made into the keyring.
     static int constructedCount();
     static int keychainCallCount();
+    // The keyring behind the vault (the file keyring in the test-doubles build).
+    const KeychainBackend& keychain() const;
 
     // The vault's keyring and its changes in flight, shared with the calls that outlive a wait.
     struct State;

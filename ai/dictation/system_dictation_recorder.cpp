@@ -191,8 +191,24 @@ std::unique_ptr<RecorderLevelSubscription> SystemDictationRecorder::subscribeLev
     return platform_.get()->levels(interval, std::move(onLevel));
 }
 
+namespace {
+
+NullDictationRecorder::Counters& nullCounters()
+{
+    static NullDictationRecorder::Counters counters;
+    return counters;
+}
+
+} // namespace
+
+const NullDictationRecorder::Counters& NullDictationRecorder::counters()
+{
+    return nullCounters();
+}
+
 QCoro::Task<bool> NullDictationRecorder::hasPermission()
 {
+    ++nullCounters().permissionRequests;
     co_return false;
 }
 
@@ -203,17 +219,21 @@ QCoro::Task<RecorderCheck> NullDictationRecorder::check()
 
 QCoro::Task<> NullDictationRecorder::start()
 {
+    ++nullCounters().starts;
     throw DictationStartException(DictationRecorderProblem::unsupported);
     co_return;
 }
 
 QCoro::Task<std::optional<QString>> NullDictationRecorder::stop()
 {
+    ++nullCounters().stops;
+    nullCounters().lastPath = std::nullopt;
     co_return std::nullopt;
 }
 
 QCoro::Task<> NullDictationRecorder::dispose()
 {
+    ++nullCounters().disposes;
     co_return;
 }
 

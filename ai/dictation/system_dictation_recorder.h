@@ -62,6 +62,17 @@ private:
 // The test build's recorder: never permitted, never records.
 class NullDictationRecorder final : public DictationRecorder {
 public:
+    // What every null recorder of the process was asked, for the developer harness.
+    struct Counters {
+        int permissionRequests = 0;
+        int starts = 0;
+        int stops = 0;
+        int disposes = 0;
+        // The path the last stop gave (a null recorder never records, so none).
+        std::optional<QString> lastPath;
+    };
+    static const Counters& counters();
+
     QCoro::Task<bool> hasPermission() override;
     QCoro::Task<RecorderCheck> check() override;
     QCoro::Task<> start() override;

@@ -12,6 +12,7 @@
 #ifdef ORVANTA_DEV_HARNESS
 #include "app/host/accessibility.h"
 #include "design/theme/ov_theme.h"
+#include "devtools/account_ai_settings_groups.h"
 #include "devtools/dev_harness_start.h"
 #include "devtools/window_extensions.h"
 
@@ -28,6 +29,12 @@ QCoro::Task<> startApplication(std::shared_ptr<orvanta::ApplicationStartupSteps>
     co_await orvanta::runStartup(*steps);
 #ifdef ORVANTA_DEV_HARNESS
     auto& registry = orvanta::ServiceRegistry::instance();
+    orvanta::setDevSettingsSource([weak = std::weak_ptr<orvanta::ApplicationStartupSteps>(steps)] {
+        const auto s = weak.lock();
+        return s ? s->settingsController() : nullptr;
+    });
+    QCoro::Task<> pointingAi = orvanta::overrideDevAiBaseUrls(registry);
+    co_await std::move(pointingAi);
     const std::weak_ptr<orvanta::ApplicationStartupSteps> weakSteps = steps;
     const std::weak_ptr<orvanta::HostConnection> host = registry.get<orvanta::HostConnection>();
     orvanta::startDevHarness(registry, *registry.get<orvanta::HostConnection>(),

@@ -566,7 +566,15 @@ void registerCoreServices(ServiceRegistry& registry)
     registry.registerFactory<SettingsController>(
         [](ServiceRegistry& r) { return std::make_shared<SettingsController>(r.get<PreferencesStore>()); });
     registry.registerFactory<AiClientFactory>(
-        [](ServiceRegistry& r) { return std::make_shared<AiClientFactory>(r.get<PreferencesStore>()); });
+        [](ServiceRegistry& r) {
+#ifdef ORVANTA_DEV_HARNESS
+            // The developer variant shares the AI library of the shipped program, which ignores
+            // the developer base URLs; this variant follows them.
+            return std::make_shared<AiClientFactory>(r.get<PreferencesStore>(), AiBaseUrlOverrides::honoured);
+#else
+            return std::make_shared<AiClientFactory>(r.get<PreferencesStore>());
+#endif
+        });
     registry.registerFactory<InterpretPromptSource>(
         [](ServiceRegistry& r) { return std::make_shared<InterpretPromptSource>(r.get<PreferencesStore>()); });
     registry.registerFactory<EventInterpreter>([](ServiceRegistry& r) {

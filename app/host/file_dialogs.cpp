@@ -78,6 +78,11 @@ ScriptedFileDialogs::ScriptedFileDialogs(QString openPath, QString savePath)
 QCoro::Task<std::optional<QString>> ScriptedFileDialogs::openJson()
 {
     ++openRequests_;
+    if (nextOpenPath_) {
+        const QString next = *nextOpenPath_;
+        nextOpenPath_.reset();
+        co_return next;
+    }
     co_return openPath_.isEmpty() ? std::nullopt : std::optional<QString>(openPath_);
 }
 

@@ -38,12 +38,18 @@ public:
     QCoro::Task<std::optional<QString>> openJson() override;
     QCoro::Task<std::optional<QString>> saveJson(QString suggestedName) override;
 
+    // The path the next open panel gives, once: the one after it answers as a cancelled panel
+    // again (or the preset path). None forgets a path set before.
+    void setNextOpenPath(std::optional<QString> path) { nextOpenPath_ = std::move(path); }
+    bool hasNextOpenPath() const { return nextOpenPath_.has_value(); }
+
     int openRequests() const { return openRequests_; }
     int saveRequests() const { return saveRequests_; }
 
 private:
     QString openPath_;
     QString savePath_;
+    std::optional<QString> nextOpenPath_;
     int openRequests_ = 0;
     int saveRequests_ = 0;
 };

@@ -41,6 +41,8 @@ public:
     void setOptions(QList<QvSelectOption> options);
     const QList<QvSelectOption>& options() const { return m_options; }
     void setOnChanged(std::function<void(QVariant)> onChanged);
+    // What choosing an option does (empty while the select takes no choice).
+    const std::function<void(QVariant)>& onChanged() const { return m_onChanged; }
     // A fixed width: the label takes the remaining space (none: as narrow as the content).
     void setFixedContentWidth(std::optional<double> width);
     // The menu's width (none: as wide as the button's fixed width, else its content).

@@ -34,6 +34,7 @@ public:
     void setLabel(const QString& label);
     QString label() const { return m_label; }
     void setOnDrop(OnDrop onDrop) { m_onDrop = std::move(onDrop); }
+    const OnDrop& onDrop() const { return m_onDrop; }
 
     // Set between drag entered and drag exited or drop: the highlight shows.
     bool isDragOver() const { return m_dragOver; }
