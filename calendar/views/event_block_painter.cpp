@@ -226,6 +226,76 @@ QStringList wrapTitle(const QString& title, double width, int maxLines, const QF
     return lines;
 }
 
+// One line of text laid out (shaped) once and drawn from then on without shaping it again.
+struct ShapedLine {
+    QTextLayout layout;
+    double width = 0;  // the natural width of the line
+    double height = 0; // ascent and descent
+};
+
+} // namespace
+
+// From a layout kept per font, scale and text: blocks draw the same titles and time texts over and
+// over, and shaping them is most of what drawing a block costs.
+void drawTextLine(QPainter& p, const QRectF& rect, const QString& text)
+{
+    if (text.isEmpty())
+        return;
+    // What drawText would first rewrite (line breaks, tabs, length variants) or align from the
+    // right (a right-to-left painter) it draws itself.
+    if (p.layoutDirection() == Qt::RightToLeft)
+        return p.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+    for (const QChar c : text)
+        if (c == u'\n' || c == u'\r' || c == u'\t' || c == QChar(0x9c) || c == QChar::LineSeparator)
+            return p.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+    const QFont& font = p.font(); // as the painter resolved it for its device
+    QPaintDevice* device = p.device();
+    using Key = std::tuple<double, int, int, bool, double, int>;
+    static std::map<Key, QHash<QString, std::shared_ptr<ShapedLine>>> shaped;
+    static QString family;
+    if (family != font.family()) {
+        family = font.family();
+        shaped.clear(); // another theme's type
+    }
+    QHash<QString, std::shared_ptr<ShapedLine>>& ofFont = shaped[Key{
+        font.pointSizeF(), font.pixelSize(), font.weight(), font.italic(), device->devicePixelRatioF(), device->logicalDpiY()}];
+    std::shared_ptr<ShapedLine>& line = ofFont[text];
+    if (!line) {
+        if (ofFont.size() > 4096) {
+            ofFont.clear();
+            return drawTextLine(p, rect, text);
+        }
+        line = std::make_shared<ShapedLine>();
+        line->layout.setText(text);
+        line->layout.setFont(font);
+        QTextOption option;
+        option.setTextDirection(p.layoutDirection());
+        option.setAlignment(Qt::AlignLeft);
+        line->layout.setTextOption(option);
+        line->layout.setCacheEnabled(true);
+        line->layout.beginLayout();
+        for (QTextLine l = line->layout.createLine(); l.isValid(); l = line->layout.createLine()) {
+            l.setLineWidth(0x01000000);
+            l.setPosition(QPointF(0, line->height));
+            line->height += l.ascent() + l.descent();
+            line->width = std::max(line->width, l.naturalTextWidth());
+        }
+        line->layout.endLayout();
+    }
+    const double top = (rect.height() - line->height) / 2;
+    const bool clip = !rect.contains(QRectF(rect.x(), rect.y() + top, line->width, line->height));
+    if (clip) {
+        p.save();
+        p.setClipRect(rect, Qt::IntersectClip);
+    }
+    for (int i = 0; i < line->layout.lineCount(); ++i)
+        line->layout.lineAt(i).draw(&p, QPointF(rect.x(), rect.y() + top));
+    if (clip)
+        p.restore();
+}
+
+namespace {
+
 const QStringList& titleLines(BlockTitleLines& cache, const QString& title, double width, double height,
                               const QFont& font)
 {
@@ -306,14 +376,13 @@ void paintEventBlock(QPainter& p, QSizeF size, const EventBlockContent& content,
         if (hasTime) {
             const QString time = fittedTimeText(timeStyle.font, timeMetrics, *content.timeText + u' ', width);
             p.setFont(timeStyle.font);
-            p.drawText(QRectF(x, top, width, rowHeight), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, time);
+            drawTextLine(p, QRectF(x, top, width, rowHeight), time);
             x += timeMetrics.horizontalAdvance(time);
         }
         const double rest = left + width - x;
         if (rest > 0) {
             p.setFont(titleStyle.font);
-            p.drawText(QRectF(x, top, rest, rowHeight), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                       elidedFor(textCacheOf(titleStyle.font), titleMetrics, title, rest));
+            drawTextLine(p, QRectF(x, top, rest, rowHeight), elidedFor(textCacheOf(titleStyle.font), titleMetrics, title, rest));
         }
     } else {
         double y = box.top() + s.paddingY;
@@ -321,8 +390,8 @@ void paintEventBlock(QPainter& p, QSizeF size, const EventBlockContent& content,
         if (hasTime) {
             const QFontMetricsF timeMetrics(timeStyle.font);
             p.setFont(timeStyle.font);
-            p.drawText(QRectF(left, y, width, lineHeight), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                       fittedTimeText(timeStyle.font, timeMetrics, *content.timeText, width));
+            drawTextLine(p, QRectF(left, y, width, lineHeight),
+                         fittedTimeText(timeStyle.font, timeMetrics, *content.timeText, width));
             y += lineHeight;
         }
         p.setFont(titleStyle.font);
@@ -330,7 +399,7 @@ void paintEventBlock(QPainter& p, QSizeF size, const EventBlockContent& content,
         for (const QString& line : titleLines(lines, title, width, std::max(lineHeight, bottom - y), titleStyle.font)) {
             if (y + lineHeight > bottom + 0.5 && y > box.top() + s.paddingY)
                 break;
-            p.drawText(QRectF(left, y, width, lineHeight), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, line);
+            drawTextLine(p, QRectF(left, y, width, lineHeight), line);
             y += lineHeight;
         }
     }

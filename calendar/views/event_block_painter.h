@@ -66,6 +66,10 @@ struct BlockTitleLines {
 void fillEventBlockShape(QPainter& p, const QRectF& box, double rl, double rr, const EventBlockColors& colors,
                          bool exact = false);
 
+// Draws `text` as QPainter::drawText(rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+// text) does (the same layout, offsets and clip, so the same pixels), shaping each text only once.
+void drawTextLine(QPainter& p, const QRectF& rect, const QString& text);
+
 // Draws a block filling a box of `size` at the painter's origin. `context` gives the fonts.
 void paintEventBlock(QPainter& p, QSizeF size, const EventBlockContent& content, const EventBlockColors& colors,
                      const OvThemeTokens& tokens, const QWidget* context, BlockTitleLines& lines);

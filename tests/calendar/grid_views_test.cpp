@@ -606,6 +606,43 @@ TEST(EventBlockDrawing, WrappedTitlesFitEveryBlockWhateverWasDrawnBefore)
     }
 }
 
+// A block's line of text drawn from its kept layout gives the pixels of QPainter::drawText, also
+// where the box is lower than the text (clipped), at scale 2, with trailing blanks, accents and
+// signs outside Latin, for a painter laying out right to left, and when drawn a second time.
+TEST(EventBlockDrawing, KeptTextLinesDrawTheSamePixelsAsDrawText)
+{
+    auto host = themedHost(OvBrightness::light, OvThemeTokens::defaultLight(), {200, 100});
+    const OvThemeTokensPtr tokens = OvThemeTokens::of(host.get());
+    const QStringList texts = {QStringLiteral("Reunião de equipe 1234"), QStringLiteral("09:07 – 11:53 "),
+                               QStringLiteral("Wg"), QStringLiteral("Straße 😀 محادثة"), QStringLiteral("Line\nbreak")};
+    for (const double dpr : {1.0, 2.0})
+        for (const int weight : {400, 600})
+            for (const double size : {8.0, 12.0})
+                for (const QRectF box : {QRectF(7, 2, 120, 14.4), QRectF(3, 2.5, 120, 9), QRectF(0, 16.4, 30, 20)})
+                    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft})
+                        for (const QString& text : texts)
+                            for (int pass = 0; pass < 2; ++pass) {
+                                const QFont font = textStyle(host.get(), size, tokens->textPrimary, weight).font;
+                                QImage images[2];
+                                for (int kept = 0; kept < 2; ++kept) {
+                                    images[kept] = QImage((QSizeF(160, 40) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+                                    images[kept].setDevicePixelRatio(dpr);
+                                    images[kept].fill(Qt::transparent);
+                                    QPainter p(&images[kept]);
+                                    p.setRenderHint(QPainter::Antialiasing);
+                                    p.setLayoutDirection(direction);
+                                    p.setFont(font);
+                                    p.setPen(Qt::black);
+                                    if (kept)
+                                        drawTextLine(p, box, text);
+                                    else
+                                        p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+                                }
+                                EXPECT_EQ(images[1], images[0]) << text.toStdString() << " at " << size << " px, scale " << dpr
+                                                                << ", box " << box.y() << "+" << box.height() << ", pass " << pass;
+                            }
+}
+
 TEST(HeaderBar, WidthsTodayAndRulerLabels)
 {
     EXPECT_EQ(headerBarWidthsFor(860), (HeaderBarWidths{false, false}));
