@@ -22,6 +22,7 @@
 
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -310,6 +311,19 @@ void QvDialog::keyPressEvent(QKeyEvent* event)
         // The enclosing element decides: one that handles Escape itself, else the overlay entry,
         // which closes the dialog.
         event->ignore();
+        return;
+    }
+    if ((key == Qt::Key_PageDown || key == Qt::Key_PageUp) && event->modifiers() == Qt::NoModifier) {
+        // The body takes no focus of its own: a message or content taller than the dialog is read
+        // with Page Up and Page Down whatever control has the focus (a field keeps its own).
+        QScrollBar* bar = m_scroll->verticalScrollBar();
+        if (bar->maximum() <= bar->minimum()) {
+            event->ignore();
+            return;
+        }
+        event->accept();
+        bar->triggerAction(key == Qt::Key_PageDown ? QAbstractSlider::SliderPageStepAdd
+                                                   : QAbstractSlider::SliderPageStepSub);
         return;
     }
     if (key != Qt::Key_Return && key != Qt::Key_Enter) {

@@ -234,6 +234,51 @@ TEST(QvDialog, OpensCentredWithItsContentHeightAndScrollsAtTheWindowLimit)
     settle();
 }
 
+// The body takes no focus; Page Down and Page Up scroll a message taller than the dialog while a
+// button has the focus, and are left alone when there is nothing to scroll.
+TEST(QvDialog, PageKeysScrollABodyTallerThanTheDialog)
+{
+    Window w({1000, 700});
+    QvRoute<int> tall;
+    auto task = showQvDialog(w.window.get(), tall, longParams(200));
+    settle();
+    QvDialog* dialog = w.dialog();
+    ASSERT_NE(dialog, nullptr);
+    QScrollBar* bar = dialog->body()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    QvButton* ok = dialog->actionButtons().value(0);
+    ok->setFocus(Qt::TabFocusReason);
+    press(ok, Qt::Key_PageDown);
+    EXPECT_GT(bar->value(), 0);
+    const int once = bar->value();
+    press(ok, Qt::Key_PageDown);
+    EXPECT_GT(bar->value(), once);
+    press(ok, Qt::Key_PageUp);
+    press(ok, Qt::Key_PageUp);
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_TRUE(ok->hasFocus()) << "the focus stays where it was";
+    tall.pop(0);
+    settle();
+
+    // A body that fits leaves the keys to the elements around.
+    struct Around : QWidget {
+        using QWidget::QWidget;
+        int pages = 0;
+        void keyPressEvent(QKeyEvent* event) override { pages += event->key() == Qt::Key_PageDown; }
+    };
+    QvDialogParams shortOne = longParams(1);
+    auto* around = new Around(w.window.get());
+    auto* small = new QvDialog(std::move(shortOne), around);
+    around->setGeometry(0, 0, 600, 400);
+    small->setGeometry(0, 0, 400, small->heightForWidth(400));
+    around->show();
+    settle();
+    ASSERT_EQ(small->body()->verticalScrollBar()->maximum(), 0);
+    QvButton* button = small->actionButtons().value(0);
+    press(button, Qt::Key_PageDown);
+    EXPECT_EQ(around->pages, 1);
+}
+
 TEST(QvDialog, WithoutActionsItEndsSixteenPixelsBelowItsBody)
 {
     QvDialogParams p = longParams(1);
