@@ -135,7 +135,10 @@ TEST(DockIconSvg, IsSixLinesInTheFixedShape)
 
 TEST(DockIconRendering, DrawsTheSheetWithDigitsCutOut)
 {
-    const QImage day7 = QImage::fromData(renderDockIcon(7), "PNG");
+    const QByteArray png7 = renderDockIcon(7);
+    // Compressed: a small fraction of the 4 MiB of raw pixels that travel to the host otherwise.
+    EXPECT_LT(png7.size(), 256 * 1024);
+    const QImage day7 = QImage::fromData(png7, "PNG");
     const QImage day1 = QImage::fromData(renderDockIcon(1), "PNG");
     ASSERT_EQ(day7.size(), QSize(1024, 1024));
     ASSERT_EQ(day1.size(), QSize(1024, 1024));
