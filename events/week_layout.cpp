@@ -143,21 +143,27 @@ QList<WeekBar> barsAmong(const QList<FloatingDateTime>& days, const QList<EventO
     const FloatingDateTime afterLast = addDays(days.back(), 1);
     const int dayCount = int(days.size());
 
-    QList<EventOccurrence> candidates;
+    // The bars with their first and last days worked out once, not at every comparison.
+    struct Candidate {
+        const EventOccurrence* occurrence;
+        FloatingDateTime startDay;
+        FloatingDateTime lastDay;
+        long long span;
+    };
+    std::vector<Candidate> candidates;
     for (const EventOccurrence& o : occurrences) {
-        if (isBar(o))
-            candidates.append(o);
+        if (isBar(o)) {
+            const FloatingDateTime startDay = o.startDay();
+            const FloatingDateTime lastDay = o.lastDay();
+            candidates.push_back({&o, startDay, lastDay, daysBetween(startDay, lastDay) + 1});
+        }
     }
-    std::stable_sort(candidates.begin(), candidates.end(), [&order](const EventOccurrence& a, const EventOccurrence& b) {
-        const FloatingDateTime aStart = a.startDay();
-        const FloatingDateTime bStart = b.startDay();
-        if (aStart != bStart)
-            return aStart < bStart;
-        const long long aSpan = daysBetween(aStart, a.lastDay()) + 1;
-        const long long bSpan = daysBetween(bStart, b.lastDay()) + 1;
-        if (aSpan != bSpan)
-            return aSpan > bSpan;
-        return order.compare(a, b) < 0;
+    std::stable_sort(candidates.begin(), candidates.end(), [&order](const Candidate& a, const Candidate& b) {
+        if (a.startDay != b.startDay)
+            return a.startDay < b.startDay;
+        if (a.span != b.span)
+            return a.span > b.span;
+        return order.compare(*a.occurrence, *b.occurrence) < 0;
     });
 
     // Bars come by first day, so a lane is free over a bar's days exactly when it is free on its
@@ -168,9 +174,10 @@ QList<WeekBar> barsAmong(const QList<FloatingDateTime>& days, const QList<EventO
     std::vector<std::vector<int>> busyUntil(static_cast<size_t>(dayCount));
     int laneCount = 0;
     int released = 0; // the days whose lanes are back among the free ones
-    for (const EventOccurrence& o : candidates) {
-        const FloatingDateTime startDay = o.startDay();
-        const FloatingDateTime lastDay = o.lastDay();
+    for (const Candidate& candidate : candidates) {
+        const EventOccurrence& o = *candidate.occurrence;
+        const FloatingDateTime startDay = candidate.startDay;
+        const FloatingDateTime lastDay = candidate.lastDay;
         const int firstColumn = int(std::max<long long>(0, daysBetween(first, startDay)));
         const int lastColumn = int(std::min<long long>(dayCount - 1, daysBetween(first, lastDay)));
         if (lastColumn < firstColumn)
@@ -223,9 +230,12 @@ WeekLayout buildWeekLayout(const QList<FloatingDateTime>& days, const std::vecto
         layout.dayColumns.append(layoutTimedColumns(timedItemsAmong(dayItems), order));
     layout.bars = barsAmong(days, occurrences, order);
 
+    // The numbers are given in running order, then the map is filled in key order (each entry at
+    // its end, without a search).
+    std::vector<std::pair<OccurrenceDayKey, int>> numbered;
     int counter = 0;
     for (const WeekBar& bar : layout.bars)
-        layout.itemOrder[{keyOf(bar.occurrence), dateOnly(days[bar.firstColumn])}] = counter++;
+        numbered.push_back({{keyOf(bar.occurrence), dateOnly(days[bar.firstColumn])}, counter++});
 
     struct DaySlot {
         FloatingDateTime day;
@@ -244,7 +254,13 @@ WeekLayout buildWeekLayout(const QList<FloatingDateTime>& days, const std::vecto
         return order.compare(x, y) < 0;
     });
     for (const DaySlot& entry : timed)
-        layout.itemOrder[{keyOf(entry.slot->item.item.occurrence), entry.day}] = counter++;
+        numbered.push_back({{keyOf(entry.slot->item.item.occurrence), entry.day}, counter++});
+    // A key given twice keeps its last number.
+    std::stable_sort(numbered.begin(), numbered.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t i = 0; i < numbered.size(); ++i)
+        if (i + 1 == numbered.size() || numbered[i + 1].first != numbered[i].first)
+            layout.itemOrder.emplace_hint(layout.itemOrder.end(), numbered[i].first, numbered[i].second);
     return layout;
 }
 

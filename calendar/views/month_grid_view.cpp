@@ -94,7 +94,8 @@ MonthDayCell::~MonthDayCell()
 
 void MonthDayCell::setData(Data data)
 {
-    const bool itemsChanged = !(data.items == m_data.items) || data.day != m_data.day || data.inMonth != m_data.inMonth;
+    // Another day is rebuilt anyway: its items are compared only when the day stays.
+    const bool itemsChanged = data.day != m_data.day || data.inMonth != m_data.inMonth || !(data.items == m_data.items);
     const bool looks = data.isToday != m_data.isToday || data.focused != m_data.focused ||
         data.isAnchor != m_data.isAnchor || data.day != m_data.day || data.inMonth != m_data.inMonth;
     const bool selection = data.selection != m_data.selection;
