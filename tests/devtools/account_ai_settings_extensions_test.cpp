@@ -253,8 +253,11 @@ TEST(AccountDevSync, ARunThatDoesNotEndInTimeAnswersTheTimeOut)
     services.sessions = [sessions] { return sessions; };
     services.engine = [] { return std::shared_ptr<SyncEngine>(); };
     // The engine's start-up takes longer than the handler waits, then gives up.
-    services.engineStarted = []() -> QCoro::Task<> {
+    const auto ended = std::make_shared<bool>(false);
+    services.engineStarted = [ended]() -> QCoro::Task<> {
+        const std::shared_ptr<bool> done = ended;
         co_await QCoro::sleepFor(std::chrono::milliseconds(300));
+        *done = true;
         throw std::runtime_error("start-up abandoned");
     };
     services.syncTimeoutMs = 50;
@@ -267,9 +270,7 @@ TEST(AccountDevSync, ARunThatDoesNotEndInTimeAnswersTheTimeOut)
     EXPECT_FALSE(unknown.ok);
     EXPECT_TRUE(unknown.detail.contains("\"SyncNow\"")) << unknown.detail.toStdString();
     // The abandoned start-up ends on its own.
-    QEventLoop wait;
-    QTimer::singleShot(400, &wait, &QEventLoop::quit);
-    wait.exec();
+    EXPECT_TRUE(testing::waitUntil([ended] { return *ended; }, 5000));
 }
 
 // --- the settings group ------------------------------------------------------------------------
