@@ -163,16 +163,25 @@ struct BlockTextCache {
     QHash<TextAtWidth, QStringList> wrapped;
 };
 
+// What sets a text's shape and width in a font of the theme's family.
+using FontKey = std::tuple<double, int, int, bool, double, double, int, int, int, int>;
+FontKey fontKeyOf(const QFont& font)
+{
+    return {font.pointSizeF(),   font.pixelSize(),      font.weight(),
+            font.italic(),       font.letterSpacing(),  font.wordSpacing(),
+            font.stretch(),      font.capitalization(), font.hintingPreference(),
+            int(font.letterSpacingType())};
+}
+
 BlockTextCache& textCacheOf(const QFont& font)
 {
-    using FontKey = std::tuple<double, int, int, bool>;
     static std::map<FontKey, BlockTextCache> caches;
     static QString family;
     if (family != font.family()) {
         family = font.family();
         caches.clear(); // another theme's type
     }
-    BlockTextCache& cache = caches[FontKey{font.pointSizeF(), font.pixelSize(), font.weight(), font.italic()}];
+    BlockTextCache& cache = caches[fontKeyOf(font)];
     // Bounded: a few thousand texts per font serve any screen.
     if (cache.advances.size() > 8192 || cache.elided.size() > 8192 || cache.wrapped.size() > 4096)
         cache = {};
@@ -250,15 +259,15 @@ void drawTextLine(QPainter& p, const QRectF& rect, const QString& text)
             return p.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
     const QFont& font = p.font(); // as the painter resolved it for its device
     QPaintDevice* device = p.device();
-    using Key = std::tuple<double, int, int, bool, double, int>;
+    using Key = std::tuple<FontKey, double, int>;
     static std::map<Key, QHash<QString, std::shared_ptr<ShapedLine>>> shaped;
     static QString family;
     if (family != font.family()) {
         family = font.family();
         shaped.clear(); // another theme's type
     }
-    QHash<QString, std::shared_ptr<ShapedLine>>& ofFont = shaped[Key{
-        font.pointSizeF(), font.pixelSize(), font.weight(), font.italic(), device->devicePixelRatioF(), device->logicalDpiY()}];
+    QHash<QString, std::shared_ptr<ShapedLine>>& ofFont =
+        shaped[Key{fontKeyOf(font), device->devicePixelRatioF(), device->logicalDpiY()}];
     std::shared_ptr<ShapedLine>& line = ofFont[text];
     if (!line) {
         if (ofFont.size() > 4096) {

@@ -608,7 +608,8 @@ TEST(EventBlockDrawing, WrappedTitlesFitEveryBlockWhateverWasDrawnBefore)
 
 // A block's line of text drawn from its kept layout gives the pixels of QPainter::drawText, also
 // where the box is lower than the text (clipped), at scale 2, with trailing blanks, accents and
-// signs outside Latin, for a painter laying out right to left, and when drawn a second time.
+// signs outside Latin, for a painter laying out right to left, when drawn a second time and in a
+// font that differs only in its letter spacing.
 TEST(EventBlockDrawing, KeptTextLinesDrawTheSamePixelsAsDrawText)
 {
     auto host = themedHost(OvBrightness::light, OvThemeTokens::defaultLight(), {200, 100});
@@ -621,8 +622,11 @@ TEST(EventBlockDrawing, KeptTextLinesDrawTheSamePixelsAsDrawText)
                 for (const QRectF box : {QRectF(7, 2, 120, 14.4), QRectF(3, 2.5, 120, 9), QRectF(0, 16.4, 30, 20)})
                     for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft})
                         for (const QString& text : texts)
-                            for (int pass = 0; pass < 2; ++pass) {
-                                const QFont font = textStyle(host.get(), size, tokens->textPrimary, weight).font;
+                            for (int pass = 0; pass < 4; ++pass) {
+                                // The second two passes space the letters wider: not the same layout.
+                                QFont font = textStyle(host.get(), size, tokens->textPrimary, weight).font;
+                                if (pass >= 2)
+                                    font.setLetterSpacing(QFont::AbsoluteSpacing, 2);
                                 QImage images[2];
                                 for (int kept = 0; kept < 2; ++kept) {
                                     images[kept] = QImage((QSizeF(160, 40) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
