@@ -13,6 +13,7 @@
 #include "devtools/dev_harness.h"
 #include "devtools/settings_extensions.h"
 #include "editor/event_panel.h"
+#include "engine/type_names.h"
 #include "settings/backup/backup_controller.h"
 #include "settings/preferences_store.h"
 #include "settings/secret_vault.h"
@@ -23,6 +24,7 @@
 #include "sync/engine/sync_engine.h"
 
 #include <QDir>
+#include <cstdio>
 
 namespace orvanta {
 
@@ -40,9 +42,15 @@ QCoro::Task<> overrideDevAiBaseUrls(ServiceRegistry& services)
 {
     if (!DevHarnessConfig::fromEnvironment())
         co_return;
-    const std::shared_ptr<PreferencesStore> store = services.get<PreferencesStore>();
-    QCoro::Task<> writing = store->overrideAiBaseUrls(devAiBaseUrl());
-    co_await std::move(writing);
+    try {
+        const std::shared_ptr<PreferencesStore> store = services.get<PreferencesStore>();
+        QCoro::Task<> writing = store->overrideAiBaseUrls(devAiBaseUrl());
+        co_await std::move(writing);
+    } catch (const std::exception& error) {
+        // The harness still starts: the providers keep the base URLs they had.
+        std::fprintf(stderr, "orvanta: the developer AI base URL was not stored: %s\n",
+                     qPrintable(errorTypeName(error)));
+    }
 }
 
 void setDevSettingsSource(std::function<SettingsController*()> source)

@@ -347,4 +347,17 @@ TEST_F(DeveloperAccountAiSettings, DroppedBackupsAreImportedAndTheBackupStateIsQ
     EXPECT_EQ(backup.value(QStringLiteral("progressOpen")), QJsonValue(false));
 }
 
+// A preferences file that cannot be used keeps the AI base URLs from being written, not the
+// harness from starting; a handler that fails on it answers the failure's type and text.
+TEST(DeveloperAiBaseUrl, AnUnusablePreferencesFileStillLetsTheHarnessStart)
+{
+    RunningProgram program({QStringLiteral("ORVANTA_DEV_AI_BASE_URL=http://127.0.0.1:9/v1")}, [](const QString& home) {
+        QDir().mkpath(home + QStringLiteral("/config/orvanta/preferences.ini"));
+    });
+    ASSERT_TRUE(program.ready()) << program.output().constData();
+    const DevctlOutcome ai = program.devctl({QStringLiteral("ai")});
+    EXPECT_EQ(ai.exitCode, 1) << dump(ai.answer).toStdString();
+    EXPECT_TRUE(errorText(ai).startsWith(QStringLiteral("PreferencesError: "))) << errorText(ai).toStdString();
+}
+
 } // namespace
