@@ -267,8 +267,9 @@ QCoro::Task<> EventPanelHost::deleteEvent()
     const QString named = texts->occurrenceTextTitleLine(state.event->title, occurrenceWhenText(m_panel->formats(), shown));
     const QString consequence =
         state.event->repeat.repeats() ? texts->deleteAllRepetitions() : texts->deleteCannotBeUndone();
+    // Keep is the default: Enter after a stray Delete keeps the event.
     QCoro::Task<bool> asked = showConfirmDialog(m_panel, texts->deleteEventTitle(), named + u'\n' + consequence,
-                                                texts->deleteConfirm(), texts->deleteKeep());
+                                                texts->deleteConfirm(), texts->deleteKeep(), QvConfirmDefault::cancel);
     const bool confirmed = co_await asked;
     if (!*alive || !confirmed)
         co_return;

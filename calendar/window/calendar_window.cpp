@@ -227,7 +227,8 @@ CalendarWindow::CalendarWindow(CalendarWindowServices services, QWidget* parent)
     screenHooks.confirm = services_.confirm;
     if (!screenHooks.confirm)
         screenHooks.confirm = [this](QString title, QString message, QString confirm, QString cancel) {
-            return showConfirmDialog(this, std::move(title), std::move(message), std::move(confirm), std::move(cancel));
+            return showConfirmDialog(this, std::move(title), std::move(message), std::move(confirm), std::move(cancel),
+                                     QvConfirmDefault::cancel);
         };
     screenHooks.askLeavePanel = services_.askLeavePanel;
     screenHooks.restoreScrollHour = [this] { restoreScrollHour(); };

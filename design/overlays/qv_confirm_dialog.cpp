@@ -27,10 +27,18 @@ QvDialog* QvConfirmDialog::build(QvRoute<bool> route, const QWidget* context) co
     params.message = message;
     params.size = QvDialogSize::small;
     params.showCloseButton = true;
-    params.actions = {
-        {cancelLabel.value_or(texts->cancel()), route.popWith(false), QvButtonKind::secondary, false},
-        {confirmLabel, route.popWith(true), QvButtonKind::primary, true},
-    };
+    const QString cancel = cancelLabel.value_or(texts->cancel());
+    if (defaultAction == QvConfirmDefault::cancel) {
+        params.actions = {
+            {confirmLabel, route.popWith(true), QvButtonKind::secondary, false},
+            {cancel, route.popWith(false), QvButtonKind::primary, true},
+        };
+    } else {
+        params.actions = {
+            {cancel, route.popWith(false), QvButtonKind::secondary, false},
+            {confirmLabel, route.popWith(true), QvButtonKind::primary, true},
+        };
+    }
     auto* dialog = new QvDialog(std::move(params));
     dialog->setObjectName(QStringLiteral("qv-confirm-dialog"));
     return dialog;
@@ -54,10 +62,11 @@ QvDialog* QvDiscardChangesDialog::build(QvRoute<bool> route, const QWidget* cont
 }
 
 QCoro::Task<bool> showConfirmDialog(QWidget* context, QString title, QString message, QString confirmLabel,
-                                    std::optional<QString> cancelLabel)
+                                    std::optional<QString> cancelLabel, QvConfirmDefault defaultAction)
 {
     QvRoute<bool> route;
-    const QvConfirmDialog spec{std::move(title), std::move(message), std::move(confirmLabel), std::move(cancelLabel)};
+    const QvConfirmDialog spec{std::move(title), std::move(message), std::move(confirmLabel), std::move(cancelLabel),
+                               defaultAction};
     auto task = askYesOrNo(context, route, spec.build(route, context));
     const bool answer = co_await task;
     co_return answer;

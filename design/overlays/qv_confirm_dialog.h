@@ -13,15 +13,23 @@
 
 namespace orvanta {
 
+// Which of the confirm dialog's two actions is the default: drawn as the primary button and run
+// by Enter. A question whose confirming answer loses something the user may still want (deleting
+// an event) makes keeping it the default, so that a stray Enter keeps it.
+enum class QvConfirmDefault { confirm, cancel };
+
 class QvConfirmDialog {
 public:
     QString title;
     QString message;
     QString confirmLabel;
     std::optional<QString> cancelLabel; // none: the catalogue's "Cancel"
+    QvConfirmDefault defaultAction = QvConfirmDefault::confirm;
 
-    // A small dialog with the close button: cancel (secondary) closes with false, confirm
-    // (primary, the default) with true.
+    // A small dialog with the close button: cancel closes with false, confirm with true. With
+    // confirm as the default: cancel (secondary), then confirm (primary, the default). With
+    // cancel as the default, as the discard-changes question has it: confirm (secondary), then
+    // cancel (primary, the default) at the end of the row.
     QvDialog* build(QvRoute<bool> route, const QWidget* context) const;
 };
 
@@ -34,7 +42,8 @@ public:
 // Shows a confirm dialog over the dimmed window: true only for the confirm action; cancel,
 // Escape, the close button, a press outside it and the window going away give false.
 QCoro::Task<bool> showConfirmDialog(QWidget* context, QString title, QString message, QString confirmLabel,
-                                    std::optional<QString> cancelLabel = std::nullopt);
+                                    std::optional<QString> cancelLabel = std::nullopt,
+                                    QvConfirmDefault defaultAction = QvConfirmDefault::confirm);
 
 // Asks before unsaved changes are dropped: true only for "Leave Without Saving"; anything else,
 // also a close without a choice, keeps editing (false).

@@ -1,10 +1,12 @@
 // The real window with its real event panel, driven by key presses and clicks as a person makes
-// them: a click on the menu bar while the panel's title field is being typed in, and Delete or
+// them: a click on the menu bar while the panel's title field is being typed in, Delete or
 // Backspace in the panel's time field, which reset the segment and never reach the window's
-// delete command.
+// delete command, and Delete on another control of the panel, whose question keeps the event
+// unless the user picks Delete.
 #include "app/window/qv_close_guard.h"
 #include "app/window/qv_window.h"
 #include "calendar/window/calendar_window.h"
+#include "database/app_database.h"
 #include "design/controls/qv_button.h"
 #include "design/fields/qv_text_field.h"
 #include "design/fields/qv_time_field.h"
@@ -134,6 +136,86 @@ TEST_F(WindowKeyboard, DeleteAndBackspaceInTheTimeFieldResetTheSegmentAndNeverAs
     EXPECT_EQ(panelState().event->id, id);
     EXPECT_NE(panelState().outcome, std::optional(PanelOutcome::deleted));
     EXPECT_EQ(panelState().status, PanelStatus::ready);
+}
+
+// Delete on a control of the panel that is not a text field asks before deleting the open event,
+// and a stray Enter after it keeps the event: Keep is the default; only a move to Delete deletes.
+TEST_F(WindowKeyboard, DeleteOnThePanelsRepeatDropDownAsksAndEnterKeepsTheEvent)
+{
+    startWithANewEvent();
+    AppDatabase database(databaseFile());
+    const auto live = [&](int id) {
+        const std::vector<SqlRow> rows = QCoro::waitFor(database.select(
+            QStringLiteral("SELECT count(*) FROM event_model WHERE id = ? AND deleted_at IS NULL"), {std::int64_t(id)}));
+        return !rows.empty() && rows.front().front() == SqlValue(std::int64_t(1));
+    };
+    // A stored event open in the panel, saved from the keyboard.
+    const auto saveANewEvent = [&](const QString& name) {
+        if (panelState().status != PanelStatus::ready || panelState().event) {
+            QCoro::waitFor(calendar->newEvent());
+            EXPECT_TRUE(orvanta::testing::waitUntil([&] { return panelState().status == PanelStatus::ready && !panelState().event; }));
+            QApplication::processEvents();
+            title = qobject_cast<QLineEdit*>(host->panel()->titleField()->editor());
+            title->setFocus();
+        }
+        QTest::keyClicks(title, name);
+        press(Qt::Key_S, Qt::ControlModifier);
+        EXPECT_TRUE(orvanta::testing::waitUntil([&] { return panelState().outcome == PanelOutcome::saved && panelState().event; }));
+        QApplication::processEvents();
+        return panelState().event ? panelState().event->id : 0;
+    };
+    const auto question = [&]() -> QvDialog* {
+        QvOverlayEntry* entry = modal();
+        return entry ? entry->findChild<QvDialog*>() : nullptr;
+    };
+
+    struct Case {
+        const char* name;
+        std::vector<Qt::Key> answer;
+        bool deleted;
+    };
+    const std::vector<Case> cases{
+        {"Enter keeps", {Qt::Key_Return}, false},
+        {"keypad Enter keeps", {Qt::Key_Enter}, false},
+        {"Escape keeps", {Qt::Key_Escape}, false},
+        {"Tab to Delete, Enter deletes", {Qt::Key_Tab, Qt::Key_Return}, true},
+        {"Tab to Delete, Space deletes", {Qt::Key_Tab, Qt::Key_Space}, true},
+    };
+    int id = saveANewEvent(QStringLiteral("Dentist"));
+    ASSERT_NE(id, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!panelState().event)
+            id = saveANewEvent(QStringLiteral("Dentist"));
+        ASSERT_TRUE(live(id));
+        QWidget* repeat = host->panel()->findChild<QWidget*>(QStringLiteral("event-panel-repeat"));
+        ASSERT_NE(repeat, nullptr);
+        repeat->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(repeat->hasFocus());
+        press(Qt::Key_Delete);
+        ASSERT_TRUE(orvanta::testing::waitUntil([&] { return question() != nullptr; })) << "Delete asked nothing";
+        QvDialog* dialog = question();
+        EXPECT_EQ(dialog->title(), QStringLiteral("Delete the event?"));
+        ASSERT_EQ(dialog->actionButtons().size(), 2);
+        EXPECT_EQ(dialog->actionButtons()[0]->label(), QStringLiteral("Delete"));
+        EXPECT_EQ(dialog->actionButtons()[1]->label(), QStringLiteral("Keep"));
+        EXPECT_TRUE(dialog->actionButtons()[1]->isDefault());
+        for (Qt::Key key : c.answer)
+            press(key);
+        ASSERT_TRUE(orvanta::testing::waitUntil([&] { return modal() == nullptr; })) << "the question stayed open";
+        if (c.deleted) {
+            ASSERT_TRUE(orvanta::testing::waitUntil([&] { return panelState().outcome == PanelOutcome::deleted; }));
+            EXPECT_FALSE(live(id)) << "deleted in the file";
+        } else {
+            // Whatever the answer started has run by the time every short timer and what it
+            // posted are through; the next case's first check reads the file once more.
+            orvanta::testing::waitPastTimers(std::chrono::milliseconds(0));
+            EXPECT_TRUE(live(id)) << "still in the file";
+            EXPECT_EQ(panelState().status, PanelStatus::ready);
+            ASSERT_TRUE(panelState().event.has_value());
+            EXPECT_EQ(panelState().event->id, id);
+        }
+    }
 }
 
 TEST_F(WindowKeyboard, QuitOverSettingsWithEditsAsksOnceThenQuitsOrKeepsEditing)

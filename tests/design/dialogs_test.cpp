@@ -556,6 +556,78 @@ TEST(ConfirmDialog, AGivenCancelLabelReplacesTheCatalogueText)
     EXPECT_EQ(result, false);
 }
 
+// A question whose confirming answer loses something (deleting an event) makes keeping the
+// default: Enter from the dialog node keeps, a Tab to the confirm button and Enter or Space confirms.
+TEST(ConfirmDialog, KeepingAsTheDefaultIsTheHighlightedButtonAndWhatEnterRuns)
+{
+    enum class Close { confirmButton, keepButton, enter, keypadEnter, tabEnter, tabSpace, escape };
+    struct Case {
+        const char* name;
+        Close how;
+        bool expected;
+    } const cases[] = {
+        {"the confirm button", Close::confirmButton, true}, {"the keep button", Close::keepButton, false},
+        {"Enter keeps", Close::enter, false},              {"keypad Enter keeps", Close::keypadEnter, false},
+        {"Tab, Enter confirms", Close::tabEnter, true},    {"Tab, Space confirms", Close::tabSpace, true},
+        {"Escape keeps", Close::escape, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window w;
+        std::optional<bool> result;
+        auto task = into(showConfirmDialog(w.window.get(), QStringLiteral("Delete the event?"), QStringLiteral("It goes."),
+                                           QStringLiteral("Delete"), QStringLiteral("Keep"), QvConfirmDefault::cancel),
+                         &result);
+        settle();
+        QvDialog* dialog = w.dialog();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->width(), 400);
+        EXPECT_NE(dialog->closeButton(), nullptr);
+        const QList<QvButton*> buttons = dialog->actionButtons();
+        ASSERT_EQ(buttons.size(), 2);
+        // The destructive answer first, the kept one at the end of the row, drawn as primary.
+        EXPECT_EQ(buttons[0]->label(), QStringLiteral("Delete"));
+        EXPECT_EQ(buttons[0]->kind(), QvButtonKind::secondary);
+        EXPECT_FALSE(buttons[0]->isDefault());
+        EXPECT_EQ(buttons[1]->label(), QStringLiteral("Keep"));
+        EXPECT_TRUE(buttons[1]->isDefault());
+        const OvThemeTokens& tokens = *OvThemeTokens::of(dialog);
+        EXPECT_EQ(buttons[1]->surface(), qvButtonSurface(tokens, QvButtonKind::primary, false, {}));
+        EXPECT_EQ(buttons[0]->surface(), qvButtonSurface(tokens, QvButtonKind::secondary, false, {}));
+        EXPECT_NE(buttons[0]->surface(), buttons[1]->surface());
+        EXPECT_EQ(QApplication::focusWidget(), dialog) << "the dialog node has the focus after opening";
+        switch (c.how) {
+        case Close::confirmButton:
+            QTest::mouseClick(buttons[0], Qt::LeftButton);
+            break;
+        case Close::keepButton:
+            QTest::mouseClick(buttons[1], Qt::LeftButton);
+            break;
+        case Close::enter:
+            pressOnFocus(Qt::Key_Return);
+            break;
+        case Close::keypadEnter:
+            pressOnFocus(Qt::Key_Enter);
+            break;
+        case Close::tabEnter:
+        case Close::tabSpace:
+            testing::setKeyboardNavigation(true);
+            pressOnFocus(Qt::Key_Tab);
+            EXPECT_EQ(QApplication::focusWidget(), buttons[0]) << "the first Tab reaches the confirm button";
+            pressOnFocus(c.how == Close::tabEnter ? Qt::Key_Return : Qt::Key_Space);
+            testing::setKeyboardNavigation(false);
+            break;
+        case Close::escape:
+            pressOnFocus(Qt::Key_Escape);
+            break;
+        }
+        settle();
+        ASSERT_TRUE(result.has_value());
+        EXPECT_EQ(*result, c.expected);
+        EXPECT_TRUE(w.entries().isEmpty());
+    }
+}
+
 TEST(DiscardChangesDialog, OnlyLeaveWithoutSavingGivesTrue)
 {
     struct Case {
@@ -776,6 +848,13 @@ TEST(DialogPictures, ConfirmAndProgress)
     });
     testing::writeScenes(QStringLiteral("dialog-about"), {640, 520}, [](QWidget* window) {
         auto task = showQvAboutDialog(window, aboutParams());
+        Q_UNUSED(task);
+        QApplication::processEvents();
+    });
+    testing::writeScenes(QStringLiteral("dialog-confirm-keep-default"), {560, 360}, [](QWidget* window) {
+        auto task = showConfirmDialog(window, QStringLiteral("Delete the event?"),
+                                      QStringLiteral("Dentist — Fri, May 24, 15:00–16:00\nThis can’t be undone."),
+                                      QStringLiteral("Delete"), QStringLiteral("Keep"), QvConfirmDefault::cancel);
         Q_UNUSED(task);
         QApplication::processEvents();
     });

@@ -1,13 +1,16 @@
 // The window's side of the event panel: the leave question before another event replaces unsaved
-// edits, duplicate, copy as text, delete behind its confirm dialog, the outcome toasts and the
-// report the calendar window reads.
+// edits, duplicate, copy as text, delete behind its confirm dialog (Keep its default), the
+// outcome toasts and the report the calendar window reads.
 #include "app/host/clipboard_service.h"
 #include "design/controls/qv_button.h"
+#include "design/controls/qv_icon_button.h"
 #include "design/overlays/qv_dialog.h"
+#include "design/overlays/qv_menu_surface.h"
 #include "design/overlays/qv_overlay_layer.h"
 #include "editor/event_panel_host.h"
 #include "tests/editor/panel_view_fixture.h"
 #include "tests/support/task_wait.h"
+#include "tests/support/test_support.h"
 
 namespace orvanta {
 namespace {
@@ -130,7 +133,7 @@ TEST_F(PanelHost, DeleteAsksFirstAndNamesTheRepetitions)
     ASSERT_TRUE(waitUntil([&] { return current().status == PanelStatus::ready && current().event; }));
     settleWatch();
 
-    const auto answer = [&](int button) {
+    const auto answer = [&](const QString& button) {
         QvDialog* dialog = nullptr;
         EXPECT_TRUE(waitUntil([&] {
             for (QvDialog* d : window->findChildren<QvDialog*>()) {
@@ -143,23 +146,104 @@ TEST_F(PanelHost, DeleteAsksFirstAndNamesTheRepetitions)
         if (!dialog)
             return QString();
         const QString message = dialog->message().value_or(QString());
-        QTest::mouseClick(dialog->actionButtons().at(button), Qt::LeftButton);
+        const QList<QvButton*> buttons = dialog->actionButtons();
+        const auto named = std::find_if(buttons.begin(), buttons.end(), [&](QvButton* b) { return b->label() == button; });
+        EXPECT_NE(named, buttons.end()) << button.toStdString();
+        // Without such a button the question is closed, so that the caller does not wait forever.
+        QWidget* target = dialog->closeButton();
+        if (named != buttons.end())
+            target = *named;
+        QTest::mouseClick(target, Qt::LeftButton);
         return message;
     };
 
     QCoro::Task<> keep = host->deleteEvent();
-    const QString message = answer(0);
+    const QString message = answer(QStringLiteral("Keep"));
     EXPECT_TRUE(message.startsWith(QStringLiteral("Reunião — Mon, May 13"))) << message.toStdString();
     EXPECT_TRUE(message.endsWith(QStringLiteral("\nAll repetitions of this event will be deleted."))) << message.toStdString();
     waitForTask(std::move(keep));
     EXPECT_EQ(current().status, PanelStatus::ready);
 
     QCoro::Task<> remove = host->deleteEvent();
-    answer(1);
+    answer(QStringLiteral("Delete"));
     waitForTask(std::move(remove));
     ASSERT_TRUE(waitUntil([&] { return current().outcome == PanelOutcome::deleted; }));
     EXPECT_EQ(current().status, PanelStatus::closed);
     EXPECT_EQ(toasts->shown.last().first, QStringLiteral("Event deleted"));
+}
+
+// The panel's own Delete… (its more-actions menu), from the keyboard: the question keeps the event
+// on Enter and Escape; only a move to Delete deletes it from the file.
+TEST_F(PanelHost, TheMoreMenusDeleteKeepsTheEventOnEnter)
+{
+    const auto live = [&](int id) {
+        return scalar(QStringLiteral("SELECT count(*) FROM event_model WHERE id = ? AND deleted_at IS NULL"),
+                      {std::int64_t(id)});
+    };
+    const auto question = [&]() -> QvDialog* {
+        for (QvDialog* d : window->findChildren<QvDialog*>()) {
+            QvOverlayEntry* entry = QvOverlayEntry::enclosing(d);
+            if (entry && !entry->isClosing())
+                return d;
+        }
+        return nullptr;
+    };
+    const auto pressOnFocus = [](Qt::Key key) {
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        QTest::keyClick(QApplication::focusWidget(), key);
+    };
+    struct Case {
+        const char* name;
+        std::vector<Qt::Key> answer;
+        bool deleted;
+    };
+    const std::vector<Case> cases{
+        {"Enter keeps", {Qt::Key_Return}, false},
+        {"Escape keeps", {Qt::Key_Escape}, false},
+        {"Tab to Delete, Enter deletes", {Qt::Key_Tab, Qt::Key_Return}, true},
+        {"Tab to Delete, Space deletes", {Qt::Key_Tab, Qt::Key_Space}, true},
+    };
+    int id = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!current().event) {
+            id = storeEvent(meeting());
+            waitForTask(host->openOccurrence(occurrenceOf(id, at(2024, 5, 13, 10))));
+            ASSERT_TRUE(waitUntil([&] { return current().status == PanelStatus::ready && current().event; }));
+            settleWatch();
+        }
+        ASSERT_EQ(live(id), 1);
+        auto* more = view->findChild<QWidget*>(QStringLiteral("event-panel-more"));
+        ASSERT_NE(more, nullptr);
+        more->setFocus(Qt::TabFocusReason);
+        pressOnFocus(Qt::Key_Space);
+        ASSERT_TRUE(waitUntil([&] { return window->findChild<QvMenuSurface*>() != nullptr; }));
+        pressOnFocus(Qt::Key_End); // Delete… ends the menu
+        pressOnFocus(Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return question() != nullptr; })) << "Delete… asked nothing";
+        QvDialog* dialog = question();
+        EXPECT_EQ(dialog->title(), QStringLiteral("Delete the event?"));
+        ASSERT_EQ(dialog->actionButtons().size(), 2);
+        EXPECT_EQ(dialog->actionButtons()[0]->label(), QStringLiteral("Delete"));
+        EXPECT_EQ(dialog->actionButtons()[1]->label(), QStringLiteral("Keep"));
+        EXPECT_TRUE(dialog->actionButtons()[1]->isDefault());
+        EXPECT_FALSE(dialog->actionButtons()[0]->isDefault());
+        for (Qt::Key key : c.answer)
+            pressOnFocus(key);
+        ASSERT_TRUE(waitUntil([&] { return question() == nullptr; })) << "the question stayed open";
+        if (c.deleted) {
+            ASSERT_TRUE(waitUntil([&] { return current().outcome == PanelOutcome::deleted; }));
+            EXPECT_EQ(live(id), 0);
+            EXPECT_EQ(current().status, PanelStatus::closed);
+        } else {
+            // Whatever the answer started has run once every short timer and what it posted are through.
+            waitPastTimers(std::chrono::milliseconds(0));
+            EXPECT_EQ(live(id), 1);
+            EXPECT_EQ(current().status, PanelStatus::ready);
+            EXPECT_NE(current().outcome, std::optional(PanelOutcome::deleted));
+        }
+        settleWatch();
+    }
 }
 
 // The panel's own leave question, asked through the real dialog in the window's overlay layer.
