@@ -1,6 +1,7 @@
 // The orvanta executable: one instance per session, the window, the engine, the plug-ins and
 // the host channels, then the application library is loaded and started.
 #include "engine/app_loader.h"
+#include "host/font_list_warm_up.h"
 #include "host/host_application.h"
 #include "host/host_engine.h"
 #include "host/host_window.h"
@@ -41,6 +42,7 @@ void armTestQuit(orvanta::HostWindow& window)
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
+    const orvanta::FontListWarmUp fontList;
     QApplication::setApplicationName(QStringLiteral("Orvanta"));
     // The application id: the desktop entry, the D-Bus name and the Wayland app id are one name.
     QApplication::setDesktopFileName(QString::fromLatin1(orvanta::SingleInstance::serviceName));
