@@ -140,12 +140,16 @@ QvMenuRow::QvMenuRow(QvMenuSurface* surface, const MenuEntry& entry, int index, 
     if (isSubmenu()) {
         setOnPressed([this] { m_surface->openSubmenu(m_index, true); });
     } else if (const MenuItemSpec* item = m_entry.item()) {
-        if (item->onSelected)
+        if (item->onSelected) {
             setOnPressed([this] { m_surface->choose(m_index); });
-        else if (item->disabledReason)
-            m_reasonHint = new QvShortcutHint(this, *item->disabledReason);
-        // A disabled item stays reachable with the arrows so its reason can be read.
-        setFocusPolicy(Qt::TabFocus);
+            setFocusPolicy(Qt::TabFocus);
+        } else {
+            // A disabled item is passed over by the arrows, as in every desktop menu; its reason
+            // shows under the pointer and is its accessible description.
+            if (item->disabledReason)
+                m_reasonHint = new QvShortcutHint(this, *item->disabledReason);
+            setFocusPolicy(Qt::NoFocus);
+        }
     }
 }
 
@@ -448,8 +452,16 @@ void QvMenuSurface::choose(int index)
 
 void QvMenuSurface::focusRow(int index)
 {
-    if (QvMenuRow* row = m_rows.value(index))
-        row->setFocus(Qt::TabFocusReason);
+    // The row asked for, else the next one that takes the focus (a disabled one does not).
+    const int n = int(m_rows.size());
+    for (int i = 0; i < n; ++i) {
+        QvMenuRow* row = m_rows[(index + i) % n];
+        if (index >= 0 && row->focusPolicy() != Qt::NoFocus) {
+            row->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+    setFocus(Qt::PopupFocusReason); // nothing to choose: the menu keeps the keys (Escape)
 }
 
 int QvMenuSurface::focusedRowIndex() const

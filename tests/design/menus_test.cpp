@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 #include <QClipboard>
+#include <QEnterEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
@@ -61,18 +62,40 @@ TEST_F(MenusTest, SurfaceKeyboardChoiceClosesFirstAndGivesTheFocusBack)
     EXPECT_EQ(menu->parentWidget(), window.get()) << "inside the window";
     QTest::keyClick(menu, Qt::Key_Down);
     EXPECT_TRUE(menu->rows()[0]->hasFocus());
+    // The arrows pass over the disabled item; its reason stays its accessible description.
     QTest::keyClick(menu->rows()[0], Qt::Key_Down);
-    EXPECT_TRUE(menu->rows()[1]->hasFocus()) << "a disabled item can be reached to read its reason";
+    EXPECT_TRUE(menu->rows()[2]->hasFocus()) << "a disabled item takes no focus";
     EXPECT_EQ(QAccessible::queryAccessibleInterface(menu->rows()[1])->text(QAccessible::Description),
               QStringLiteral("Coming in a future version"));
-    QTest::keyClick(menu->rows()[1], Qt::Key_Return);
-    EXPECT_TRUE(chosen.empty());
-    QTest::keyClick(menu->rows()[1], Qt::Key_Up);
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(menu->rows()[1])->state().focusable);
+    QEnterEvent enter(QPointF(4, 4), QPointF(4, 4), menu->rows()[1]->mapToGlobal(QPointF(4, 4)));
+    QApplication::sendEvent(menu->rows()[1], &enter);
+    EXPECT_TRUE(menu->rows()[2]->hasFocus()) << "pointing at it leaves the focus where it was";
+    QTest::keyClick(menu->rows()[2], Qt::Key_Up);
+    EXPECT_TRUE(menu->rows()[0]->hasFocus());
+    QTest::keyClick(menu->rows()[0], Qt::Key_Up);
+    EXPECT_TRUE(menu->rows()[2]->hasFocus()) << "round to the last enabled item";
+    QTest::keyClick(menu->rows()[2], Qt::Key_Down);
     QTest::keyClick(menu->rows()[0], Qt::Key_Return);
     EXPECT_EQ(chosen, std::vector<QString>{QStringLiteral("open:field")});
     EXPECT_TRUE(QvMenuHost::of(window.get())->openSurfaces().isEmpty());
 
     menu = QvMenuSurface::open(field, entries, field->mapToGlobal(QPoint(10, 30)));
+    QTest::keyClick(menu, Qt::Key_Escape);
+    EXPECT_TRUE(QvMenuHost::of(window.get())->openSurfaces().isEmpty());
+    EXPECT_TRUE(field->hasFocus());
+
+    // Opened from the keyboard on a disabled first item, the first enabled item takes the focus;
+    // a menu with nothing enabled keeps it itself, so Escape still closes it.
+    QvMenuOptions fromKeys;
+    fromKeys.focusRow = 0;
+    menu = QvMenuSurface::open(field, {entries[2], entries[3]}, field->mapToGlobal(QPoint(10, 30)), fromKeys);
+    EXPECT_TRUE(menu->rows()[1]->hasFocus());
+    QTest::keyClick(menu->rows()[1], Qt::Key_Escape);
+    menu = QvMenuSurface::open(field, {entries[2]}, field->mapToGlobal(QPoint(10, 30)), fromKeys);
+    EXPECT_TRUE(menu->hasFocus());
+    QTest::keyClick(menu, Qt::Key_Down);
+    EXPECT_TRUE(menu->hasFocus());
     QTest::keyClick(menu, Qt::Key_Escape);
     EXPECT_TRUE(QvMenuHost::of(window.get())->openSurfaces().isEmpty());
     EXPECT_TRUE(field->hasFocus());
