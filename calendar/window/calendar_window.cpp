@@ -346,6 +346,8 @@ CalendarWindow::CalendarWindow(CalendarWindowServices services, QWidget* parent)
     timeRowBox->setSpacing(0);
     timeGrid_ = new TimeGridView(hooks_, texts_, minute_.get());
     timeGrid_->setOnStep([this](int delta) { step(delta); });
+    // The grid's items hold the focus, never the scroll area around them (it shows no focus).
+    timeGrid_->scrollArea()->setFocusPolicy(Qt::NoFocus);
     dayAgenda_ = new DayAgendaList;
     timeRowBox->addWidget(timeGrid_, 1);
     timeRowBox->addWidget(dayAgenda_);
@@ -562,7 +564,9 @@ void CalendarWindow::render()
         searchField_->controller()->setText(screen_->searchText());
     searchField_->setPlaceholder(texts_->texts->searchEventsHint());
 
-    // The body for the status and view.
+    // The body for the status and view; a grid that held the focus keeps it (below).
+    const QWidget* focused = QApplication::focusWidget();
+    const bool bodyHadFocus = focused && calendarBody_->isAncestorOf(focused);
     if (state.status == CalendarStatus::failed) {
         failed_->set(OvIcons::warning, texts_->texts->calendarLoadFailed(), {}, texts_->texts->tryAgain(),
                      [this] { calendar().add(CalendarRetryRequested{}); });
@@ -580,6 +584,10 @@ void CalendarWindow::render()
             dayAgenda_->set(state.anchor, state.events, state.selection, texts_,
                             [this](const EventOccurrence& occurrence) { openOccurrence(occurrence); });
         calendarStack_->setCurrentWidget(timeRow_);
+        // The arrows and Tab inside the grid (the columns come and go with the days shown).
+        timeGrid_->band()->area()->installEventFilter(this);
+        for (TimeGridDayColumn* column : timeGrid_->columns())
+            column->installEventFilter(this);
     }
 
     // While the search field holds text the calendar stays built but hidden under the results.
@@ -601,6 +609,8 @@ void CalendarWindow::render()
     sidebar.today = state.today;
     sidebar.weekStart = state.weekStart;
     sidebarPane_->setData(sidebar);
+
+    keepGridFocus(bodyHadFocus);
 
     if (inspectorCallbacks_) {
         EventPanelCallbacks callbacks;
@@ -917,7 +927,7 @@ QCoro::Task<> CalendarWindow::showGoToDate()
 
 bool CalendarWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (filterSearchKey(watched, event))
+    if (filterSearchKey(watched, event) || filterGridKey(watched, event))
         return true;
     if (watched == content_ && event->type() == QEvent::Resize) {
         const int w = content_->width();
@@ -944,6 +954,17 @@ void CalendarWindow::resizeEvent(QResizeEvent* event)
         menuBar_->setGeometry(0, topInset_, width(), std::max(0, height() - topInset_));
     if (event)
         render();
+}
+
+void CalendarWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Shown in a window that is already in front (the home replacing the start-up screen): the
+    // calendar takes the keys at once, so the first Tab starts at its first stop.
+    QTimer::singleShot(0, this, [this, alive = alive_] {
+        if (*alive)
+            returnFocusIfLost();
+    });
 }
 
 void CalendarWindow::changeEvent(QEvent* event)

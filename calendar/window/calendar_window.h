@@ -136,19 +136,21 @@ public:
     CalendarController& calendar() { return *services_.screen.calendar; }
     SearchController* searchController() const { return services_.search.get(); }
     MainWindowLayout* paneLayout() const { return layout_; }
-    // The window's Tab stops in Tab order: the title bar and the header, the sidebar, the
-    // calendar, then the side panel, each in reading order; scroll areas and the menu bar
-    // (F10, Alt) are not stops.
+    // The window's Tab stops in Tab order, one per area in turn: the title bar and the header in
+    // reading order; the sidebar (the mini month, today's list, then the account card); the
+    // calendar (the time grid or the month grid as one stop, the day's list beside it), or the
+    // search results or the empty-calendar notice that cover it; the side panel in its own
+    // order; the status bar. Scroll areas and the menu bar (F10, Alt) are not stops. The time
+    // grid's stop is the element holding the item the focus lands on (see timeGridEntry).
     QList<QWidget*> tabStops() const;
-    // A stop's place in that order: its part of the window, its row (16-px bands of the
-    // centres, so a row of controls of different heights reads across), its place in the row.
-    struct StopKey {
-        int part = 0;
-        int row = 0;
-        int x = 0;
-        auto operator<=>(const StopKey&) const = default;
+    // Where the Tab key enters the time grid: the selected item when it shows, else the band's
+    // first bar, else the first block shown; none when the grid shows no item.
+    struct GridSpot {
+        QWidget* element = nullptr; // an AllDayBandArea or a TimeGridDayColumn
+        int index = -1;
+        explicit operator bool() const { return element && index >= 0; }
     };
-    StopKey stopKey(const QWidget* widget) const;
+    GridSpot timeGridEntry() const;
     SidebarPane* sidebar() const { return sidebarPane_; }
     QvToolbar* toolbar() const { return toolbar_; }
     QvIconButton* sidebarButton() const { return sidebarButton_; }
@@ -236,6 +238,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool focusNextPrevChild(bool next) override;
@@ -246,6 +249,20 @@ private:
     bool filterSearchKey(QObject* watched, QEvent* event);
     void onFocusChanged(QWidget* now);
     void returnFocusIfLost();
+    // Tab order (window_tab_order.cpp).
+    struct FocusStop {
+        QWidget* widget = nullptr;
+        QWidget* group = nullptr; // a grid: every element inside it is this stop
+        int area = 0;
+    };
+    QList<FocusStop> focusStops() const;
+    int focusAreaOf(const QWidget* widget) const;
+    void enterStop(const FocusStop& stop, bool next);
+    void focusGridSpot(const GridSpot& spot);
+    // The arrows inside the time grid (between blocks, columns and the band) and Tab out of it.
+    bool filterGridKey(QObject* watched, QEvent* event);
+    // After a render: a grid that held the focus keeps it on an item it shows.
+    void keepGridFocus(bool hadFocus);
     void focusPanelFirstField(int triesLeft);
     bool returnFocusToOpener();
     void render();

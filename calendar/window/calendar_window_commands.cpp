@@ -21,8 +21,6 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QScrollArea>
-#include <array>
 #include <QTimer>
 
 namespace orvanta {
@@ -291,70 +289,6 @@ void CalendarWindow::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
-CalendarWindow::StopKey CalendarWindow::stopKey(const QWidget* w) const
-{
-    const std::array<const QWidget*, 4> parts{
-        toolbar_, layout_ ? layout_->findChild<QWidget*>(QStringLiteral("window-sidebar-slot")) : nullptr, calendarBody_,
-        layout_ ? layout_->findChild<QWidget*>(QStringLiteral("window-inspector-slot")) : nullptr};
-    StopKey key;
-    key.part = int(parts.size());
-    for (int i = 0; i < int(parts.size()); ++i)
-        if (parts[i] && (parts[i] == w || parts[i]->isAncestorOf(w))) {
-            key.part = i;
-            break;
-        }
-    const QPoint centre = w->mapTo(this, w->rect().center());
-    key.row = centre.y() / 16;
-    key.x = layoutDirection() == Qt::RightToLeft ? -centre.x() : centre.x();
-    return key;
-}
-
-QList<QWidget*> CalendarWindow::tabStops() const
-{
-    std::vector<std::pair<StopKey, QWidget*>> keyed;
-    const QWidget* menus = menuBar_ ? menuBar_->bar() : nullptr;
-    for (QWidget* w : findChildren<QWidget*>()) {
-        // A control's parts that hand the focus on are not stops of their own.
-        if ((w->focusPolicy() & Qt::TabFocus) != Qt::TabFocus || !w->isVisibleTo(this) || !w->isEnabled() ||
-            w->focusProxy() || qobject_cast<QScrollArea*>(w) || (menus && menus->isAncestorOf(w)))
-            continue;
-        keyed.emplace_back(stopKey(w), w);
-    }
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    QList<QWidget*> stops;
-    for (const auto& entry : keyed)
-        stops << entry.second;
-    return stops;
-}
-
-bool CalendarWindow::focusNextPrevChild(bool next)
-{
-    QWidget* current = QApplication::focusWidget();
-    if (current && current != this && !isAncestorOf(current))
-        return QWidget::focusNextPrevChild(next);
-    const QList<QWidget*> stops = tabStops();
-    if (stops.isEmpty())
-        return QWidget::focusNextPrevChild(next);
-    const qsizetype n = stops.size();
-    qsizetype at = stops.indexOf(current);
-    if (at < 0) {
-        // From a place that is no stop (the window itself, a scroll area): the first stop after
-        // it in reading order, or the last one before it going back.
-        at = next ? -1 : n;
-        if (current && current != this) {
-            const StopKey here = stopKey(current);
-            for (qsizetype i = 0; i < n; ++i)
-                if (stopKey(stops[i]) >= here) {
-                    at = next ? i - 1 : i;
-                    break;
-                }
-        }
-    }
-    QWidget* target = stops[((at + (next ? 1 : -1)) % n + n) % n];
-    target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-    return true;
-}
-
 void CalendarWindow::onFocusChanged(QWidget* now)
 {
     if (!*alive_)
@@ -366,7 +300,7 @@ void CalendarWindow::onFocusChanged(QWidget* now)
     }
     // Focus fell back to the window as a whole (a dialog or popover that held it closed):
     // the window takes it on the next turn, so its keys work again.
-    if (now && now != window())
+    if (now && now != window() && !now->isAncestorOf(this))
         return;
     const std::shared_ptr<bool> alive = alive_;
     auto retry = [this, alive] {
@@ -383,7 +317,9 @@ void CalendarWindow::returnFocusIfLost()
 {
     QWidget* top = window();
     QWidget* focus = QApplication::focusWidget();
-    if ((focus && focus != top) || !isVisible() || QApplication::activeWindow() != top ||
+    // Focus on a container around the calendar (as at start-up) counts as none: the first Tab
+    // then starts at the window's first stop.
+    if ((focus && focus != top && !focus->isAncestorOf(this)) || !isVisible() || QApplication::activeWindow() != top ||
         QvOverlayLayer::isBehindModal(this))
         return;
     setFocus(Qt::OtherFocusReason);

@@ -201,8 +201,9 @@ protected:
             }
             p.setOpacity(1);
         }
+        // On the selected day's dark box the ring gets an inner line in the number's colour.
         if (states.testFlag(QvInteractionState::focused))
-            paintFocusRing(p, boxRect, t, s.dayBoxRadius);
+            paintFocusRingOver(p, boxRect, t, s.dayBoxRadius, box.fill, number);
     }
 
     void keyPressEvent(QKeyEvent* event) override

@@ -52,6 +52,8 @@ QvSidebar::QvSidebar(QvWindowHandle* window, QList<QWidget*> sections, QWidget* 
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
+    // The sections' controls take the focus; the scroll area itself would be a stop that shows none.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_sectionsBox = new QWidget;
     m_sectionsBox->setAutoFillBackground(false);
     m_sections = new QVBoxLayout(m_sectionsBox);
