@@ -631,11 +631,21 @@ void EventPanel::render()
     m_dictate->setSelected(m_ai.dictating);
     const bool understood = s.aiStatus == PanelAiStatus::understood;
     const bool noDate = s.aiStatus == PanelAiStatus::noDate;
-    m_aiRow->setVisible(m_ai.interpret || understood || noDate);
+    const bool parsing = s.aiStatus == PanelAiStatus::parsing;
+    const bool resultShown = understood || noDate;
+    // Undo hides the row that held it: a focus on Undo goes back to where the user asked for the
+    // interpretation, Interpret with AI (the title field when that is not offered or has nothing
+    // to interpret), before the row hides and the focus would move on to the next control.
+    if (!resultShown && m_aiResult->isAncestorOf(QApplication::focusWidget())) {
+        const bool interpretStays = m_ai.interpret && !parsing && m_interpret->isVisibleTo(this) &&
+                                    !s.draft.title.trimmed().isEmpty();
+        QWidget* back = interpretStays ? static_cast<QWidget*>(m_interpret) : m_title->editor();
+        back->setFocus(Qt::OtherFocusReason);
+    }
+    m_aiRow->setVisible(m_ai.interpret || resultShown);
     // While it runs, the Interpret button gives way to the running text. A focus on the button
     // waits on that text and comes back to the button at the end, instead of moving on to the
     // next field when the button hides.
-    const bool parsing = s.aiStatus == PanelAiStatus::parsing;
     const bool focusOnButton = m_interpret->hasFocus();
     const bool focusWaiting = m_interpreting->hasFocus();
     m_interpret->setOnPressed(s.draft.title.trimmed().isEmpty() ? std::function<void()>()
@@ -651,7 +661,7 @@ void EventPanel::render()
             m_interpret->setFocus(Qt::OtherFocusReason);
         m_interpreting->setVisible(false);
     }
-    m_aiResult->setVisible(understood || noDate);
+    m_aiResult->setVisible(resultShown);
     m_understood->setVisible(understood);
     m_noDate->setVisible(noDate);
     if (understood) {

@@ -1,5 +1,6 @@
-// The AI assistance in the event panel: the interpret button follows the gate, and a typed title
-// goes through the panel's controller, the interpreter and a local provider into the panel's draft.
+// The AI assistance in the event panel: the interpret button follows the gate, a typed title goes
+// through the panel's controller, the interpreter and a local provider into the panel's draft, and
+// its undo leaves the keyboard focus where the user goes on.
 #include "ai/ai_client_factory.h"
 #include "ai/ai_feature_availability.h"
 #include "ai/ai_gate.h"
@@ -111,6 +112,96 @@ TEST_F(PanelAiTest, AProviderFailureReachesThePanel)
     EXPECT_EQ(panel->state().aiFailure, AiClientErrorKind::providerLimitReached);
     EXPECT_EQ(panel->state().draft.title, "dentist");
     panel->close();
+}
+
+// The panel over a controller that interprets through the local provider, driven from the keyboard.
+class PanelAiKeyboardTest : public PanelAiTest {
+protected:
+    void SetUp() override
+    {
+        PanelAiTest::SetUp();
+        addProvider("openai");
+        wallClock->current = at(2026, 3, 4, 9, 30);
+        auto factory = std::make_shared<AiClientFactory>(prefs.store, AiBaseUrlOverrides::honoured);
+        auto interpreter = std::make_shared<EventInterpreter>(
+            factory, std::make_shared<InterpretPromptSource>(prefs.store), prefs.store, wallClock);
+        EventPanelServices withAi = services();
+        withAi.interpreter = std::make_shared<AiInterpretEventTextUseCase>(interpreter);
+        // The fixture's view gives way to one over this controller, in the same window.
+        delete view;
+        controller = std::make_shared<EventPanelController>(std::move(withAi));
+        view = new EventPanel(controller, recordingActions(), environment(), window.get());
+        window->layout()->addWidget(view);
+        view->show();
+        EventPanelAiOffer offer;
+        offer.interpret = true;
+        view->setAiOffer(offer);
+        begin(PanelNewEventRequested{at(2026, 3, 4)});
+    }
+    void press(Qt::Key key)
+    {
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        QTest::keyClick(QApplication::focusWidget(), key);
+        QApplication::processEvents();
+    }
+};
+
+// Undo of an interpretation hides its own button: the focus goes back to Interpret with AI, where
+// the user asked for it, or to the title when interpretation is no longer offered; never on to
+// the next field of the form.
+TEST_F(PanelAiKeyboardTest, UndoGivesTheFocusBackToInterpretOrTheTitle)
+{
+    const struct {
+        const char* name;
+        bool stillOffered;
+    } cases[] = {{"offered", true}, {"no longer offered", false}};
+    auto* title = view->titleField();
+    auto* interpret = view->findChild<QvButton*>(QStringLiteral("event-panel-interpret"));
+    auto* undo = view->findChild<QvButton*>(QStringLiteral("event-panel-ai-undo"));
+    ASSERT_TRUE(title && interpret && undo);
+    int asked = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        view->setAiOffer([] {
+            EventPanelAiOffer offer;
+            offer.interpret = true;
+            return offer;
+        }());
+        server.enqueue(ScriptedReply::chat(R"({"title": "Dentist", "start": "2026-03-06T15:00", "end": "2026-03-06T15:45",)"
+                                           R"( "confidence": 0.8})"));
+        title->editor()->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(title->editor()->hasFocus());
+        if (title->text().isEmpty()) // the first round types it; undo puts it back for the next
+            QTest::keyClicks(title->editor(), QStringLiteral("dentist friday 3pm"));
+        ASSERT_TRUE(waitUntil([&] { return current().draft.title == QStringLiteral("dentist friday 3pm"); }));
+        QApplication::processEvents();
+        press(Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), interpret) << "Tab from the title reaches Interpret with AI";
+        press(Qt::Key_Space);
+        ASSERT_TRUE(waitUntil([&] { return current().aiStatus == PanelAiStatus::understood; }));
+        ++asked;
+        ASSERT_EQ(server.requests().size(), asked);
+        QApplication::processEvents();
+        EXPECT_EQ(title->text(), QStringLiteral("Dentist"));
+        if (!c.stillOffered) {
+            view->setAiOffer({});
+            QApplication::processEvents();
+            EXPECT_FALSE(interpret->isVisibleTo(view));
+        }
+        undo->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(undo->isVisibleTo(view) && undo->hasFocus());
+
+        press(Qt::Key_Space);
+        ASSERT_TRUE(waitUntil([&] { return current().aiStatus == PanelAiStatus::idle; }));
+        QApplication::processEvents();
+        EXPECT_EQ(current().draft.title, QStringLiteral("dentist friday 3pm")) << "undone";
+        EXPECT_EQ(title->text(), QStringLiteral("dentist friday 3pm"));
+        EXPECT_FALSE(undo->isVisibleTo(view));
+        QWidget* expected = c.stillOffered ? static_cast<QWidget*>(interpret) : title->editor();
+        EXPECT_EQ(QApplication::focusWidget(), expected)
+            << "the focus is on " << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                                                    : std::string("nothing"));
+    }
 }
 
 // The panel with the AI dialogs around it, interpretation offered, a new event being typed.
