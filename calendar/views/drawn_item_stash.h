@@ -2,10 +2,12 @@
 // Items of a painted grid that just left the screen, kept for a while with their drawn images: a
 // week or month shown again (stepping forth and back, an undo, a reload that hands the same
 // events) takes them back instead of drawing each block anew. The stash holds at most a budget of
-// image bytes and lets the items kept longest go first.
+// image bytes at scale 1 (so as many blocks at any scale: 4 times the bytes at scale 2) and lets
+// the items kept longest go first.
 #include "events/week_layout.h"
 
 #include <QPixmap>
+#include <algorithm>
 #include <list>
 #include <map>
 #include <optional>
@@ -17,7 +19,7 @@ namespace orvanta {
 template <typename Item>
 class DrawnItemStash {
 public:
-    static constexpr qint64 kDefaultBudget = 32ll << 20;
+    static constexpr qint64 kDefaultBudget = 16ll << 20;
     explicit DrawnItemStash(qint64 budgetBytes = kDefaultBudget) : m_budget(budgetBytes) {}
 
     // Keeps an item that was shown on `day`. Items never drawn are not worth keeping.
@@ -74,11 +76,12 @@ private:
     {
         return std::chrono::floor<std::chrono::days>(day.time_since_epoch()).count();
     }
-    // The image's pixels and a share for the item itself (its texts and occurrence).
+    // The image's bytes at scale 1 and a share for the item itself (its texts and occurrence).
     static qint64 costOf(const Item& item)
     {
         const QPixmap& pixmap = item.image.pixmap;
-        return qint64(pixmap.width()) * pixmap.height() * std::max(1, pixmap.depth() / 8) + 512;
+        const double scale = std::max(1.0, pixmap.devicePixelRatio());
+        return qint64(double(pixmap.width()) * pixmap.height() * std::max(1, pixmap.depth() / 8) / (scale * scale)) + 512;
     }
     void drop(typename Index::iterator at)
     {

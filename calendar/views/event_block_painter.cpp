@@ -270,7 +270,7 @@ void drawTextLine(QPainter& p, const QRectF& rect, const QString& text)
         shaped[Key{fontKeyOf(font), device->devicePixelRatioF(), device->logicalDpiY()}];
     std::shared_ptr<ShapedLine>& line = ofFont[text];
     if (!line) {
-        if (ofFont.size() > 4096) {
+        if (ofFont.size() > 1024) {
             ofFont.clear();
             return drawTextLine(p, rect, text);
         }
