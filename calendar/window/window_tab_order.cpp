@@ -317,11 +317,11 @@ bool CalendarWindow::filterGridKey(QObject* watched, QEvent* event)
             } else if (k == Qt::Key_Up) {
                 // Above the first block: the lowest bar of the band over this day.
                 AllDayBandArea* area = timeGrid_->band()->area();
-                const int x = area->mapFromGlobal(column->mapToGlobal(QPoint(column->width() / 2, 0))).x();
                 int best = -1;
                 for (int i = 0; i < int(area->bars().size()); ++i) {
-                    const QRect r = area->bars()[size_t(i)].rect;
-                    if (r.left() <= x && x <= r.right() && (best < 0 || r.bottom() > area->bars()[size_t(best)].rect.bottom()))
+                    const WeekBar& bar = area->bars()[size_t(i)].bar;
+                    if (bar.firstColumn <= index && index <= bar.lastColumn
+                        && (best < 0 || bar.lane > area->bars()[size_t(best)].bar.lane))
                         best = i;
                 }
                 focusGridSpot({area, best});
@@ -336,26 +336,44 @@ bool CalendarWindow::filterGridKey(QObject* watched, QEvent* event)
         focusGridSpot(nearestFrom(index + step, step, y));
         return true;
     }
-    // In the band: Left and Right walk its bars, Down goes to the hours under the focused bar.
+    // In the band: Left and Right go along the focused bar's lane, Up and Down to the nearest lane
+    // above or below with a bar over the same days, and Down from the lowest to the hours.
     const std::optional<int> at = band->focusedItem();
-    const int count = int(band->bars().size());
-    if (k == Qt::Key_Left || k == Qt::Key_Right) {
-        const int to = at ? *at + (k == Qt::Key_Right ? 1 : -1) : 0;
-        if (to >= 0 && to < count)
-            focusGridSpot({band, to});
+    const std::vector<BandBar>& bars = band->bars();
+    if (!at || size_t(*at) >= bars.size())
         return true;
+    const WeekBar here = bars[size_t(*at)].bar;
+    int best = -1;
+    const auto better = [&](int i, auto&& closer) { return best < 0 || closer(bars[size_t(i)].bar, bars[size_t(best)].bar); };
+    for (int i = 0; i < int(bars.size()); ++i) {
+        const WeekBar& bar = bars[size_t(i)].bar;
+        const bool overlaps = bar.firstColumn <= here.lastColumn && bar.lastColumn >= here.firstColumn;
+        const auto nearer = [&here](const WeekBar& a, const WeekBar& b) {
+            return std::abs(a.firstColumn - here.firstColumn) < std::abs(b.firstColumn - here.firstColumn);
+        };
+        if (k == Qt::Key_Left && bar.lane == here.lane && bar.lastColumn < here.firstColumn
+            && better(i, [](const WeekBar& a, const WeekBar& b) { return a.lastColumn > b.lastColumn; }))
+            best = i;
+        else if (k == Qt::Key_Right && bar.lane == here.lane && bar.firstColumn > here.lastColumn
+                 && better(i, [](const WeekBar& a, const WeekBar& b) { return a.firstColumn < b.firstColumn; }))
+            best = i;
+        else if (k == Qt::Key_Up && overlaps && bar.lane < here.lane
+                 && better(i, [&](const WeekBar& a, const WeekBar& b) {
+                        return a.lane > b.lane || (a.lane == b.lane && nearer(a, b));
+                    }))
+            best = i;
+        else if (k == Qt::Key_Down && overlaps && bar.lane > here.lane
+                 && better(i, [&](const WeekBar& a, const WeekBar& b) {
+                        return a.lane < b.lane || (a.lane == b.lane && nearer(a, b));
+                    }))
+            best = i;
     }
-    if (k == Qt::Key_Down && at && *at < count) {
-        const QPoint start = band->mapToGlobal(band->bars()[size_t(*at)].rect.topLeft() + QPoint(4, 0));
-        qsizetype under = 0;
-        for (qsizetype i = 0; i < columns.size(); ++i)
-            if (columns[i]->mapToGlobal(QPoint(0, 0)).x() <= start.x())
-                under = i;
-        // The first block in view, else the first of the day (or of a later day).
-        QScrollArea* scroll = timeGrid_->scrollArea();
-        const int top = scroll->viewport()->mapToGlobal(QPoint(0, 0)).y();
-        GridSpot spot = nearestFrom(under, 1, top);
-        focusGridSpot(spot);
+    if (best >= 0) {
+        focusGridSpot({band, best});
+    } else if (k == Qt::Key_Down) {
+        // The first block in view from the bar's first day on.
+        const int top = timeGrid_->scrollArea()->viewport()->mapToGlobal(QPoint(0, 0)).y();
+        focusGridSpot(nearestFrom(here.firstColumn, 1, top));
     }
     return true;
 }

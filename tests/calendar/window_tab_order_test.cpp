@@ -235,6 +235,56 @@ TEST_F(WindowTabOrder, ArrowsWalkTheTimeGridsItemsAndTabLeavesTheGridFromAnyOfTh
     EXPECT_EQ(focus(), card) << "the grid is one stop going back as well";
 }
 
+TEST_F(WindowTabOrder, InTheAllDayBandTheArrowsFollowTheLanesAndDownLeadsIntoTheHours)
+{
+    // Monday to Wednesday and Thursday to Friday share the top lane; Wednesday's holiday lies
+    // under the trip.
+    const OccurrenceKey trip{1, at(2026, 3, 9)};
+    const OccurrenceKey conference{2, at(2026, 3, 12)};
+    const OccurrenceKey holiday{3, at(2026, 3, 11)};
+    const OccurrenceKey nine{4, at(2026, 3, 11, 9)};
+    f.setEvents({*allDayEvent(1, QStringLiteral("Trip"), at(2026, 3, 9), at(2026, 3, 11)),
+                 *allDayEvent(2, QStringLiteral("Conference"), at(2026, 3, 12), at(2026, 3, 13)),
+                 *allDayEvent(3, QStringLiteral("Holiday"), at(2026, 3, 11), at(2026, 3, 11)),
+                 *timedEvent(4, QStringLiteral("Nine"), at(2026, 3, 11, 9), at(2026, 3, 11, 10))});
+    CalendarWindow& w = make();
+    AllDayBandArea* band = w.timeGrid()->band()->area();
+    ASSERT_EQ(band->bars().size(), 3u);
+    TimeGridDayColumn* wednesday = w.timeGrid()->columns().at(3);
+    const auto focusedKey = [&]() -> std::optional<OccurrenceKey> {
+        if (focus() == band && band->focusedItem())
+            return band->bars()[size_t(*band->focusedItem())].key;
+        if (focus() == wednesday && wednesday->focusedBlock())
+            return wednesday->blocks()[size_t(*wednesday->focusedBlock())].key;
+        return std::nullopt;
+    };
+    band->focusBar(band->indexOf(trip), Qt::TabFocusReason);
+    f.settle();
+    ASSERT_EQ(focusedKey(), trip);
+    const struct {
+        Qt::Key key;
+        OccurrenceKey item;
+        const char* why;
+    } moves[] = {
+        {Qt::Key_Right, conference, "along the lane"},
+        {Qt::Key_Right, conference, "nothing further along"},
+        {Qt::Key_Left, trip, "back along the lane"},
+        {Qt::Key_Up, trip, "no lane above"},
+        {Qt::Key_Down, holiday, "the lane below, on the trip's days"},
+        {Qt::Key_Left, holiday, "alone in its lane"},
+        {Qt::Key_Up, trip, "the lane above"},
+        {Qt::Key_Down, holiday, "down again"},
+        {Qt::Key_Down, nine, "below the lowest lane: the hours, from the bar's day"},
+        {Qt::Key_Up, holiday, "up from the first block: the lowest bar over the day"},
+    };
+    for (const auto& move : moves) {
+        key(move.key);
+        f.settle();
+        EXPECT_EQ(focusedKey(), move.item) << move.why;
+        EXPECT_EQ(state().selection, move.item) << move.why;
+    }
+}
+
 TEST_F(WindowTabOrder, AGridWithTheFocusKeepsItOnAnItemAfterAStepAndAChangeOfView)
 {
     const OccurrenceKey lunch{1, at(2026, 3, 11, 12)};
