@@ -11,6 +11,7 @@
 #include "calendar/window/event_menu.h"
 #include "calendar/views/month_grid_view.h"
 #include "calendar/state/search_controller.h"
+#include "calendar/window/search_results_canvas.h"
 #include "calendar/window/search_results_list.h"
 #include "calendar/state/sidebar_controller.h"
 #include "calendar/window/sidebar_pane.h"
@@ -366,6 +367,9 @@ CalendarWindow::CalendarWindow(CalendarWindowServices services, QWidget* parent)
 
     results_ = new SearchResultsList(body_);
     results_->hide();
+    // Up from the first result goes back to the query.
+    connect(results_->canvas(), &SearchResultsCanvas::leftAtTop, this,
+            [this] { searchField_->editor()->setFocus(Qt::OtherFocusReason); });
     emptyOverlay_ = new EmptyOverlay(body_);
     emptyView_ = new WindowEmptyState(emptyOverlay_);
     auto* emptyBox = new QVBoxLayout(emptyOverlay_);

@@ -245,7 +245,8 @@ protected:
 
 private:
     void setUpCommands();
-    // Escape in the search field ends the search and leaves the field in one press.
+    // Escape in the search field ends the search and leaves the field in one press; Down moves
+    // into the results.
     bool filterSearchKey(QObject* watched, QEvent* event);
     void onFocusChanged(QWidget* now);
     void returnFocusIfLost();

@@ -8,6 +8,8 @@
 #include "calendar/window/main_window_layout.h"
 #include "design/window/qv_toolbar.h"
 #include "calendar/window/main_menu.h"
+#include "calendar/window/search_results_canvas.h"
+#include "calendar/window/search_results_list.h"
 #include "design/interaction/qv_interaction.h"
 #include "design/overlays/qv_menu_bar.h"
 #include "design/overlays/qv_overlay_layer.h"
@@ -211,6 +213,15 @@ bool CalendarWindow::filterSearchKey(QObject* watched, QEvent* event)
     if (event->type() != QEvent::KeyPress || !*alive_ || !searchEditor_ || watched != searchEditor_)
         return false;
     auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Down && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        // Down goes on from the query to its first result.
+        SearchResultsCanvas* list = results_->canvas();
+        const int first = list->firstRow();
+        if (!results_->isVisible() || results_->shows() != SearchResultsList::Shows::results || first < 0)
+            return false;
+        list->focusEntry(first);
+        return true;
+    }
     if (key->key() != Qt::Key_Escape || key->modifiers() != Qt::NoModifier)
         return false;
     return handleKey(key);

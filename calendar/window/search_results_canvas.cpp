@@ -362,7 +362,14 @@ void SearchResultsCanvas::keyPressEvent(QKeyEvent* event)
     int to = -1;
     switch (event->key()) {
     case Qt::Key_Down: to = stepRow(from, 1); break;
-    case Qt::Key_Up: to = stepRow(from, -1); break;
+    case Qt::Key_Up:
+        to = stepRow(from, -1);
+        if (to < 0 && from >= 0 && hasFocus()) {
+            event->accept();
+            emit leftAtTop();
+            return;
+        }
+        break;
     case Qt::Key_PageDown: to = stepRow(from, page); if (to < 0) to = stepRow(int(m_entries.size()), -1); break;
     case Qt::Key_PageUp: to = stepRow(from, -page); if (to < 0) to = firstRow(); break;
     case Qt::Key_Home: to = firstRow(); break;

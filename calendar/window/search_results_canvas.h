@@ -2,7 +2,8 @@
 // The results of a search as one painted list: month headings and a row per event laid out once
 // per result set, only the rows in view painted (a row's second line is formatted when it first
 // shows). Rows are hit-tested, hovered and focused inside the widget; arrows, Home, End and the
-// page keys move the focus between rows, Enter or Space opens the focused one. Assistive
+// page keys move the focus between rows (Up on the first row hands it back to where the list is
+// entered from), Enter or Space opens the focused one. Assistive
 // technology sees each heading and row as a virtual child of the list.
 #include "calendar/views/event_block.h"
 #include "events/calendar_event.h"
@@ -65,6 +66,8 @@ public:
 signals:
     // The focused row moved (the owner scrolls it into view).
     void focusMoved(int entry);
+    // Up on the first row: the owner takes the focus back (the search field).
+    void leftAtTop();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,0 +1,128 @@
+// The search from the keyboard alone, through real key events on the real window: Down moves from
+// the query into its results and Up from the first result back.
+#include "calendar/window/search_results_canvas.h"
+#include "calendar/window/search_results_list.h"
+#include "design/fields/qv_search_field.h"
+#include "design/interaction/qv_interaction.h"
+#include "tests/calendar/window_fixture.h"
+
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+namespace orvanta::testing {
+namespace {
+
+// A key press and release to the focus (the active window when nothing holds it).
+void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+    ASSERT_NE(target, nullptr);
+    QKeyEvent down(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(target, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, modifiers);
+    QApplication::sendEvent(target, &up);
+}
+
+QString focusName()
+{
+    return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QStringLiteral("(nothing)");
+}
+
+class SearchKeys : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Three results in two months: March's heading, two rows, April's heading, one row.
+        results = {*timedEvent(1, QStringLiteral("Team sync"), at(2026, 3, 16, 9), at(2026, 3, 16, 10)),
+                   *timedEvent(2, QStringLiteral("Team lunch"), at(2026, 3, 20, 12), at(2026, 3, 20, 13)),
+                   *timedEvent(3, QStringLiteral("Team review"), at(2026, 4, 2, 15), at(2026, 4, 2, 16))};
+        f.searchSource->autoAnswer = results;
+    }
+    void TearDown() override { QvInputModality::instance()->setKeyboardNavigationActive(false); }
+
+    CalendarWindow& make()
+    {
+        CalendarWindow& w = f.make();
+        f.host->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(f.host.get()));
+        QvInputModality::instance()->setKeyboardNavigationActive(true);
+        f.settle();
+        return w;
+    }
+    // Types the query into the header's field (which keeps the focus) and lets the search answer.
+    void typeQuery(const QString& query)
+    {
+        search()->setFocus(Qt::ShortcutFocusReason);
+        QTest::keyClicks(search(), query);
+        f.settle();
+        ASSERT_TRUE(f.timers->fire(SearchController::kDebounce));
+        f.settle();
+        ASSERT_EQ(list()->shows(), SearchResultsList::Shows::results);
+        ASSERT_EQ(QApplication::focusWidget(), search());
+    }
+    QLineEdit* search() { return qobject_cast<QLineEdit*>(f.window->searchField()->editor()); }
+    SearchResultsList* list() { return f.window->searchResults(); }
+    SearchResultsCanvas* rows() { return list()->canvas(); }
+    // The key of the focused row, when the list holds the keyboard focus.
+    QString focusedRow()
+    {
+        if (QApplication::focusWidget() != rows() || !rows()->focusedEntry())
+            return {};
+        return rows()->entryKey(*rows()->focusedEntry());
+    }
+
+    QList<CalendarEvent> results;
+    WindowFixture f;
+};
+
+TEST_F(SearchKeys, DownFromTheQueryGoesToTheFirstResultAndUpFromThereComesBack)
+{
+    make();
+    typeQuery(QStringLiteral("team"));
+    press(Qt::Key_Down);
+    EXPECT_EQ(focusedRow(), QStringLiteral("search-row-1")) << "focus on " << focusName().toStdString();
+    // Down and Up walk the rows, over the month heading between them.
+    press(Qt::Key_Down);
+    press(Qt::Key_Down);
+    EXPECT_EQ(focusedRow(), QStringLiteral("search-row-3"));
+    press(Qt::Key_Up);
+    press(Qt::Key_Up);
+    EXPECT_EQ(focusedRow(), QStringLiteral("search-row-1"));
+    // Up on the first row hands the focus back to the query, which keeps its text.
+    press(Qt::Key_Up);
+    EXPECT_EQ(QApplication::focusWidget(), search());
+    EXPECT_EQ(search()->text(), QStringLiteral("team"));
+    // Down again starts at the first result, wherever the list's focus was left.
+    rows()->focusEntry(rows()->firstRow() + 1);
+    search()->setFocus(Qt::OtherFocusReason);
+    press(Qt::Key_Down);
+    EXPECT_EQ(focusedRow(), QStringLiteral("search-row-1"));
+    EXPECT_TRUE(f.panel->openedEvents.empty()) << "moving opens nothing";
+}
+
+TEST_F(SearchKeys, DownStaysInTheFieldWhileThereIsNoResultToGoTo)
+{
+    f.searchSource->autoAnswer = QList<CalendarEvent>{};
+    make();
+    search()->setFocus(Qt::ShortcutFocusReason);
+    QTest::keyClicks(search(), QStringLiteral("nothing"));
+    f.settle();
+    ASSERT_TRUE(f.timers->fire(SearchController::kDebounce));
+    f.settle();
+    ASSERT_EQ(list()->shows(), SearchResultsList::Shows::noResults);
+    press(Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), search());
+    // With the search still running (results of the previous text not shown), also nothing.
+    f.searchSource->autoAnswer = results;
+    QTest::keyClicks(search(), QStringLiteral("x"));
+    f.settle();
+    ASSERT_EQ(list()->shows(), SearchResultsList::Shows::nothing);
+    press(Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), search());
+}
+
+} // namespace
+} // namespace orvanta::testing
