@@ -4,6 +4,7 @@
 #include "design/theme/ov_haptics.h"
 #include "design/controls/ov_icon_button.h"
 #include "design/pickers/ov_month_calendar.h"
+#include "design/theme/ov_color_math.h"
 #include "design/theme/ov_scope.h"
 #include "design/interaction/qv_interactive.h"
 #include "l10n/localizations.h"
@@ -385,6 +386,35 @@ TEST_F(MonthCalendarTest, CellColoursForSelectionTodayAndOtherMonths)
             EXPECT_TRUE(sameColor(pixelAt(image, {left + 3, top + 18}), t.background.toQColor().rgb(), 30));
         }
     }
+}
+
+TEST_F(MonthCalendarTest, TheFocusedSelectedDayShowsItsFocusOnItsFilledBoxInEveryTheme)
+{
+    // The ring or, where the ring's colour is close to the selected day's fill, a line inside it
+    // in the number's colour: either stands out from the fill.
+    setKeyboardNavigation(true);
+    for (const KitTheme& theme : kitThemes()) {
+        auto themed = themedWindow(theme, {360, 420});
+        themed->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(themed.get()));
+        OvMonthCalendarData data = march2025();
+        data.selectedDate = local_days{2025y / March / 12};
+        auto* calendar = new OvMonthCalendar(data, themed.get());
+        calendar->setGeometry(0, 0, 350, calendar->sizeHint().height());
+        calendar->show();
+        QvInteractive* selected = cell(calendar, "2025-03-12");
+        selected->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(selected->interactionState().testFlag(QvInteractionState::focused)) << theme.name;
+        const QImage image = grabControl(selected);
+        const double left = (selected->width() - 36) / 2.0;
+        const double top = (selected->height() - 42) / 2.0;
+        const OvColor fill = OvColor::fromArgb32(pixelAt(image, {left + 8, top + 18}));
+        double strongest = 1;
+        for (const double x : {left + 1, left + 2, left + 3})
+            strongest = std::max(strongest, contrastRatio(OvColor::fromArgb32(pixelAt(image, {x, top + 18})), fill));
+        EXPECT_GE(strongest, 2.0) << theme.name;
+    }
+    setKeyboardNavigation(false);
 }
 
 TEST_F(MonthCalendarTest, KeyboardReachesTheSelectedDayAndArrowsMoveBetweenDays)
