@@ -326,21 +326,25 @@ TEST_F(SyncEnginePushTest, AfterAConflictTheCursorStaysForTheRestOfThePush)
 TEST_F(SyncEnginePushTest, ARefusalNamingAChangeDropsThatRowAndSendsTheRest)
 {
     Device& a = boundDevice();
-    for (int i = 0; i < 10; ++i)
-        a.createEvent(QStringLiteral("R%1").arg(i));
-    const QStringList order = outboxOrder(a);
-    server.addFault(CloudFault::apiError(QStringLiteral("POST"), kPushPath, 413, "too_large", "grande demais",
-                                         {{"index", 7}}));
-    a.sync();
-    const auto pushes = pushBodies(server);
-    ASSERT_EQ(pushes.size(), 2u);
-    QStringList expected = order;
-    expected.removeAt(7);
-    EXPECT_EQ(uidsOf(pushes[1]), expected);
-    EXPECT_NE(pushes[0]["batch_id"], pushes[1]["batch_id"]);
-    EXPECT_EQ(a.engine->status().state, SyncState::idle);
-    EXPECT_EQ(a.engine->status().error, SyncError::recordRejected(QStringLiteral("grande demais")));
-    EXPECT_EQ(a.outboxCount(), 0);
+    for (const int index : {7, 0}) {
+        SCOPED_TRACE(index);
+        server.clearRequests();
+        for (int i = 0; i < 10; ++i)
+            a.createEvent(QStringLiteral("R%1 %2").arg(index).arg(i));
+        const QStringList order = outboxOrder(a);
+        server.addFault(CloudFault::apiError(QStringLiteral("POST"), kPushPath, 413, "too_large", "grande demais",
+                                             {{"index", index}}));
+        a.sync();
+        const auto pushes = pushBodies(server);
+        ASSERT_EQ(pushes.size(), 2u);
+        QStringList expected = order;
+        expected.removeAt(index);
+        EXPECT_EQ(uidsOf(pushes[1]), expected);
+        EXPECT_NE(pushes[0]["batch_id"], pushes[1]["batch_id"]);
+        EXPECT_EQ(a.engine->status().state, SyncState::idle);
+        EXPECT_EQ(a.engine->status().error, SyncError::recordRejected(QStringLiteral("grande demais")));
+        EXPECT_EQ(a.outboxCount(), 0);
+    }
 
     // Without an index the run fails and is not retried.
     a.createEvent(QStringLiteral("Sem índice"));
@@ -386,7 +390,8 @@ TEST_F(SyncEnginePushTest, ClockValuesAheadOfTheServerAreRestampedTwiceAtMost)
     Device& a = boundDevice();
     const int id = a.createEvent(QStringLiteral("Futuro"));
     const QString before = waitForTask(a.dao.findById(id))->hlc;
-    const qint64 serverMs = 1773478800000;
+    // The server's time, an hour ahead of this device's.
+    const qint64 serverMs = 1773478800000 + 3600000;
     server.addFault(CloudFault::hlcInFuture(QStringLiteral("orvanta"), serverMs).withTimes(2));
     a.sync();
     auto pushes = pushBodies(server);
@@ -398,6 +403,10 @@ TEST_F(SyncEnginePushTest, ClockValuesAheadOfTheServerAreRestampedTwiceAtMost)
     const QString after = waitForTask(a.dao.findById(id))->hlc;
     EXPECT_NE(after, before);
     EXPECT_EQ(QString::fromStdString(pushes[2]["changes"][0]["hlc"].get<std::string>()), after);
+    // The clock took the time the server reported.
+    const qint64 stamped = after.section(QLatin1Char('-'), 0, 0).toLongLong();
+    EXPECT_GE(stamped, serverMs);
+    EXPECT_LT(stamped, serverMs + 60000);
     EXPECT_EQ(a.outboxCount(), 0) << "re-stamping records nothing new";
     EXPECT_EQ(a.engine->status().state, SyncState::idle);
 
