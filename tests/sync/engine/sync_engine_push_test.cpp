@@ -191,28 +191,41 @@ TEST_F(SyncEnginePushTest, TheCursorMovesOnlyWhenTheBatchContinuesIt)
     }
     for (int i = 0; i < 150; ++i)
         a.createEvent(QStringLiteral("D%1").arg(i));
+    // The pull after the push fails: the held cursor is neither moved nor stored.
+    server.addFault(CloudFault::apiError(QStringLiteral("GET"), QStringLiteral("/v1/sync/orvanta/pull"), 500, "failed",
+                                         "busy"));
     a.sync();
     pushes = pushBodies(server);
     ASSERT_EQ(pushes.size(), 2u);
     EXPECT_EQ(pushes[0]["cursor"], 150);
     EXPECT_EQ(pushes[1]["cursor"], 150) << "held";
+    EXPECT_EQ(a.engine->cursor(), 150);
+    EXPECT_EQ(a.meta(QStringLiteral("cursor")), QStringLiteral("150"));
+    a.sync();
     EXPECT_EQ(requestCount(server, "snapshot"), 0);
     EXPECT_EQ(a.engine->cursor(), 304) << "the pull fetched what lay between";
+    EXPECT_EQ(a.meta(QStringLiteral("cursor")), QStringLiteral("304"));
 }
 
 TEST_F(SyncEnginePushTest, AFirstSequenceNumberNotAboveTheCursorAsksForASnapshot)
 {
-    Device& a = *device;
-    // This device's cursor is ahead of the server's numbering.
-    a.setMeta(QStringLiteral("owner_user_id"), QStringLiteral("ana"));
-    a.setMeta(QStringLiteral("first_sync_done"), QStringLiteral("1"));
-    a.setMeta(QStringLiteral("cursor"), QStringLiteral("7"));
-    a.createEvent(QStringLiteral("Adiante"));
-    a.signIn(QStringLiteral("ana"));
-    a.start();
-    EXPECT_EQ(requestCount(server, "push"), 1);
-    EXPECT_EQ(requestCount(server, "snapshot"), 1);
-    EXPECT_EQ(a.engine->status().state, SyncState::idle);
+    // This device's cursor is ahead of the server's numbering, which starts at 1 for each account.
+    device.reset();
+    for (const QString& cursor : {QStringLiteral("7"), QStringLiteral("1")}) {
+        SCOPED_TRACE(cursor.toStdString());
+        const QString user = QStringLiteral("ana") + cursor;
+        Device a(server, user);
+        server.clearRequests();
+        a.setMeta(QStringLiteral("owner_user_id"), user);
+        a.setMeta(QStringLiteral("first_sync_done"), QStringLiteral("1"));
+        a.setMeta(QStringLiteral("cursor"), cursor);
+        a.createEvent(QStringLiteral("Adiante"));
+        a.signIn(user);
+        a.start();
+        EXPECT_EQ(requestCount(server, "push"), 1);
+        EXPECT_EQ(requestCount(server, "snapshot"), 1);
+        EXPECT_EQ(a.engine->status().state, SyncState::idle);
+    }
 }
 
 TEST_F(SyncEnginePushTest, ABatchCutOffByADroppedConnectionIsSentAgainUnderItsId)
@@ -368,11 +381,11 @@ TEST_F(SyncEnginePushTest, RejectedIndexesInTheAnswerDropOnlyRowsOfTheBatch)
     for (int i = 0; i < 10; ++i)
         a.createEvent(QStringLiteral("X%1").arg(i));
     const QStringList order = outboxOrder(a);
-    server.service().rejectInNextPush(QStringLiteral("ana"), {3});
+    server.service().rejectInNextPush(QStringLiteral("ana"), {0, 3});
     a.sync();
     EXPECT_EQ(a.engine->status().error, SyncError::recordRejected(QStringLiteral("rejected")));
     EXPECT_EQ(a.outboxCount(), 0);
-    EXPECT_EQ(server.service().changes(QStringLiteral("ana"), QStringLiteral("orvanta")).size(), 9u);
+    EXPECT_EQ(server.service().changes(QStringLiteral("ana"), QStringLiteral("orvanta")).size(), 8u);
 
     for (int i = 0; i < 10; ++i)
         a.createEvent(QStringLiteral("Y%1").arg(i));
