@@ -49,9 +49,11 @@ void RealtimeConnection::stop()
     enabled_ = false;
     ++generation_;
     reconnectTimer_.reset();
-    // An opening in flight fails at once; its attempt sees the new generation and keeps nothing.
+    // An opening in flight fails at once; its attempt sees the new generation and keeps nothing,
+    // so a start right after this one is free to open again.
     if (opening_)
         opening_->abort();
+    connecting_ = false;
     close();
 }
 
@@ -97,13 +99,14 @@ QCoro::Task<> RealtimeConnection::connect()
     }
     if (opening_ == abort)
         opening_.reset();
-    connecting_ = false;
     if (generation != generation_) {
-        // A stop came during the attempt: whatever it opened is closed, nothing is armed.
+        // A stop came during the attempt: whatever it opened is closed, nothing is armed, and an
+        // attempt begun since is left alone.
         if (socket)
             socket->close();
         co_return;
     }
+    connecting_ = false;
     if (failure == Failure::disable) {
         enabled_ = false;
         co_return;

@@ -44,8 +44,9 @@ protected:
     {
         return [this](std::shared_ptr<RealtimeOpenAbort> abort) {
             ++opens;
-            return openSyncSocket(*h.service, *h.cloud, QStringLiteral("orvanta"), SyncSocketOptions{15s, timers},
-                                  std::move(abort));
+            SyncSocketOptions options; // the app's connect limit
+            options.timers = timers;
+            return openSyncSocket(*h.service, *h.cloud, QStringLiteral("orvanta"), options, std::move(abort));
         };
     }
 
@@ -226,6 +227,13 @@ TEST_F(RealtimeConnectionTest, TheDelayStopsGrowingAtSixtySeconds)
     }
     EXPECT_EQ(delays, (std::vector<std::chrono::seconds>{2s, 4s, 8s, 16s, 32s, 60s, 60s}));
     EXPECT_TRUE(link->isEnabled());
+
+    // Stopped while an attempt is under way and started again at once (a sign-out, then a
+    // sign-in): a new attempt runs, and its wait starts over.
+    link->stop();
+    link->start();
+    ASSERT_TRUE(waitUntil([&] { return link->isReconnectArmed(); }, 10000));
+    EXPECT_EQ(link->backoff(), 2s);
 }
 
 TEST_F(RealtimeConnectionTest, StoppingWhileTheSocketOpensLeavesNoSocketAndNoTimer)
@@ -238,10 +246,11 @@ TEST_F(RealtimeConnectionTest, StoppingWhileTheSocketOpensLeavesNoSocketAndNoTim
     ASSERT_TRUE(waitUntil([&] { return upgrades() == 1; }));
     EXPECT_TRUE(link->isConnecting());
     link->stop();
-    ASSERT_TRUE(waitUntil([&] { return !link->isConnecting(); }));
+    EXPECT_FALSE(link->isConnecting());
+    // The abandoned attempt ends on its own: its connect limit goes and no reconnect is armed.
+    ASSERT_TRUE(waitUntil([&] { return timers->live().empty(); }));
     EXPECT_FALSE(link->hasSocket());
     EXPECT_FALSE(link->isEnabled());
-    EXPECT_TRUE(timers->live().empty()); // neither the connect limit nor a reconnect
     EXPECT_TRUE(waitUntil([&] { return h.server.openConnectionCount() == httpConnections; }));
     EXPECT_EQ(h.server.openSocketCount(), 0);
     EXPECT_TRUE(events.isEmpty());
@@ -287,7 +296,7 @@ TEST_F(RealtimeConnectionTest, ALostSocketReportsDownAndReconnectsAfterTheDelay)
 TEST_F(RealtimeConnectionTest, ReconnectNowWhileADelayWaitsConnectsAtOnceAndCancelsTheTimer)
 {
     signIn();
-    h.server.addFault(CloudFault::dropConnection(QString(), wsPath).withTimes(3));
+    h.server.addFault(CloudFault::dropConnection(QString(), wsPath).withTimes(4));
     auto link = makeConnection();
     link->start();
     for (int i = 0; i < 3; ++i) {
@@ -300,12 +309,16 @@ TEST_F(RealtimeConnectionTest, ReconnectNowWhileADelayWaitsConnectsAtOnceAndCanc
     link->reconnectNow();
     EXPECT_FALSE(link->isReconnectArmed());
     EXPECT_FALSE(hasLiveTimer(8s));
+    // That attempt fails as well: the wait starts over from the first delay.
+    ASSERT_TRUE(waitUntil([&] { return link->isReconnectArmed(); }, 10000));
+    EXPECT_EQ(link->backoff(), 2s);
+    ASSERT_TRUE(timers->fire(2s));
     ASSERT_TRUE(waitForEvent(QStringLiteral("up")));
-    EXPECT_EQ(upgrades(), 4);
+    EXPECT_EQ(upgrades(), 5);
     // Connected and not waiting: a second call does nothing.
     link->reconnectNow();
     EXPECT_FALSE(link->isConnecting());
-    EXPECT_EQ(upgrades(), 4);
+    EXPECT_EQ(upgrades(), 5);
 }
 
 TEST_F(RealtimeConnectionTest, AnExpiredTokenAtTheHandshakeIsRenewedOnceAndTheLinkOpens)
