@@ -93,6 +93,15 @@ TEST_F(InitialSyncGuardTest, AFirstSignInIsGuardedFromItsFirstSyncingStatusUntil
     feed->publish(SyncState::syncing);
     EXPECT_FALSE(guard().busy());
     EXPECT_EQ(guard().count(), 1);
+
+    // After a restart nobody is marked done: the cursor alone says the first sync is over.
+    feed->publish(SyncState::idle);
+    InitialSyncGuard restarted(feed, *h.service, longTasks);
+    restarted.start();
+    feed->publish(SyncState::syncing);
+    EXPECT_FALSE(restarted.busy());
+    EXPECT_EQ(restarted.count(), 0);
+    feed->publish(SyncState::idle);
 }
 
 TEST_F(InitialSyncGuardTest, AFirstSyncThatEndsOfflineIsGuardedAgainOnTheNextAttempt)

@@ -411,6 +411,28 @@ TEST_F(RealtimeConnectionTest, AnOpeningThatHangsGivesUpAfterFifteenSecondsAndRe
     ASSERT_TRUE(waitForEvent(QStringLiteral("up")));
 }
 
+TEST_F(RealtimeConnectionTest, AnOpeningCutOffByTheConnectLimitFailsAsATimeOut)
+{
+    signIn();
+    h.server.addFault(CloudFault::hangUp(QString(), wsPath));
+    std::optional<QString> reason;
+    auto open = [&]() -> QCoro::Task<> {
+        SyncSocketOptions options;
+        options.timers = timers;
+        try {
+            co_await openSyncSocket(*h.service, *h.cloud, QStringLiteral("orvanta"), options);
+            reason = QStringLiteral("opened");
+        } catch (const SyncNetworkException& error) {
+            reason = error.reason();
+        }
+    };
+    QCoro::Task<> opening = open();
+    ASSERT_TRUE(waitUntil([&] { return upgrades() == 1 && hasLiveTimer(15s); }));
+    ASSERT_TRUE(timers->fire(15s));
+    ASSERT_TRUE(waitUntil([&] { return reason.has_value(); }));
+    EXPECT_EQ(*reason, QStringLiteral("timeout"));
+}
+
 TEST_F(RealtimeConnectionTest, AnUnexpectedFailureWhileConnectingClearsTheMarkAndSchedulesAReconnect)
 {
     int calls = 0;
