@@ -115,6 +115,7 @@ TEST_F(AiClientsTest, StatusesMapToFailureKinds)
         {400, R"({"error":{"message":"Your CREDIT BALANCE is too low"}})", Kind::requestFailed, Kind::providerLimitReached},
         {404, "not here", Kind::requestFailed, Kind::requestFailed},
         {500, "{}", Kind::requestFailed, Kind::requestFailed},
+        {500, R"({"error":{"message":"credit balance"}})", Kind::requestFailed, Kind::requestFailed},
         {503, "{}", Kind::requestFailed, Kind::requestFailed},
         {201, R"({"choices":[]})", Kind::requestFailed, Kind::requestFailed},
     };
@@ -164,7 +165,7 @@ TEST_F(AiClientsTest, AnthropicAnswersAreReadStrictly)
         QByteArray body;
         std::optional<QString> text;
     } cases[] = {
-        {"text items joined", R"({"content":[{"type":"text","text":"a"},{"type":"tool_use","id":"x"},{"type":"text","text":"b"}]})",
+        {"text items joined", R"({"content":[{"type":"text","text":"a"},{"type":"tool_use","text":"x"},{"type":"text","text":"b"}]})",
          QString("ab")},
         {"an item without text adds nothing", R"({"content":[{"type":"text"},{"type":"text","text":"c"}]})", QString("c")},
         {"a refusal", R"({"content":[{"type":"text","text":"no"}],"stop_reason":"refusal"})", std::nullopt},
@@ -305,6 +306,11 @@ TEST_F(AiClientsTest, ConnectionFailuresGiveNoConnection)
                                    QString("w"), {});
     EXPECT_EQ(failureOf(refused.complete(token(), "s", "u")), Kind::noConnection);
     EXPECT_EQ(failureOf(refused.transcribe(recording(), token(), std::nullopt)), Kind::noConnection);
+
+    // A request the HTTP client cannot even make is a failed request, not a missing connection.
+    OpenAiCompatibleClient unknownScheme(aiHttpClient(AiClientForm::openAiCompatible), "gopher://127.0.0.1/v1",
+                                         QString("k"), "m", QString("w"), {});
+    EXPECT_EQ(failureOf(unknownScheme.complete(token(), "s", "u")), Kind::requestFailed);
 }
 
 TEST_F(AiClientsTest, AnUntrustedCertificateGivesNoConnection)

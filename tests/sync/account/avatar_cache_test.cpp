@@ -99,6 +99,9 @@ protected:
     std::unique_ptr<AvatarCache> cache;
 };
 
+// The largest picture taken.
+constexpr qint64 kFiveMebibytes = 5 * 1024 * 1024;
+
 TEST(AvatarCacheNames, FolderAndFileNamesFollowTheAddress)
 {
     EXPECT_EQ(accountPhotoDirectory(QStringLiteral("/data")), QStringLiteral("/data/veradyne_sync/account_photo"));
@@ -106,12 +109,13 @@ TEST(AvatarCacheNames, FolderAndFileNamesFollowTheAddress)
     EXPECT_EQ(sha256Hex(QStringLiteral("abc")),
               QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
     EXPECT_EQ(sha256Hex(QStringLiteral("é")).size(), 64);
+    EXPECT_EQ(AvatarCache::Options{}.timeout, std::chrono::seconds(20));
     EXPECT_NE(sha256Hex(QStringLiteral("é")), sha256Hex(QStringLiteral("e")));
 }
 
 TEST(AvatarCacheNames, TheAnswerCheckTakesTheFirstRuleThatApplies)
 {
-    const qint64 limit = AvatarCache::maxPictureBytes;
+    const qint64 limit = kFiveMebibytes;
     struct Case {
         ImageResponseHead head;
         std::optional<qint64> body;
@@ -173,6 +177,14 @@ TEST_F(AvatarCacheTest, TwoCallersAtOnceShareOneRequestAndTheFileServesLaterCall
     EXPECT_EQ(cache->peek(url("/photo.png")), std::nullopt);
     EXPECT_EQ(get(url("/photo.png")), *first);
     EXPECT_EQ(server.requestsTo("/photo.png").size(), 1);
+
+    // An empty file at the picture's name (a write cut short) is not served: it is fetched again.
+    cache = makeCache();
+    QFile::resize(**first, 0);
+    serve(QStringLiteral("/photo.png"), pngBytes());
+    EXPECT_EQ(get(url("/photo.png")), *first);
+    EXPECT_EQ(server.requestsTo("/photo.png").size(), 2);
+    EXPECT_EQ(QFileInfo(**first).size(), pngBytes().size());
 }
 
 TEST_F(AvatarCacheTest, OnlyHttpsAddressesWithAHostAreRequested)
@@ -226,18 +238,18 @@ TEST_F(AvatarCacheTest, AnImageTypeInCapitalsIsAccepted)
 
 TEST_F(AvatarCacheTest, ThePictureMayBeFiveMebibytesAndNotOneByteMore)
 {
-    const QByteArray exact(AvatarCache::maxPictureBytes, 'x');
+    const QByteArray exact(kFiveMebibytes, 'x');
     serve(QStringLiteral("/exact.png"), exact);
     const std::optional<QString> stored = get(url(QStringLiteral("/exact.png")));
     ASSERT_NE(stored, std::nullopt);
-    EXPECT_EQ(QFileInfo(*stored).size(), AvatarCache::maxPictureBytes);
+    EXPECT_EQ(QFileInfo(*stored).size(), kFiveMebibytes);
 
     // One byte more, announced and then sent all but its last byte: refused as too large from the
     // announced length, without waiting for the body (the time-out would be the reason then) and
     // with the connection closed.
     events.clear();
     cache = makeCache(std::chrono::milliseconds(15000));
-    CloudFault big = CloudFault::answer("GET", "/big.png", 200, QByteArray(AvatarCache::maxPictureBytes + 1, 'x'),
+    CloudFault big = CloudFault::answer("GET", "/big.png", 200, QByteArray(kFiveMebibytes + 1, 'x'),
                                         "image/png");
     big.stallBody = true;
     server.addFault(big);

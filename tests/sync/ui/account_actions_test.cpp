@@ -103,6 +103,18 @@ TEST_F(AccountActionsTest, SignOutWithUnsentChangesAsksUntilTheUserDecides)
     EXPECT_EQ(h.toastTexts(), QStringList{QStringLiteral("You signed out on this computer. Your events stay in your account.")});
 }
 
+TEST_F(AccountActionsTest, ASessionGoneMeanwhileEndsTheSignOutWithoutAQuestion)
+{
+    h.port->signOutAnswers = {{SignOutStatus::notSignedIn, 0, false, false}};
+    Outcome out;
+    out.run(h.actions->signOut(context()));
+    ASSERT_TRUE(h.answer(QStringLiteral("Sign out on this computer?"), QStringLiteral("Sign out")));
+    ASSERT_TRUE(out.wait());
+    EXPECT_EQ(out.value, true);
+    EXPECT_EQ(h.port->signOutDiscards, std::vector<bool>{false});
+    EXPECT_EQ(h.toastTexts(), QStringList{QStringLiteral("You signed out on this computer. Your events stay in your account.")});
+}
+
 TEST_F(AccountActionsTest, DismissingTheQuestionsKeepsTheAccount)
 {
     // "Stay" on the first question: the engine is never asked.
@@ -320,6 +332,18 @@ TEST_F(AccountActionsTest, APendingAccountSwitchIsDecidedByTheUser)
     ASSERT_TRUE(h.answer(QStringLiteral("Data from another account"), QStringLiteral("Continue and lose them")));
     ASSERT_TRUE(accepted.wait());
     EXPECT_EQ(accepted.value, true);
+    EXPECT_EQ(h.port->accepted, 1);
+
+    // An editor that keeps its changes ends the decision before the switch is accepted.
+    h.editGuard = std::make_shared<UnsavedEditGuard>();
+    h.editGuard->registerEditor(this, []() -> QCoro::Task<bool> { co_return false; }, []() -> QCoro::Task<> { co_return; });
+    h.makeActions();
+    h.port->pending = PendingAccountSwitch{1};
+    Outcome kept;
+    kept.run(h.actions->resolvePendingSwitch(context()));
+    ASSERT_TRUE(h.answer(QStringLiteral("Data from another account"), QStringLiteral("Continue and lose them")));
+    ASSERT_TRUE(kept.wait());
+    EXPECT_EQ(kept.value, false);
     EXPECT_EQ(h.port->accepted, 1);
 }
 

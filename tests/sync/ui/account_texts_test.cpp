@@ -100,6 +100,7 @@ TEST(AccountNames, LabelNameLineAndEmailLine)
         {user("u1234567890", QStringLiteral("   "), QStringLiteral("ana@example.org")), QStringLiteral("ana@example.org"),
          QStringLiteral("ana@example.org"), std::nullopt},
         {user("u1234567890", QStringLiteral("Ana"), std::nullopt), QStringLiteral("Ana"), QStringLiteral("Ana"), std::nullopt},
+        {user("u1234567890", QStringLiteral("Ana"), QStringLiteral("")), QStringLiteral(""), QStringLiteral("Ana"), std::nullopt},
         {user("u1234567890", std::nullopt, std::nullopt), QStringLiteral("u1234567"), QStringLiteral("u1234567"), std::nullopt},
         {user("u12", std::nullopt, std::nullopt), QStringLiteral("u12"), QStringLiteral("u12"), std::nullopt},
         {user("u1234567890", QStringLiteral("  "), std::nullopt), QStringLiteral("  "), QStringLiteral("  "), std::nullopt},
