@@ -355,6 +355,17 @@ TEST_F(AiClientsTest, TranscriptionIsAMultipartForm)
     EXPECT_EQ(waitForTask(openAi()->transcribe(recording(), token(), std::nullopt)), "");
     EXPECT_FALSE(last().part("language"));
     EXPECT_TRUE(last().part("model"));
+
+    // A quote in the recording's name cannot end the quoted file name.
+    const QString quoted = dir.filePath(QStringLiteral("take \"2\".m4a"));
+    QFile named(quoted);
+    ASSERT_TRUE(named.open(QIODevice::WriteOnly));
+    named.write("x");
+    named.close();
+    server.enqueue(ScriptedReply::transcription("ok"));
+    EXPECT_EQ(waitForTask(openAi()->transcribe(quoted, token(), std::nullopt)), "ok");
+    ASSERT_TRUE(last().part("file"));
+    EXPECT_EQ(last().part("file")->fileName, QByteArray("take %222%22.m4a"));
 }
 
 TEST_F(AiClientsTest, TranscriptionFailures)

@@ -256,6 +256,8 @@ TEST_F(SyncEngineAccountTest, AWipeThatFailsAtAnyStepEndsCleanAfterARestart)
         }
         EXPECT_EQ(d.engine->status().error, SyncError::clearFailed());
         EXPECT_EQ(d.engine->status().state, SyncState::error);
+        if (std::string_view(c.step) != "marker")
+            EXPECT_EQ(d.meta(QStringLiteral("clear_pending")), QStringLiteral("1")) << "the marker stays until the end";
 
         // The process ends here and starts again without the fault.
         d.makeEngine();
@@ -328,6 +330,17 @@ TEST_F(SyncEngineAccountTest, SigningOutWithNothingUnsentSendsNothing)
     EXPECT_EQ(requestCount(server, "push") + requestCount(server, "pull"), 0);
     EXPECT_EQ(server.requestsTo(QStringLiteral("/v1/auth/logout")).size(), 1);
     EXPECT_EQ(waitForTask(a.engine->signOut(false)), (SignOutResult{SignOutStatus::notSignedIn, 0, false, false}));
+}
+
+TEST_F(SyncEngineAccountTest, SigningOutWithOneChangeUnsentSendsItFirst)
+{
+    Device& a = anasDevice();
+    a.createEvent(QStringLiteral("Última"));
+    server.clearRequests();
+    const SignOutResult result = waitForTask(a.engine->signOut(false));
+    EXPECT_EQ(result, (SignOutResult{SignOutStatus::signedOut, 0, false, true}));
+    ASSERT_EQ(pushBodies(server).size(), 1u);
+    EXPECT_EQ(pushBodies(server)[0]["changes"][0]["payload"]["title"], "Última");
 }
 
 TEST_F(SyncEngineAccountTest, SigningOutWhileASwitchWaitsSignsTheNewAccountOutAndKeepsTheOldData)
