@@ -330,6 +330,11 @@ TEST_F(SyncEngineAccountTest, SigningOutWithNothingUnsentSendsNothing)
     EXPECT_EQ(requestCount(server, "push") + requestCount(server, "pull"), 0);
     EXPECT_EQ(server.requestsTo(QStringLiteral("/v1/auth/logout")).size(), 1);
     EXPECT_EQ(waitForTask(a.engine->signOut(false)), (SignOutResult{SignOutStatus::notSignedIn, 0, false, false}));
+
+    // Signed in again, the account syncs as before.
+    signInAndSettle(a, QStringLiteral("ana"));
+    EXPECT_EQ(a.engine->status().state, SyncState::idle);
+    EXPECT_GE(requestCount(server, "pull") + requestCount(server, "snapshot"), 1);
 }
 
 TEST_F(SyncEngineAccountTest, SigningOutWithOneChangeUnsentSendsItFirst)
@@ -382,9 +387,11 @@ TEST_F(SyncEngineAccountTest, DeletingTheAccountKeepsTheEventsAndTheClockButNotT
 TEST_F(SyncEngineAccountTest, AFailedDeletionKeepsTheAccountSyncing)
 {
     Device& a = anasDevice();
+    const int pulls = requestCount(server, "pull");
     EXPECT_ANY_THROW(waitForTask(a.engine->deleteAccount(QStringLiteral("wrong"))));
     EXPECT_TRUE(a.account->currentSession());
     a.settle();
+    EXPECT_EQ(requestCount(server, "pull"), pulls + 1) << "it syncs at once";
     EXPECT_EQ(a.engine->status().state, SyncState::idle);
     EXPECT_EQ(a.meta(QStringLiteral("owner_user_id")), QStringLiteral("ana"));
     a.createEvent(QStringLiteral("Continua"));
