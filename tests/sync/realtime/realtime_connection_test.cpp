@@ -260,6 +260,23 @@ TEST_F(RealtimeConnectionTest, StoppingWhileTheSocketOpensLeavesNoSocketAndNoTim
     EXPECT_EQ(upgrades(), 2);
 }
 
+TEST_F(RealtimeConnectionTest, AStartRightAfterAStopLeavesTheNewAttemptAlone)
+{
+    signIn();
+    h.server.addFault(CloudFault::hangUp(QString(), wsPath).withTimes(2));
+    auto link = makeConnection();
+    link->start();
+    ASSERT_TRUE(waitUntil([&] { return upgrades() == 1; }));
+    link->stop();
+    link->start();
+    // Once the stopped attempt has ended (its connect limit gone), the new one goes on alone.
+    ASSERT_TRUE(waitUntil([&] { return upgrades() == 2 && liveTimersOf(15s) == 1; }));
+    testing::waitPastTimers(std::chrono::milliseconds(20));
+    EXPECT_TRUE(link->isConnecting());
+    EXPECT_FALSE(link->isReconnectArmed());
+    EXPECT_EQ(timers->live().size(), 1u);
+}
+
 TEST_F(RealtimeConnectionTest, StoppingAnOpenLinkClosesItReportsDownAndArmsNothing)
 {
     signIn();
