@@ -39,19 +39,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(program->ready()) << program->output().constData();
-        // The grid settles (its first scroll comes after the first shown week) before a drag
-        // aims at it: the week is shown once bench.json is written, and the offset stays put.
-        ASSERT_TRUE(waitUntil([] { return QFile::exists(program->outPath(QStringLiteral("bench.json"))); }, 30000));
-        double previous = -1;
-        ASSERT_TRUE(waitUntil(
-            [&previous] {
-                const double offset =
-                    program->devctl({QStringLiteral("state")}).answer.value(QStringLiteral("gridOffset")).toDouble(-2);
-                const bool settled = offset == previous;
-                previous = offset;
-                return settled;
-            },
-            10000));
+        // The grid settles before a drag aims at it.
+        ASSERT_TRUE(program->waitForSettledGrid());
     }
 
     static QString at(const char* time) { return today.toString(Qt::ISODate) + QLatin1Char('T') + QLatin1String(time); }

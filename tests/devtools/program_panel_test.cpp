@@ -67,18 +67,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(program->ready()) << program->output().constData();
-        // The first week is shown once bench.json is written; the grid's first scroll comes after.
-        ASSERT_TRUE(waitUntil([] { return QFile::exists(program->outPath(QStringLiteral("bench.json"))); }, 30000));
-        double previous = -1;
-        ASSERT_TRUE(waitUntil(
-            [&previous] {
-                const double offset =
-                    program->devctl({QStringLiteral("state")}).answer.value(QStringLiteral("gridOffset")).toDouble(-2);
-                const bool settled = offset == previous;
-                previous = offset;
-                return settled;
-            },
-            10000));
+        ASSERT_TRUE(program->waitForSettledGrid());
     }
 
     static std::int64_t secondsOf(QDate date)

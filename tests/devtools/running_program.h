@@ -88,6 +88,24 @@ public:
         return outcome;
     }
 
+    // Waits until the first week is shown (bench.json is written) and the time grid has stopped
+    // scrolling (its first scroll comes after): what aims at the grid finds it where it stays.
+    bool waitForSettledGrid() const
+    {
+        if (!waitUntil([this] { return QFile::exists(outPath(QStringLiteral("bench.json"))); }, 30000))
+            return false;
+        double previous = -1;
+        return waitUntil(
+            [this, &previous] {
+                const double offset =
+                    devctl({QStringLiteral("state")}).answer.value(QStringLiteral("gridOffset")).toDouble(-2);
+                const bool settled = offset == previous;
+                previous = offset;
+                return settled;
+            },
+            10000);
+    }
+
     QStringList flushersLog() const
     {
         QFile file(outPath(QStringLiteral("flushers.log")));
