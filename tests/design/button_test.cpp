@@ -186,18 +186,9 @@ TEST_P(ButtonPixels, FocusShowsOnEveryKind)
         ASSERT_TRUE(b->hasFocus());
         const QImage focused = grabControl(b);
         ASSERT_EQ(plain.size(), focused.size());
-        // Pixels within 4 px of the edge (the label stays further in) that changed clearly.
-        int changed = 0;
-        for (int y = 0; y < plain.height(); ++y)
-            for (int x = 0; x < plain.width(); ++x) {
-                if (x >= 4 && y >= 4 && x < plain.width() - 4 && y < plain.height() - 4)
-                    continue;
-                const QColor a = plain.pixelColor(x, y);
-                const QColor c = focused.pixelColor(x, y);
-                if (qAbs(a.red() - c.red()) + qAbs(a.green() - c.green()) + qAbs(a.blue() - c.blue()) > 120)
-                    ++changed;
-            }
-        EXPECT_GT(changed, plain.width() + plain.height()) << "a ring of clearly other colour around the edge";
+        // Only the edge is looked at: the label stays further in.
+        EXPECT_GT(clearlyChangedEdgePixels(plain, focused), plain.width() + plain.height())
+            << "a ring of clearly other colour around the edge";
         delete b;
     }
 }

@@ -83,6 +83,23 @@ inline bool sameColor(QRgb a, QRgb b, int tolerance = 2)
         qAbs(qBlue(a) - qBlue(b)) <= tolerance;
 }
 
+// How many pixels within `band` px of the edge differ clearly (red, green and blue apart by more
+// than 120 together) between two grabs of one control: a focus ring shows as at least a ring of them.
+inline int clearlyChangedEdgePixels(const QImage& plain, const QImage& focused, int band = 4)
+{
+    int changed = 0;
+    for (int y = 0; y < plain.height(); ++y)
+        for (int x = 0; x < plain.width(); ++x) {
+            if (x >= band && y >= band && x < plain.width() - band && y < plain.height() - band)
+                continue;
+            const QColor a = plain.pixelColor(x, y);
+            const QColor c = focused.pixelColor(x, y);
+            if (qAbs(a.red() - c.red()) + qAbs(a.green() - c.green()) + qAbs(a.blue() - c.blue()) > 120)
+                ++changed;
+        }
+    return changed;
+}
+
 // Records what live regions announce while it lives.
 class LiveAnnouncementLog {
 public:
