@@ -199,6 +199,7 @@ TEST_F(AvatarCacheTest, OnlyHttpsAddressesWithAHostAreRequested)
     }
     EXPECT_TRUE(plain.requests().isEmpty());
     EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_EQ(events, QStringList(5, QStringLiteral("not_https"))) << "refused before any request";
     EXPECT_FALSE(QFileInfo::exists(folder));
 }
 
