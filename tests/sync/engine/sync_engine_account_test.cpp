@@ -294,6 +294,27 @@ TEST_F(SyncEngineAccountTest, ABindingThatFailsIsShownAndRunsStayRefused)
     EXPECT_EQ(a.realtime->starts, 0);
 }
 
+TEST_F(SyncEngineAccountTest, ASyncAskedForDuringADeletionDoesNotRedoAFailedWipe)
+{
+    Device& a = anasDevice();
+    loseSession(a);
+    a.backend->failingWrites.insert(kMinutes);
+    signInAndSettle(a, QStringLiteral("bea"));
+    ASSERT_EQ(a.engine->status().error, SyncError::clearFailed());
+    a.backend->failingWrites.clear();
+    const int starts = a.realtime->starts;
+
+    server.addFault(slowAnswer(QStringLiteral("DELETE"), QStringLiteral("/v1/me"), 300ms));
+    QCoro::Task<QString> deleting = a.engine->deleteAccount(QStringLiteral("bea@example.org"));
+    ASSERT_TRUE(waitUntil([&] { return !server.requestsTo(QStringLiteral("/v1/me")).isEmpty(); }));
+    a.engine->nudge();
+    waitForTask(std::move(deleting));
+    a.settle();
+    EXPECT_FALSE(a.account->currentSession());
+    EXPECT_EQ(a.realtime->starts, starts) << "no binding while the deletion ran";
+    EXPECT_EQ(a.meta(QStringLiteral("clear_pending")), QStringLiteral("1")) << "left for the next binding";
+}
+
 TEST_F(SyncEngineAccountTest, SigningOutWithUnsentChangesOfflineAsksFirstThenDiscards)
 {
     Device& a = anasDevice();
