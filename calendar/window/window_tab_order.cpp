@@ -276,7 +276,7 @@ bool CalendarWindow::filterGridKey(QObject* watched, QEvent* event)
         return false;
     auto* key = static_cast<QKeyEvent*>(event);
     const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
-    int k = key->key();
+    const int k = key->key();
     const bool tab = (k == Qt::Key_Tab && !(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
         || k == Qt::Key_Backtab;
     const bool arrow = mods == Qt::NoModifier
@@ -295,19 +295,18 @@ bool CalendarWindow::filterGridKey(QObject* watched, QEvent* event)
         focusNextPrevChild(k == Qt::Key_Tab && !(mods & Qt::ShiftModifier));
         return true;
     }
-    if (layoutDirection() == Qt::RightToLeft && (k == Qt::Key_Left || k == Qt::Key_Right))
-        k = k == Qt::Key_Left ? Qt::Key_Right : Qt::Key_Left;
     const QList<TimeGridDayColumn*>& columns = timeGrid_->columns();
-    // The nearest block to `y` (global) in the first column from `from` on (in steps of `step`)
+    // The nearest block to `y` (global) in the first of `list` from `from` on (in steps of `step`)
     // that shows one.
-    const auto nearestFrom = [&](qsizetype from, int step, int globalY) -> GridSpot {
-        for (qsizetype i = from; i >= 0 && i < columns.size(); i += step) {
-            const int y = columns[i]->mapFromGlobal(QPoint(0, globalY)).y();
-            if (const std::optional<int> block = nearestShownBlock(columns[i], y))
-                return {columns[i], *block};
+    const auto nearestIn = [](const QList<TimeGridDayColumn*>& list, qsizetype from, int step, int globalY) -> GridSpot {
+        for (qsizetype i = from; i >= 0 && i < list.size(); i += step) {
+            const int y = list[i]->mapFromGlobal(QPoint(0, globalY)).y();
+            if (const std::optional<int> block = nearestShownBlock(list[i], y))
+                return {list[i], *block};
         }
         return {};
     };
+    const auto nearestFrom = [&](qsizetype from, int step, int globalY) { return nearestIn(columns, from, step, globalY); };
     if (column) {
         const std::optional<int> at = column->focusedBlock();
         const qsizetype index = columns.indexOf(column);
@@ -332,8 +331,13 @@ bool CalendarWindow::filterGridKey(QObject* watched, QEvent* event)
         const int y = column->mapToGlobal(at && shownBlock(column, *at) ? column->blocks()[size_t(*at)].rect.center()
                                                                          : QPoint(0, column->visibleRegion().boundingRect().top()))
                           .y();
+        // The days as they are drawn, left to right, whichever way the grid is laid out.
+        QList<TimeGridDayColumn*> drawn = columns;
+        std::stable_sort(drawn.begin(), drawn.end(), [](const QWidget* a, const QWidget* b) {
+            return a->mapToGlobal(QPoint(0, 0)).x() < b->mapToGlobal(QPoint(0, 0)).x();
+        });
         const int step = k == Qt::Key_Right ? 1 : -1;
-        focusGridSpot(nearestFrom(index + step, step, y));
+        focusGridSpot(nearestIn(drawn, drawn.indexOf(column) + step, step, y));
         return true;
     }
     // In the band: Left and Right go along the focused bar's lane, Up and Down to the nearest lane
@@ -343,6 +347,7 @@ bool CalendarWindow::filterGridKey(QObject* watched, QEvent* event)
     if (!at || size_t(*at) >= bars.size())
         return true;
     const WeekBar here = bars[size_t(*at)].bar;
+    const QRect hereBox = bars[size_t(*at)].rect;
     int best = -1;
     const auto better = [&](int i, auto&& closer) { return best < 0 || closer(bars[size_t(i)].bar, bars[size_t(best)].bar); };
     for (int i = 0; i < int(bars.size()); ++i) {
@@ -351,11 +356,13 @@ bool CalendarWindow::filterGridKey(QObject* watched, QEvent* event)
         const auto nearer = [&here](const WeekBar& a, const WeekBar& b) {
             return std::abs(a.firstColumn - here.firstColumn) < std::abs(b.firstColumn - here.firstColumn);
         };
-        if (k == Qt::Key_Left && bar.lane == here.lane && bar.lastColumn < here.firstColumn
-            && better(i, [](const WeekBar& a, const WeekBar& b) { return a.lastColumn > b.lastColumn; }))
+        // Along the lane by where the bars are drawn.
+        const QRect box = bars[size_t(i)].rect;
+        if (k == Qt::Key_Left && bar.lane == here.lane && box.right() < hereBox.left()
+            && (best < 0 || box.right() > bars[size_t(best)].rect.right()))
             best = i;
-        else if (k == Qt::Key_Right && bar.lane == here.lane && bar.firstColumn > here.lastColumn
-                 && better(i, [](const WeekBar& a, const WeekBar& b) { return a.firstColumn < b.firstColumn; }))
+        else if (k == Qt::Key_Right && bar.lane == here.lane && box.left() > hereBox.right()
+                 && (best < 0 || box.left() < bars[size_t(best)].rect.left()))
             best = i;
         else if (k == Qt::Key_Up && overlaps && bar.lane < here.lane
                  && better(i, [&](const WeekBar& a, const WeekBar& b) {

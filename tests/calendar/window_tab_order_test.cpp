@@ -285,6 +285,29 @@ TEST_F(WindowTabOrder, InTheAllDayBandTheArrowsFollowTheLanesAndDownLeadsIntoThe
     }
 }
 
+TEST_F(WindowTabOrder, RightToLeftTheArrowsFollowTheDaysAsDrawn)
+{
+    f.setEvents({*timedEvent(1, QStringLiteral("Nine"), at(2026, 3, 11, 9), at(2026, 3, 11, 10)),
+                 *timedEvent(2, QStringLiteral("Ten"), at(2026, 3, 12, 10), at(2026, 3, 12, 11))});
+    CalendarWindow& w = make();
+    f.host->setLayoutDirection(Qt::RightToLeft);
+    f.settle();
+    TimeGridDayColumn* wednesday = w.timeGrid()->columns().at(3);
+    TimeGridDayColumn* thursday = w.timeGrid()->columns().at(4);
+    // Towards Thursday is the arrow pointing where Thursday is drawn.
+    const bool thursdayRight = thursday->mapTo(&w, QPoint(0, 0)).x() > wednesday->mapTo(&w, QPoint(0, 0)).x();
+    const Qt::Key towards = thursdayRight ? Qt::Key_Right : Qt::Key_Left;
+    const Qt::Key back = thursdayRight ? Qt::Key_Left : Qt::Key_Right;
+    wednesday->focusBlock(0, Qt::TabFocusReason);
+    key(back);
+    EXPECT_EQ(focus(), wednesday) << "no day with a block that way";
+    key(towards);
+    EXPECT_EQ(focus(), thursday);
+    EXPECT_EQ(thursday->focusedBlock(), 0);
+    key(back);
+    EXPECT_EQ(focus(), wednesday);
+}
+
 TEST_F(WindowTabOrder, AGridWithTheFocusKeepsItOnAnItemAfterAStepAndAChangeOfView)
 {
     const OccurrenceKey lunch{1, at(2026, 3, 11, 12)};
