@@ -420,6 +420,7 @@ QCoro::Task<void> SyncEngine::Impl::runGuarded()
     retryTimer.reset();
     runError.reset();
     updateStatus({.state = SyncState::syncing, .clearError = true});
+    const std::optional<QString> runFor = boundUserId;
     std::exception_ptr failure;
     try {
         co_await syncCycle();
@@ -429,11 +430,15 @@ QCoro::Task<void> SyncEngine::Impl::runGuarded()
         co_await setMetaValue(sync_meta::lastSyncAt, stamp);
         backoff = milliseconds(0);
         const int pending = co_await store.count();
-        SyncStatusChange change{.state = SyncState::idle, .lastSyncAt = instantToLocal(now), .pending = pending};
-        if (runError)
-            change.error = runError;
-        else
-            change.clearError = true;
+        SyncStatusChange change{.lastSyncAt = instantToLocal(now), .pending = pending};
+        // A binding made while the run was out (a sign-out, another account) has shown its own state.
+        if (boundUserId == runFor) {
+            change.state = SyncState::idle;
+            if (runError)
+                change.error = runError;
+            else
+                change.clearError = true;
+        }
         updateStatus(change);
     } catch (...) {
         failure = std::current_exception();

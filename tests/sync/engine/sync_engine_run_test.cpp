@@ -475,6 +475,20 @@ TEST_F(SyncEngineRunTest, ASessionThatEndsDuringARunLeavesItSignedOutWithTheLink
     EXPECT_EQ(a.engine->status().state, SyncState::signedOut);
     EXPECT_FALSE(a.engine->status().realtime);
     EXPECT_FALSE(a.engine->status().error);
+
+    // A run whose last answer comes after the sign-out ends without claiming the account is idle.
+    a.signIn(QStringLiteral("ana"));
+    ASSERT_TRUE(waitUntil([&] { return a.engine->status().state == SyncState::idle && !a.engine->runInFlight(); }));
+    a.settle();
+    server.clearRequests();
+    server.addFault(slowAnswer(QStringLiteral("GET"), kPullPath, 300ms));
+    ran = false;
+    track(a.engine->requestSync(), ran);
+    ASSERT_TRUE(waitUntil([&] { return requestCount(server, "pull") == 1; }));
+    waitForTask(a.account->signOutLocally());
+    ASSERT_TRUE(waitUntil([&] { return ran; }));
+    a.settle();
+    EXPECT_EQ(a.engine->status().state, SyncState::signedOut);
 }
 
 TEST_F(SyncEngineRunTest, QuiesceCancelsTheTimersAndWaitsForTheRun)
