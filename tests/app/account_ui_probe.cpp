@@ -9,12 +9,11 @@
 // {"op": "dialogs"}: the titles of the open dialogs.
 #include "design/interaction/qv_interactive.h"
 #include "design/overlays/qv_dialog.h"
+#include "tests/support/app_control/json_lines.h"
 
 #include <QApplication>
-#include <QLocalServer>
 #include <QLocalSocket>
 #include <QTest>
-#include <QTimer>
 #include <QVariant>
 #include <QWidget>
 #include <map>
@@ -125,38 +124,16 @@ Json handle(const Json& request)
     return Json{{"ok", false}, {"error", "unknown op"}};
 }
 
-void startProbe()
+void answer(QLocalSocket* socket, const QByteArray& line)
 {
-    const QString path = qEnvironmentVariable("ORVANTA_TEST_PROBE_SOCKET");
-    if (path.isEmpty())
-        return;
-    auto* server = new QLocalServer(QCoreApplication::instance());
-    QLocalServer::removeServer(path);
-    if (!server->listen(path)) {
-        qWarning("test probe: cannot listen on %s", qPrintable(path));
-        return;
-    }
-    QObject::connect(server, &QLocalServer::newConnection, server, [server] {
-        while (QLocalSocket* socket = server->nextPendingConnection()) {
-            QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket] {
-                while (socket->canReadLine()) {
-                    const Json request = Json::parse(socket->readLine().trimmed().toStdString(), nullptr, false);
-                    const Json reply = request.is_object() ? handle(request) : Json{{"ok", false}, {"error", "not JSON"}};
-                    socket->write(QByteArray::fromStdString(reply.dump()) + '\n');
-                    socket->flush();
-                }
-            });
-        }
-    });
+    const Json request = Json::parse(line.toStdString(), nullptr, false);
+    const Json reply = request.is_object() ? handle(request) : Json{{"ok", false}, {"error", "not JSON"}};
+    socket->write(QByteArray::fromStdString(reply.dump()) + '\n');
+    socket->flush();
 }
 
 // The library is loaded by the host once its application object exists.
-const bool started = [] {
-    if (QCoreApplication::instance())
-        QTimer::singleShot(0, QCoreApplication::instance(), startProbe);
-    return true;
-}();
+const bool started = testing::serveLinesWhenRunning("ORVANTA_TEST_PROBE_SOCKET", "test probe", answer);
 
 } // namespace
 } // namespace orvanta

@@ -4,13 +4,13 @@
 // sign-in dialog on its Google button, which signs in; the card shows the account, its menu opens
 // the settings' account section with the sync status and the devices, another device is signed
 // out and then this one. The focus is never lost on the way.
+#include "tests/support/app_control/json_lines.h"
 #include "tests/support/cloud_server/local_cloud_server.h"
 #include "tests/support/cloud_server/test_certificate.h"
 #include "tests/support/test_support.h"
 
 #include <QDir>
 #include <QFile>
-#include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <nlohmann/json.hpp>
@@ -100,18 +100,7 @@ public:
         waitUntil([] { return false; }, 60);
     }
 
-    Json probe(const Json& request)
-    {
-        QLocalSocket socket;
-        socket.connectToServer(dir_.path() + QStringLiteral("/run/probe"));
-        if (!waitUntil([&] { return socket.state() == QLocalSocket::ConnectedState; }, 5000))
-            return Json{{"ok", false}};
-        socket.write(QByteArray::fromStdString(request.dump()) + '\n');
-        socket.flush();
-        if (!waitUntil([&] { return socket.canReadLine(); }, 10000))
-            return Json{{"ok", false}};
-        return Json::parse(socket.readLine().toStdString(), nullptr, false);
-    }
+    Json probe(const Json& request) { return testing::askOverLine(dir_.path() + QStringLiteral("/run/probe"), request); }
     // Key and text of every shown widget whose key begins with `prefix`, in tree order.
     std::vector<std::pair<std::string, std::string>> texts(const std::string& prefix)
     {

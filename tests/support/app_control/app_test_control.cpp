@@ -14,13 +14,12 @@
 #include "events/usecases/event_use_cases.h"
 #include "settings/preferences_store.h"
 #include "sync/engine/sync_engine.h"
+#include "tests/support/app_control/json_lines.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
-#include <QTimer>
 #include <nlohmann/json.hpp>
 
 namespace orvanta {
@@ -148,34 +147,9 @@ QCoro::Task<> answer(QPointer<QLocalSocket> socket, QByteArray line)
     }
 }
 
-void startControl()
-{
-    const QString path = qEnvironmentVariable("ORVANTA_TEST_CONTROL_SOCKET");
-    if (path.isEmpty())
-        return;
-    auto* server = new QLocalServer(QCoreApplication::instance());
-    QLocalServer::removeServer(path);
-    if (!server->listen(path)) {
-        qWarning("test control: cannot listen on %s", qPrintable(path));
-        return;
-    }
-    QObject::connect(server, &QLocalServer::newConnection, server, [server] {
-        while (QLocalSocket* socket = server->nextPendingConnection()) {
-            QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket] {
-                while (socket->canReadLine())
-                    answer(socket, socket->readLine().trimmed());
-            });
-        }
-    });
-}
-
 // The library is loaded by the host once its application object exists.
-const bool started = [] {
-    if (QCoreApplication::instance())
-        QTimer::singleShot(0, QCoreApplication::instance(), startControl);
-    return true;
-}();
+const bool started = testing::serveLinesWhenRunning("ORVANTA_TEST_CONTROL_SOCKET", "test control",
+                                                    [](QLocalSocket* socket, const QByteArray& line) { answer(socket, line); });
 
 } // namespace
 } // namespace orvanta

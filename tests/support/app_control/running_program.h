@@ -4,40 +4,21 @@
 // to the local cloud server, driven over its control socket (app_test_control.cpp).
 #include "sync/account/account_session.h"
 #include "sync/account/file_session_store.h"
+#include "tests/support/app_control/json_lines.h"
 #include "tests/support/cloud_server/local_cloud_server.h"
 #include "tests/support/task_wait.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
-#include <functional>
 #include <map>
-#include <nlohmann/json.hpp>
 #include <string>
 
 namespace orvanta::testing {
 
 // What the program writes once its calendar window has painted (ORVANTA_TEST_REPORT_FIRST_FRAME).
 inline constexpr char kPaintedLine[] = "orvanta: calendar painted";
-
-// Runs the event loop until `done` or the time-out; answers `done()`.
-inline bool waitFor(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return done();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(1);
-    }
-    return true;
-}
 
 // One installed, running copy of the program with its own home.
 class RunningProgram {
@@ -120,18 +101,7 @@ public:
     }
 
     // One request over the program's control socket; {"ok": false, "error"} when it fails.
-    nlohmann::json call(const nlohmann::json& request)
-    {
-        QLocalSocket socket;
-        socket.connectToServer(controlPath());
-        if (!socket.waitForConnected(5000))
-            return nlohmann::json{{"ok", false}, {"error", "no control socket"}};
-        socket.write(QByteArray::fromStdString(request.dump()) + '\n');
-        socket.flush();
-        if (!waitFor([&] { return socket.canReadLine(); }, 10000))
-            return nlohmann::json{{"ok", false}, {"error", "no answer"}};
-        return nlohmann::json::parse(socket.readLine().toStdString(), nullptr, false);
-    }
+    nlohmann::json call(const nlohmann::json& request) { return askOverLine(controlPath(), request); }
 
     // Title by uid of the live events.
     std::map<std::string, std::string> events()
