@@ -7,11 +7,11 @@
 #include "tests/support/app_control/json_lines.h"
 #include "tests/support/cloud_server/local_cloud_server.h"
 #include "tests/support/cloud_server/test_certificate.h"
+#include "tests/support/harness_process.h"
 #include "tests/support/test_support.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <nlohmann/json.hpp>
 
@@ -32,65 +32,26 @@ class SignInProgram {
 public:
     SignInProgram(const LocalCloudServer& server, const QString& certificateFile)
     {
-        const QString root = dir_.path();
-        for (const char* sub : {"config", "data", "cache", "run", "out", "bin"})
-            QDir().mkpath(root + QLatin1Char('/') + QLatin1String(sub));
-        QFile::setPermissions(root + QStringLiteral("/run"),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        const QString root = process_.home();
         // The host loads the application library that lies beside it.
+        QDir().mkpath(root + QStringLiteral("/bin"));
         const QString program = root + QStringLiteral("/bin/orvanta");
         QFile::copy(QStringLiteral(ORVANTA_EXECUTABLE), program);
         QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QFile::link(QStringLiteral(ORVANTA_SIGN_IN_APP), root + QStringLiteral("/bin/libApp.so"));
-
-        environment_ = QProcessEnvironment::systemEnvironment();
-        const std::vector<std::pair<const char*, QString>> variables = {
-            {"QT_QPA_PLATFORM", QStringLiteral("offscreen")},
-            {"HOME", root},
-            {"XDG_CONFIG_HOME", root + QStringLiteral("/config")},
-            {"XDG_DATA_HOME", root + QStringLiteral("/data")},
-            {"XDG_CACHE_HOME", root + QStringLiteral("/cache")},
-            {"XDG_RUNTIME_DIR", root + QStringLiteral("/run")},
-            {"DBUS_SESSION_BUS_ADDRESS", QStringLiteral("unix:path=") + root + QStringLiteral("/run/no-bus")},
-            {"ORVANTA_DEV_OUTPUT_DIR", root + QStringLiteral("/out")},
-            {"ORVANTA_TEST_CLOUD_URL", server.baseUrl().toString()},
-            {"ORVANTA_TEST_SIGN_IN_URL", server.baseUrl().toString()},
-            {"ORVANTA_TEST_CA_FILE", certificateFile},
-            {"ORVANTA_TEST_PROBE_SOCKET", root + QStringLiteral("/run/probe")},
-        };
-        for (const auto& [name, value] : variables)
-            environment_.insert(QString::fromLatin1(name), value);
-        environment_.remove(QStringLiteral("ORVANTA_DEV_SOCKET"));
-        process_.setProcessEnvironment(environment_);
-        process_.start(program, {});
-        ready_ = waitUntil(
-                     [this] {
-                         output_ += process_.readAllStandardOutput();
-                         return output_.contains("orvanta: developer harness on") || process_.state() == QProcess::NotRunning;
-                     },
-                     60000)
-            && process_.state() == QProcess::Running;
+        process_.start(program, {QStringLiteral("ORVANTA_TEST_CLOUD_URL=") + server.baseUrl().toString(),
+                                 QStringLiteral("ORVANTA_TEST_SIGN_IN_URL=") + server.baseUrl().toString(),
+                                 QStringLiteral("ORVANTA_TEST_CA_FILE=") + certificateFile,
+                                 QStringLiteral("ORVANTA_TEST_PROBE_SOCKET=") + probePath()});
     }
 
-    ~SignInProgram()
-    {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.kill();
-            process_.waitForFinished(10000);
-        }
-    }
-
-    bool ready() const { return ready_; }
+    bool ready() const { return process_.ready(); }
     QString launcherLog() const
     {
-        QFile file(dir_.path() + QStringLiteral("/out/launcher.log"));
+        QFile file(process_.home() + QStringLiteral("/out/launcher.log"));
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
-    QString diagnostics()
-    {
-        output_ += process_.readAllStandardOutput();
-        return QString::fromUtf8(output_.right(3000) + process_.readAllStandardError().right(3000));
-    }
+    QString diagnostics() { return process_.diagnostics(); }
 
     // One key press and release at the focus, as a keyboard makes it.
     void key(const std::string& name, bool shift = false)
@@ -100,7 +61,7 @@ public:
         waitUntil([] { return false; }, 60);
     }
 
-    Json probe(const Json& request) { return testing::askOverLine(dir_.path() + QStringLiteral("/run/probe"), request); }
+    Json probe(const Json& request) { return testing::askOverLine(probePath(), request); }
     // Key and text of every shown widget whose key begins with `prefix`, in tree order.
     std::vector<std::pair<std::string, std::string>> texts(const std::string& prefix)
     {
@@ -140,11 +101,9 @@ public:
     }
 
 private:
-    QTemporaryDir dir_;
-    QProcessEnvironment environment_;
-    QProcess process_;
-    QByteArray output_;
-    bool ready_ = false;
+    QString probePath() const { return process_.home() + QStringLiteral("/run/probe"); }
+
+    testing::HarnessProcess process_;
 };
 
 class SignInEndToEnd : public ::testing::Test {

@@ -1,14 +1,10 @@
 #pragma once
 // The developer variant of the program running offscreen in a home of its own, and calls to it
 // through orvanta-devctl as a script makes them.
-#include "tests/support/test_support.h"
+#include "tests/support/harness_process.h"
 
-#include <QDir>
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <functional>
 
 namespace orvanta::testing {
@@ -25,55 +21,20 @@ public:
     explicit RunningProgram(const QStringList& extraEnvironment = {},
                             const std::function<void(const QString& home)>& prepare = {})
     {
-        const QString root = home_.path();
-        for (const char* sub : {"config", "data/orvanta", "cache", "run", "out"})
-            QDir().mkpath(root + QLatin1Char('/') + QLatin1String(sub));
-        QFile::setPermissions(root + QStringLiteral("/run"),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         if (prepare)
-            prepare(root);
-        environment_ = QProcessEnvironment::systemEnvironment();
-        environment_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment_.insert(QStringLiteral("HOME"), root);
-        environment_.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/config"));
-        environment_.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/data"));
-        environment_.insert(QStringLiteral("XDG_CACHE_HOME"), root + QStringLiteral("/cache"));
-        environment_.insert(QStringLiteral("XDG_RUNTIME_DIR"), root + QStringLiteral("/run"));
-        environment_.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
-                            QStringLiteral("unix:path=") + root + QStringLiteral("/run/no-bus"));
-        environment_.insert(QStringLiteral("ORVANTA_DEV_OUTPUT_DIR"), root + QStringLiteral("/out"));
-        environment_.remove(QStringLiteral("ORVANTA_DEV_SOCKET"));
-        for (const QString& entry : extraEnvironment)
-            environment_.insert(entry.section(QLatin1Char('='), 0, 0), entry.section(QLatin1Char('='), 1));
-        program_.setProcessEnvironment(environment_);
-        program_.start(QStringLiteral(ORVANTA_HARNESS_EXECUTABLE), {});
-        ready_ = waitUntil(
-                     [this] {
-                         output_ += program_.readAllStandardOutput();
-                         return output_.contains("orvanta: developer harness on")
-                             || program_.state() == QProcess::NotRunning;
-                     },
-                     60000)
-            && program_.state() == QProcess::Running;
+            prepare(program_.home());
+        program_.start(QStringLiteral(ORVANTA_HARNESS_EXECUTABLE), extraEnvironment);
     }
 
-    ~RunningProgram()
-    {
-        if (program_.state() != QProcess::NotRunning) {
-            program_.kill();
-            program_.waitForFinished(10000);
-        }
-    }
-
-    bool ready() const { return ready_; }
-    QByteArray output() const { return output_; }
-    QProcess& process() { return program_; }
-    QString outPath(const QString& name) const { return home_.path() + QStringLiteral("/out/") + name; }
+    bool ready() const { return program_.ready(); }
+    QByteArray output() const { return program_.output(); }
+    QProcess& process() { return program_.process(); }
+    QString outPath(const QString& name) const { return program_.home() + QStringLiteral("/out/") + name; }
 
     DevctlOutcome devctl(const QStringList& words) const
     {
         QProcess client;
-        client.setProcessEnvironment(environment_);
+        client.setProcessEnvironment(program_.environment());
         client.start(QStringLiteral(ORVANTA_DEVCTL), QStringList{QStringLiteral("call")} + words);
         DevctlOutcome outcome;
         // The event loop keeps running meanwhile.
@@ -118,11 +79,7 @@ public:
     }
 
 private:
-    QTemporaryDir home_;
-    QProcessEnvironment environment_;
-    QProcess program_;
-    QByteArray output_;
-    bool ready_ = false;
+    HarnessProcess program_;
 };
 
 } // namespace orvanta::testing
