@@ -3,6 +3,7 @@
 #include "events/text_fold.h"
 
 #include <algorithm>
+#include <limits>
 #include <unordered_map>
 
 namespace orvanta {
@@ -141,9 +142,18 @@ QList<DayItems> dayItemsAmong(const QList<FloatingDateTime>& days, const QList<E
 QList<DayItems> dayItemsAmong(const QList<FloatingDateTime>& days, const QList<EventOccurrence>& occurrences,
                               const DayOrder& dayOrder)
 {
+    return dayItemsAmong(days, occurrences, dayOrder, std::numeric_limits<qsizetype>::max(), nullptr);
+}
+
+QList<DayItems> dayItemsAmong(const QList<FloatingDateTime>& days, const QList<EventOccurrence>& occurrences,
+                              const DayOrder& dayOrder, qsizetype limit, QList<int>* counts)
+{
     QList<DayItems> result;
+    if (counts)
+        counts->clear();
     if (days.isEmpty())
         return result;
+    limit = std::max<qsizetype>(0, limit);
     // Hand every occurrence to the listed days it covers, instead of testing every
     // occurrence against every day.
     std::vector<long long> index(size_t(days.size()));
@@ -158,14 +168,18 @@ QList<DayItems> dayItemsAmong(const QList<FloatingDateTime>& days, const QList<E
         if (slot < 0)
             slot = int(i);
     }
-    // The day order (compareOccurrences) over small keys: sorting these and gathering the items
-    // after moves no shared event around.
+    // The day order (compareOccurrences) over small keys: sorting these and making the items of
+    // the ones kept after moves no shared event around.
     struct SortKey {
         bool timed;
         long long start;
-        int position;
+        const EventOccurrence* occurrence;
     };
-    std::vector<std::vector<DayItem>> items(size_t(days.size()));
+    const auto byStart = [](const SortKey& a, const SortKey& b) {
+        if (a.timed != b.timed)
+            return !a.timed;
+        return a.start < b.start;
+    };
     std::vector<std::vector<SortKey>> keys(size_t(days.size()));
     for (const EventOccurrence& o : occurrences) {
         // An occurrence can only meet the days from its start day to its last day.
@@ -176,62 +190,72 @@ QList<DayItems> dayItemsAmong(const QList<FloatingDateTime>& days, const QList<E
             if (slot < 0)
                 continue;
             const FloatingDateTime d0 = dateOnly(days[slot]);
-            if (occurrenceMeets(o, d0, addDays(d0, 1))) {
-                std::vector<DayItem>& list = items[size_t(slot)];
-                keys[size_t(slot)].push_back(
-                    {!o.event().allDay, o.start.time_since_epoch().count(), int(list.size())});
-                list.push_back(dayItemOf(o, d0));
-            }
+            if (occurrenceMeets(o, d0, addDays(d0, 1)))
+                keys[size_t(slot)].push_back({!o.event().allDay, o.start.time_since_epoch().count(), &o});
         }
     }
     result.reserve(days.size());
+    if (counts)
+        counts->reserve(days.size());
     for (qsizetype i = 0; i < days.size(); ++i) {
         const int slot = slotOfDay[size_t(index[size_t(i)] - first)];
-        if (slot == int(i)) {
-            std::vector<SortKey>& order = keys[size_t(slot)];
-            std::vector<DayItem>& unsorted = items[size_t(slot)];
-            // All-day first, then the start as numbers; only occurrences that start together are
-            // told apart by their titles (as texts in title order), then their ids.
-            std::sort(order.begin(), order.end(), [](const SortKey& a, const SortKey& b) {
-                if (a.timed != b.timed)
-                    return !a.timed;
-                return a.start < b.start;
-            });
-            for (auto run = order.begin(); run != order.end();) {
-                auto end = std::find_if(run, order.end(), [&](const SortKey& k) {
-                    return k.timed != run->timed || k.start != run->start;
-                });
-                if (end - run > 1) {
-                    struct Tied {
-                        const QString* title; // the event's title key, looked up once
-                        int id;
-                        SortKey key;
-                    };
-                    std::vector<Tied> tied;
-                    tied.reserve(size_t(end - run));
-                    for (auto it = run; it != end; ++it) {
-                        const CalendarEvent& event = unsorted[size_t(it->position)].occurrence.event();
-                        tied.push_back({&dayOrder.titleKeyOf(event), event.id, *it});
-                    }
-                    std::sort(tied.begin(), tied.end(), [](const Tied& a, const Tied& b) {
-                        if (a.title != b.title)
-                            if (const int c = QtPrivate::compareStrings(*a.title, *b.title, Qt::CaseSensitive))
-                                return c < 0;
-                        return a.id < b.id;
-                    });
-                    for (auto it = run; it != end; ++it)
-                        *it = tied[size_t(it - run)].key;
-                }
-                run = end;
-            }
-            QList<DayItem> list;
-            list.reserve(qsizetype(order.size()));
-            for (const SortKey& key : order)
-                list.append(std::move(unsorted[size_t(key.position)]));
-            result.append(DayItems(dateOnly(days[i]), std::move(list)));
-        } else {
+        if (counts)
+            counts->append(int(keys[size_t(slot)].size()));
+        if (slot != int(i)) {
             result.append(result[slot]); // the same day listed twice
+            continue;
         }
+        std::vector<SortKey>& order = keys[size_t(slot)];
+        auto sortedEnd = order.end();
+        if (limit < qsizetype(order.size())) {
+            // Only the first `limit` items are wanted: those start no later than the item that
+            // comes `limit`-th by start, so only the items up to that start (with every one that
+            // starts together with it, which its title may put first) are sorted.
+            if (limit == 0) {
+                sortedEnd = order.begin();
+            } else {
+                const auto nth = order.begin() + (limit - 1);
+                std::nth_element(order.begin(), nth, order.end(), byStart);
+                sortedEnd = std::partition(nth + 1, order.end(), [&](const SortKey& k) { return !byStart(*nth, k); });
+            }
+        }
+        // All-day first, then the start as numbers; only occurrences that start together are
+        // told apart by their titles (as texts in title order), then their ids.
+        std::sort(order.begin(), sortedEnd, byStart);
+        for (auto run = order.begin(); run != sortedEnd;) {
+            auto end = std::find_if(run, sortedEnd, [&](const SortKey& k) {
+                return k.timed != run->timed || k.start != run->start;
+            });
+            if (end - run > 1) {
+                struct Tied {
+                    const QString* title; // the event's title key, looked up once
+                    int id;
+                    SortKey key;
+                };
+                std::vector<Tied> tied;
+                tied.reserve(size_t(end - run));
+                for (auto it = run; it != end; ++it) {
+                    const CalendarEvent& event = it->occurrence->event();
+                    tied.push_back({&dayOrder.titleKeyOf(event), event.id, *it});
+                }
+                std::sort(tied.begin(), tied.end(), [](const Tied& a, const Tied& b) {
+                    if (a.title != b.title)
+                        if (const int c = QtPrivate::compareStrings(*a.title, *b.title, Qt::CaseSensitive))
+                            return c < 0;
+                    return a.id < b.id;
+                });
+                for (auto it = run; it != end; ++it)
+                    *it = tied[size_t(it - run)].key;
+            }
+            run = end;
+        }
+        const FloatingDateTime d0 = dateOnly(days[i]);
+        const qsizetype kept = std::min(limit, qsizetype(sortedEnd - order.begin()));
+        QList<DayItem> list;
+        list.reserve(kept);
+        for (qsizetype k = 0; k < kept; ++k)
+            list.append(dayItemOf(*order[size_t(k)].occurrence, d0));
+        result.append(DayItems(d0, std::move(list)));
     }
     return result;
 }
@@ -276,6 +300,33 @@ std::map<FloatingDateTime, DayItems> dayItemsByDay(const QList<FloatingDateTime>
     const QList<DayItems> perDay = detail::dayItemsAmong(days, detail::occurrencesOfAll(events, from, to));
     for (qsizetype i = 0; i < days.size(); ++i)
         result.insert_or_assign(days[i], perDay[i]);
+    return result;
+}
+
+std::map<FloatingDateTime, DayItemsHead> dayItemHeadsByDay(const QList<FloatingDateTime>& days,
+                                                           const std::vector<CalendarEventPtr>& events,
+                                                           qsizetype limit)
+{
+    std::map<FloatingDateTime, DayItemsHead> result;
+    if (days.isEmpty())
+        return result;
+    limit = std::max<qsizetype>(0, limit);
+    const auto [lowest, highest] = std::minmax_element(days.begin(), days.end());
+    const FloatingDateTime from = dateOnly(*lowest);
+    const FloatingDateTime to = addDays(*highest, 1);
+    if (daysBetween(from, to) > kMaxSharedSpanDays || !sharedWalkUncapped(events, daysBetween(from, to))) {
+        for (const FloatingDateTime& day : days) {
+            const DayItems all = dayItemsFor(day, events);
+            const qsizetype kept = std::min(limit, all.items().size());
+            result.insert_or_assign(day, DayItemsHead{DayItems(all.day(), all.items().first(kept)), int(all.items().size())});
+        }
+        return result;
+    }
+    QList<int> counts;
+    const QList<DayItems> perDay =
+        detail::dayItemsAmong(days, detail::occurrencesOfAll(events, from, to), detail::DayOrder(), limit, &counts);
+    for (qsizetype i = 0; i < days.size(); ++i)
+        result.insert_or_assign(days[i], DayItemsHead{perDay[i], counts[i]});
     return result;
 }
 

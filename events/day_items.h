@@ -49,6 +49,18 @@ std::map<FloatingDateTime, DayItems> dayItemsByDay(const QList<FloatingDateTime>
 std::map<FloatingDateTime, DayItems> dayItemsByDay(const QList<FloatingDateTime>& days,
                                                     const QList<CalendarEvent>& events);
 
+// The first items of a day in the day order and how many items the day has in all: what a view
+// that shows only the first few items of each day needs, without ordering the rest.
+struct DayItemsHead {
+    DayItems items; // at most the limit asked for
+    int count = 0;
+    bool operator==(const DayItemsHead&) const = default;
+};
+// The first `limit` items of each listed day (the same as the first of dayItemsByDay's lists).
+std::map<FloatingDateTime, DayItemsHead> dayItemHeadsByDay(const QList<FloatingDateTime>& days,
+                                                           const std::vector<CalendarEventPtr>& events,
+                                                           qsizetype limit);
+
 size_t qHash(const DayItem& item, size_t seed = 0);
 size_t qHash(const DayItems& items, size_t seed = 0);
 
@@ -74,6 +86,10 @@ private:
 QList<DayItems> dayItemsAmong(const QList<FloatingDateTime>& days, const QList<EventOccurrence>& occurrences);
 QList<DayItems> dayItemsAmong(const QList<FloatingDateTime>& days, const QList<EventOccurrence>& occurrences,
                               const DayOrder& order);
+// The same with only the first `limit` items of each day kept (and ordered); `counts`, when
+// given, receives how many items each listed day has in all.
+QList<DayItems> dayItemsAmong(const QList<FloatingDateTime>& days, const QList<EventOccurrence>& occurrences,
+                              const DayOrder& order, qsizetype limit, QList<int>* counts);
 // The occurrences of all events that meet [from, to).
 QList<EventOccurrence> occurrencesOfAll(const std::vector<CalendarEventPtr>& events, FloatingDateTime from,
                                         FloatingDateTime to);

@@ -95,7 +95,8 @@ MonthDayCell::~MonthDayCell()
 void MonthDayCell::setData(Data data)
 {
     // Another day is rebuilt anyway: its items are compared only when the day stays.
-    const bool itemsChanged = data.day != m_data.day || data.inMonth != m_data.inMonth || !(data.items == m_data.items);
+    const bool itemsChanged = data.day != m_data.day || data.inMonth != m_data.inMonth ||
+        data.itemCount != m_data.itemCount || !(data.items == m_data.items);
     const bool looks = data.isToday != m_data.isToday || data.focused != m_data.focused ||
         data.isAnchor != m_data.isAnchor || data.day != m_data.day || data.inMonth != m_data.inMonth;
     const bool selection = data.selection != m_data.selection;
@@ -149,7 +150,13 @@ void MonthDayCell::stashChips()
 void MonthDayCell::rebuild(FloatingDateTime previousDay)
 {
     const QList<DayItem>& items = m_data.items.items();
-    m_fit = monthCellFit(height(), int(items.size()));
+    const int itemCount = std::max(m_data.itemCount, int(items.size()));
+    m_fit = monthCellFit(height(), itemCount);
+    // The grid hands over at least as many items as fit; never more chips than it handed.
+    if (m_fit.shown > int(items.size())) {
+        m_fit.shown = int(items.size());
+        m_fit.hidden = itemCount - m_fit.shown;
+    }
     std::map<OccurrenceKey, MonthChip> previous;
     for (MonthChip& chip : m_chips)
         previous.emplace(chip.key, std::move(chip));
@@ -682,8 +689,11 @@ void MonthGridView::setData(MonthGridData data)
         clearChipFocus();
     const bool header = data.weekStart != m_data.weekStart || m_weekdays.isEmpty();
     m_data = std::move(data);
-    if (relayout)
-        m_items = dayItemsByDay(m_data.days, m_data.events);
+    if (relayout) {
+        // With room for a few more rows, a slightly taller grid needs no new ordering.
+        m_headLimit = cellCapacity() + 2;
+        m_items = dayItemHeadsByDay(m_data.days, m_data.events, m_headLimit);
+    }
     if (header && m_texts)
         m_weekdays = monthWeekdayNames(m_texts->formats.localeName, m_data.weekStart);
     while (m_cells.size() > m_data.days.size())
@@ -742,8 +752,12 @@ void MonthGridView::refreshCells()
         const FloatingDateTime day = dateOnly(m_data.days[i]);
         MonthDayCell::Data data;
         data.day = day;
-        const auto found = m_items.find(day);
-        data.items = found == m_items.end() ? DayItems(day, {}) : found->second;
+        if (const auto found = m_items.find(day); found != m_items.end()) {
+            data.items = found->second.items;
+            data.itemCount = found->second.count;
+        } else {
+            data.items = DayItems(day, {});
+        }
         data.inMonth = monthStart(day) == anchorMonth;
         data.isToday = day == dateOnly(m_data.today);
         data.isAnchor = day == dateOnly(m_data.anchor);
@@ -798,7 +812,9 @@ void MonthGridView::moreTapped(MonthDayCell* cell)
         return;
     const QRect row = cell->moreRect();
     const QRect inWindow(cell->mapTo(cell->window(), row.topLeft()), row.size());
-    m_callbacks.showMore(cell->data().day, cell->data().items, inWindow);
+    // The cells hold only the items they show: the day's whole list is made as it opens.
+    const DayItems all = dayItemsFor(cell->data().day, m_data.events);
+    m_callbacks.showMore(cell->data().day, all, inWindow);
 }
 
 void MonthGridView::focusChip(MonthDayCell* cell, int index)
@@ -859,6 +875,25 @@ bool MonthGridView::handleChipKey(QKeyEvent* key)
     return false;
 }
 
+int MonthGridView::cellCapacity() const
+{
+    const int rows = int(m_data.days.size()) / 7;
+    if (rows == 0)
+        return 0;
+    // Cells are the rows' share of the weeks area, rounded to whole pixels.
+    const double weeks = std::max(0, height() - int(gridmetrics::monthWeekdayHeight) - 1);
+    return monthCellFit(std::ceil(weeks / rows) + 1, 0).capacity;
+}
+
+void MonthGridView::ensureItemHeads()
+{
+    if (m_cells.isEmpty() || cellCapacity() <= m_headLimit)
+        return;
+    m_headLimit = cellCapacity() + 2;
+    m_items = dayItemHeadsByDay(m_data.days, m_data.events, m_headLimit);
+    refreshCells();
+}
+
 void MonthGridView::place()
 {
     const double header = gridmetrics::monthWeekdayHeight;
@@ -898,6 +933,7 @@ void MonthGridView::paintEvent(QPaintEvent*)
 void MonthGridView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    ensureItemHeads();
     place();
 }
 

@@ -56,7 +56,8 @@ class MonthDayCell : public QWidget, public PaintedItemHost {
 public:
     struct Data {
         FloatingDateTime day{};
-        DayItems items;
+        DayItems items; // the day's first items in day order: at least as many as the cell shows
+        int itemCount = 0; // all the day's items
         bool inMonth = true;
         bool isToday = false;
         bool focused = false;
@@ -212,6 +213,10 @@ protected:
 private:
     void place();
     void refreshCells();
+    // How many items of a day the tallest cell can show at the grid's height.
+    int cellCapacity() const;
+    // Orders the first items of each day again when the cells grew taller than they were ordered for.
+    void ensureItemHeads();
     void clearChipFocus();
     bool handleChipKey(QKeyEvent* key);
 
@@ -225,7 +230,10 @@ private:
     Callbacks m_callbacks;
     SteadyClock m_clock;
     MonthGridData m_data;
-    std::map<FloatingDateTime, DayItems> m_items;
+    // The first items of each day, as many as a cell can show (the whole list is made when a
+    // day's "+N" opens): a month of a crowded calendar holds tens of thousands of items.
+    std::map<FloatingDateTime, DayItemsHead> m_items;
+    int m_headLimit = 0;
     QStringList m_weekdays;
     QWidget* m_weeks;
     QList<MonthDayCell*> m_cells;

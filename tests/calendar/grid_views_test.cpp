@@ -390,6 +390,44 @@ TEST(MonthCells, CellShowsWhatFitsAndTheListShowsEverything)
     EXPECT_FALSE(list.chips()[4]->content().cursor.has_value()) << "rows of the list are never dragged";
 }
 
+// The cells get only the first items of each day; a grid that grows taller shows more of them,
+// in the day order, and the "+N" row still counts the rest and opens the whole day.
+TEST(MonthCells, ATallerGridShowsMoreOfTheDayInOrder)
+{
+    const auto texts = englishTexts();
+    std::vector<CalendarEventPtr> events;
+    // Started in reverse title order at the same hour: only the titles put them in order.
+    for (int i = 0; i < 40; ++i)
+        events.push_back(timedEvent(i + 1, QStringLiteral("Item %1").arg(39 - i, 2, 10, QLatin1Char('0')),
+                                    at(2026, 3, 11, 8 + i % 3), at(2026, 3, 11, 12)));
+    auto host = themedHost(OvBrightness::light, OvThemeTokens::defaultLight(), {980, 2400});
+    auto* grid = new MonthGridView(std::make_shared<GridHooks>(), texts, host.get());
+    grid->setGeometry(0, 0, 980, 500);
+    int moreCount = 0;
+    MonthGridView::Callbacks callbacks;
+    callbacks.showMore = [&](FloatingDateTime, const DayItems& items, QRect) { moreCount = int(items.items().size()); };
+    grid->setCallbacks(callbacks);
+    const VisibleRange range = visibleRangeFor(CalendarView::month, at(2026, 3, 11), OvWeekFirstDay::sunday);
+    grid->setData({range.days, at(2026, 3, 11), at(2026, 3, 11), OvWeekFirstDay::sunday, events, std::nullopt});
+    host->show();
+    MonthDayCell* cell = grid->cellFor(at(2026, 3, 11));
+    ASSERT_TRUE(cell);
+    const DayItems all = dayItemsFor(at(2026, 3, 11), events);
+    for (const int height : {500, 2400, 900}) {
+        grid->resize(980, height);
+        const MonthCellFit fit = monthCellFit(cell->height(), 40);
+        ASSERT_EQ(int(cell->chips().size()), fit.shown) << height;
+        EXPECT_GT(fit.shown, 0);
+        for (int i = 0; i < fit.shown; ++i)
+            EXPECT_EQ(cell->chips()[size_t(i)].item, all.items()[i]) << height << " chip " << i;
+        EXPECT_EQ(cell->moreText(), QStringLiteral("+%1").arg(40 - fit.shown));
+        moreCount = 0;
+        grid->moreTapped(cell);
+        EXPECT_EQ(moreCount, 40);
+    }
+    EXPECT_GT(monthCellFit(cell->height(), 40).shown, 0);
+}
+
 TEST(MonthCells, SecondClickWithin400msOpensTheDay)
 {
     auto host = themedHost(OvBrightness::light, OvThemeTokens::defaultLight(), {700, 500});

@@ -253,9 +253,9 @@ TEST(DayItemsTest, ByDayKeepsEveryOccurrenceOfYearsLongItems)
     }
 }
 
-TEST(DayItemsTest, EveryDayIsInTheDayOrderEvenWithManyTies)
+// Few titles, few start times, accents and cases mixed: most comparisons are ties.
+std::vector<CalendarEventPtr> crowdedWithTies()
 {
-    // Few titles, few start times, accents and cases mixed: most comparisons are ties.
     const QString titles[] = {QStringLiteral("Yoga"), QString::fromUtf8("Écrire"), QStringLiteral("ecrire"),
                               QStringLiteral("Ecrire"), QStringLiteral("yoga"), QString::fromUtf8("Reunião")};
     std::vector<CalendarEvent> made;
@@ -271,6 +271,12 @@ TEST(DayItemsTest, EveryDayIsInTheDayOrderEvenWithManyTies)
     std::vector<CalendarEventPtr> events;
     for (const CalendarEvent& e : made)
         events.push_back(std::make_shared<const CalendarEvent>(e));
+    return events;
+}
+
+TEST(DayItemsTest, EveryDayIsInTheDayOrderEvenWithManyTies)
+{
+    const std::vector<CalendarEventPtr> events = crowdedWithTies();
     QList<FloatingDateTime> days;
     for (int i = 0; i < 21; ++i)
         days << addDays(dt(2025, 5, 1), i);
@@ -283,6 +289,43 @@ TEST(DayItemsTest, EveryDayIsInTheDayOrderEvenWithManyTies)
         }
     }
     EXPECT_GT(checked, 300);
+}
+
+// The first items of each day are the first items of its whole list, whatever the limit falls on
+// (inside a run of items that start together, on an all-day item, past the end), and the count
+// is the whole list's.
+TEST(DayItemsTest, HeadsAreTheFirstItemsOfTheWholeLists)
+{
+    const std::vector<CalendarEventPtr> events = crowdedWithTies();
+    QList<FloatingDateTime> days;
+    for (int i = 0; i < 21; ++i)
+        days << addDays(dt(2025, 5, 1), i);
+    days << dt(2025, 5, 4); // a day listed twice
+    const std::map<FloatingDateTime, DayItems> whole = dayItemsByDay(days, events);
+    int cut = 0;
+    for (const qsizetype limit : {0, 1, 2, 3, 4, 5, 7, 10, 1000}) {
+        const std::map<FloatingDateTime, DayItemsHead> heads = dayItemHeadsByDay(days, events, limit);
+        ASSERT_EQ(heads.size(), whole.size());
+        for (const auto& [day, items] : whole) {
+            const DayItemsHead& head = heads.at(day);
+            const QList<DayItem>& all = items.items();
+            EXPECT_EQ(head.count, all.size()) << floatingIsoText(day).toStdString();
+            EXPECT_EQ(head.items.day(), items.day());
+            EXPECT_EQ(head.items.items(), all.first(std::min(limit, all.size())))
+                << floatingIsoText(day).toStdString() << " limit " << limit;
+            cut += all.size() > limit ? 1 : 0;
+        }
+    }
+    EXPECT_GT(cut, 40);
+
+    // Items so long that a shared walk would lose occurrences take the day-by-day path.
+    const auto years = share({allDayEvent(1, dt(2016, 1, 1), dt(2025, 12, 31), DailyRepeat{})});
+    const QList<FloatingDateTime> far{dt(2026, 1, 1), dt(2027, 1, 25)};
+    const std::map<FloatingDateTime, DayItemsHead> heads = dayItemHeadsByDay(far, years, 2);
+    for (const FloatingDateTime& day : far) {
+        EXPECT_EQ(heads.at(day).count, 3653);
+        EXPECT_EQ(heads.at(day).items.items(), dayItemsFor(day, years).items().first(2));
+    }
 }
 
 } // namespace
