@@ -2,6 +2,7 @@
 // The developer variant of the program running offscreen in a home of its own, and calls to it
 // through orvanta-devctl as a script makes them.
 #include "tests/support/harness_process.h"
+#include "tests/support/test_support.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,9 +1,9 @@
 #pragma once
 // A build of the program with the developer harness, running offscreen in a temporary home of its
-// own: HOME and the XDG folders point into it (config, data, cache, run with mode 0700, and out,
-// where the harness writes), the session bus is one that does not exist, and a harness socket
+// own: HOME and the XDG folders point into it (config, data, cache, state, run with mode 0700, and
+// out, where the harness writes), the session bus is one that does not exist, and a harness socket
 // named by the caller's environment is not inherited. It is ready once it says its harness is on.
-#include "tests/support/test_support.h"
+#include "tests/support/program_home.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,22 +37,14 @@ public:
     bool start(const QString& executable, const QStringList& extraEnvironment = {})
     {
         const QString root = home();
-        environment_ = QProcessEnvironment::systemEnvironment();
-        environment_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment_.insert(QStringLiteral("HOME"), root);
-        environment_.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/config"));
-        environment_.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/data"));
-        environment_.insert(QStringLiteral("XDG_CACHE_HOME"), root + QStringLiteral("/cache"));
-        environment_.insert(QStringLiteral("XDG_RUNTIME_DIR"), root + QStringLiteral("/run"));
-        environment_.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
-                            QStringLiteral("unix:path=") + root + QStringLiteral("/run/no-bus"));
+        environment_ = privateHomeEnvironment(root, root + QStringLiteral("/run"));
         environment_.insert(QStringLiteral("ORVANTA_DEV_OUTPUT_DIR"), root + QStringLiteral("/out"));
         environment_.remove(QStringLiteral("ORVANTA_DEV_SOCKET"));
         for (const QString& entry : extraEnvironment)
             environment_.insert(entry.section(QLatin1Char('='), 0, 0), entry.section(QLatin1Char('='), 1));
         process_.setProcessEnvironment(environment_);
         process_.start(executable, {});
-        ready_ = waitUntil(
+        ready_ = waitFor(
                      [this] {
                          output_ += process_.readAllStandardOutput();
                          return output_.contains("orvanta: developer harness on")

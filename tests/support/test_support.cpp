@@ -1,9 +1,8 @@
 #include "tests/support/test_support.h"
+#include "tests/support/program_home.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <cstdio>
@@ -22,15 +21,7 @@ QStringList& missingFacilities()
 
 bool waitUntil(const std::function<bool()>& done, int timeoutMs)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return done();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(1);
-    }
-    return true;
+    return waitFor(done, timeoutMs);
 }
 
 void waitPastTimers(std::chrono::milliseconds interval)

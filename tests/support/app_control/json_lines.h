@@ -2,30 +2,16 @@
 // One JSON object per line each way over a local socket: how a test talks to the program it
 // started. The program's side (a test build of the application library) listens with
 // serveLinesWhenRunning; the test asks with askOverLine.
+#include "tests/support/program_home.h"
+
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QThread>
 #include <QTimer>
 #include <functional>
 #include <nlohmann/json.hpp>
 
 namespace orvanta::testing {
-
-// Runs the event loop until `done` or the time-out; answers `done()`.
-inline bool waitFor(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return done();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(1);
-    }
-    return true;
-}
 
 // One request and its answer; {"ok": false, "error"} when nobody listens or no answer comes in
 // time. The event loop runs meanwhile (the program may be calling a server this process runs).

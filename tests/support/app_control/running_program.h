@@ -74,15 +74,7 @@ public:
     // Starts the program and waits for its first painted calendar.
     bool start()
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("HOME"), home_);
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home_ + QStringLiteral("/config"));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home_ + QStringLiteral("/data"));
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), home_ + QStringLiteral("/cache"));
-        env.insert(QStringLiteral("XDG_STATE_HOME"), home_ + QStringLiteral("/state"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_);
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + runtime_ + QStringLiteral("/no-bus"));
+        QProcessEnvironment env = privateHomeEnvironment(home_, runtime_);
         env.insert(QStringLiteral("ORVANTA_TEST_REPORT_FIRST_FRAME"), QStringLiteral("1"));
         env.insert(QStringLiteral("ORVANTA_TEST_CLOUD_URL"), server_.baseUrl().toString());
         env.insert(QStringLiteral("ORVANTA_TEST_CONTROL_SOCKET"), controlPath());
