@@ -82,6 +82,15 @@ protected:
                                                               QStringLiteral("Notes on iPad"), QStringLiteral("1.0"), 0,
                                                               nowMs + 7200000});
     }
+    // Signed in, the section open and its three rows listed: this one, the phone and the old Mac.
+    void openWithDevices()
+    {
+        addDevices();
+        h.signIn();
+        open();
+        ASSERT_TRUE(devicesShown());
+        ASSERT_EQ(section->deviceRows().size(), 3u);
+    }
     bool devicesShown() const
     {
         return waitUntil([this] { return section->state().devices().has_value() || section->state().devicesFailed(); });
@@ -129,12 +138,7 @@ TEST_F(AccountSectionTest, SignedOutItOffersTheSignInAndSwitchesFaceWhenSomeoneS
 
 TEST_F(AccountSectionTest, DevicesOfThisAppCurrentFirstWithBadgeAndSignOutButtons)
 {
-    addDevices();
-    h.signIn();
-    open();
-    ASSERT_TRUE(devicesShown());
-    const QString current = h.account->currentSession() ? QString() : QString();
-    ASSERT_EQ(section->deviceRows().size(), 3u);
+    ASSERT_NO_FATAL_FAILURE(openWithDevices());
     // Current first though the phone was seen later; then latest seen; the other app's left out.
     EXPECT_EQ(rowKeys().mid(1), (QStringList{QStringLiteral("settings-account-device-") + phoneId,
                                              QStringLiteral("settings-account-device-") + oldId}));
@@ -168,12 +172,8 @@ TEST_F(AccountSectionTest, DevicesOfThisAppCurrentFirstWithBadgeAndSignOutButton
 
 TEST_F(AccountSectionTest, TheKeyboardFocusStaysInTheDeviceListWhileItReloads)
 {
-    addDevices();
-    h.signIn();
-    open();
-    ASSERT_TRUE(devicesShown());
+    ASSERT_NO_FATAL_FAILURE(openWithDevices());
     QApplication::setActiveWindow(h.window.get());
-    ASSERT_EQ(section->deviceRows().size(), 3u);
     QvButton* oldRevoke = section->deviceRows()[2]->revokeButton();
 
     // The phone signed out from its focused button: the next device's button takes the focus.
@@ -211,12 +211,8 @@ TEST_F(AccountSectionTest, TheKeyboardFocusStaysInTheDeviceListWhileItReloads)
 
 TEST_F(AccountSectionTest, TabGoesThroughTheFaceInReadingOrderDevicesIncluded)
 {
-    addDevices();
-    h.signIn();
-    open();
-    ASSERT_TRUE(devicesShown());
+    ASSERT_NO_FATAL_FAILURE(openWithDevices());
     QApplication::setActiveWindow(h.window.get());
-    ASSERT_EQ(section->deviceRows().size(), 3u);
     const std::vector<QWidget*> expected = {section->avatarButton(), section->syncNowButton(),
                                             section->deviceRows()[1]->revokeButton(),
                                             section->deviceRows()[2]->revokeButton(), section->signOutButton(),
