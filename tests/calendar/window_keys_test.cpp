@@ -389,11 +389,28 @@ TEST_F(WindowKeys, F10AndAltWithAnAccessKeyOpenTheMenus)
     EXPECT_TRUE(menuFocused());
     press(Qt::Key_Escape);
     f.settle();
+    // Opened from the keyboard, each menu has its first enabled item in the focus (Help's first
+    // item, the guide, is disabled here; a menu whose items are all disabled here has none).
+    const auto firstEnabled = [&]() -> QvMenuRow* {
+        for (QvMenuRow* row : bar->openMenu()->rows())
+            if (row->isSelectable() || row->isSubmenu())
+                return row;
+        return nullptr;
+    };
     for (int i = 0; i < int(menus.size()); ++i) {
         const QChar key = bar->mnemonicOf(i);
         ASSERT_FALSE(key.isNull()) << menus[size_t(i)].label.toStdString();
         press(Qt::Key(key.toUpper().unicode()), Qt::AltModifier);
         EXPECT_EQ(bar->openIndex(), i) << menus[size_t(i)].label.toStdString();
+        ASSERT_NE(bar->openMenu(), nullptr);
+        if (QvMenuRow* first = firstEnabled()) {
+            EXPECT_EQ(QApplication::focusWidget(), first) << menus[size_t(i)].label.toStdString();
+        }
+        if (menus[size_t(i)].label == QStringLiteral("Help")) {
+            ASSERT_FALSE(bar->openMenu()->rows().isEmpty());
+            EXPECT_FALSE(bar->openMenu()->rows().front()->isSelectable()) << "the guide is disabled";
+            EXPECT_NE(QApplication::focusWidget(), bar->openMenu()->rows().front());
+        }
         press(Qt::Key_Escape);
         f.settle();
     }
