@@ -65,6 +65,7 @@
 #include "database/event_store.h"
 #include "design/theme/ov_application_theme.h"
 #include "design/overlays/toast_center.h"
+#include "design/fields/qv_text_field.h"
 #include "editor/event_panel.h"
 #include "editor/event_panel_controller.h"
 #include "editor/event_panel_host.h"
@@ -772,7 +773,11 @@ EventPanelHost* ApplicationStartupSteps::attachEventPanel(CalendarWindowServices
         QCoro::Task<bool> asking = host->askLeave();
         co_return co_await asking;
     };
-    services.inspector = [host](QWidget*) { return InspectorPanel{host->panel(), {}}; };
+    // Opened from the keyboard, a stored event puts the focus in the panel's title field.
+    services.inspector = [host](QWidget*) {
+        const QPointer<EventPanel> panel = host->panel();
+        return InspectorPanel{panel, {}, [panel]() -> QWidget* { return panel ? panel->titleField()->editor() : nullptr; }};
+    };
     attachDictation(host->panel());
     return host;
 }

@@ -381,6 +381,7 @@ CalendarWindow::CalendarWindow(CalendarWindowServices services, QWidget* parent)
         InspectorPanel panel = services_.inspector(nullptr);
         inspectorWidget_ = panel.widget;
         inspectorCallbacks_ = std::move(panel.setCallbacks);
+        inspectorFirstField_ = std::move(panel.firstField);
     }
     if (!inspectorWidget_)
         inspectorWidget_ = new BlankPane(nullptr);
@@ -735,9 +736,8 @@ QCoro::Task<> CalendarWindow::openOccurrence(EventOccurrence occurrence)
 QCoro::Task<> CalendarWindow::openFromGrid(EventOccurrence occurrence)
 {
     const std::shared_ptr<bool> alive = alive_;
-    QWidget* opener = QApplication::focusWidget();
-    const bool fromKeyboard = keyboardNavigationActive() && opener && isAncestorOf(opener)
-        && !(inspectorWidget_ && inspectorWidget_->isAncestorOf(opener));
+    const PanelOpener opener = openerHere();
+    const bool fromKeyboard = keyboardNavigationActive() && opener.widget;
     QCoro::Task<> opening = openOccurrence(occurrence);
     co_await opening;
     if (!*alive || !fromKeyboard || !calendar().state().inspectorOpen)
@@ -745,38 +745,9 @@ QCoro::Task<> CalendarWindow::openFromGrid(EventOccurrence occurrence)
     const OccurrenceKey key{occurrence.event().id, occurrence.start};
     if (calendar().state().selection != key)
         co_return; // the leave question kept the panel's event
-    panelOpener_ = opener;
+    panelOpener_ = opener.widget;
     panelOpenerKey_ = key;
-    focusPanelFirstField(20);
-}
-
-void CalendarWindow::focusPanelFirstField(int triesLeft)
-{
-    // The panel may still be sliding in or building its fields: look again shortly.
-    if (!inspectorWidget_ || !calendar().state().inspectorOpen)
-        return;
-    QWidget* first = nullptr;
-    if (inspectorWidget_->isVisible()) {
-        for (QWidget* w = inspectorWidget_->nextInFocusChain(); w && w != inspectorWidget_; w = w->nextInFocusChain()) {
-            if (!inspectorWidget_->isAncestorOf(w))
-                break;
-            if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
-                first = w;
-                break;
-            }
-        }
-    }
-    if (first) {
-        first->setFocus(Qt::TabFocusReason);
-        return;
-    }
-    if (triesLeft <= 0)
-        return;
-    const std::shared_ptr<bool> alive = alive_;
-    QTimer::singleShot(30, this, [this, alive, triesLeft] {
-        if (*alive)
-            focusPanelFirstField(triesLeft - 1);
-    });
+    handOverToPanel(opener);
 }
 
 bool CalendarWindow::returnFocusToOpener()
@@ -815,12 +786,16 @@ QCoro::Task<> CalendarWindow::openEvent(CalendarEvent event)
     const std::optional<EventOccurrence> next = nextOccurrenceAfter(event, now());
     const EventOccurrence occurrence = next ? *next : EventOccurrence::atEventStart(event);
     const std::shared_ptr<bool> alive = alive_;
+    const PanelOpener opener = openerHere();
+    const bool fromKeyboard = keyboardNavigationActive() && opener.widget;
     QCoro::Task<bool> confirming = screen_->confirmLeaveFor(event.id);
     if (!co_await confirming || !*alive)
         co_return;
     calendar().add(CalendarDateShown{occurrence.startDay(), OccurrenceKey{occurrence.event().id, occurrence.start}});
     if (services_.screen.panel)
         services_.screen.panel->openEvent(occurrence.event().id, occurrence.start);
+    if (fromKeyboard)
+        handOverToPanel(opener);
 }
 
 QCoro::Task<> CalendarWindow::newEvent()

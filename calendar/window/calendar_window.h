@@ -186,6 +186,8 @@ public:
     // Escape there brings it back to the block that opened it.
     QCoro::Task<> openFromGrid(EventOccurrence occurrence);
     QCoro::Task<> revealOccurrence(EventOccurrence occurrence);
+    // A search result (a row, or Return in the search field for the first one); from the keyboard
+    // the focus moves into the panel as from a grid.
     QCoro::Task<> openEvent(CalendarEvent event);
     QCoro::Task<> newEvent();
     // A new event over a range the grids picked (a drag or a double click on empty time).
@@ -264,7 +266,19 @@ private:
     bool filterGridKey(QObject* watched, QEvent* event);
     // After a render: a grid that held the focus keeps it on an item it shows.
     void keepGridFocus(bool hadFocus);
-    void focusPanelFirstField(int triesLeft);
+    // The focus between the window and the panel (panel_focus.cpp).
+    struct PanelOpener {
+        QPointer<QWidget> widget;              // the control that had the focus
+        std::optional<OccurrenceKey> item;     // the item focused in a painted grid
+        std::optional<int> resultEvent;        // the search result focused in the list
+        bool inPanel = false;                  // one of the panel's own controls
+    };
+    bool inPanel(const QWidget* widget) const;
+    PanelOpener openerHere() const;
+    QWidget* panelFirstField() const;
+    void focusPanelFirstField(int triesLeft, QPointer<QWidget> from);
+    // After an event opened from the keyboard: the focus goes into the panel.
+    void handOverToPanel(const PanelOpener& opener);
     bool returnFocusToOpener();
     void render();
     void renderSidebar(const SidebarState& state);
@@ -325,6 +339,7 @@ private:
     // The grid element (and the block in it) whose Enter opened the panel's event.
     QPointer<QWidget> panelOpener_;
     std::optional<OccurrenceKey> panelOpenerKey_;
+    std::function<QWidget*()> inspectorFirstField_;
     ChangeSubscription panelWatch_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -26,6 +26,9 @@ struct EventPanelCallbacks {
 struct InspectorPanel {
     QWidget* widget = nullptr; // the window takes it; laid out at the inspector's full width
     std::function<void(const EventPanelCallbacks&)> setCallbacks;
+    // The control that takes the focus when an event opens from the keyboard (the panel's title
+    // field); without it, the panel's first control in the focus chain.
+    std::function<QWidget*()> firstField;
 };
 
 using InspectorPanelFactory = std::function<InspectorPanel(QWidget* parent)>;

@@ -4,6 +4,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QStringList>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -40,8 +41,17 @@ public:
                   bool allDay, std::optional<EventDraft> copyFrom) override
     {
         newEvents.push_back({day, start, end, allDay, std::move(copyFrom)});
+        if (opened)
+            opened();
     }
-    void openEvent(int eventId, FloatingDateTime start) override { openedEvents.push_back({eventId, start}); }
+    void openEvent(int eventId, FloatingDateTime start) override
+    {
+        openedEvents.push_back({eventId, start});
+        if (opened)
+            opened();
+    }
+    // What the application's panel does when it opens (the window then shows the inspector).
+    std::function<void()> opened;
     QCoro::Task<bool> deleteEvent(int eventId) override
     {
         deleted.push_back(eventId);

@@ -1,5 +1,6 @@
 // The search from the keyboard alone, through real key events on the real window: Down moves from
-// the query into its results and Up from the first result back.
+// the query into its results and Up from the first result back; opening a result with Enter (on
+// the row, or in the field for the first one) puts the focus in the panel.
 #include "calendar/window/search_results_canvas.h"
 #include "calendar/window/search_results_list.h"
 #include "design/fields/qv_search_field.h"
@@ -10,6 +11,7 @@
 #include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace orvanta::testing {
@@ -31,6 +33,29 @@ QString focusName()
     return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QStringLiteral("(nothing)");
 }
 
+// A panel of two fields that, as the event panel does, closes on an Escape no field used.
+class EscapingPanel : public QWidget {
+public:
+    explicit EscapingPanel(QWidget* parent) : QWidget(parent)
+    {
+        auto* box = new QVBoxLayout(this);
+        box->addWidget(title = new QLineEdit(this));
+        box->addWidget(new QLineEdit(this));
+    }
+    QLineEdit* title;
+    std::function<void()> close;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_Escape && close) {
+            close();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
+};
+
 class SearchKeys : public ::testing::Test {
 protected:
     void SetUp() override
@@ -40,6 +65,16 @@ protected:
                    *timedEvent(2, QStringLiteral("Team lunch"), at(2026, 3, 20, 12), at(2026, 3, 20, 13)),
                    *timedEvent(3, QStringLiteral("Team review"), at(2026, 4, 2, 15), at(2026, 4, 2, 16))};
         f.searchSource->autoAnswer = results;
+        f.inspector = [this](QWidget* parent) {
+            auto* panel = new EscapingPanel(parent);
+            title = panel->title;
+            return InspectorPanel{panel, [panel](const EventPanelCallbacks& callbacks) { panel->close = callbacks.close; }};
+        };
+        // The application's panel shows the inspector once it opens an event.
+        f.panel->opened = [this] {
+            if (!f.calendar->state().inspectorOpen)
+                f.calendar->add(CalendarInspectorToggled{});
+        };
     }
     void TearDown() override { QvInputModality::instance()->setKeyboardNavigationActive(false); }
 
@@ -67,6 +102,15 @@ protected:
     SearchResultsList* list() { return f.window->searchResults(); }
     SearchResultsCanvas* rows() { return list()->canvas(); }
     // The key of the focused row, when the list holds the keyboard focus.
+    const CalendarState& state() { return f.calendar->state(); }
+    // The list's entry of the event's row.
+    int rowFor(int eventId)
+    {
+        for (size_t i = 0; i < rows()->entries().size(); ++i)
+            if (rows()->entryKey(int(i)) == QStringLiteral("search-row-%1").arg(eventId))
+                return int(i);
+        return -1;
+    }
     QString focusedRow()
     {
         if (QApplication::focusWidget() != rows() || !rows()->focusedEntry())
@@ -74,7 +118,17 @@ protected:
         return rows()->entryKey(*rows()->focusedEntry());
     }
 
+    // Waits for the focus to settle where `expected` says, turning frames and timers meanwhile.
+    bool focusComesTo(const std::function<bool()>& expected)
+    {
+        return waitUntil([&] {
+            f.settle();
+            return expected();
+        });
+    }
+
     QList<CalendarEvent> results;
+    QPointer<QLineEdit> title;
     WindowFixture f;
 };
 
@@ -122,6 +176,45 @@ TEST_F(SearchKeys, DownStaysInTheFieldWhileThereIsNoResultToGoTo)
     ASSERT_EQ(list()->shows(), SearchResultsList::Shows::nothing);
     press(Qt::Key_Down);
     EXPECT_EQ(QApplication::focusWidget(), search());
+}
+
+TEST_F(SearchKeys, EnterOpensWithTheFocusInThePanel)
+{
+    CalendarWindow& w = make();
+    typeQuery(QStringLiteral("team"));
+    // Return in the field: the first result, at its occurrence; the focus goes into the panel.
+    press(Qt::Key_Return);
+    ASSERT_TRUE(focusComesTo([&] { return title && QApplication::focusWidget() == title.data(); }))
+        << "focus on " << focusName().toStdString();
+    EXPECT_EQ(f.panel->openedEvents, (std::vector<std::pair<int, FloatingDateTime>>{{1, at(2026, 3, 16, 9)}}));
+    EXPECT_EQ(w.screen().searchText(), QStringLiteral("team")) << "the search stays";
+
+    // Enter on a row: that row's event.
+    rows()->focusEntry(rowFor(3));
+    ASSERT_EQ(focusedRow(), QStringLiteral("search-row-3"));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(focusComesTo([&] { return title && QApplication::focusWidget() == title.data(); }))
+        << "focus on " << focusName().toStdString();
+    ASSERT_EQ(f.panel->openedEvents.size(), 2u);
+    EXPECT_EQ(f.panel->openedEvents[1].first, 3);
+}
+
+TEST_F(SearchKeys, AClickOnAResultOpensItWithoutTakingTheFocusIntoThePanel)
+{
+    make();
+    typeQuery(QStringLiteral("team"));
+    QvInputModality::instance()->setKeyboardNavigationActive(false);
+    const QRect row = rows()->entryRect(rowFor(2));
+    ASSERT_FALSE(row.isEmpty());
+    QTest::mouseClick(rows(), Qt::LeftButton, {}, row.center());
+    ASSERT_TRUE(waitUntil([&] {
+        f.settle();
+        return !f.panel->openedEvents.empty();
+    }));
+    for (int i = 0; i < 5; ++i)
+        f.settle();
+    EXPECT_EQ(f.panel->openedEvents.front().first, 2);
+    EXPECT_EQ(QApplication::focusWidget(), rows());
 }
 
 } // namespace
