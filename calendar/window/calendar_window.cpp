@@ -725,9 +725,11 @@ QCoro::Task<> CalendarWindow::saveScrollHour()
 QCoro::Task<> CalendarWindow::openOccurrence(EventOccurrence occurrence)
 {
     const std::shared_ptr<bool> alive = alive_;
+    const PanelOpener opener = openerHere();
     QCoro::Task<bool> confirming = screen_->confirmLeaveFor(occurrence.event().id);
     if (!co_await confirming || !*alive)
         co_return;
+    rememberOpener(opener);
     calendar().add(CalendarSelectionChanged{OccurrenceKey{occurrence.event().id, occurrence.start}, true});
     if (services_.screen.panel)
         services_.screen.panel->openEvent(occurrence.event().id, occurrence.start);
@@ -742,38 +744,19 @@ QCoro::Task<> CalendarWindow::openFromGrid(EventOccurrence occurrence)
     co_await opening;
     if (!*alive || !fromKeyboard || !calendar().state().inspectorOpen)
         co_return;
-    const OccurrenceKey key{occurrence.event().id, occurrence.start};
-    if (calendar().state().selection != key)
+    if (calendar().state().selection != OccurrenceKey{occurrence.event().id, occurrence.start})
         co_return; // the leave question kept the panel's event
-    panelOpener_ = opener.widget;
-    panelOpenerKey_ = key;
     handOverToPanel(opener);
-}
-
-bool CalendarWindow::returnFocusToOpener()
-{
-    QWidget* opener = panelOpener_.data();
-    const std::optional<OccurrenceKey> key = std::exchange(panelOpenerKey_, std::nullopt);
-    panelOpener_.clear();
-    if (!opener || !opener->isVisible() || !key)
-        return false;
-    if (auto* column = qobject_cast<TimeGridDayColumn*>(opener)) {
-        const int index = column->indexOf(*key);
-        if (index < 0)
-            return false;
-        column->focusBlock(index, Qt::OtherFocusReason);
-        return true;
-    }
-    opener->setFocus(Qt::OtherFocusReason);
-    return true;
 }
 
 QCoro::Task<> CalendarWindow::revealOccurrence(EventOccurrence occurrence)
 {
     const std::shared_ptr<bool> alive = alive_;
+    const PanelOpener opener = openerHere();
     QCoro::Task<bool> confirming = screen_->confirmLeaveFor(occurrence.event().id);
     if (!co_await confirming || !*alive)
         co_return;
+    rememberOpener(opener);
     screen_->clearSearch();
     calendar().add(CalendarDateShown{occurrence.startDay(), OccurrenceKey{occurrence.event().id, occurrence.start}});
     if (services_.screen.panel)
@@ -791,6 +774,7 @@ QCoro::Task<> CalendarWindow::openEvent(CalendarEvent event)
     QCoro::Task<bool> confirming = screen_->confirmLeaveFor(event.id);
     if (!co_await confirming || !*alive)
         co_return;
+    rememberOpener(opener);
     calendar().add(CalendarDateShown{occurrence.startDay(), OccurrenceKey{occurrence.event().id, occurrence.start}});
     if (services_.screen.panel)
         services_.screen.panel->openEvent(occurrence.event().id, occurrence.start);
@@ -814,9 +798,11 @@ QCoro::Task<> CalendarWindow::newEventWith(std::optional<FloatingDateTime> day, 
                                            std::optional<FloatingDateTime> end, bool allDay)
 {
     const std::shared_ptr<bool> alive = alive_;
+    const PanelOpener opener = openerHere();
     QCoro::Task<bool> confirming = screen_->confirmLeavePanel();
     if (!co_await confirming || !*alive)
         co_return;
+    rememberOpener(opener);
     screen_->clearSearch();
     calendar().add(CalendarSelectionChanged{std::nullopt, true});
     if (services_.screen.panel)
@@ -841,9 +827,11 @@ QCoro::Task<> CalendarWindow::closeInspector()
 QCoro::Task<> CalendarWindow::newEventCopying(EventOccurrence occurrence)
 {
     const std::shared_ptr<bool> alive = alive_;
+    const PanelOpener opener = openerHere();
     QCoro::Task<bool> confirming = screen_->confirmLeavePanel();
     if (!co_await confirming || !*alive)
         co_return;
+    rememberOpener(opener);
     screen_->clearSearch();
     calendar().add(CalendarSelectionChanged{std::nullopt, true});
     if (services_.screen.panel)

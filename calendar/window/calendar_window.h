@@ -182,8 +182,8 @@ public:
 
     // Occurrence operations the views call.
     QCoro::Task<> openOccurrence(EventOccurrence occurrence);
-    // Opening from a grid: from the keyboard the focus moves into the panel's first field, and
-    // Escape there brings it back to the block that opened it.
+    // Opening from a grid: from the keyboard the focus moves into the panel's first field; when
+    // the panel closes it goes back to the block that opened it.
     QCoro::Task<> openFromGrid(EventOccurrence occurrence);
     QCoro::Task<> revealOccurrence(EventOccurrence occurrence);
     // A search result (a row, or Return in the search field for the first one); from the keyboard
@@ -275,11 +275,15 @@ private:
     };
     bool inPanel(const QWidget* widget) const;
     PanelOpener openerHere() const;
+    void rememberOpener(const PanelOpener& opener);
     QWidget* panelFirstField() const;
     void focusPanelFirstField(int triesLeft, QPointer<QWidget> from);
     // After an event opened from the keyboard: the focus goes into the panel.
     void handOverToPanel(const PanelOpener& opener);
-    bool returnFocusToOpener();
+    bool focusOpener(const PanelOpener& opener);
+    void returnFocusLater(const PanelOpener& opener, int triesLeft);
+    // A control of the panel lost the focus as the panel closed: back to what opened it.
+    void panelFocusLost(QWidget* old, QWidget* now);
     void render();
     void renderSidebar(const SidebarState& state);
     void renderSearch(const SearchState& state);
@@ -336,9 +340,8 @@ private:
     QString menuSignature_;
     QMetaObject::Connection focusConnection_;
     QPointer<QWidget> searchEditor_;
-    // The grid element (and the block in it) whose Enter opened the panel's event.
-    QPointer<QWidget> panelOpener_;
-    std::optional<OccurrenceKey> panelOpenerKey_;
+    // What opened the panel's event or started its new one.
+    PanelOpener panelOpener_;
     std::function<QWidget*()> inspectorFirstField_;
     ChangeSubscription panelWatch_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -75,7 +75,10 @@ void CalendarWindow::setUpCommands()
     searchEditor_->installEventFilter(this);
     textInputFocused_ = isEditableText(QApplication::focusWidget());
     focusConnection_ = connect(qApp, &QApplication::focusChanged, this,
-                               [this](QWidget*, QWidget* now) { onFocusChanged(now); });
+                               [this](QWidget* old, QWidget* now) {
+                                   panelFocusLost(old, now);
+                                   onFocusChanged(QApplication::focusWidget());
+                               });
     // Save, Interpret, Dictate and the panel's event follow the panel's state.
     if (services_.screen.panel)
         panelWatch_ = services_.screen.panel->watch([this, alive = alive_] {
@@ -273,18 +276,7 @@ bool CalendarWindow::handleKey(QKeyEvent* event)
         return true;
     }
     if (calendar().state().inspectorOpen) {
-        const bool inPanel = inspectorWidget_ && inspectorWidget_->isAncestorOf(QApplication::focusWidget());
-        if (inPanel && panelOpener_) {
-            // Back to the block that opened the panel, once the panel has closed.
-            const std::shared_ptr<bool> alive = alive_;
-            [](CalendarWindow* self, std::shared_ptr<bool> alive) -> QCoro::Task<> {
-                QCoro::Task<> closing = self->closeInspector();
-                co_await closing;
-                if (*alive && !self->calendar().state().inspectorOpen)
-                    self->returnFocusToOpener();
-            }(this, alive);
-            return true;
-        }
+        // With the focus in the panel, it goes back to what opened the panel as the panel closes.
         closeInspector();
         return true;
     }

@@ -200,6 +200,14 @@ int SearchResultsCanvas::firstRow() const
     return stepRow(-1, 1);
 }
 
+int SearchResultsCanvas::rowOf(int eventId) const
+{
+    for (size_t i = 0; i < m_entries.size(); ++i)
+        if (m_entries[i].event >= 0 && m_results[m_entries[i].event].id == eventId)
+            return int(i);
+    return -1;
+}
+
 std::pair<int, int> SearchResultsCanvas::entriesIn(const QRect& area) const
 {
     auto first = std::upper_bound(m_entries.begin(), m_entries.end(), area.top(),

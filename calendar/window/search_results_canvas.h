@@ -50,6 +50,8 @@ public:
     int entryAt(QPoint point) const;
     // The first entry that is a row, -1 without results.
     int firstRow() const;
+    // The row of the event with this id, -1 when it is not among the results.
+    int rowOf(int eventId) const;
     // The entries that intersect `area` (of the widget), as [first, last).
     std::pair<int, int> entriesIn(const QRect& area) const;
 

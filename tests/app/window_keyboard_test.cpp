@@ -6,8 +6,12 @@
 #include "app/window/qv_close_guard.h"
 #include "app/window/qv_window.h"
 #include "calendar/window/calendar_window.h"
+#include "calendar/window/search_results_canvas.h"
+#include "calendar/window/search_results_list.h"
 #include "database/app_database.h"
 #include "design/controls/qv_button.h"
+#include "design/interaction/qv_interactive.h"
+#include "design/fields/qv_search_field.h"
 #include "design/fields/qv_text_field.h"
 #include "design/fields/qv_time_field.h"
 #include "design/overlays/qv_menu_bar.h"
@@ -28,6 +32,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
+#include <functional>
 
 namespace orvanta {
 namespace {
@@ -271,6 +276,81 @@ TEST_F(WindowKeyboard, QuitOverSettingsWithEditsAsksOnceThenQuitsOrKeepsEditing)
         << "the quit stopped after the answer";
     EXPECT_EQ(settings(), nullptr);
     EXPECT_EQ(question(), nullptr) << "asked only once";
+}
+
+// Opened from the keyboard, an event puts the focus in the panel's title field; Escape there
+// closes the panel and gives the focus back to what opened it: the search field, the result row,
+// the New event button.
+TEST_F(WindowKeyboard, TheFocusGoesIntoThePanelAndComesBackToWhatOpenedIt)
+{
+    using orvanta::testing::waitUntil;
+    startWithANewEvent();
+    QTest::keyClicks(title, QStringLiteral("Dentist"));
+    press(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return panelState().outcome == PanelOutcome::saved && panelState().event; }));
+    const int id = panelState().event->id;
+    const auto focusName = [] {
+        QWidget* w = QApplication::focusWidget();
+        return w ? QString::fromLatin1(w->metaObject()->className()) + u' ' + w->objectName() : QStringLiteral("nothing");
+    };
+    // Closed once the panel has slid out of the window.
+    const auto closedWithFocusOn = [&](const std::function<bool()>& there) {
+        return waitUntil([&] {
+            return panelState().status == PanelStatus::closed && !calendar->inspectorPanel()->isVisible() && there();
+        });
+    };
+    const auto openWithFocusInTitle = [&] {
+        return waitUntil([&] {
+            return panelState().status == PanelStatus::ready && panelState().event && panelState().event->id == id
+                && QApplication::focusWidget() == title;
+        });
+    };
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(closedWithFocusOn([] { return true; }));
+
+    // Return in the search field opens the first result.
+    auto* search = qobject_cast<QLineEdit*>(calendar->searchField()->editor());
+    ASSERT_NE(search, nullptr);
+    press(Qt::Key_F, Qt::ControlModifier);
+    ASSERT_EQ(QApplication::focusWidget(), search);
+    QTest::keyClicks(search, QStringLiteral("dentist"));
+    ASSERT_TRUE(waitUntil([&] { return calendar->searchResults()->shows() == SearchResultsList::Shows::results; }));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(openWithFocusInTitle()) << focusName().toStdString();
+    EXPECT_FALSE(title->hasSelectedText()) << "the title is not put up for replacing";
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(closedWithFocusOn([&] { return QApplication::focusWidget() == search; })) << focusName().toStdString();
+    EXPECT_EQ(search->text(), QStringLiteral("dentist"));
+
+    // Down to the row, Return opens it; Escape comes back to the row.
+    SearchResultsCanvas* rows = calendar->searchResults()->canvas();
+    press(Qt::Key_Down);
+    ASSERT_EQ(QApplication::focusWidget(), rows);
+    press(Qt::Key_Return);
+    ASSERT_TRUE(openWithFocusInTitle()) << focusName().toStdString();
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(closedWithFocusOn([&] { return QApplication::focusWidget() == rows; })) << focusName().toStdString();
+    ASSERT_TRUE(rows->focusedEntry());
+    EXPECT_EQ(rows->entryKey(*rows->focusedEntry()), QStringLiteral("search-row-%1").arg(id));
+
+    // A new event from the header's button; its panel takes the focus to the title by itself.
+    press(Qt::Key_Escape); // ends the search
+    ASSERT_TRUE(waitUntil([&] { return !calendar->searchResults()->isVisible(); }));
+    const auto newEventButton = [&]() -> QWidget* {
+        for (QvInteractive* candidate : calendar->findChildren<QvInteractive*>(QStringLiteral("header-new-event")))
+            if (candidate->isVisible())
+                return candidate;
+        return nullptr;
+    };
+    ASSERT_NE(newEventButton(), nullptr);
+    newEventButton()->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] {
+        return panelState().status == PanelStatus::ready && !panelState().event && QApplication::focusWidget() == title;
+    })) << focusName().toStdString();
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(closedWithFocusOn([&] { return QApplication::focusWidget() && QApplication::focusWidget() == newEventButton(); }))
+        << focusName().toStdString();
 }
 
 TEST_F(WindowKeyboard, TabFromThePanelsCancelGoesToSaveAndBack)

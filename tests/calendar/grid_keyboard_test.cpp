@@ -1,14 +1,17 @@
 // The grids from the keyboard alone, through real key events on the real window: the month grid
 // keeps its focus on the anchor day across month changes; Enter on a focused block opens it with
-// the focus in the panel's first field, and Escape there brings the focus back to the block.
+// the focus in the panel's first field, and Escape there brings the focus back to the block; a new
+// event started from the keyboard gives the focus back to what started it when its panel closes.
 #include "calendar/views/month_grid_view.h"
 #include "calendar/views/time_grid_view.h"
 #include "design/interaction/qv_interaction.h"
+#include "design/interaction/qv_interactive.h"
 #include "tests/calendar/window_fixture.h"
 
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -136,6 +139,65 @@ TEST_F(GridKeyboard, AClickOpensWithoutTakingTheFocusIntoThePanel)
         f.settle();
     EXPECT_NE(QApplication::focusWidget(), title.data());
     EXPECT_EQ(QApplication::focusWidget(), wednesday);
+}
+
+TEST_F(GridKeyboard, ClosingANewEventsPanelGivesTheFocusBackToWhatStartedIt)
+{
+    QPointer<QLineEdit> title;
+    f.inspector = [&title](QWidget* parent) {
+        auto* panel = new QWidget(parent);
+        auto* box = new QVBoxLayout(panel);
+        box->addWidget(title = new QLineEdit(panel));
+        return InspectorPanel{panel, {}};
+    };
+    f.setEvents({*timedEvent(1, QStringLiteral("Dentist"), at(2026, 3, 11, 15), at(2026, 3, 11, 16))});
+    // The panel puts a new event's title in the focus by itself once it shows.
+    f.panel->opened = [this, &title] {
+        QTimer::singleShot(0, title.data(), [&title] {
+            if (title)
+                title->setFocus(Qt::OtherFocusReason);
+        });
+    };
+    CalendarWindow& w = make();
+    const auto backTo = [&](QWidget* expected) {
+        return waitUntil([&] {
+            f.settle();
+            return !state().inspectorOpen && QApplication::focusWidget() == expected;
+        });
+    };
+    const auto inTitle = [&] {
+        return waitUntil([&] {
+            f.settle();
+            return state().inspectorOpen && title && QApplication::focusWidget() == title.data();
+        });
+    };
+
+    // The header's New event button, from the keyboard (while the panel is open the narrower
+    // header shows it as an icon; the focus comes back to the labelled one).
+    QWidget* add = nullptr;
+    for (QvInteractive* candidate : w.findChildren<QvInteractive*>(QStringLiteral("header-new-event")))
+        if (candidate->isVisible())
+            add = candidate;
+    ASSERT_NE(add, nullptr);
+    add->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Return);
+    ASSERT_TRUE(inTitle());
+    ASSERT_EQ(f.panel->newEvents.size(), 1u);
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(backTo(add)) << "focus on " << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing");
+
+    // Control+N on a block: back to the same block.
+    TimeGridDayColumn* wednesday = w.timeGrid()->columns().at(3);
+    ASSERT_EQ(wednesday->blocks().size(), 1u);
+    wednesday->focusBlock(0, Qt::TabFocusReason);
+    f.settle();
+    ASSERT_EQ(QApplication::focusWidget(), wednesday);
+    QTest::keyClick(wednesday, Qt::Key_N, Qt::ControlModifier);
+    ASSERT_TRUE(inTitle());
+    ASSERT_EQ(f.panel->newEvents.size(), 2u);
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(backTo(wednesday));
+    EXPECT_EQ(wednesday->focusedBlock(), 0);
 }
 
 } // namespace

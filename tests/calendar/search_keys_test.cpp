@@ -1,8 +1,10 @@
 // The search from the keyboard alone, through real key events on the real window: Down moves from
 // the query into its results and Up from the first result back; opening a result with Enter (on
-// the row, or in the field for the first one) puts the focus in the panel.
+// the row, or in the field for the first one) puts the focus in the panel, and Escape there
+// brings it back to the row or the field that opened it.
 #include "calendar/window/search_results_canvas.h"
 #include "calendar/window/search_results_list.h"
+#include "design/controls/qv_icon_button.h"
 #include "design/fields/qv_search_field.h"
 #include "design/interaction/qv_interaction.h"
 #include "tests/calendar/window_fixture.h"
@@ -178,7 +180,7 @@ TEST_F(SearchKeys, DownStaysInTheFieldWhileThereIsNoResultToGoTo)
     EXPECT_EQ(QApplication::focusWidget(), search());
 }
 
-TEST_F(SearchKeys, EnterOpensWithTheFocusInThePanel)
+TEST_F(SearchKeys, EnterOpensWithTheFocusInThePanelAndEscapeBringsItBackToTheRowOrTheField)
 {
     CalendarWindow& w = make();
     typeQuery(QStringLiteral("team"));
@@ -188,15 +190,26 @@ TEST_F(SearchKeys, EnterOpensWithTheFocusInThePanel)
         << "focus on " << focusName().toStdString();
     EXPECT_EQ(f.panel->openedEvents, (std::vector<std::pair<int, FloatingDateTime>>{{1, at(2026, 3, 16, 9)}}));
     EXPECT_EQ(w.screen().searchText(), QStringLiteral("team")) << "the search stays";
+    // Escape there closes the panel, and the focus is back in the field, which keeps its query.
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(focusComesTo([&] { return QApplication::focusWidget() == search(); })) << "focus on " << focusName().toStdString();
+    EXPECT_FALSE(state().inspectorOpen);
+    EXPECT_EQ(search()->text(), QStringLiteral("team"));
 
-    // Enter on a row: that row's event.
-    rows()->focusEntry(rowFor(3));
+    // Enter on a row: that row's event; Escape brings the focus back to the same row.
+    press(Qt::Key_Down);
+    press(Qt::Key_Down);
+    press(Qt::Key_Down);
     ASSERT_EQ(focusedRow(), QStringLiteral("search-row-3"));
     press(Qt::Key_Return);
     ASSERT_TRUE(focusComesTo([&] { return title && QApplication::focusWidget() == title.data(); }))
         << "focus on " << focusName().toStdString();
     ASSERT_EQ(f.panel->openedEvents.size(), 2u);
     EXPECT_EQ(f.panel->openedEvents[1].first, 3);
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(focusComesTo([&] { return QApplication::focusWidget() == rows(); })) << "focus on " << focusName().toStdString();
+    EXPECT_EQ(focusedRow(), QStringLiteral("search-row-3"));
+    EXPECT_FALSE(state().inspectorOpen);
 }
 
 TEST_F(SearchKeys, AClickOnAResultOpensItWithoutTakingTheFocusIntoThePanel)
@@ -215,6 +228,24 @@ TEST_F(SearchKeys, AClickOnAResultOpensItWithoutTakingTheFocusIntoThePanel)
         f.settle();
     EXPECT_EQ(f.panel->openedEvents.front().first, 2);
     EXPECT_EQ(QApplication::focusWidget(), rows());
+}
+
+TEST_F(SearchKeys, WhenTheRowThatOpenedThePanelIsGoneTheWindowTakesTheFocus)
+{
+    CalendarWindow& w = make();
+    typeQuery(QStringLiteral("team"));
+    press(Qt::Key_Down);
+    press(Qt::Key_Return);
+    ASSERT_TRUE(focusComesTo([&] { return title && QApplication::focusWidget() == title.data(); }));
+    // The search ends while the panel is open (another search would do the same): the list goes.
+    w.screen().clearSearch();
+    f.settle();
+    ASSERT_FALSE(list()->isVisible());
+    ASSERT_EQ(QApplication::focusWidget(), title.data());
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(focusComesTo([&] { return !state().inspectorOpen; }));
+    EXPECT_EQ(QApplication::focusWidget(), &w) << "focus on " << focusName().toStdString();
+    EXPECT_NE(QApplication::focusWidget(), static_cast<QWidget*>(w.sidebarButton()));
 }
 
 } // namespace
