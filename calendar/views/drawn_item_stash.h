@@ -15,6 +15,13 @@
 
 namespace orvanta {
 
+// Drawn block images that are no longer needed, kept to draw other blocks of the same size into:
+// a step to a week never shown draws hundreds of blocks, and a pixmap used again skips its
+// allocation and the set-up of its painter. Both run on the window's thread only.
+void recycleBlockPixmap(QPixmap&& pixmap);
+// A pixmap of `pixels` from the recycled ones (its content is stale), or a new one.
+QPixmap takeBlockPixmap(QSize pixels);
+
 // `Item` has `key` (its OccurrenceKey) and `image` (a BlockImage).
 template <typename Item>
 class DrawnItemStash {
@@ -85,6 +92,7 @@ private:
     }
     void drop(typename Index::iterator at)
     {
+        recycleBlockPixmap(std::move(at->second->item.image.pixmap));
         m_bytes -= at->second->cost;
         m_order.erase(at->second);
         m_index.erase(at);

@@ -12,8 +12,11 @@
 #include <QPainterPath>
 #include <QTextLayout>
 #include <cmath>
+#include <deque>
 #include <map>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 namespace orvanta {
 
@@ -415,6 +418,56 @@ void paintEventBlock(QPainter& p, QSizeF size, const EventBlockContent& content,
     drawBorder(p, box, colors, rl, rr);
 }
 
+namespace {
+
+// The recycled pixmaps with their sizes, about oldest first (one taken leaves its place to the
+// newest); at most a few megabytes of them.
+struct SparePixmaps {
+    static constexpr qint64 kBudget = 8ll << 20;
+    std::deque<std::pair<QSize, QPixmap>> pixmaps;
+    qint64 bytes = 0;
+    static qint64 costOf(QSize size) { return qint64(size.width()) * size.height() * 4; }
+};
+
+SparePixmaps& sparePixmaps()
+{
+    static SparePixmaps spares;
+    return spares;
+}
+
+} // namespace
+
+void recycleBlockPixmap(QPixmap&& pixmap)
+{
+    // A pixmap still shared (painted from elsewhere) is not ours to draw into.
+    if (pixmap.isNull() || !pixmap.isDetached() || SparePixmaps::costOf(pixmap.size()) > SparePixmaps::kBudget / 8)
+        return;
+    SparePixmaps& spares = sparePixmaps();
+    const QSize size = pixmap.size();
+    spares.pixmaps.emplace_back(size, std::move(pixmap));
+    spares.bytes += SparePixmaps::costOf(size);
+    while (spares.bytes > SparePixmaps::kBudget && !spares.pixmaps.empty()) {
+        spares.bytes -= SparePixmaps::costOf(spares.pixmaps.front().first);
+        spares.pixmaps.pop_front();
+    }
+}
+
+QPixmap takeBlockPixmap(QSize pixels)
+{
+    SparePixmaps& spares = sparePixmaps();
+    // The newest of the size: the one most likely still in the caches.
+    for (auto it = spares.pixmaps.rbegin(); it != spares.pixmaps.rend(); ++it) {
+        if (it->first != pixels)
+            continue;
+        QPixmap pixmap = std::move(it->second);
+        std::swap(*it, spares.pixmaps.back());
+        spares.pixmaps.pop_back();
+        spares.bytes -= SparePixmaps::costOf(pixels);
+        return pixmap;
+    }
+    return QPixmap(pixels);
+}
+
 bool BlockImage::refresh(QSize size, double dpr, const EventBlockContent& content, bool isHovered, bool isFocused,
                          const std::shared_ptr<const OvThemeTokens>& theme, const QWidget* context,
                          BlockTitleLines& lines)
@@ -424,7 +477,7 @@ bool BlockImage::refresh(QSize size, double dpr, const EventBlockContent& conten
         && hovered == isHovered && focused == isFocused)
         return false;
     if (pixmap.size() != pixels)
-        pixmap = QPixmap(pixels);
+        recycleBlockPixmap(std::exchange(pixmap, takeBlockPixmap(pixels)));
     pixmap.setDevicePixelRatio(dpr);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);

@@ -241,6 +241,63 @@ TEST(DrawnItemStash, KeepsTheNewestDrawnBlocksWithinItsBudget)
     EXPECT_EQ(stash.bytes(), 0);
 }
 
+// The images of blocks that leave the stash are drawn into again by blocks of their size; a block
+// drawn into one looks exactly like one drawn into a new image.
+TEST(DrawnItemStash, ImagesItLetsGoAreDrawnIntoAgain)
+{
+    // Sizes no other block of this test run has.
+    const QSize size(173, 37);
+    QPixmap used(size);
+    used.fill(Qt::red);
+    const qint64 usedKey = used.cacheKey();
+    recycleBlockPixmap(std::move(used));
+    EXPECT_EQ(takeBlockPixmap(size).cacheKey(), usedKey);
+    EXPECT_NE(takeBlockPixmap(size).cacheKey(), usedKey) << "given once";
+    EXPECT_EQ(takeBlockPixmap(QSize(174, 37)).size(), QSize(174, 37)) << "none of the size: a new one";
+
+    QPixmap shared(QSize(171, 37));
+    const QPixmap copy = shared;
+    recycleBlockPixmap(QPixmap(shared));
+    EXPECT_NE(takeBlockPixmap(QSize(171, 37)).cacheKey(), copy.cacheKey()) << "a pixmap painted elsewhere stays there";
+
+    // The stash hands over the image of the block it lets go for room.
+    DrawnItemStash<TimeGridBlock> stash(173 * 38 * 4 + 512);
+    qint64 firstKey = 0;
+    for (int id : {1, 2}) {
+        TimeGridBlock block;
+        block.key = OccurrenceKey{id, at(2026, 3, 9, 9)};
+        block.image.pixmap = QPixmap(QSize(172, 38));
+        block.image.pixmap.fill(Qt::red);
+        block.image.valid = true;
+        if (id == 1)
+            firstKey = block.image.pixmap.cacheKey();
+        stash.put(at(2026, 3, 9), std::move(block));
+    }
+    EXPECT_EQ(stash.size(), 1u);
+    EXPECT_EQ(takeBlockPixmap(QSize(172, 38)).cacheKey(), firstKey);
+
+    // Drawn into a red leftover or into a new image, a block looks the same.
+    auto host = themedHost(OvBrightness::light, OvThemeTokens::defaultLight(), {300, 200});
+    const OvThemeTokensPtr tokens = OvThemeTokens::of(host.get());
+    EventBlockContent content;
+    content.occurrence = EventOccurrence(timedEvent(7, QStringLiteral("Standup"), at(2026, 3, 9, 9), at(2026, 3, 9, 10), "lilac"),
+                                         at(2026, 3, 9, 9), at(2026, 3, 9, 10));
+    content.timeText = QStringLiteral("9:00");
+    const QSize blockSize(120, 44);
+    BlockImage fresh;
+    BlockTitleLines freshLines;
+    ASSERT_TRUE(fresh.refresh(blockSize, 1.0, content, false, false, tokens, host.get(), freshLines));
+    QPixmap leftover(blockSize);
+    leftover.fill(Qt::red);
+    const qint64 leftoverKey = leftover.cacheKey();
+    recycleBlockPixmap(std::move(leftover));
+    BlockImage reused;
+    BlockTitleLines reusedLines;
+    ASSERT_TRUE(reused.refresh(blockSize, 1.0, content, false, false, tokens, host.get(), reusedLines));
+    EXPECT_EQ(reused.pixmap.cacheKey() >> 32, leftoverKey >> 32) << "drawn into the leftover";
+    EXPECT_EQ(reused.pixmap.toImage(), fresh.pixmap.toImage());
+}
+
 class OverlapTest : public ::testing::Test {
 protected:
     void build(int count, int width)
