@@ -444,36 +444,49 @@ QCoro::Task<void> SyncEngine::Impl::runGuarded()
         failure = std::current_exception();
     }
     if (failure)
-        co_await onRunFailed(failure);
+        co_await onRunFailed(failure, runFor);
 }
 
-QCoro::Task<void> SyncEngine::Impl::onRunFailed(std::exception_ptr failure)
+QCoro::Task<void> SyncEngine::Impl::onRunFailed(std::exception_ptr failure, std::optional<QString> runFor)
 {
+    // A binding made while the run was out (a sign-out, another account) shows its own state and
+    // asks for its own runs: the old binding's failure neither covers that state nor arms a retry.
+    // The end of the session is still shown while nobody is signed in, as it is why the binding went.
+    const bool sameBinding = boundUserId == runFor;
+    const bool showsSignedOut = sameBinding || !signedIn();
     bool schema = false;
     try {
         std::rethrow_exception(failure);
     } catch (const SyncSignedOutException&) {
-        updateStatus({.state = SyncState::signedOut, .realtime = false});
+        if (showsSignedOut)
+            updateStatus({.state = SyncState::signedOut, .realtime = false});
     } catch (const SyncSessionLostException& error) {
-        updateStatus(
-            {.state = SyncState::signedOut, .realtime = false, .error = SyncError::sessionLost(error.message())});
+        if (showsSignedOut)
+            updateStatus(
+                {.state = SyncState::signedOut, .realtime = false, .error = SyncError::sessionLost(error.message())});
     } catch (const SyncNetworkException& error) {
-        updateStatus({.state = SyncState::offline, .error = SyncError::network(error.reason())});
-        scheduleRetry();
+        if (sameBinding) {
+            updateStatus({.state = SyncState::offline, .error = SyncError::network(error.reason())});
+            scheduleRetry();
+        }
     } catch (const SyncApiException& error) {
-        updateStatus({.state = SyncState::error, .error = SyncError::api(error.message(), error.status())});
-        if (error.status() == 429 || error.status() >= 500) {
-            std::optional<milliseconds> delay;
-            if (error.retryAfter())
-                delay = duration_cast<milliseconds>(*error.retryAfter());
-            scheduleRetry(delay);
+        if (sameBinding) {
+            updateStatus({.state = SyncState::error, .error = SyncError::api(error.message(), error.status())});
+            if (error.status() == 429 || error.status() >= 500) {
+                std::optional<milliseconds> delay;
+                if (error.retryAfter())
+                    delay = duration_cast<milliseconds>(*error.retryAfter());
+                scheduleRetry(delay);
+            }
         }
     } catch (const SyncSchemaException&) {
-        schema = true;
+        schema = sameBinding;
     } catch (...) {
         qCWarning(lcSyncEngine).noquote() << "sync: a sincronização falhou:" << errorTypeName(failure);
-        updateStatus({.state = SyncState::error, .error = SyncError::internal(errorTypeName(failure))});
-        scheduleRetry();
+        if (sameBinding) {
+            updateStatus({.state = SyncState::error, .error = SyncError::internal(errorTypeName(failure))});
+            scheduleRetry();
+        }
     }
     if (schema) {
         int pending = status.pending;

@@ -105,8 +105,8 @@ struct SyncEngine::Impl : std::enable_shared_from_this<SyncEngine::Impl> {
     QCoro::Task<void> runAndFinish(std::optional<Completion> taken, Completion done);
     void onRunFinished(std::optional<Completion> taken);
     QCoro::Task<void> runGuarded();
-    // Maps a failed run to its status and retry.
-    QCoro::Task<void> onRunFailed(std::exception_ptr failure);
+    // Maps a failed run of the binding to `runFor` to its status and retry.
+    QCoro::Task<void> onRunFailed(std::exception_ptr failure, std::optional<QString> runFor);
     QCoro::Task<void> syncCycle();
     QCoro::Task<void> pull();
     QCoro::Task<void> runMaintenance();

@@ -217,7 +217,7 @@ void LocalCloudServer::onRequest(HttpConnection* connection, const HttpRequest& 
     requests_.append(captured);
     emit requestCaptured(captured);
     const std::optional<CloudFault> fault = takeFault(request);
-    if (fault && fault->drop) {
+    if (fault && fault->drop && fault->delay.count() == 0) {
         connection->drop();
         return;
     }
@@ -226,7 +226,11 @@ void LocalCloudServer::onRequest(HttpConnection* connection, const HttpRequest& 
     if (fault && fault->delay.count() > 0) {
         QPointer<HttpConnection> guarded(connection);
         QTimer::singleShot(fault->delay, this, [this, guarded, request, fault] {
-            if (guarded)
+            if (!guarded)
+                return;
+            if (fault->drop)
+                guarded->drop();
+            else
                 answer(guarded, request, fault);
         });
         return;

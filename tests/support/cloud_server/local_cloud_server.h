@@ -39,7 +39,7 @@ struct CloudFault {
     std::chrono::milliseconds delay{0};
     // Never answer; the connection stays open until the client closes it.
     bool hang = false;
-    // Close the connection without an answer once the request is read.
+    // Close the connection without an answer once the request is read (`delay` later when set).
     bool drop = false;
     // Send the status line, the headers and all of the body but its last byte, then nothing more.
     bool stallBody = false;

@@ -491,6 +491,98 @@ TEST_F(SyncEngineRunTest, ASessionThatEndsDuringARunLeavesItSignedOutWithTheLink
     EXPECT_EQ(a.engine->status().state, SyncState::signedOut);
 }
 
+TEST_F(SyncEngineRunTest, ARunThatFailsAfterTheSignOutLeavesItSignedOutWithNoRetry)
+{
+    struct Case {
+        const char* name;
+        CloudFault fault; // fails the pull once the sign-out has happened
+        SyncState state;  // what the failure shows while the account stays signed in
+        QString reason;
+    };
+    // Qt sends a request once more when its connection closes under it: every attempt is dropped.
+    CloudFault dropped = CloudFault::dropConnection(QStringLiteral("GET"), kPullPath).withTimes(-1);
+    dropped.delay = 300ms;
+    CloudFault busy = CloudFault::apiError(QStringLiteral("GET"), kPullPath, 503, "failed", "busy");
+    busy.delay = 300ms;
+    const std::vector<Case> cases = {
+        {"connection dropped", dropped, SyncState::offline, QStringLiteral("network")},
+        {"server failure", busy, SyncState::error, QStringLiteral("api")},
+    };
+    Device& a = boundDevice();
+    for (const Case& c : cases) {
+        for (const bool signOut : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (signOut ? ", signed out during the run" : ", still signed in"));
+            if (a.engine->status().state == SyncState::signedOut) {
+                a.signIn(QStringLiteral("ana"));
+                ASSERT_TRUE(waitUntil(
+                    [&] { return a.engine->status().state == SyncState::idle && !a.engine->runInFlight(); }));
+                a.settle();
+            }
+            ASSERT_EQ(a.time->liveCount(), 0u);
+            server.clearRequests();
+            server.addFault(c.fault);
+            bool ran = false;
+            track(a.engine->requestSync(), ran);
+            ASSERT_TRUE(waitUntil([&] { return requestCount(server, "pull") == 1; }));
+            if (signOut) {
+                waitForTask(a.account->signOutLocally());
+                ASSERT_TRUE(waitUntil([&] { return a.engine->status().state == SyncState::signedOut; }));
+                ASSERT_TRUE(a.engine->runInFlight()) << "the run fails after the sign-out has shown";
+            }
+            ASSERT_TRUE(waitUntil([&] { return ran; }));
+            a.settle();
+            server.clearFaults();
+
+            const SyncStatus after = a.engine->status();
+            if (signOut) {
+                EXPECT_EQ(after.state, SyncState::signedOut);
+                EXPECT_FALSE(after.error);
+                EXPECT_EQ(a.time->liveCount(), 0u) << "no retry for an account that is gone";
+                continue;
+            }
+            EXPECT_EQ(after.state, c.state);
+            ASSERT_TRUE(after.error);
+            EXPECT_EQ(after.error->reason, c.reason);
+            EXPECT_EQ(a.time->armedDelays(), std::vector<std::chrono::microseconds>{2s});
+            // The retry runs against a server that answers again.
+            a.time->advance(2s);
+            a.settle();
+            EXPECT_EQ(a.engine->status().state, SyncState::idle);
+            EXPECT_EQ(a.time->liveCount(), 0u);
+        }
+    }
+}
+
+TEST_F(SyncEngineRunTest, ARunThatFailsAfterAnotherAccountSignedInShowsNothingOverThatAccount)
+{
+    Device& a = boundDevice();
+    server.clearRequests();
+    CloudFault busy = CloudFault::apiError(QStringLiteral("GET"), kPullPath, 503, "failed", "busy");
+    busy.delay = 300ms;
+    server.addFault(busy);
+    bool ran = false;
+    track(a.engine->requestSync(), ran);
+    ASSERT_TRUE(waitUntil([&] { return requestCount(server, "pull") == 1; }));
+    waitForTask(a.account->signOutLocally());
+    ASSERT_TRUE(waitUntil([&] { return !a.statuses.empty() && a.statuses.back().state == SyncState::signedOut; }));
+    a.statuses.clear();
+    // Binding Bea wipes Ana's data, which first waits for Ana's run to end.
+    a.signIn(QStringLiteral("bea"));
+    ASSERT_TRUE(a.engine->runInFlight()) << "Ana's run fails after Bea signed in";
+    ASSERT_TRUE(waitUntil([&] { return ran; }));
+    ASSERT_TRUE(waitUntil([&] {
+        return a.meta(QStringLiteral("owner_user_id")) == QStringLiteral("bea")
+               && a.engine->status().state == SyncState::idle && !a.engine->runInFlight();
+    }));
+    a.settle();
+    QCoreApplication::processEvents();
+
+    EXPECT_FALSE(a.engine->status().error);
+    EXPECT_EQ(a.time->liveCount(), 0u) << "no retry of Ana's run";
+    for (const SyncStatus& shown : a.statuses)
+        EXPECT_NE(shown.state, SyncState::error) << "Ana's failure never showed over Bea's binding";
+}
+
 TEST_F(SyncEngineRunTest, QuiesceCancelsTheTimersAndWaitsForTheRun)
 {
     Device& a = boundDevice();
