@@ -128,11 +128,6 @@ QCoro::Task<DevAnswer> interpretHandler(Context context, DevParams)
     co_return devJsonAnswer(co_await std::move(reading));
 }
 
-DevHandler bound(Context context, QCoro::Task<DevAnswer> (*handler)(Context, DevParams))
-{
-    return [context, handler](DevParams params) { return handler(context, std::move(params)); };
-}
-
 } // namespace
 
 std::optional<QString> devAiBaseUrl()
@@ -246,10 +241,10 @@ QCoro::Task<QJsonObject> aiDevState(std::shared_ptr<AiDevServices> services)
 void registerAiDevExtensions(DevExtensionRegistry& registry, AiDevServices services)
 {
     const Context context = std::make_shared<AiDevServices>(std::move(services));
-    registry.registerNamed(QStringLiteral("ai"), bound(context, aiHandler));
-    registry.registerNamed(QStringLiteral("gate"), bound(context, gateHandler));
-    registry.registerNamed(QStringLiteral("dictate"), bound(context, dictateHandler));
-    registry.registerNamed(QStringLiteral("interpret"), bound(context, interpretHandler));
+    registry.registerNamed(QStringLiteral("ai"), bindDevHandler(context, aiHandler));
+    registry.registerNamed(QStringLiteral("gate"), bindDevHandler(context, gateHandler));
+    registry.registerNamed(QStringLiteral("dictate"), bindDevHandler(context, dictateHandler));
+    registry.registerNamed(QStringLiteral("interpret"), bindDevHandler(context, interpretHandler));
 }
 
 } // namespace orvanta

@@ -8,6 +8,7 @@
 #include <QString>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -48,6 +49,14 @@ struct DevAnswer {
 };
 
 using DevHandler = std::function<QCoro::Task<DevAnswer>(DevParams)>;
+
+// `handler` of an extension group with the group's shared services bound in.
+template <typename Services>
+DevHandler bindDevHandler(std::shared_ptr<Services> services,
+                          QCoro::Task<DevAnswer> (*handler)(std::shared_ptr<Services>, DevParams))
+{
+    return [services, handler](DevParams params) { return handler(services, std::move(params)); };
+}
 
 DevAnswer devJsonAnswer(QJsonObject map);
 // A refusal: a precondition of the handler failed.

@@ -151,11 +151,6 @@ QCoro::Task<DevAnswer> settingsHandler(Context context, DevParams params)
                              {QStringLiteral("section"), enumName(section)}});
 }
 
-DevHandler bound(Context context, QCoro::Task<DevAnswer> (*handler)(Context, DevParams))
-{
-    return [context, handler](DevParams params) { return handler(context, std::move(params)); };
-}
-
 } // namespace
 
 std::shared_ptr<FileNotificationService> findFileNotificationService(const std::shared_ptr<NotificationService>& service)
@@ -217,13 +212,13 @@ bool simulateNotificationResponse(FileNotificationService& backend, qint64 id, b
 void registerNotificationDevExtensions(DevExtensionRegistry& registry, NotificationDevServices services)
 {
     const Context context = std::make_shared<NotificationDevServices>(std::move(services));
-    registry.registerNamed(QStringLiteral("notifications"), bound(context, notificationsHandler));
-    registry.registerNamed(QStringLiteral("replan"), bound(context, replanHandler));
-    registry.registerNamed(QStringLiteral("notify"), bound(context, notifyHandler));
-    registry.registerNamed(QStringLiteral("respond"), bound(context, respondHandler));
-    registry.registerNamed(QStringLiteral("permission"), bound(context, permissionHandler));
-    registry.registerNamed(QStringLiteral("tick"), bound(context, tickHandler));
-    registry.registerNamed(QStringLiteral("settings"), bound(context, settingsHandler));
+    registry.registerNamed(QStringLiteral("notifications"), bindDevHandler(context, notificationsHandler));
+    registry.registerNamed(QStringLiteral("replan"), bindDevHandler(context, replanHandler));
+    registry.registerNamed(QStringLiteral("notify"), bindDevHandler(context, notifyHandler));
+    registry.registerNamed(QStringLiteral("respond"), bindDevHandler(context, respondHandler));
+    registry.registerNamed(QStringLiteral("permission"), bindDevHandler(context, permissionHandler));
+    registry.registerNamed(QStringLiteral("tick"), bindDevHandler(context, tickHandler));
+    registry.registerNamed(QStringLiteral("settings"), bindDevHandler(context, settingsHandler));
 }
 
 } // namespace orvanta

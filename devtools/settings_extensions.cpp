@@ -263,11 +263,6 @@ QCoro::Task<DevAnswer> backupHandler(Context context, DevParams)
          {QStringLiteral("dialogs"), titles}});
 }
 
-DevHandler bound(Context context, QCoro::Task<DevAnswer> (*handler)(Context, DevParams))
-{
-    return [context, handler](DevParams params) { return handler(context, std::move(params)); };
-}
-
 } // namespace
 
 void installDevErrorRecorder()
@@ -376,13 +371,13 @@ void registerSettingsDevExtensions(DevExtensionRegistry& registry, SettingsDevSe
 {
     installDevErrorRecorder();
     const Context context = std::make_shared<SettingsDevServices>(std::move(services));
-    registry.registerNamed(QStringLiteral("settingsState"), bound(context, settingsStateHandler));
-    registry.registerNamed(QStringLiteral("choose"), bound(context, chooseHandler));
-    registry.registerNamed(QStringLiteral("pop"), bound(context, popHandler));
-    registry.registerNamed(QStringLiteral("errors"), bound(context, errorsHandler));
-    registry.registerNamed(QStringLiteral("pick"), bound(context, pickHandler));
-    registry.registerNamed(QStringLiteral("drop"), bound(context, dropHandler));
-    registry.registerNamed(QStringLiteral("backup"), bound(context, backupHandler));
+    registry.registerNamed(QStringLiteral("settingsState"), bindDevHandler(context, settingsStateHandler));
+    registry.registerNamed(QStringLiteral("choose"), bindDevHandler(context, chooseHandler));
+    registry.registerNamed(QStringLiteral("pop"), bindDevHandler(context, popHandler));
+    registry.registerNamed(QStringLiteral("errors"), bindDevHandler(context, errorsHandler));
+    registry.registerNamed(QStringLiteral("pick"), bindDevHandler(context, pickHandler));
+    registry.registerNamed(QStringLiteral("drop"), bindDevHandler(context, dropHandler));
+    registry.registerNamed(QStringLiteral("backup"), bindDevHandler(context, backupHandler));
 }
 
 } // namespace orvanta
