@@ -1,7 +1,8 @@
 // The search from the keyboard alone, through real key events on the real window: Down moves from
-// the query into its results and Up from the first result back; opening a result with Enter (on
-// the row, or in the field for the first one) puts the focus in the panel, and Escape there
-// brings it back to the row or the field that opened it.
+// the query into its results and Up from the first result back; Tab reaches the results in the
+// calendar's turn, before the panel; opening a result with Enter (on the row, or in the field for
+// the first one) puts the focus in the panel, and Escape there brings it back to the row or the
+// field that opened it.
 #include "calendar/window/search_results_canvas.h"
 #include "calendar/window/search_results_list.h"
 #include "design/controls/qv_icon_button.h"
@@ -178,6 +179,37 @@ TEST_F(SearchKeys, DownStaysInTheFieldWhileThereIsNoResultToGoTo)
     ASSERT_EQ(list()->shows(), SearchResultsList::Shows::nothing);
     press(Qt::Key_Down);
     EXPECT_EQ(QApplication::focusWidget(), search());
+}
+
+TEST_F(SearchKeys, TabReachesTheResultsInTheCalendarsTurnBeforeThePanel)
+{
+    CalendarWindow& w = make();
+    typeQuery(QStringLiteral("team"));
+    f.calendar->add(CalendarInspectorToggled{});
+    f.settle();
+    ASSERT_TRUE(w.inspectorPanel()->isVisible());
+    search()->setFocus(Qt::ShortcutFocusReason);
+    // Forward from the field: the rest of the header, the sidebar, then the results that stand in
+    // the calendar's place, before the panel; never the hidden calendar.
+    QStringList walked;
+    for (int i = 0; i < 40 && QApplication::focusWidget() != rows(); ++i) {
+        press(Qt::Key_Tab);
+        QWidget* now = QApplication::focusWidget();
+        ASSERT_NE(now, nullptr);
+        EXPECT_FALSE(w.calendarBody()->isAncestorOf(now)) << "the hidden calendar took " << focusName().toStdString();
+        EXPECT_FALSE(w.inspectorPanel()->isAncestorOf(now)) << "the panel came before the results";
+        walked << focusName();
+    }
+    ASSERT_EQ(QApplication::focusWidget(), rows()) << walked.join(u' ').toStdString();
+    EXPECT_TRUE(walked.contains(QStringLiteral("header-new-event"))) << walked.join(u' ').toStdString();
+    EXPECT_EQ(focusedRow(), QStringLiteral("search-row-1")) << "the list starts on its first row";
+    // Then the panel; Shift+Tab comes back to the results and on to where it came from.
+    press(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), title.data()) << "focus on " << focusName().toStdString();
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), rows());
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(focusName(), walked[walked.size() - 2]);
 }
 
 TEST_F(SearchKeys, EnterOpensWithTheFocusInThePanelAndEscapeBringsItBackToTheRowOrTheField)
