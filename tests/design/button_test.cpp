@@ -178,13 +178,8 @@ TEST_P(ButtonPixels, FocusShowsOnEveryKind)
         b->setDefault(k.isDefault);
         b->setGeometry(10, 10, 120, 32);
         b->show();
-        other->setFocus(Qt::TabFocusReason);
-        QApplication::processEvents();
-        const QImage plain = grabControl(b);
-        b->setFocus(Qt::TabFocusReason);
-        QApplication::processEvents();
+        const auto [plain, focused] = grabAroundTabFocus(b, other);
         ASSERT_TRUE(b->hasFocus());
-        const QImage focused = grabControl(b);
         ASSERT_EQ(plain.size(), focused.size());
         // Only the edge is looked at: the label stays further in.
         EXPECT_GT(clearlyChangedEdgePixels(plain, focused), plain.width() + plain.height())

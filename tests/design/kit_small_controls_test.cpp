@@ -162,13 +162,8 @@ TEST(KitTagFocus, FocusShowsOnChosenAndIdleTagsOfEveryTheme)
             auto* tag = new OvTag(QStringLiteral("HEX"), 36, chosen, OvTagSweep::toRight, [] {}, window.get());
             tag->setGeometry(10, 10, 60, 36);
             tag->show();
-            other->setFocus(Qt::TabFocusReason);
-            QApplication::processEvents();
-            const QImage plain = grabControl(tag);
-            tag->setFocus(Qt::TabFocusReason);
-            QApplication::processEvents();
+            const auto [plain, focused] = grabAroundTabFocus(tag, other);
             ASSERT_TRUE(tag->hasFocus());
-            const QImage focused = grabControl(tag);
             EXPECT_GT(clearlyChangedEdgePixels(plain, focused), plain.width() + plain.height())
                 << "a ring of clearly other colour around the edge";
             delete tag;

@@ -83,6 +83,23 @@ inline bool sameColor(QRgb a, QRgb b, int tolerance = 2)
         qAbs(qBlue(a) - qBlue(b)) <= tolerance;
 }
 
+// The control grabbed while `other` has the keyboard focus, and again after Tab has brought the
+// focus to it (whether it took the focus is the caller's to check).
+struct FocusGrabs {
+    QImage plain;
+    QImage focused;
+};
+inline FocusGrabs grabAroundTabFocus(QWidget* control, QWidget* other)
+{
+    other->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    FocusGrabs grabs{grabControl(control), {}};
+    control->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    grabs.focused = grabControl(control);
+    return grabs;
+}
+
 // How many pixels within `band` px of the edge differ clearly (red, green and blue apart by more
 // than 120 together) between two grabs of one control: a focus ring shows as at least a ring of them.
 inline int clearlyChangedEdgePixels(const QImage& plain, const QImage& focused, int band = 4)
