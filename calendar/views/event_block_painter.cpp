@@ -111,13 +111,18 @@ void fillEventBlockShape(QPainter& p, const QRectF& box, double rl, double rr, c
     const double y = box.top();
     const double w = box.width();
     const double h = box.height();
-    // The middle, full height, then the sides between the corners.
+    // The middle, full height, then the sides between the corners. On whole pixels the
+    // antialiased fill covers exactly the same pixels fully; without it the rectangles are
+    // filled directly instead of through the rasterizer.
+    const bool antialiased = p.testRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::Antialiasing, false);
     p.fillRect(QRectF(x + left, y, w - left - rr, h), fill);
     p.fillRect(QRectF(x, y + rows, s.stripeWidth, h - 2 * rows), accent);
     if (left > s.stripeWidth)
         p.fillRect(QRectF(x + s.stripeWidth, y + rows, left - s.stripeWidth, h - 2 * rows), fill);
     if (rr > 0)
         p.fillRect(QRectF(x + w - rr, y + rows, rr, h - 2 * rows), fill);
+    p.setRenderHint(QPainter::Antialiasing, antialiased);
     // The corners, copied from the sprite (source in its pixels).
     const double spriteW = sprite.left + 1 + sprite.right;
     const double spriteH = 2 * sprite.rows + 1;

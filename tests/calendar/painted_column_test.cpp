@@ -241,6 +241,38 @@ TEST(DrawnItemStash, KeepsTheNewestDrawnBlocksWithinItsBudget)
     EXPECT_EQ(stash.bytes(), 0);
 }
 
+// Blocks fill their whole-pixel parts without antialiasing: on whole pixels that fills exactly the
+// pixels the antialiased fill does, with the same values, opaque or see-through, at any scale.
+TEST(EventBlockShape, WholePixelFillsDrawTheSameWithoutAntialiasing)
+{
+    struct Case {
+        QRectF rect;
+        QRgb colour;
+        double dpr;
+        QRgb under;
+    };
+    const Case cases[] = {
+        {{0, 0, 16, 10}, 0xFFD6E4FF, 1, 0},          {{3, 5, 113, 38}, 0x802F6FEB, 1, 0},
+        {{1, 2, 33, 77}, 0x40FF0000, 2, 0},          {{4, 0, 3, 40}, 0xFF2F6FEB, 2, 0},
+        {{7, 9, 60, 21}, 0xC0123456, 1, 0xFF808080}, {{0.5, 0, 30, 20}, 0xC0123456, 2, 0x40FFFFFF},
+    };
+    for (const Case& c : cases) {
+        QImage images[2];
+        for (int antialiased = 0; antialiased < 2; ++antialiased) {
+            QImage& image = images[antialiased];
+            image = QImage((QSizeF(140, 100) * c.dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(c.dpr);
+            image.fill(QColor::fromRgba(c.under));
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing, antialiased == 1);
+            p.fillRect(c.rect, QColor::fromRgba(c.colour));
+        }
+        EXPECT_EQ(images[0], images[1]) << c.rect.x() << "," << c.rect.y() << " " << c.rect.width() << "x"
+                                        << c.rect.height() << " scale " << c.dpr;
+        EXPECT_NE(images[0].pixel((c.rect.center() * c.dpr).toPoint()), c.under);
+    }
+}
+
 // The images of blocks that leave the stash are drawn into again by blocks of their size; a block
 // drawn into one looks exactly like one drawn into a new image.
 TEST(DrawnItemStash, ImagesItLetsGoAreDrawnIntoAgain)
