@@ -1,9 +1,43 @@
 #include "settings/backup/backup_workers.h"
 
-#include <QCoro/QCoroThread>
 #include <QThread>
+#include <coroutine>
+#include <memory>
+#include <utility>
 
 namespace orvanta {
+
+namespace {
+
+// The end of a thread, awaited on the thread that made this (where `thread` lives). It listens
+// from construction on, so an end that comes before the co_await is not missed.
+class ThreadEnd {
+public:
+    explicit ThreadEnd(QThread* thread)
+    {
+        QObject::connect(
+            thread, &QThread::finished, thread,
+            [state = state_] {
+                state->ended = true;
+                if (const std::coroutine_handle<> waiter = std::exchange(state->waiter, {}))
+                    waiter.resume();
+            },
+            Qt::QueuedConnection);
+    }
+
+    bool await_ready() const noexcept { return state_->ended; }
+    void await_suspend(std::coroutine_handle<> waiter) noexcept { state_->waiter = waiter; }
+    void await_resume() const noexcept {}
+
+private:
+    struct State {
+        bool ended = false;
+        std::coroutine_handle<> waiter;
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
+} // namespace
 
 QCoro::Task<void> detail::runOnOneShotThread(QString name, std::function<void()> work)
 {
@@ -14,9 +48,11 @@ QCoro::Task<void> detail::runOnOneShotThread(QString name, std::function<void()>
     };
     std::unique_ptr<QThread, decltype(joinAndDelete)> thread(QThread::create(std::move(work)), joinAndDelete);
     thread->setObjectName(name);
+    // Listen before starting: a short job can end while its starter is still between asking
+    // whether the thread is running and connecting to its end, and that end would go unheard.
+    ThreadEnd ended(thread.get());
     thread->start();
-    QCoro::Task<bool> finished = qCoro(thread.get()).waitForFinished();
-    co_await finished;
+    co_await ended;
 }
 
 QCoro::Task<QByteArray> encodeBackupInWorker(QList<CalendarEvent> events, Instant exportedAt)
