@@ -3,6 +3,7 @@
 #include "design/controls/qv_button.h"
 #include "design/interaction/qv_interaction.h"
 #include "design/overlays/qv_dialog.h"
+#include "design/overlays/qv_overlay_layer.h"
 #include "devtools/dev_harness.h"
 
 #include <QAbstractScrollArea>
@@ -181,11 +182,9 @@ QCoro::Task<DevAnswer> clickHandler(DevParams params)
     co_await settling;
     QWidget* scope = nullptr;
     if (params.value(QStringLiteral("in")) == QStringLiteral("dialog")) {
-        const QList<QWidget*> dialogs =
-            collectDevElements([](QWidget* w) { return qobject_cast<QvDialog*>(w) != nullptr; });
-        if (dialogs.isEmpty())
+        scope = topmostOpenDevDialog();
+        if (!scope)
             co_return devErrorAnswer(QStringLiteral("no dialog is open"));
-        scope = dialogs.first();
     }
     QString text = params.value(QStringLiteral("text"));
     text.replace(QLatin1Char('+'), QLatin1Char(' '));
@@ -318,6 +317,19 @@ QCoro::Task<> simulateDevPointerGesture(DevPointerGesture gesture)
         send(last, Qt::NoButton, gesture.button, QEvent::MouseButtonRelease);
         co_await QCoro::sleepFor(60ms);
     }
+}
+
+QWidget* topmostOpenDevDialog()
+{
+    // Later entries lie above earlier ones; one still fading out after its close (or hidden)
+    // takes no input and is left out.
+    const QList<QWidget*> dialogs = collectDevElements([](QWidget* w) {
+        if (!qobject_cast<QvDialog*>(w) || !w->isVisible())
+            return false;
+        const QvOverlayEntry* entry = QvOverlayEntry::enclosing(w);
+        return !entry || !entry->isClosing();
+    });
+    return dialogs.isEmpty() ? nullptr : dialogs.last();
 }
 
 QWidget* findDevElementByKey(const QString& key)

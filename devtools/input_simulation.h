@@ -53,6 +53,9 @@ struct DevPointerGesture {
 // after now and grow by 16 ms per event.
 QCoro::Task<> simulateDevPointerGesture(DevPointerGesture gesture);
 
+// The dialog a person sees on top and can use: the last open dialog of the windows that is
+// visible and not closing (an overlay entry fades out after its close), or null.
+QWidget* topmostOpenDevDialog();
 // The first widget whose object name is exactly `key`, in all windows.
 QWidget* findDevElementByKey(const QString& key);
 // The first widget below `scope` (or in all windows) that is a label showing exactly `text` or

@@ -1,13 +1,17 @@
 // Keys, typing and clicks made by the harness, delivered through Qt's own input handling to
 // real widgets (offscreen): names and modifiers, shortcuts and the focus chain, typing that
-// replaces, clicks found by key or text, double clicks and the secondary button.
+// replaces, clicks found by key or text (also inside the dialog on top), double clicks and the
+// secondary button.
 #include "design/controls/qv_button.h"
+#include "design/overlays/qv_dialog.h"
+#include "design/overlays/qv_overlay_layer.h"
 #include "devtools/dev_harness.h"
 #include "devtools/input_simulation.h"
 #include "tests/support/task_wait.h"
 #include "tests/support/test_support.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QJsonArray>
 #include <QKeyEvent>
 #include <QLabel>
@@ -15,6 +19,8 @@
 #include <QMouseEvent>
 #include <QShortcut>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace orvanta {
@@ -309,6 +315,89 @@ TEST_F(InputSimulationTest, AClickWithoutItsTargetOrDialogIsRefusedAndSendsNothi
     }
     EXPECT_EQ(saved, 0);
     EXPECT_TRUE(recorder->mouse.isEmpty());
+}
+
+
+// Closes the entries and waits until they are gone (`finishExit` ends an exit transition held open).
+bool closeAndForget(const QList<QPointer<QvOverlayEntry>>& entries, const std::function<void()>& finishExit = {})
+{
+    for (const QPointer<QvOverlayEntry>& entry : entries) {
+        if (entry)
+            entry->pop();
+    }
+    if (finishExit)
+        finishExit();
+    return waitUntil([&entries] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return std::all_of(entries.begin(), entries.end(), [](const auto& entry) { return entry.isNull(); });
+    });
+}
+
+// Two dialogs over the window: the click goes into the upper one whatever the lower one does (still
+// open, fading out after its close, hidden). The lower one has its "Import" first, so a click
+// aimed at it would land elsewhere in the upper one.
+TEST_F(InputSimulationTest, AClickInADialogUsesTheOpenDialogOnTop)
+{
+    enum class Lower { open, closing, hidden };
+    for (const Lower lower : {Lower::open, Lower::closing, Lower::hidden}) {
+        SCOPED_TRACE(int(lower));
+        int lowerImports = 0;
+        int upperImports = 0;
+        QvDialogParams lowerParams;
+        lowerParams.title = QStringLiteral("Lower");
+        lowerParams.actions = {QvDialogAction{QStringLiteral("Import"), [&lowerImports] { ++lowerImports; }},
+                               QvDialogAction{QStringLiteral("Keep"), [] {}}};
+        auto* lowerDialog = new QvDialog(lowerParams);
+        const QPointer<QvOverlayEntry> lowerEntry = presentQvDialog(window.get(), lowerDialog);
+        QvDialogParams upperParams;
+        upperParams.title = QStringLiteral("Upper");
+        upperParams.actions = {QvDialogAction{QStringLiteral("Import"), [&upperImports] { ++upperImports; },
+                                              QvButtonKind::primary, true}};
+        const QPointer<QvOverlayEntry> upperEntry = presentQvDialog(window.get(), new QvDialog(upperParams));
+        ASSERT_TRUE(lowerEntry && upperEntry);
+        std::function<void()> finishLowerExit;
+        if (lower == Lower::closing) {
+            // It stays on screen, closing, until told.
+            lowerEntry->setExitTransition([&finishLowerExit](std::function<void()> done) { finishLowerExit = done; });
+            lowerEntry->pop();
+        } else if (lower == Lower::hidden) {
+            lowerDialog->hide();
+        }
+        ASSERT_TRUE(waitUntil([&] { return upperEntry->isVisible(); }));
+        // The lower dialog is still there, as the case has it.
+        EXPECT_EQ(lowerDialog->isVisible(), lower != Lower::hidden);
+        EXPECT_EQ(lowerEntry->isClosing(), lower == Lower::closing);
+        EXPECT_EQ(topmostOpenDevDialog(), upperEntry->content());
+
+        const DevAnswer answer = call(QStringLiteral("click"), {{QStringLiteral("in"), QStringLiteral("dialog")},
+                                                               {QStringLiteral("text"), QStringLiteral("Import")}});
+        EXPECT_TRUE(answer.ok) << answer.detail.toStdString();
+        EXPECT_EQ(upperImports, 1);
+        EXPECT_EQ(lowerImports, 0);
+        ASSERT_TRUE(closeAndForget({upperEntry, lowerEntry}, finishLowerExit));
+    }
+}
+
+// A dialog that is closing takes no click: with nothing else open the click is refused.
+TEST_F(InputSimulationTest, AClickInADialogIgnoresOneThatIsClosing)
+{
+    int imports = 0;
+    QvDialogParams params;
+    params.title = QStringLiteral("Closing");
+    params.actions = {QvDialogAction{QStringLiteral("Import"), [&imports] { ++imports; }}};
+    const QPointer<QvOverlayEntry> entry = presentQvDialog(window.get(), new QvDialog(params));
+    ASSERT_TRUE(entry);
+    std::function<void()> finishExit;
+    entry->setExitTransition([&finishExit](std::function<void()> done) { finishExit = done; });
+    entry->pop();
+    ASSERT_TRUE(entry->isVisible());
+    EXPECT_EQ(topmostOpenDevDialog(), nullptr);
+    const DevAnswer answer = call(QStringLiteral("click"), {{QStringLiteral("in"), QStringLiteral("dialog")},
+                                                           {QStringLiteral("text"), QStringLiteral("Import")}});
+    EXPECT_FALSE(answer.ok);
+    EXPECT_EQ(answer.detail, QStringLiteral("no dialog is open"));
+    EXPECT_EQ(imports, 0);
+    EXPECT_TRUE(closeAndForget({entry}, finishExit));
 }
 
 } // namespace
