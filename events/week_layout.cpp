@@ -229,39 +229,68 @@ WeekLayout buildWeekLayout(const QList<FloatingDateTime>& days, const std::vecto
     for (const DayItems& dayItems : detail::dayItemsAmong(days, occurrences, order))
         layout.dayColumns.append(layoutTimedColumns(timedItemsAmong(dayItems), order));
     layout.bars = barsAmong(days, occurrences, order);
-
-    // The numbers are given in running order, then the map is filled in key order (each entry at
-    // its end, without a search).
-    std::vector<std::pair<OccurrenceDayKey, int>> numbered;
-    int counter = 0;
-    for (const WeekBar& bar : layout.bars)
-        numbered.push_back({{keyOf(bar.occurrence), dateOnly(days[bar.firstColumn])}, counter++});
-
-    struct DaySlot {
-        FloatingDateTime day;
-        const TimedSlot* slot;
-    };
-    std::vector<DaySlot> timed;
-    for (qsizetype i = 0; i < days.size(); ++i) {
-        for (const TimedSlot& slot : layout.dayColumns[i])
-            timed.push_back(DaySlot{dateOnly(days[i]), &slot});
-    }
-    std::stable_sort(timed.begin(), timed.end(), [&order](const DaySlot& a, const DaySlot& b) {
-        const EventOccurrence& x = a.slot->item.item.occurrence;
-        const EventOccurrence& y = b.slot->item.item.occurrence;
-        if (x.start != y.start)
-            return x.start < y.start;
-        return order.compare(x, y) < 0;
-    });
-    for (const DaySlot& entry : timed)
-        numbered.push_back({{keyOf(entry.slot->item.item.occurrence), entry.day}, counter++});
-    // A key given twice keeps its last number.
-    std::stable_sort(numbered.begin(), numbered.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (size_t i = 0; i < numbered.size(); ++i)
-        if (i + 1 == numbered.size() || numbered[i + 1].first != numbered[i].first)
-            layout.itemOrder.emplace_hint(layout.itemOrder.end(), numbered[i].first, numbered[i].second);
+    layout.itemOrder = WeekItemOrder(days, layout.dayColumns, layout.bars);
     return layout;
+}
+
+struct WeekItemOrder::State {
+    QList<FloatingDateTime> days;
+    QList<QList<TimedSlot>> dayColumns;
+    QList<WeekBar> bars;
+    std::once_flag made;
+    Map map;
+};
+
+WeekItemOrder::WeekItemOrder(QList<FloatingDateTime> days, QList<QList<TimedSlot>> dayColumns, QList<WeekBar> bars)
+    : m_state(std::make_shared<State>())
+{
+    m_state->days = std::move(days);
+    m_state->dayColumns = std::move(dayColumns);
+    m_state->bars = std::move(bars);
+}
+
+const WeekItemOrder::Map& WeekItemOrder::map() const
+{
+    static const Map none;
+    if (!m_state)
+        return none;
+    State& state = *m_state;
+    std::call_once(state.made, [&state] {
+        const QList<FloatingDateTime>& days = state.days;
+        const detail::DayOrder order;
+        // The numbers are given in running order, then the map is filled in key order (each entry
+        // at its end, without a search).
+        std::vector<std::pair<OccurrenceDayKey, int>> numbered;
+        int counter = 0;
+        for (const WeekBar& bar : std::as_const(state.bars))
+            numbered.push_back({{keyOf(bar.occurrence), dateOnly(days[bar.firstColumn])}, counter++});
+
+        struct DaySlot {
+            FloatingDateTime day;
+            const TimedSlot* slot;
+        };
+        std::vector<DaySlot> timed;
+        for (qsizetype i = 0; i < days.size() && i < state.dayColumns.size(); ++i) {
+            for (const TimedSlot& slot : state.dayColumns[i])
+                timed.push_back(DaySlot{dateOnly(days[i]), &slot});
+        }
+        std::stable_sort(timed.begin(), timed.end(), [&order](const DaySlot& a, const DaySlot& b) {
+            const EventOccurrence& x = a.slot->item.item.occurrence;
+            const EventOccurrence& y = b.slot->item.item.occurrence;
+            if (x.start != y.start)
+                return x.start < y.start;
+            return order.compare(x, y) < 0;
+        });
+        for (const DaySlot& entry : timed)
+            numbered.push_back({{keyOf(entry.slot->item.item.occurrence), entry.day}, counter++});
+        // A key given twice keeps its last number.
+        std::stable_sort(numbered.begin(), numbered.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (size_t i = 0; i < numbered.size(); ++i)
+            if (i + 1 == numbered.size() || numbered[i + 1].first != numbered[i].first)
+                state.map.emplace_hint(state.map.end(), numbered[i].first, numbered[i].second);
+    });
+    return state.map;
 }
 
 WeekLayout buildWeekLayout(const QList<FloatingDateTime>& days, const QList<CalendarEvent>& events)

@@ -7,6 +7,8 @@
 #include <compare>
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -49,10 +51,33 @@ struct WeekBar {
 
 using OccurrenceDayKey = std::pair<OccurrenceKey, FloatingDateTime>;
 
+// The running number of each piece of a row (a bar under its first day, a timed piece under its
+// day) in the order the keyboard walks them: the bars in bar order, then the timed pieces by start
+// and the day order. A grid lays a row out on every step and reads this far less often, so it is
+// worked out the first time it is read; copies share it.
+class WeekItemOrder {
+public:
+    using Map = std::map<OccurrenceDayKey, int>;
+    WeekItemOrder() = default;
+    WeekItemOrder(QList<FloatingDateTime> days, QList<QList<TimedSlot>> dayColumns, QList<WeekBar> bars);
+
+    const Map& map() const;
+    Map::const_iterator find(const OccurrenceDayKey& key) const { return map().find(key); }
+    Map::const_iterator begin() const { return map().begin(); }
+    Map::const_iterator end() const { return map().end(); }
+    size_t size() const { return map().size(); }
+    bool empty() const { return map().empty(); }
+    bool operator==(const WeekItemOrder& other) const { return map() == other.map(); }
+
+private:
+    struct State;
+    std::shared_ptr<State> m_state;
+};
+
 struct WeekLayout {
     QList<QList<TimedSlot>> dayColumns; // one list per day of the row
     QList<WeekBar> bars;
-    std::map<OccurrenceDayKey, int> itemOrder;
+    WeekItemOrder itemOrder;
     bool operator==(const WeekLayout&) const = default;
 };
 

@@ -193,7 +193,12 @@ TEST(WeekLayoutTest, BuildsColumnsBarsAndOrder)
         timedEvent(2, dt(2025, 5, 12, 22), dt(2025, 5, 13, 1)),
         timedEvent(3, dt(2025, 5, 12, 9), dt(2025, 5, 12, 10), DailyRepeat{}),
     });
-    const WeekLayout layout = buildWeekLayout(row, events);
+    // The order is worked out when first read: a copy taken before that, outliving the layout it
+    // was copied from, still reads it.
+    const WeekLayout layout = [&] {
+        const WeekLayout built = buildWeekLayout(row, events);
+        return WeekLayout(built);
+    }();
     ASSERT_EQ(layout.dayColumns.size(), 3);
     for (qsizetype i = 0; i < row.size(); ++i)
         EXPECT_EQ(layout.dayColumns[i], layoutTimedColumns(timedItemsOfDay(row[i], events)));
@@ -214,6 +219,10 @@ TEST(WeekLayoutTest, BuildsColumnsBarsAndOrder)
     EXPECT_EQ(order(2, dt(2025, 5, 12, 22), dt(2025, 5, 13)), 3);
     EXPECT_EQ(order(3, dt(2025, 5, 13, 9), dt(2025, 5, 13)), 4);
     EXPECT_EQ(order(3, dt(2025, 5, 14, 9), dt(2025, 5, 14)), 5);
+    EXPECT_EQ(buildWeekLayout(row, events), layout);
+    EXPECT_TRUE(WeekLayout().itemOrder.empty());
+    EXPECT_TRUE(buildWeekLayout(rowFrom(dt(2025, 6, 2), 2), events).itemOrder.size() == 2u)
+        << "the daily item on each day, nothing else";
 
     EXPECT_EQ(buildWeekLayout(row, QList<CalendarEvent>{}).dayColumns.size(), 3);
     EXPECT_TRUE(buildWeekLayout({}, events).dayColumns.isEmpty());
