@@ -190,6 +190,7 @@ void TimeGridDayColumn::setHooks(std::shared_ptr<const GridHooks> hooks)
 void TimeGridDayColumn::setTexts(std::shared_ptr<const GridTexts> texts)
 {
     m_texts = std::move(texts);
+    m_timeTexts.clear();
     for (TimeGridBlock& block : m_blocks) {
         block.timeTextMade = false;
         block.content.timeText.reset();
@@ -341,10 +342,26 @@ void TimeGridDayColumn::ensureTimeText(TimeGridBlock& block) const
     if (block.timeTextMade)
         return;
     block.timeTextMade = true;
-    if (!block.content.compact && m_texts)
-        block.content.timeText = blockTimeText(m_texts->formats, block.slot.item.item, true);
-    else
+    if (block.content.compact || !m_texts) {
         block.content.timeText.reset();
+        return;
+    }
+    const DayItem& item = block.slot.item.item;
+    if (item.occurrence.event().allDay) {
+        block.content.timeText = blockTimeText(m_texts->formats, item, true);
+        return;
+    }
+    const auto minuteOfDay = [](FloatingDateTime t) {
+        return quint32(std::chrono::floor<std::chrono::minutes>(t - std::chrono::floor<std::chrono::days>(t)).count());
+    };
+    const quint32 key = quint32(item.span) << 22 | minuteOfDay(item.occurrence.start) << 11 | minuteOfDay(item.occurrence.end);
+    auto found = m_timeTexts.constFind(key);
+    if (found == m_timeTexts.constEnd()) {
+        if (m_timeTexts.size() > 4096)
+            m_timeTexts.clear();
+        found = m_timeTexts.insert(key, blockTimeText(m_texts->formats, item, true));
+    }
+    block.content.timeText = *found;
 }
 
 void TimeGridDayColumn::onDragChanged()

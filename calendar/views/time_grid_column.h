@@ -198,6 +198,9 @@ private:
 
     std::shared_ptr<const GridHooks> m_hooks;
     std::shared_ptr<const GridTexts> m_texts;
+    // The time texts made for the blocks, by span and the minutes of the day of the start and the
+    // end (all a block's time text depends on): a week shows the same few hours on many blocks.
+    mutable QHash<quint32, QString> m_timeTexts;
     GridDragNotifier* m_drag;
     int m_dragListener = 0;
     TimeGridColumnData m_data;

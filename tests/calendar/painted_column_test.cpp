@@ -204,6 +204,47 @@ TEST(PaintedTimeGrid, AWeekShownAgainTakesBackItsDrawnBlocks)
     delete view;
 }
 
+// Blocks that start or end at the same minutes share their time texts; each block still shows its
+// own: the range on its only day, from its start or until its end on the days it spans.
+TEST(PaintedColumn, EveryBlockShowsItsOwnTimeText)
+{
+    // Tall enough to show the whole day.
+    auto host = themedHost(OvBrightness::light, OvThemeTokens::defaultLight(), {1280, 1400});
+    ClockNotifier<FloatingDateTime> now(at(2026, 3, 11, 14, 30));
+    const auto texts = englishTexts();
+    auto* view = new TimeGridView(std::make_shared<GridHooks>(), texts, &now, host.get());
+    view->setGeometry(host->rect());
+    std::vector<CalendarEventPtr> events{
+        timedEvent(1, QStringLiteral("One"), at(2026, 3, 9, 9), at(2026, 3, 9, 10)),
+        timedEvent(2, QStringLiteral("Two"), at(2026, 3, 10, 9), at(2026, 3, 10, 10)),
+        timedEvent(3, QStringLiteral("Longer"), at(2026, 3, 9, 9), at(2026, 3, 9, 10, 30)),
+        timedEvent(4, QStringLiteral("Later"), at(2026, 3, 10, 9, 15), at(2026, 3, 10, 10)),
+        timedEvent(5, QStringLiteral("Night"), at(2026, 3, 11, 22), at(2026, 3, 12, 9)),
+        timedEvent(6, QStringLiteral("Morning"), at(2026, 3, 12, 0), at(2026, 3, 12, 9)),
+    };
+    view->setData({weekOf(at(2026, 3, 8)), at(2026, 3, 11), events, std::nullopt});
+    host->show();
+    QApplication::processEvents();
+    host->grab();
+    QSet<QString> seen;
+    int checked = 0;
+    for (TimeGridDayColumn* column : view->columns())
+        for (const TimedSlot& slot : column->data().timedSlots) {
+            const OccurrenceKey key{slot.item.item.occurrence.event().id, slot.item.item.occurrence.start};
+            const TimeGridBlock* block = column->blockFor(key);
+            ASSERT_TRUE(block);
+            if (block->content.compact || !block->timeTextMade)
+                continue;
+            EXPECT_EQ(block->content.timeText.value_or(QString()), blockTimeText(texts->formats, slot.item.item, true))
+                << slot.item.item.occurrence.event().title.toStdString();
+            seen.insert(block->content.timeText.value_or(QString()));
+            ++checked;
+        }
+    EXPECT_EQ(checked, 7) << "the night item on two days";
+    EXPECT_EQ(seen.size(), 6) << "One and Two share their text, Morning and the night's second day do not";
+    delete view;
+}
+
 // The stash keeps drawn blocks up to its budget of image bytes at scale 1, lets the oldest go
 // first, keeps nothing undrawn, and gives a block back once, only for its day and when still usable.
 TEST(DrawnItemStash, KeepsTheNewestDrawnBlocksWithinItsBudget)
