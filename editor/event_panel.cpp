@@ -418,9 +418,13 @@ void EventPanel::onState(const EventPanelState& state)
     const bool newAiFailure = state.aiFailure && state.aiFailureSerial != m_handledAiFailureSerial;
     if (newAiFailure)
         m_handledAiFailureSerial = state.aiFailureSerial;
+    // A close ends the wait for the title's focus: the next event opened must not inherit it.
+    if (state.status == PanelStatus::closed)
+        m_titleFocusSerial.reset();
     if (state.openSerial != m_handledOpenSerial) {
         m_handledOpenSerial = state.openSerial;
         const int serial = state.openSerial;
+        m_titleFocusSerial = serial;
         // After the next frame, when the form is laid out and visible.
         QTimer::singleShot(0, this, [this, serial] { focusTitle(serial); });
     }
@@ -459,10 +463,12 @@ void EventPanel::syncTextFields(const std::optional<EventPanelState>& previous)
 
 void EventPanel::focusTitle(int openSerial, int attempt)
 {
-    if (openSerial != m_handledOpenSerial)
+    if (openSerial != m_handledOpenSerial || openSerial != m_titleFocusSerial)
         return;
     QWidget* editor = m_title->editor();
-    if (!editor->hasFocus() && isVisible())
+    // The field itself must be on screen and usable: a closed panel stays visible with its title
+    // hidden, and a hidden widget must never hold the keys.
+    if (!editor->hasFocus() && editor->isVisible() && editor->isEnabled())
         editor->setFocus(Qt::OtherFocusReason);
     if (editor->hasFocus()) {
         if (auto* line = qobject_cast<QLineEdit*>(editor))

@@ -157,6 +157,8 @@ private:
     std::optional<EventPanelState> m_previous;
     int m_appliedFieldsRevision = -1;
     int m_handledOpenSerial = 0;
+    // The open whose title still waits for the focus (none once the panel closed since).
+    std::optional<int> m_titleFocusSerial;
     int m_handledAiFailureSerial = 0;
 
     OvText* m_headerTitle;

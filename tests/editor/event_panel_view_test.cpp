@@ -189,6 +189,50 @@ TEST_F(PanelView, NewEventFocusesTheTitleWithItsTextSelected)
     EXPECT_TRUE(location->hasFocus());
 }
 
+TEST_F(PanelView, AClosedPanelNeverPutsTheFocusOnItsHiddenTitle)
+{
+    // A field of the window outside the panel, where the user is typing when the panel closes.
+    auto* outside = new QLineEdit(window.get());
+    window->layout()->addWidget(outside);
+    outside->show();
+    auto* title = find<QvTextField>(QStringLiteral("event-panel-title"));
+    const auto close = [&] {
+        controller->add(PanelCloseRequested{});
+        ASSERT_TRUE(waitUntil([&] { return current().status == PanelStatus::closed; }));
+        QApplication::processEvents();
+        ASSERT_TRUE(view->isVisible()) << "the closed panel stays on screen with its new-event button";
+        ASSERT_FALSE(title->editor()->isVisibleTo(window.get()));
+    };
+
+    // Closed while the title still waits for its focus: the pending move does nothing.
+    const int serial = current().openSerial;
+    controller->add(PanelNewEventRequested{at(2024, 5, 20)});
+    ASSERT_TRUE(waitUntil([&] { return current().openSerial == serial + 1; }));
+    outside->setFocus();
+    close();
+    waitPastTimers(std::chrono::milliseconds(120));
+    EXPECT_TRUE(outside->hasFocus());
+    EXPECT_FALSE(title->editor()->hasFocus());
+    // Nor does it wait for the next event opened: a stored event leaves the focus where it is.
+    openStored(storeEvent(meeting()));
+    waitPastTimers(std::chrono::milliseconds(120));
+    EXPECT_TRUE(outside->hasFocus());
+    EXPECT_FALSE(lineOf(title)->hasSelectedText());
+    close();
+
+    // Asked again once the panel is closed: the focus stays where it was.
+    begin(PanelNewEventRequested{at(2024, 5, 21)});
+    ASSERT_TRUE(waitUntil([&] { return title->editor()->hasFocus(); }));
+    outside->setFocus();
+    close();
+    view->focusTitle(current().openSerial);
+    QApplication::processEvents();
+    EXPECT_TRUE(outside->hasFocus());
+    EXPECT_FALSE(title->editor()->hasFocus());
+    ASSERT_TRUE(QApplication::focusWidget());
+    EXPECT_TRUE(QApplication::focusWidget()->isVisible());
+}
+
 TEST_F(PanelView, TypedTextSurvivesARefreshTheControllerHasNotSeen)
 {
     begin(PanelNewEventRequested{at(2024, 5, 20)});
