@@ -334,11 +334,19 @@ TEST_F(DeveloperAccountAiSettings, DroppedBackupsAreImportedAndTheBackupStateIsQ
     EXPECT_EQ(call({QStringLiteral("account")}).value(QStringLiteral("events")).toInteger(-1), eventsBefore);
 
     // Dropped again and confirmed, the event arrives.
+    // The question is awaited before the click: on a loaded machine it can come after the drop's answer.
     EXPECT_EQ(call(drop).value(QStringLiteral("dropped")).toInt(), 1);
+    const QJsonArray question{QStringLiteral("Import this backup?")};
+    ASSERT_TRUE(waitUntil([&] { return call({QStringLiteral("backup")}).value(QStringLiteral("dialogs")).toArray() == question; },
+                          20000));
     call({QStringLiteral("click"), QStringLiteral("in=dialog"), QStringLiteral("text=Import")});
     qint64 events = eventsBefore;
-    for (int i = 0; i < 20 && events == eventsBefore; ++i)
-        events = call({QStringLiteral("account")}).value(QStringLiteral("events")).toInteger(-1);
+    waitUntil(
+        [&] {
+            events = call({QStringLiteral("account")}).value(QStringLiteral("events")).toInteger(-1);
+            return events != eventsBefore;
+        },
+        20000);
     EXPECT_EQ(events, eventsBefore + 1);
 
     const QJsonObject backup = call({QStringLiteral("backup")});
