@@ -124,12 +124,17 @@ QCoro::Task<> CalendarController::dispatch(CalendarInput input)
         return load({});
     CalendarState next = state_;
     if (auto* selection = std::get_if<CalendarSelectionChanged>(&input)) {
+        ++selectionInputs_;
         next.selection = selection->selection;
-        if (selection->openInspector)
+        if (selection->openInspector) {
+            ++inspectorInputs_;
             next.inspectorOpen = true;
+        }
     } else if (std::holds_alternative<CalendarInspectorClosed>(input)) {
+        ++inspectorInputs_;
         next.inspectorOpen = false;
     } else if (std::holds_alternative<CalendarInspectorToggled>(input)) {
+        ++inspectorInputs_;
         next.inspectorOpen = !next.inspectorOpen;
     }
     setState(std::move(next));
@@ -194,6 +199,8 @@ QCoro::Task<> CalendarController::load(LoadArgs args)
         co_return;
     const std::shared_ptr<bool> alive = alive_;
     const int id = ++requests_;
+    const int selectionInputs = selectionInputs_;
+    const int inspectorInputs = inspectorInputs_;
     const CalendarView view = args.view.value_or(state_.view);
     const FloatingDateTime anchor = dateOnly(args.anchor.value_or(state_.anchor));
     const OvWeekFirstDay weekStart = args.weekStart.value_or(state_.weekStart);
@@ -237,10 +244,12 @@ QCoro::Task<> CalendarController::load(LoadArgs args)
     next.events = std::move(events);
     next.revision = state_.revision + 1;
     next.calendarEmpty = empty;
-    if (args.select) {
+    // Selection and inspector inputs take effect at once: one made while this load was reading
+    // (the panel closed with Escape, another block picked) is newer than the load's own and stays.
+    if (args.select && selectionInputs == selectionInputs_)
         next.selection = args.select;
+    if (args.select && inspectorInputs == inspectorInputs_)
         next.inspectorOpen = true;
-    }
     setState(std::move(next));
     if (args.view)
         saveView(*args.view); // not awaited

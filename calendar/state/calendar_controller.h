@@ -72,6 +72,10 @@ private:
     ChangeSubscription subscription_;
     std::unique_ptr<OneShotTimer> pendingReload_;
     int requests_ = 0;
+    // Raised by every selection input and every inspector input: a load that shows an occurrence
+    // leaves alone what the user changed while it was reading.
+    int selectionInputs_ = 0;
+    int inspectorInputs_ = 0;
     bool closed_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -283,12 +283,6 @@ TEST_F(WindowKeyboard, QuitOverSettingsWithEditsAsksOnceThenQuitsOrKeepsEditing)
 // the New event button.
 TEST_F(WindowKeyboard, TheFocusGoesIntoThePanelAndComesBackToWhatOpenedIt)
 {
-    // Known fault, open: now and then Escape closes the panel but the window keeps its inspector
-    // pane open (the panel's state says closed, the pane stays shown), so this walk stops at its
-    // first close on a loaded machine. Until the pane follows the panel in every order of events,
-    // the walk runs only when asked for.
-    if (!qEnvironmentVariableIsSet("ORVANTA_RUN_PANEL_PANE_RACE"))
-        GTEST_SKIP() << "the inspector pane can stay open after Escape closes the panel (known fault)";
     using orvanta::testing::waitUntil;
     startWithANewEvent();
     QTest::keyClicks(title, QStringLiteral("Dentist"));

@@ -323,6 +323,46 @@ TEST_F(CalendarControllerTest, SelectionMadeWhileLoadingSurvivesTheLoad)
     EXPECT_TRUE(state().inspectorOpen);
 }
 
+// An occurrence shown with its key (a search result opened, an event saved) opens the inspector
+// when its load returns; what the user did while it was reading is newer and stays.
+TEST_F(CalendarControllerTest, InputsMadeWhileAnOccurrenceIsShownWinOverItsLoad)
+{
+    const OccurrenceKey shown{7, day(2026, 4, 2, 9)};
+    const OccurrenceKey other{8, day(2026, 4, 3, 9)};
+    struct Row {
+        const char* name;
+        bool inspectorBefore;
+        std::vector<CalendarInput> during;
+        bool inspectorAfter;
+        std::optional<OccurrenceKey> selectionAfter;
+    };
+    const Row rows[] = {
+        {"nothing in between", false, {}, true, shown},
+        {"the panel opened then closed (Escape)", false, {CalendarInspectorToggled{}, CalendarInspectorClosed{}}, false,
+         shown},
+        {"closed while open", true, {CalendarInspectorClosed{}}, false, shown},
+        {"opened by the panel", false, {CalendarInspectorToggled{}}, true, shown},
+        {"another block picked", false, {CalendarSelectionChanged{other, false}}, true, other},
+        {"another block opened, then closed", false,
+         {CalendarSelectionChanged{other, true}, CalendarInspectorClosed{}}, false, other},
+    };
+    for (const Row& row : rows) {
+        auto rowSource = std::make_shared<FakeEventSource>();
+        CalendarController c{clock, rowSource, preferences, changes, timers};
+        c.add(CalendarStarted{day(2026, 3, 14), OvWeekFirstDay::monday});
+        rowSource->answer(0);
+        if (row.inspectorBefore)
+            c.add(CalendarInspectorToggled{});
+        c.add(CalendarDateShown{day(2026, 4, 2), shown});
+        for (const CalendarInput& input : row.during)
+            c.add(input);
+        rowSource->answer(rowSource->requests.size() - 1);
+        EXPECT_EQ(c.state().anchor, day(2026, 4, 2)) << row.name;
+        EXPECT_EQ(c.state().inspectorOpen, row.inspectorAfter) << row.name;
+        EXPECT_EQ(c.state().selection, row.selectionAfter) << row.name;
+    }
+}
+
 TEST_F(CalendarControllerTest, ABurstOfChangeNoticesIsOneSilentReload)
 {
     start(day(2026, 3, 14));
