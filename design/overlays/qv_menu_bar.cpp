@@ -217,9 +217,11 @@ void QvMenuBar::followFocus(QWidget* now)
         return;
     const bool inText = editableTextOf(now) != nullptr;
     // In-window: a plain control taking the focus from a text field that still exists keeps the
-    // Edit menu on that field; only a window (a new focus scope) or no focus at all ends it.
+    // Edit menu on that field. A focus scope ends it: a window, no focus at all, or a widget
+    // around the field that holds the keys when no control does (a click on empty calendar space
+    // gives the window's content the focus), for then the field has lost the focus to its area.
     if (!usesPlatformMenus() && m_textEditingFocused && !inText && now && !now->isWindow() && m_lastText &&
-        m_lastText->window() == now->window())
+        m_lastText->window() == now->window() && !now->isAncestorOf(m_lastText))
         return;
     if (inText)
         m_lastText = now;

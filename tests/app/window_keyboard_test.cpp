@@ -14,6 +14,8 @@
 #include "design/fields/qv_search_field.h"
 #include "design/fields/qv_text_field.h"
 #include "design/fields/qv_time_field.h"
+#include "calendar/views/time_grid_column.h"
+#include "calendar/views/time_grid_view.h"
 #include "design/overlays/qv_menu_bar.h"
 #include "design/overlays/qv_menu_surface.h"
 #include "design/overlays/qv_dialog.h"
@@ -31,6 +33,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScrollArea>
 #include <QTest>
 #include <functional>
 
@@ -351,6 +354,64 @@ TEST_F(WindowKeyboard, TheFocusGoesIntoThePanelAndComesBackToWhatOpenedIt)
     press(Qt::Key_Escape);
     EXPECT_TRUE(closedWithFocusOn([&] { return QApplication::focusWidget() && QApplication::focusWidget() == newEventButton(); }))
         << focusName().toStdString();
+}
+
+// Edit ▸ Undo after a drag puts the event back, also when the search field had the focus before:
+// the press on the calendar takes the focus from the field, so Edit acts on the calendar again.
+TEST_F(WindowKeyboard, EditUndoAfterTheSearchFieldHadTheFocusUndoesTheDrag)
+{
+    using orvanta::testing::waitUntil;
+    startWithANewEvent();
+    QTest::keyClicks(title, QStringLiteral("Dentist"));
+    press(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return panelState().outcome == PanelOutcome::saved && panelState().event; }));
+    const CalendarEvent saved = *panelState().event;
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return panelState().status == PanelStatus::closed; }));
+    const auto startNow = [&]() -> std::optional<FloatingDateTime> {
+        for (const CalendarEventPtr& event : calendar->calendar().state().events)
+            if (event->id == saved.id)
+                return event->start;
+        return std::nullopt;
+    };
+    // The event's block, brought into view.
+    TimeGridDayColumn* column = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (TimeGridDayColumn* c : calendar->timeGrid()->columns())
+            if (c->blockFor(OccurrenceKey{saved.id, saved.start}))
+                column = c;
+        return column != nullptr;
+    }));
+    const QRect box = column->blockFor(OccurrenceKey{saved.id, saved.start})->rect;
+    QScrollArea* scroll = calendar->timeGrid()->scrollArea();
+    const QPoint centre = column->mapTo(scroll->widget(), box.center());
+    scroll->ensureVisible(centre.x(), centre.y(), 0, 200);
+    QApplication::processEvents();
+
+    // Into the search field, then the block dragged an hour down with the mouse.
+    auto* search = qobject_cast<QLineEdit*>(calendar->searchField()->editor());
+    ASSERT_NE(search, nullptr);
+    QTest::mouseClick(search, Qt::LeftButton);
+    ASSERT_TRUE(search->hasFocus());
+    ASSERT_TRUE(calendar->menuBar()->textEditingFocused());
+    const QPoint grab = box.topLeft() + QPoint(box.width() / 2, 6);
+    QTest::mousePress(column, Qt::LeftButton, {}, grab);
+    for (int dy = 4; dy <= 48; dy += 4)
+        QTest::mouseMove(column, grab + QPoint(0, dy));
+    QTest::mouseRelease(column, Qt::LeftButton, {}, grab + QPoint(0, 48));
+    const FloatingDateTime moved = addFloating(saved.start, std::chrono::hours(1));
+    ASSERT_TRUE(waitUntil([&] { return startNow() == moved; })) << "the drag moved nothing";
+    EXPECT_FALSE(search->hasFocus());
+
+    // Edit ▸ Undo from the menu bar, within the undo time.
+    QvMenuBar* bar = calendar->menuBar();
+    EXPECT_FALSE(bar->textEditingFocused());
+    QTest::mouseClick(bar->buttons()[1], Qt::LeftButton);
+    ASSERT_NE(bar->openMenu(), nullptr);
+    QvMenuRow* undo = bar->openMenu()->rows()[0];
+    ASSERT_EQ(undo->entry().item()->label, QStringLiteral("Undo"));
+    QTest::mouseClick(undo, Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return startNow() == saved.start; })) << "the event stayed moved";
 }
 
 TEST_F(WindowKeyboard, TabFromThePanelsCancelGoesToSaveAndBack)

@@ -129,6 +129,51 @@ TEST_F(MenusTest, PressOutsideClosesAndSubmenusOpen)
     EXPECT_TRUE(QvMenuHost::of(window.get())->openSurfaces().isEmpty());
 }
 
+// A plain control taking the focus from a text field leaves Edit on the field; the field's area
+// taking it (a click on its empty space) hands Edit back to the application.
+TEST_F(MenusTest, MenuBarEditLeavesTheFieldOnceItsAreaTakesTheFocus)
+{
+    int appUndos = 0;
+    MenuItemSpec undo{"Undo", [&] { ++appUndos; }, shortcutPair(Qt::Key_Z)};
+    undo.editRole = QvTextEditingRole::undo;
+    auto* bar = new QvMenuBar(window.get());
+    bar->setGeometry(window->rect());
+    auto* content = new QWidget;
+    content->setFocusPolicy(Qt::ClickFocus); // where the keys go when no control holds them
+    auto* field = new QLineEdit(content);
+    field->setGeometry(0, 0, 200, 24);
+    auto* other = new QWidget(content);
+    other->setFocusPolicy(Qt::StrongFocus);
+    other->setGeometry(0, 40, 50, 20);
+    bar->setChild(content);
+    bar->setSpec(MenuBarSpec{{MenuSpec{"Edit", {undo}}}});
+    bar->show();
+    ASSERT_EQ(bar->buttons().size(), 1);
+    const auto chooseUndo = [&] {
+        QTest::mouseClick(bar->buttons()[0], Qt::LeftButton);
+        ASSERT_NE(bar->openMenu(), nullptr);
+        QTest::mouseClick(bar->openMenu()->rows()[0], Qt::LeftButton);
+        QApplication::processEvents();
+    };
+
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("abc"));
+    other->setFocus();
+    EXPECT_TRUE(bar->textEditingFocused()) << "a plain control keeps Edit on the field";
+    chooseUndo();
+    EXPECT_EQ(field->text(), QString());
+    EXPECT_EQ(appUndos, 0);
+
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("xyz"));
+    QTest::mouseClick(content, Qt::LeftButton, {}, QPoint(300, 200));
+    ASSERT_TRUE(content->hasFocus());
+    EXPECT_FALSE(bar->textEditingFocused());
+    chooseUndo();
+    EXPECT_EQ(appUndos, 1) << "the application's Undo";
+    EXPECT_EQ(field->text(), QStringLiteral("xyz"));
+}
+
 TEST_F(MenusTest, MenuBarEditActsOnTheFieldTheUserCameFrom)
 {
     int appCopies = 0;
