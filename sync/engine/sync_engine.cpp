@@ -356,6 +356,11 @@ QCoro::Task<void> SyncEngine::Impl::requestSync()
 
 void SyncEngine::Impl::requestSyncSoon()
 {
+    // Nobody waits for this request. While a run is out with its follow-up already asked for, the
+    // flag is all a request would set: a flood of realtime announcements during a long pull then
+    // costs nothing per message instead of one suspended request each.
+    if (runInFlight && followUpRequested)
+        return;
     // Runs on its own; requestSync never fails.
     detach(requestSync());
 }
@@ -543,7 +548,9 @@ void SyncEngine::Impl::scheduleRetry(std::optional<milliseconds> delay)
     if (!started || isBlocked())
         return;
     if (delay) {
-        backoff = *delay;
+        // A server's wait replaces the backoff, however long (the timers hold any delay), but never
+        // goes below the first step: a retry-after of 0 must not turn into a tight loop of runs.
+        backoff = std::max(*delay, duration_cast<milliseconds>(firstBackoff));
     } else {
         backoff = backoff == milliseconds(0) ? duration_cast<milliseconds>(firstBackoff) : backoff * 2;
         backoff = std::min(backoff, duration_cast<milliseconds>(longestBackoff));

@@ -5,6 +5,7 @@
 #include "tests/sync/engine/engine_harness.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 using namespace orvanta;
 using namespace orvanta::testing;
@@ -152,6 +153,12 @@ TEST_F(SyncEngineRunTest, ApiErrorsAreRetriedOnlyForTooManyRequestsAndServerFail
         {500, {}, {2s}},
         {503, "7", {7s}},
         {502, "120", {120s}},
+        // Never sooner than the first back-off step: a wait of 0 or 1 s would spin.
+        {503, "0", {2s}},
+        {429, "1", {2s}},
+        // Waits beyond what one Qt timer holds (about 24.8 days), up to the longest one read.
+        {503, "2147484", {2147484s}},
+        {503, "999999999", {999999999s}},
     };
     Device& a = boundDevice();
     for (const Case& c : cases) {
@@ -210,6 +217,38 @@ TEST_F(SyncEngineRunTest, RealtimeAnnouncementsRequestARunOnlyForNewChanges)
     a.realtime->callbacks.onHello(cursor + 1, 2);
     EXPECT_FALSE(a.engine->runInFlight());
     EXPECT_EQ(a.engine->status().state, SyncState::needsUpdate);
+}
+
+// Heap bytes in use now, over every arena and the large blocks of their own.
+std::size_t heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+TEST_F(SyncEngineRunTest, AFloodOfAnnouncementsDuringAHeldPullCostsNoMemoryAndOneFollowUp)
+{
+    Device& a = boundDevice();
+    ASSERT_NE(a.realtime, nullptr);
+    const int pullsBefore = requestCount(server, "pull");
+    server.addFault(slowAnswer(QStringLiteral("GET"), kPullPath, 1500ms));
+    a.realtime->callbacks.onChanged(a.engine->cursor() + 1);
+    ASSERT_TRUE(waitUntil([&] { return requestCount(server, "pull") == pullsBefore + 1; }));
+    ASSERT_TRUE(a.engine->runInFlight());
+
+    // A server announcing changes as fast as it can while the page is held. Nothing runs between
+    // the messages, so what the heap gains is what they left behind.
+    constexpr int messages = 100000;
+    const std::size_t before = heapInUse();
+    for (int i = 0; i < messages; ++i)
+        a.realtime->callbacks.onChanged(a.engine->cursor() + 2 + i);
+    const std::size_t after = heapInUse();
+    EXPECT_LT(after > before ? after - before : 0, std::size_t(64) << 10)
+        << "the heap grew by " << (after - before) / messages << " bytes per message";
+
+    a.settle();
+    EXPECT_EQ(requestCount(server, "pull"), pullsBefore + 2) << "the held run and one follow-up";
+    EXPECT_EQ(a.engine->status().state, SyncState::idle);
 }
 
 TEST_F(SyncEngineRunTest, PublishingAnEqualStatusNotifiesNobodyAndListenersHearOfChangesInOrder)
