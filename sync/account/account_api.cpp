@@ -33,14 +33,25 @@ QString text(const ordered_json& json, const char* key)
     return QString::fromStdString(value.get<std::string>());
 }
 
-std::chrono::seconds seconds(const ordered_json& json, const char* key)
+// The longest life a server may give an access token. Real ones live an hour; a year is far above
+// any, and keeps the expiry time it gives (now plus this) far inside what an instant holds.
+constexpr std::chrono::seconds longestTokenLife = std::chrono::hours(24 * 365);
+
+// A token's life in whole seconds: above zero (a token that is over already, or a negative count
+// that would wrap the expiry time, is no answer) and at most a year.
+std::chrono::seconds tokenLife(const ordered_json& json, const char* key)
 {
     const ordered_json& value = member(json, key);
     if (!value.is_number_integer())
         throw AccountApiFormatError(std::string("\"") + key + "\" is not an integer");
-    if (value.is_number_unsigned() && value.get<std::uint64_t>() > std::uint64_t(std::numeric_limits<std::int32_t>::max()))
+    const std::int64_t longest = longestTokenLife.count();
+    // An unsigned value past the signed range is out of range too, without converting it.
+    const std::int64_t count = value.is_number_unsigned() && value.get<std::uint64_t>() > std::uint64_t(longest)
+        ? -1
+        : value.get<std::int64_t>();
+    if (count <= 0 || count > longest)
         throw AccountApiFormatError(std::string("\"") + key + "\" is out of range");
-    return std::chrono::seconds(value.get<std::int64_t>());
+    return std::chrono::seconds(count);
 }
 
 AccountSession::Instant instant(const ordered_json& json, const char* key)
@@ -94,7 +105,7 @@ QCoro::Task<AuthGrant> AccountApi::signInWithGoogle(ClientIdentity identity, QSt
     const CloudApiResponse response =
         co_await client_.send(QStringLiteral("POST"), QLatin1String(cloud_endpoints::authGoogle), std::move(options));
     const ordered_json& json = response.json;
-    co_return AuthGrant{text(json, "access_token"), text(json, "refresh_token"), seconds(json, "expires_in"), user(json)};
+    co_return AuthGrant{text(json, "access_token"), text(json, "refresh_token"), tokenLife(json, "expires_in"), user(json)};
 }
 
 QCoro::Task<TokenRefresh> AccountApi::refresh(QString refreshToken)
@@ -104,7 +115,7 @@ QCoro::Task<TokenRefresh> AccountApi::refresh(QString refreshToken)
     const CloudApiResponse response =
         co_await client_.send(QStringLiteral("POST"), QLatin1String(cloud_endpoints::authRefresh), std::move(options));
     const ordered_json& json = response.json;
-    co_return TokenRefresh{text(json, "access_token"), text(json, "refresh_token"), seconds(json, "expires_in")};
+    co_return TokenRefresh{text(json, "access_token"), text(json, "refresh_token"), tokenLife(json, "expires_in")};
 }
 
 QCoro::Task<> AccountApi::logout(QString token)

@@ -398,6 +398,35 @@ TEST_F(AccountServiceTest, AnswersWithAMissingOrMistypedKeyFailTheCall)
     EXPECT_EQ(service().currentSession()->user.id, QStringLiteral("ana"));
 }
 
+TEST_F(AccountServiceTest, ATokenLifeOutsideOneSecondToOneYearMakesTheAnswerUnreadable)
+{
+    ASSERT_EQ(signInAs(anaToken).status, SignInStatus::ok);
+    const AccountSession before = *service().currentSession();
+    const QLatin1String google(cloud_endpoints::authGoogle);
+    const QLatin1String refresh(cloud_endpoints::authRefresh);
+    const char* lives[] = {"0", "-1", "-9223372036854775807", "31536001", "9223372036854775807",
+                           "18446744073709551615"};
+    for (const char* life : lives) {
+        SCOPED_TRACE(life);
+        const QByteArray tokens = QByteArray(R"("access_token":"a","refresh_token":"r","expires_in":)") + life;
+        h.server.addFault(CloudFault::answer(
+            "POST", google, 200, "{" + tokens + R"(,"user":{"id":"bob","display_name":null,"email":null}})"));
+        h.google->next = ScriptedProvider::google(bobToken);
+        EXPECT_TRUE(failureOf<AccountApiFormatError>(service().signIn(*h.google)));
+        h.server.addFault(CloudFault::answer("POST", refresh, 200, "{" + tokens + "}"));
+        EXPECT_TRUE(failureOf<AccountApiFormatError>(service().accessToken(true)));
+        // Neither answer replaced or renewed the session.
+        EXPECT_EQ(service().currentSession(), before);
+        EXPECT_EQ(stored(), before);
+    }
+    // A year is the longest life taken.
+    h.server.addFault(CloudFault::answer("POST", refresh, 200,
+                                         R"({"access_token":"a","refresh_token":"r","expires_in":31536000})"));
+    EXPECT_EQ(waitForTask(service().accessToken(true)), QStringLiteral("a"));
+    EXPECT_EQ(service().currentSession()->accessExpiresAt.time_since_epoch(),
+              std::chrono::milliseconds(startMs) + std::chrono::hours(24 * 365));
+}
+
 TEST_F(AccountServiceTest, SigningOutEndsTheSessionAtTheServerAndHere)
 {
     ASSERT_EQ(signInAs(anaToken).status, SignInStatus::ok);
