@@ -1,5 +1,7 @@
 #include "ai/interpretation/interpretation_reply.h"
 
+#include "engine/bounded_json.h"
+
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
@@ -123,7 +125,7 @@ InterpretationResult parseInterpretationReply(const QString& reply, const EventD
                                               const ReminderDefaults& defaults, const QString& typedText)
 {
     const QByteArray utf8 = stripCodeFences(reply).toUtf8();
-    const json object = json::parse(utf8.constBegin(), utf8.constEnd(), nullptr, false);
+    const json object = parseBoundedJson(utf8.constBegin(), utf8.constEnd());
     if (object.is_discarded() || !object.is_object())
         throw EventParseException(QStringLiteral("json"));
 

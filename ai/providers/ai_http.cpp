@@ -1,5 +1,7 @@
 #include "ai/providers/ai_http.h"
 #include "ai/providers/ai_json.h"
+#include "engine/bounded_json.h"
+#include "engine/bounded_reply_body.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QNetworkAccessManager>
@@ -67,7 +69,7 @@ QString AiHttpResponse::bodyText() const
 nlohmann::json aiJsonObject(const AiHttpResponse& response)
 {
     const QByteArray utf8 = response.bodyText().toUtf8();
-    nlohmann::json value = nlohmann::json::parse(utf8.constBegin(), utf8.constEnd(), nullptr, false);
+    nlohmann::json value = parseBoundedJson(utf8.constBegin(), utf8.constEnd());
     if (value.is_discarded() || !value.is_object())
         throw AiReplyUnreadable();
     return value;
@@ -106,6 +108,7 @@ QCoro::Task<AiHttpResponse> sendAiRequest(std::function<QNetworkReply*(QNetworkA
         throw AiClientException(AiClientErrorKind::cancelled);
 
     std::unique_ptr<QNetworkReply, DeleteLater> reply(send(*http));
+    BoundedReplyBody body(reply.get(), kMaxAiReplyBytes);
     struct Abort {
         bool fired = false;
         bool timedOut = false;
@@ -135,6 +138,8 @@ QCoro::Task<AiHttpResponse> sendAiRequest(std::function<QNetworkReply*(QNetworkA
     }
     timer.stop();
 
+    if (body.exceeded())
+        throw AiClientException(AiClientErrorKind::requestFailed);
     const QNetworkReply::NetworkError error = reply->error();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const AiClientErrorKind abortKind = abort->timedOut ? AiClientErrorKind::timedOut : AiClientErrorKind::cancelled;
@@ -155,7 +160,7 @@ QCoro::Task<AiHttpResponse> sendAiRequest(std::function<QNetworkReply*(QNetworkA
     AiHttpResponse response;
     response.status = status.toInt();
     response.headers = reply->rawHeaderPairs();
-    response.body = reply->readAll();
+    response.body = body.take();
     co_return response;
 }
 

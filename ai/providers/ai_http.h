@@ -36,6 +36,11 @@ public:
     AiReplyUnreadable() : std::runtime_error("unreadable reply") {}
 };
 
+// The largest reply read. A chat answer is asked for at most 4096 tokens (some tens of kilobytes
+// even with every character escaped) and a transcript is the text of one recording; a longer reply
+// is cut off and fails the request.
+inline constexpr qint64 kMaxAiReplyBytes = qint64(1) << 20;
+
 // The HTTP client of one request form: created at its first use and kept for the process.
 QNetworkAccessManager* aiHttpClient(AiClientForm form);
 
@@ -43,7 +48,8 @@ QNetworkAccessManager* aiHttpClient(AiClientForm form);
 // already cancelled fails with cancelled before anything is sent. Cancelling the token or the
 // time-out running out aborts the request in flight: cancelled or timedOut. A connection that
 // cannot be made or fails (socket, TLS) gives noConnection. Any other failure of `send` itself
-// passes on unchanged. Every HTTP status is an answer, not a failure.
+// passes on unchanged. A reply announcing or bringing more than kMaxAiReplyBytes is aborted:
+// requestFailed. Every HTTP status is an answer, not a failure.
 QCoro::Task<AiHttpResponse> sendAiRequest(std::function<QNetworkReply*(QNetworkAccessManager&)> send,
                                           std::shared_ptr<AiCancellation> cancellation, QNetworkAccessManager* http,
                                           std::chrono::milliseconds timeout);

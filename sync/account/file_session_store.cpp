@@ -1,5 +1,7 @@
 #include "sync/account/file_session_store.h"
 
+#include "engine/bounded_json.h"
+
 #include "sync/hlc/random_hex_id.h"
 
 #include <QDir>
@@ -23,7 +25,7 @@ nlohmann::ordered_json FileSessionStore::readObject() const
         return nlohmann::ordered_json::object();
     const QByteArray bytes = file.readAll();
     nlohmann::ordered_json json =
-        nlohmann::ordered_json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
+        parseBoundedJson<nlohmann::ordered_json>(bytes.constData(), bytes.constData() + bytes.size());
     if (json.is_discarded() || !json.is_object())
         return nlohmann::ordered_json::object();
     return json;

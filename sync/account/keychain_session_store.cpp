@@ -1,5 +1,7 @@
 #include "sync/account/keychain_session_store.h"
 
+#include "engine/bounded_json.h"
+
 #include "settings/keychain_backend.h"
 #include "sync/hlc/random_hex_id.h"
 
@@ -18,7 +20,7 @@ QCoro::Task<std::optional<AccountSession>> KeychainSessionStore::read()
         co_return std::nullopt;
     const QByteArray bytes = stored->toUtf8();
     const nlohmann::ordered_json json =
-        nlohmann::ordered_json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
+        parseBoundedJson<nlohmann::ordered_json>(bytes.constData(), bytes.constData() + bytes.size());
     std::optional<AccountSession> session;
     try {
         if (!json.is_discarded())

@@ -1,5 +1,8 @@
 #include "sync/cloud/cloud_api_client.h"
 
+#include "engine/bounded_json.h"
+#include "engine/bounded_reply_body.h"
+
 #include <QCoro/QCoroNetworkReply>
 #include <QCoreApplication>
 #include <QHostAddress>
@@ -215,12 +218,17 @@ nlohmann::ordered_json decodeBody(int status, const QByteArray& body)
     if (body.isEmpty())
         return nlohmann::ordered_json::object();
     // The parser rejects bytes that are not UTF-8 inside strings; anywhere else they are not JSON.
+    // A body nested deeper than any answer of the service is refused before it is built.
+    JsonRefusal refusal = JsonRefusal::none;
     nlohmann::ordered_json parsed =
-        nlohmann::ordered_json::parse(body.constData(), body.constData() + body.size(), nullptr, false);
+        parseBoundedJson<nlohmann::ordered_json>(body.constData(), body.constData() + body.size(), &refusal);
     if (!parsed.is_discarded() && parsed.is_object())
         return parsed;
     if (status >= 400)
         return nlohmann::ordered_json{{"error", "internal"}, {"message", "bad_response"}};
+    if (refusal == JsonRefusal::tooDeep)
+        throw SyncNetworkException(QStringLiteral("bad_response"),
+                                   QStringLiteral("JSON nested more than %1 levels deep").arg(kMaxOutsideJsonDepth));
     throw SyncNetworkException(QStringLiteral("bad_response"));
 }
 
@@ -248,9 +256,22 @@ SyncApiException apiErrorFrom(int status, const nlohmann::ordered_json& body, co
     return SyncApiException(status, error, message, details, retryAfter);
 }
 
-QCoro::Task<> CloudApiClient::sendWithTimeout(QNetworkReply* reply, milliseconds timeout)
+namespace {
+
+// The answer was cut off for its size.
+SyncNetworkException tooLarge()
+{
+    return SyncNetworkException(QStringLiteral("bad_response"),
+                                QStringLiteral("an answer larger than %1 bytes").arg(CloudApiClient::maxAnswerBytes));
+}
+
+} // namespace
+
+QCoro::Task<> CloudApiClient::sendWithTimeout(QNetworkReply* reply, const BoundedReplyBody& body, milliseconds timeout)
 {
     const bool inTime = co_await HeadersAwaiter(reply, timeout);
+    if (body.exceeded())
+        throw tooLarge();
     if (!inTime) {
         reply->abort();
         throw SyncNetworkException(QStringLiteral("timeout"), QStringLiteral("no response headers in time"));
@@ -259,11 +280,14 @@ QCoro::Task<> CloudApiClient::sendWithTimeout(QNetworkReply* reply, milliseconds
         throw toNetworkException(reply);
 }
 
-QCoro::Task<QByteArray> CloudApiClient::readResponseWithTimeout(QNetworkReply* reply, milliseconds timeout)
+QCoro::Task<QByteArray> CloudApiClient::readResponseWithTimeout(QNetworkReply* reply, BoundedReplyBody& body,
+                                                                milliseconds timeout)
 {
-    co_await sendWithTimeout(reply, timeout);
+    co_await sendWithTimeout(reply, body, timeout);
     if (!reply->isFinished()) {
         const bool finished = co_await qCoro(reply).waitForFinished(timeout);
+        if (body.exceeded())
+            throw tooLarge();
         if (!finished) {
             reply->abort();
             throw SyncNetworkException(QStringLiteral("timeout"), QStringLiteral("no complete body in time"));
@@ -271,7 +295,7 @@ QCoro::Task<QByteArray> CloudApiClient::readResponseWithTimeout(QNetworkReply* r
     }
     if (reply->error() != QNetworkReply::NoError && !isHttpStatusError(reply->error()))
         throw toNetworkException(reply);
-    co_return reply->readAll();
+    co_return body.take();
 }
 
 QCoro::Task<CloudApiResponse> CloudApiClient::send(QString method, QString path, CloudSendOptions options)
@@ -307,8 +331,9 @@ QCoro::Task<CloudApiResponse> CloudApiClient::send(QString method, QString path,
         else
             raw = http_->sendCustomRequest(request, verb, body);
         const std::unique_ptr<QNetworkReply, ReplyDeleter> reply(raw);
+        BoundedReplyBody answer(reply.get(), maxAnswerBytes);
 
-        const QByteArray bytes = co_await readResponseWithTimeout(reply.get(), timeout);
+        const QByteArray bytes = co_await readResponseWithTimeout(reply.get(), answer, timeout);
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         const QByteArray location = reply->rawHeader("location");
         if (isRedirectStatus(status) && !location.isEmpty()) {

@@ -21,6 +21,8 @@ class QNetworkRequest;
 
 namespace orvanta {
 
+class BoundedReplyBody;
+
 // Query parameters in the order they are sent.
 using CloudQuery = std::vector<std::pair<QString, QString>>;
 
@@ -42,6 +44,10 @@ public:
     static constexpr std::chrono::milliseconds defaultTimeout{30000};
     // Pull and snapshot pages.
     static constexpr std::chrono::milliseconds pageTimeout{60000};
+    // The largest answer read; a larger one (announced or arriving) is cut off and fails as
+    // SyncNetworkException "bad_response". The largest the service sends is a page of 500 records
+    // of at most 64 KiB each: about 33 MiB, and under 63 MiB even with every character escaped.
+    static constexpr qint64 maxAnswerBytes = qint64(64) << 20;
 
     // `baseUrl` without its one trailing "/". An empty base URL means this build has no cloud:
     // every call then fails at once with the API error 503 "not_configured" /
@@ -66,11 +72,12 @@ public:
     QUrl socketUriFor(const QString& path) const;
 
 private:
-    // Hands the request over and waits for the response headers; a failure or the time-out
-    // aborts the reply and throws.
-    QCoro::Task<> sendWithTimeout(QNetworkReply* reply, std::chrono::milliseconds timeout);
-    // The headers, then the whole body, each within the time-out.
-    QCoro::Task<QByteArray> readResponseWithTimeout(QNetworkReply* reply, std::chrono::milliseconds timeout);
+    // Hands the request over and waits for the response headers; a failure, an answer announcing
+    // too many bytes or the time-out aborts the reply and throws.
+    QCoro::Task<> sendWithTimeout(QNetworkReply* reply, const BoundedReplyBody& body, std::chrono::milliseconds timeout);
+    // The headers, then the whole body (at most maxAnswerBytes), each within the time-out.
+    QCoro::Task<QByteArray> readResponseWithTimeout(QNetworkReply* reply, BoundedReplyBody& body,
+                                                    std::chrono::milliseconds timeout);
 
     QString baseUrl_;
     std::unique_ptr<QNetworkAccessManager> http_;

@@ -1,5 +1,7 @@
 #include "sync/realtime/realtime_message.h"
 
+#include "engine/bounded_json.h"
+
 #include <algorithm>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -29,7 +31,7 @@ std::optional<ParsedRealtimeMessage> parseRealtimeMessage(const QString& text)
 {
     if (text == QLatin1String("pong"))
         return RealtimeMessage{};
-    const nlohmann::json json = nlohmann::json::parse(text.toStdString(), nullptr, false);
+    const nlohmann::json json = parseBoundedJson(text.toStdString());
     if (json.is_discarded() || !json.is_object())
         return std::nullopt;
     const std::optional<qint64> seq = integerAt(json, "seq");

@@ -125,6 +125,10 @@ QCoro::Task<std::unique_ptr<RealtimeSocket>> openRealtimeSocket(SyncSocketOption
         throw SyncNetworkException(QStringLiteral("websocket"), QStringLiteral("aborted"));
     auto wrapper = std::make_unique<QtRealtimeSocket>(std::make_unique<QWebSocket>());
     QWebSocket* socket = wrapper->webSocket();
+    // A frame or message above the bound closes the socket as soon as its header says so, before
+    // anything of it is held: the link counts it as lost and reconnects.
+    socket->setMaxAllowedIncomingFrameSize(quint64(maxRealtimeMessageBytes));
+    socket->setMaxAllowedIncomingMessageSize(quint64(maxRealtimeMessageBytes));
     QNetworkRequest request(address);
     for (const auto& [name, value] : headers)
         request.setRawHeader(name, value);

@@ -71,6 +71,10 @@ private:
     int status_;
 };
 
+// The largest frame and message the realtime socket takes. The service's messages are JSON objects
+// of a few short members, under 200 bytes; this leaves room for any it may add.
+inline constexpr qint64 maxRealtimeMessageBytes = 64 * 1024;
+
 struct SyncSocketOptions {
     std::chrono::milliseconds connectTimeout{15000};
     // Bounds the connect; none: the event loop's timers.

@@ -1,5 +1,6 @@
 #include "sync/signin/google_loopback_sign_in.h"
 
+#include "engine/bounded_json.h"
 #include "engine/one_shot_timer.h"
 #include "sync/signin/browser_opener.h"
 #include "sync/signin/loopback_http.h"
@@ -216,7 +217,7 @@ std::optional<QString> pictureFromIdToken(const QString& idToken)
         const QString text = utf8.decode(*decoded);
         if (utf8.hasError())
             return std::nullopt;
-        const nlohmann::json json = nlohmann::json::parse(text.toStdString(), nullptr, false);
+        const nlohmann::json json = parseBoundedJson(text.toStdString());
         if (json.is_discarded() || !json.is_object())
             return std::nullopt;
         const auto picture = json.find("picture");
@@ -372,7 +373,7 @@ QCoro::Task<SignInAttempt> GoogleLoopbackSignIn::exchangeCode(QString code, QStr
         if (status != 200)
             co_return SignInAttempt::failed(SignInFailure::failed);
         const QByteArray body = reply->readAll();
-        const nlohmann::json json = nlohmann::json::parse(body.constData(), body.constData() + body.size(), nullptr, false);
+        const nlohmann::json json = parseBoundedJson(body.constData(), body.constData() + body.size());
         if (json.is_discarded() || !json.is_object())
             co_return SignInAttempt::failed(SignInFailure::failed);
         const auto idToken = json.find("id_token");

@@ -186,6 +186,16 @@ TEST_F(AiClientsTest, AnthropicAnswersAreReadStrictly)
     }
 }
 
+// A chat answer whose whole body is `size` bytes, and its content.
+QByteArray sizedContent(qint64 size)
+{
+    return QByteArray(size - qint64(sizeof(R"({"choices":[{"message":{"content":""}}]})") - 1), 'a');
+}
+QByteArray sized(qint64 size)
+{
+    return R"({"choices":[{"message":{"content":")" + sizedContent(size) + R"("}}]})";
+}
+
 TEST_F(AiClientsTest, ChatAnswersAreReadStrictly)
 {
     const struct {
@@ -199,6 +209,11 @@ TEST_F(AiClientsTest, ChatAnswersAreReadStrictly)
         {"no message", R"({"choices":[{"text":"legacy"}]})", std::nullopt},
         {"a choice that is no object", R"({"choices":["x"]})", std::nullopt},
         {"a bare string", R"("hello")", std::nullopt},
+        {"nested deeper than any reply",
+         R"({"choices":[{"message":{"content":"x","extra":)" + QByteArray(100, '[') + QByteArray(100, ']') + "}}]}",
+         std::nullopt},
+        {"a reply of the largest size read", sized(kMaxAiReplyBytes), QString(sizedContent(kMaxAiReplyBytes))},
+        {"a reply one byte larger", sized(kMaxAiReplyBytes + 1), std::nullopt},
     };
     for (const auto& c : cases) {
         server.enqueue(ScriptedReply::withStatus(200, c.body));

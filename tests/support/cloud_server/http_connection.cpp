@@ -1,5 +1,6 @@
 #include "tests/support/cloud_server/http_connection.h"
 
+#include <QCryptographicHash>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
@@ -17,6 +18,9 @@ namespace {
 
 constexpr qsizetype maxHeaderBytes = 64 * 1024;
 constexpr qsizetype maxBodyBytes = 16 * 1024 * 1024;
+// Streamed filler goes out in pieces of this size while less than lowWater waits to be sent.
+constexpr qint64 chunk = 64 * 1024;
+constexpr qint64 lowWater = 256 * 1024;
 
 // Qt's HTTP client writes a request's head and its body separately with Nagle's algorithm on, so
 // the body waits for the head's acknowledgement; a delayed acknowledgement here would add 40 ms to
@@ -152,6 +156,78 @@ void HttpConnection::respondIncompletely(const HttpResponse& response)
     if (!socket_ || closing_)
         return;
     socket_->write(response.serialize().chopped(1));
+}
+
+void HttpConnection::respondStreaming(HttpResponse head, qint64 bytes, bool announce,
+                                      std::function<void(qint64)> written)
+{
+    if (!socket_ || closing_)
+        return;
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(head.status) + " OK\r\n";
+    for (const auto& [name, value] : std::as_const(head.headers))
+        out += name + ": " + value + "\r\n";
+    out += announce ? "content-length: " + QByteArray::number(bytes) + "\r\n" : QByteArray("connection: close\r\n");
+    out += "\r\n";
+    socket_->write(out);
+    streamFiller(std::make_shared<qint64>(bytes), std::move(written), true);
+}
+
+void HttpConnection::streamFiller(std::shared_ptr<qint64> remaining, std::function<void(qint64)> written, bool closeAtEnd)
+{
+    auto pump = [this, remaining, written, closeAtEnd] {
+        if (!socket_ || closing_)
+            return;
+        static const QByteArray filler(chunk, 'x');
+        while (*remaining > 0 && socket_->bytesToWrite() < lowWater) {
+            const qint64 n = std::min(chunk, *remaining);
+            socket_->write(filler.constData(), n);
+            *remaining -= n;
+            if (written)
+                written(n);
+        }
+        if (*remaining == 0 && closeAtEnd) {
+            *remaining = -1;
+            socket_->disconnectFromHost();
+        }
+    };
+    connect(socket_, &QTcpSocket::bytesWritten, this, pump);
+    pump();
+}
+
+void HttpConnection::respondDripping(const HttpResponse& response, std::chrono::milliseconds interval)
+{
+    if (!socket_ || closing_)
+        return;
+    auto left = std::make_shared<QByteArray>(response.serialize());
+    auto* timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, [this, left, timer] {
+        if (!socket_ || closing_ || left->isEmpty()) {
+            timer->stop();
+            return;
+        }
+        socket_->write(left->left(1));
+        left->remove(0, 1);
+    });
+    timer->start(interval);
+}
+
+void HttpConnection::upgradeWithFrame(const HttpRequest& request, qint64 bytes, std::function<void(qint64)> written)
+{
+    if (!socket_ || closing_)
+        return;
+    const QByteArray key = request.header("sec-websocket-key").value_or(QByteArray());
+    const QByteArray accept =
+        QCryptographicHash::hash(key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11", QCryptographicHash::Sha1).toBase64();
+    socket_->skip(socket_->bytesAvailable()); // the handshake, read as peeked
+    QByteArray out = "HTTP/1.1 101 Switching Protocols\r\nupgrade: websocket\r\nconnection: Upgrade\r\n"
+                     "sec-websocket-accept: " + accept + "\r\n\r\n";
+    // FIN and text, then the 64-bit payload length.
+    out += char(0x81);
+    out += char(127);
+    for (int shift = 56; shift >= 0; shift -= 8)
+        out += char((quint64(bytes) >> shift) & 0xff);
+    socket_->write(out);
+    streamFiller(std::make_shared<qint64>(bytes), std::move(written), false);
 }
 
 void HttpConnection::drop()

@@ -7,6 +7,9 @@
 #include <QObject>
 #include <QPointer>
 
+#include <chrono>
+#include <functional>
+
 class QTcpSocket;
 
 namespace orvanta::testing {
@@ -21,6 +24,15 @@ public:
     void respond(const HttpResponse& response);
     // Writes all of the answer but its last byte and never the rest (the request stays in hand).
     void respondIncompletely(const HttpResponse& response);
+    // Writes the status line and headers, then `bytes` filler bytes only as fast as the client
+    // takes them, then closes. With `announce` the content-length says how many; without, the
+    // answer has no length and ends with the connection. Each batch of filler goes to `written`.
+    void respondStreaming(HttpResponse head, qint64 bytes, bool announce, std::function<void(qint64)> written);
+    // Writes the answer one byte at a time, `interval` apart.
+    void respondDripping(const HttpResponse& response, std::chrono::milliseconds interval);
+    // Accepts a web-socket upgrade itself and sends one unmasked text frame whose header announces
+    // `bytes`, its payload written only as fast as the client takes it; filler goes to `written`.
+    void upgradeWithFrame(const HttpRequest& request, qint64 bytes, std::function<void(qint64)> written);
     // Closes the connection at once, without an answer.
     void drop();
     // Closes the connection once what was written has been sent.
@@ -40,6 +52,8 @@ signals:
 
 private:
     void readRequests();
+    // Writes filler while the socket has little left to send, until `remaining` is written.
+    void streamFiller(std::shared_ptr<qint64> remaining, std::function<void(qint64)> written, bool closeAtEnd);
 
     QPointer<QTcpSocket> socket_;
     bool busy_ = false;

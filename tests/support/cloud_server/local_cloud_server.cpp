@@ -2,6 +2,7 @@
 
 #include "tests/support/cloud_server/http_connection.h"
 
+#include <QSocketNotifier>
 #include <QSslConfiguration>
 #include <QSslServer>
 #include <QSslSocket>
@@ -10,7 +11,62 @@
 #include <QWebSocket>
 #include <QWebSocketServer>
 
+#include <sys/socket.h>
+
 namespace orvanta::testing {
+
+namespace {
+
+// A TLS server that serves plain HTTP on its port too: the first byte of a connection, peeked
+// before Qt reads anything, tells a TLS handshake (a record of type 22) from plain text.
+class TlsOrPlainServer final : public QTcpServer {
+public:
+    TlsOrPlainServer(QSslConfiguration configuration, std::function<void(QTcpSocket*, bool)> ready, QObject* parent)
+        : QTcpServer(parent), configuration_(std::move(configuration)), ready_(std::move(ready))
+    {
+    }
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto* notifier = new QSocketNotifier(descriptor, QSocketNotifier::Read, this);
+        connect(notifier, &QSocketNotifier::activated, this, [this, notifier, descriptor] {
+            notifier->setEnabled(false);
+            notifier->deleteLater();
+            char first = 0;
+            const bool tls = ::recv(int(descriptor), &first, 1, MSG_PEEK) == 1 && first == 0x16;
+            if (!tls) {
+                auto* socket = new QTcpSocket(this);
+                socket->setSocketDescriptor(descriptor);
+                ready_(socket, true);
+                return;
+            }
+            auto* socket = new QSslSocket(this);
+            socket->setSocketDescriptor(descriptor);
+            socket->setSslConfiguration(configuration_);
+            connect(socket, &QSslSocket::encrypted, this, [this, socket] { ready_(socket, false); });
+            connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
+            socket->startServerEncryption();
+        });
+    }
+
+private:
+    QSslConfiguration configuration_;
+    std::function<void(QTcpSocket*, bool)> ready_;
+};
+
+} // namespace
+
+CloudFault CloudFault::streamed(QString method, QString path, qint64 bytes, bool announceLength)
+{
+    CloudFault fault;
+    fault.method = std::move(method);
+    fault.path = std::move(path);
+    fault.status = 200;
+    fault.streamBytes = bytes;
+    fault.announceLength = announceLength;
+    return fault;
+}
 
 CloudFault CloudFault::answer(QString method, QString path, int status, QByteArray body, QByteArray contentType)
 {
@@ -95,13 +151,18 @@ LocalCloudServer::~LocalCloudServer()
 bool LocalCloudServer::start(const LocalCloudServerOptions& options)
 {
     if (options.tls) {
-        auto* secure = new QSslServer(this);
         QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
         configuration.setLocalCertificate(options.tls->first);
         configuration.setPrivateKey(options.tls->second);
         configuration.setPeerVerifyMode(QSslSocket::VerifyNone); // clients need no certificate
-        secure->setSslConfiguration(configuration);
-        server_ = secure;
+        if (options.plainToo) {
+            server_ = new TlsOrPlainServer(
+                configuration, [this](QTcpSocket* socket, bool plainText) { serve(socket, plainText); }, this);
+        } else {
+            auto* secure = new QSslServer(this);
+            secure->setSslConfiguration(configuration);
+            server_ = secure;
+        }
         tls_ = true;
     } else {
         server_ = new QTcpServer(this);
@@ -184,17 +245,23 @@ void LocalCloudServer::closeSockets(const QString& userId)
 
 void LocalCloudServer::acceptConnection()
 {
-    while (server_->hasPendingConnections()) {
-        QTcpSocket* socket = server_->nextPendingConnection();
-        auto* connection = new HttpConnection(socket, this);
-        connections_.append(connection);
-        connect(connection, &HttpConnection::requestReceived, this, &LocalCloudServer::onRequest);
-        connect(connection, &HttpConnection::upgradeRequested, this, &LocalCloudServer::onUpgrade);
-        connect(connection, &HttpConnection::closed, this, [this](HttpConnection* closed) {
-            connections_.removeOne(closed);
-            emit connectionClosed();
-        });
-    }
+    while (server_->hasPendingConnections())
+        serve(server_->nextPendingConnection(), false);
+}
+
+void LocalCloudServer::serve(QTcpSocket* socket, bool plainText)
+{
+    auto* connection = new HttpConnection(socket, this);
+    connections_.append(connection);
+    if (plainText)
+        plainConnections_.insert(connection);
+    connect(connection, &HttpConnection::requestReceived, this, &LocalCloudServer::onRequest);
+    connect(connection, &HttpConnection::upgradeRequested, this, &LocalCloudServer::onUpgrade);
+    connect(connection, &HttpConnection::closed, this, [this](HttpConnection* closed) {
+        connections_.removeOne(closed);
+        plainConnections_.remove(closed);
+        emit connectionClosed();
+    });
 }
 
 std::optional<CloudFault> LocalCloudServer::takeFault(const HttpRequest& request)
@@ -213,9 +280,11 @@ std::optional<CloudFault> LocalCloudServer::takeFault(const HttpRequest& request
 
 void LocalCloudServer::onRequest(HttpConnection* connection, const HttpRequest& request)
 {
-    const CapturedRequest captured{request, false};
+    const CapturedRequest captured{request, false, plainConnections_.contains(connection)};
     requests_.append(captured);
     emit requestCaptured(captured);
+    if (silent_)
+        return;
     const std::optional<CloudFault> fault = takeFault(request);
     if (fault && fault->drop && fault->delay.count() == 0) {
         connection->drop();
@@ -261,7 +330,12 @@ void LocalCloudServer::answer(HttpConnection* connection, const HttpRequest& req
     }
     if (fault)
         response.headers.append(fault->headers);
-    if (fault && fault->stallBody)
+    if (fault && fault->streamBytes > 0)
+        connection->respondStreaming(response, fault->streamBytes, fault->announceLength,
+                                     [this](qint64 n) { streamedBytes_ += n; });
+    else if (fault && fault->drip.count() > 0)
+        connection->respondDripping(response, fault->drip);
+    else if (fault && fault->stallBody)
         connection->respondIncompletely(response);
     else
         connection->respond(response);
@@ -269,9 +343,11 @@ void LocalCloudServer::answer(HttpConnection* connection, const HttpRequest& req
 
 void LocalCloudServer::onUpgrade(HttpConnection* connection, const HttpRequest& request)
 {
-    const CapturedRequest captured{request, true};
+    const CapturedRequest captured{request, true, plainConnections_.contains(connection)};
     requests_.append(captured);
     emit requestCaptured(captured);
+    if (silent_)
+        return;
     const std::optional<CloudFault> fault = takeFault(request);
     if (fault && fault->drop) {
         connection->drop();
@@ -284,6 +360,10 @@ void LocalCloudServer::onUpgrade(HttpConnection* connection, const HttpRequest& 
     if (parts.size() != 5 || parts[1] != QLatin1String("v1") || parts[2] != QLatin1String("sync")
         || parts[4] != QLatin1String("ws") || parts[3].isEmpty()) {
         connection->refuseUpgrade(HttpResponse::apiError(404, "not_found", "route_not_found"));
+        return;
+    }
+    if (fault && fault->frameBytes > 0) {
+        connection->upgradeWithFrame(request, fault->frameBytes, [this](qint64 n) { streamedBytes_ += n; });
         return;
     }
     if (fault && fault->status != 0) {
@@ -327,7 +407,7 @@ void LocalCloudServer::onSocketReady()
         const QString userId = pending.userId;
         connect(socket, &QWebSocket::textMessageReceived, this, [this, socket, userId](const QString& text) {
             emit socketMessage(userId, text);
-            if (text == QLatin1String("ping"))
+            if (text == QLatin1String("ping") && !silent_)
                 socket->sendTextMessage(QStringLiteral("pong"));
         });
         if (pending.closeBeforeHello) {
@@ -348,6 +428,8 @@ void LocalCloudServer::broadcastChanged(const QString& userId, const QString& sc
 {
     const nlohmann::ordered_json changed = {{"type", "changed"}, {"seq", seq}, {"server_time", service_.clock().nowMs()}};
     const QString text = QString::fromStdString(changed.dump());
+    if (silent_)
+        return;
     for (const RealtimeSocket& entry : std::as_const(sockets_)) {
         if (entry.userId == userId && entry.scope == scope)
             entry.socket->sendTextMessage(text);

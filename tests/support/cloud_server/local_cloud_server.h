@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSet>
 #include <QObject>
 #include <QSslCertificate>
 #include <QSslKey>
@@ -17,6 +18,7 @@
 #include <optional>
 
 class QTcpServer;
+class QTcpSocket;
 class QWebSocket;
 class QWebSocketServer;
 
@@ -47,7 +49,19 @@ struct CloudFault {
     std::optional<int> maxSchemaVersion;
     // For the web-socket path: accept the upgrade, then close before the hello.
     bool closeBeforeHello = false;
+    // Instead of `body`: this many filler bytes, written only as fast as the client takes them, so
+    // an answer of gigabytes costs the server nothing. With `announceLength` the content-length
+    // says so; without, the answer has no length and would end with the connection.
+    qint64 streamBytes = 0;
+    bool announceLength = true;
+    // Send the answer (the normal one or the one above) one byte at a time, this long apart.
+    std::chrono::milliseconds drip{0};
+    // For the web-socket path: accept the upgrade and send, in place of the hello, one text frame
+    // whose header announces this many bytes, its payload written as fast as the client takes it.
+    qint64 frameBytes = 0;
 
+    // A 200 answer of `bytes` filler bytes (see streamBytes).
+    static CloudFault streamed(QString method, QString path, qint64 bytes, bool announceLength);
     // Any status and raw body.
     static CloudFault answer(QString method, QString path, int status, QByteArray body,
                              QByteArray contentType = "application/json");
@@ -68,6 +82,7 @@ struct CloudFault {
 struct CapturedRequest {
     HttpRequest request;
     bool webSocket = false; // an upgrade request (accepted or refused)
+    bool plainText = false; // came without TLS to a server that serves both (plainToo)
 };
 
 struct LocalCloudServerOptions {
@@ -75,6 +90,9 @@ struct LocalCloudServerOptions {
     quint16 port = 0;
     // TLS with this certificate and key (see test_certificate.h); plain HTTP when absent.
     std::optional<std::pair<QSslCertificate, QSslKey>> tls;
+    // With TLS: serve plain HTTP on the same port too, to a connection that does not open with a
+    // TLS handshake (what a client that drops to http:// on the same host and port would reach).
+    bool plainToo = false;
 };
 
 class LocalCloudServer : public QObject {
@@ -98,6 +116,11 @@ public:
 
     void addFault(const CloudFault& fault);
     void clearFaults();
+    // A silent server, as one whose process is stopped: connections are still accepted and
+    // requests read, but nothing is answered, not even a realtime "ping" (until it speaks again).
+    void setSilent(bool silent) { silent_ = silent; }
+    // Filler bytes written so far by streamed answers and frames.
+    qint64 streamedBytes() const { return streamedBytes_; }
 
     QList<CapturedRequest> requests() const { return requests_; }
     // The captured requests to one path.
@@ -123,6 +146,7 @@ signals:
 
 private:
     void acceptConnection();
+    void serve(QTcpSocket* socket, bool plainText);
     void onRequest(HttpConnection* connection, const HttpRequest& request);
     void onUpgrade(HttpConnection* connection, const HttpRequest& request);
     void onSocketReady();
@@ -147,10 +171,13 @@ private:
     QTcpServer* server_ = nullptr;
     QWebSocketServer* webSockets_ = nullptr;
     bool tls_ = false;
+    bool silent_ = false;
+    qint64 streamedBytes_ = 0;
     QString error_;
     QList<CloudFault> faults_;
     QList<CapturedRequest> requests_;
     QList<HttpConnection*> connections_;
+    QSet<HttpConnection*> plainConnections_;
     std::map<quint16, PendingUpgrade> pendingUpgrades_; // by the client's port
     QList<RealtimeSocket> sockets_;
 };

@@ -204,8 +204,12 @@ TEST_F(KeychainSessionStoreTest, AnUnreadableStoredSessionIsDeletedAndReadsAsNon
     textExpiry["access_expires_at"] = "soon";
     ordered_json noUser = sampleSession().toJson();
     noUser.erase("user");
+    // A whole session, but with a member nested deeper than any stored value.
+    QString deep = QString::fromStdString(sampleSession().toJson().dump());
+    deep.chop(1);
+    deep += QStringLiteral(R"(,"x":%1%2})").arg(QString(100, QLatin1Char('[')), QString(100, QLatin1Char(']')));
     const QString stored[] = {QStringLiteral("not json"), QStringLiteral("[1,2]"), QStringLiteral("\"text\""),
-                              QString::fromStdString(textExpiry.dump()), QString::fromStdString(noUser.dump())};
+                              QString::fromStdString(textExpiry.dump()), QString::fromStdString(noUser.dump()), deep};
     for (const QString& text : stored) {
         keychain->entries.insert(sessionKey, text);
         keychain->entries.insert(deviceKey, QStringLiteral("0123456789abcdef0123456789abcdef"));

@@ -1,5 +1,6 @@
 // The cloud client against the local cloud server over real sockets: request conventions,
 // decoding, the error family, time-outs, TLS and redirects.
+#include "engine/bounded_json.h"
 #include "sync/cloud/cloud_api_client.h"
 #include "sync/cloud/cloud_endpoints.h"
 
@@ -449,6 +450,25 @@ TEST(CloudDecodeBody, StatusDecidesWhatAnUnreadableBodyMeans)
     EXPECT_EQ(decodeBody(400, "nope"), (ordered_json{{"error", "internal"}, {"message", "bad_response"}}));
     EXPECT_THROW(decodeBody(399, "[]"), SyncNetworkException);
     EXPECT_EQ(decodeBody(400, "[]"), (ordered_json{{"error", "internal"}, {"message", "bad_response"}}));
+}
+
+TEST(CloudDecodeBody, ABodyNestedDeeperThanAnyAnswerIsRefusedBeforeItIsBuilt)
+{
+    const auto nested = [](int depth) {
+        return QByteArray(R"({"changes":)") + QByteArray(depth - 1, '[') + QByteArray(depth - 1, ']') + "}";
+    };
+    EXPECT_TRUE(decodeBody(200, nested(kMaxOutsideJsonDepth)).is_object());
+    for (const int depth : {kMaxOutsideJsonDepth + 1, 60000}) {
+        SCOPED_TRACE(depth);
+        try {
+            decodeBody(200, nested(depth));
+            ADD_FAILURE() << "read";
+        } catch (const SyncNetworkException& error) {
+            EXPECT_EQ(error.reason(), "bad_response");
+            EXPECT_TRUE(error.cause() && error.cause()->contains("nested")) << error.cause().value_or("").toStdString();
+        }
+        EXPECT_EQ(decodeBody(500, nested(depth)), (ordered_json{{"error", "internal"}, {"message", "bad_response"}}));
+    }
 }
 
 } // namespace

@@ -251,6 +251,26 @@ TEST_F(SyncEngineRunTest, AFloodOfAnnouncementsDuringAHeldPullCostsNoMemoryAndOn
     EXPECT_EQ(a.engine->status().state, SyncState::idle);
 }
 
+TEST_F(SyncEngineRunTest, APullPageNestedDeeperThanAnyRecordIsRefusedAndNothingOfItIsApplied)
+{
+    Device& a = boundDevice();
+    const std::int64_t cursorBefore = a.engine->cursor();
+    const QByteArray device(32, 'b');
+    const QByteArray hlc = QByteArray::number(server.clock().nowMs()).rightJustified(13, '0') + "-0000-" + device;
+    const auto page = [&](int depth) {
+        return R"({"changes":[{"seq":1,"device_id":")" + device + R"(","entity":"event","uid":"deep-1","hlc":")" + hlc
+            + R"(","deleted":false,"schema_version":1,"payload":{"title":"Deep","x":)" + QByteArray(depth, '[')
+            + QByteArray(depth, ']') + R"(}}],"next_cursor":1,"has_more":false,"max_schema_version":1})";
+    };
+    server.addFault(CloudFault::answer(QStringLiteral("GET"), kPullPath, 200, page(60000)));
+    a.sync();
+    EXPECT_EQ(a.engine->status().state, SyncState::offline);
+    ASSERT_TRUE(a.engine->status().error);
+    EXPECT_EQ(*a.engine->status().error, SyncError::network(QStringLiteral("bad_response")));
+    EXPECT_EQ(a.engine->cursor(), cursorBefore);
+    EXPECT_TRUE(a.titles().isEmpty());
+}
+
 TEST_F(SyncEngineRunTest, PublishingAnEqualStatusNotifiesNobodyAndListenersHearOfChangesInOrder)
 {
     Device& a = boundDevice();

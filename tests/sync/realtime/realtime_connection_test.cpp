@@ -180,6 +180,29 @@ TEST_F(RealtimeConnectionTest, MalformedMessagesAndBinaryFramesAreIgnoredAndKeep
     EXPECT_EQ(upgrades(), 1);
 }
 
+TEST_F(RealtimeConnectionTest, AMessageAboveSixtyFourKibibytesIsNeverDeliveredAndDropsTheLink)
+{
+    signIn();
+    auto link = makeConnection();
+    link->start();
+    ASSERT_TRUE(waitForEvent(QStringLiteral("up")));
+    // Messages padded to a size; QtWebSockets sends either as one frame.
+    const auto padded = [](int seq, qsizetype size) {
+        QString text = QStringLiteral(R"({"type":"changed","seq":%1,"server_time":1})").arg(seq);
+        return text + QString(size - text.size(), QLatin1Char(' '));
+    };
+    ASSERT_EQ(maxRealtimeMessageBytes, 64 * 1024);
+    h.server.sendToSockets(QStringLiteral("ana"), padded(7, maxRealtimeMessageBytes));
+    ASSERT_TRUE(waitForEvent(QStringLiteral("changed 7")));
+    EXPECT_TRUE(link->hasSocket());
+
+    h.server.sendToSockets(QStringLiteral("ana"), padded(8, maxRealtimeMessageBytes + 1));
+    ASSERT_TRUE(waitForEvent(QStringLiteral("down")));
+    EXPECT_FALSE(events.contains(QStringLiteral("changed 8")));
+    EXPECT_TRUE(link->isReconnectArmed());
+    EXPECT_TRUE(waitUntil([&] { return h.server.openSocketCount() == 0; }));
+}
+
 TEST_F(RealtimeConnectionTest, ClosingBeforeHelloFiveTimesWaitsTwoFourEightSixteenThirtyTwoThenAHelloResets)
 {
     signIn();

@@ -1,4 +1,5 @@
 // What the realtime link makes of the server's texts: exact forms only, everything else dropped.
+#include "engine/bounded_json.h"
 #include "sync/realtime/realtime_message.h"
 
 #include <gtest/gtest.h>
@@ -70,6 +71,18 @@ TEST(RealtimeMessageTest, ParsesExactlyTheServersFormsAndDropsEverythingElse)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(describe(parseRealtimeMessage(QString::fromUtf8(c.text))), describe(c.expected));
     }
+}
+
+TEST(RealtimeMessageTest, AMessageNestedDeeperThanAnyOfTheServersIsDropped)
+{
+    const auto withMember = [](int depth) {
+        return QStringLiteral(R"({"type":"changed","seq":7,"server_time":1,"x":%1%2})")
+            .arg(QString(depth, QLatin1Char('[')), QString(depth, QLatin1Char(']')));
+    };
+    // The message itself is one level: its member may nest up to the bound less that one.
+    EXPECT_EQ(describe(parseRealtimeMessage(withMember(kMaxOutsideJsonDepth - 1))), "changed seq=7");
+    EXPECT_EQ(describe(parseRealtimeMessage(withMember(kMaxOutsideJsonDepth))), "ignored");
+    EXPECT_EQ(describe(parseRealtimeMessage(withMember(30000))), "ignored");
 }
 
 } // namespace
