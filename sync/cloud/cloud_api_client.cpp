@@ -5,6 +5,7 @@
 
 #include <QCoro/QCoroNetworkReply>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QMetaEnum>
 #include <QNetworkAccessManager>
@@ -265,11 +266,17 @@ SyncNetworkException tooLarge()
                                 QStringLiteral("an answer larger than %1 bytes").arg(CloudApiClient::maxAnswerBytes));
 }
 
+// What is left of the call's time, rounded up to the millisecond; zero once it is over.
+milliseconds timeLeft(const QDeadlineTimer& deadline)
+{
+    return std::max(ceil<milliseconds>(deadline.remainingTimeAsDuration()), milliseconds(0));
+}
+
 } // namespace
 
-QCoro::Task<> CloudApiClient::sendWithTimeout(QNetworkReply* reply, const BoundedReplyBody& body, milliseconds timeout)
+QCoro::Task<> CloudApiClient::sendWithTimeout(QNetworkReply* reply, const BoundedReplyBody& body, QDeadlineTimer deadline)
 {
-    const bool inTime = co_await HeadersAwaiter(reply, timeout);
+    const bool inTime = co_await HeadersAwaiter(reply, timeLeft(deadline));
     if (body.exceeded())
         throw tooLarge();
     if (!inTime) {
@@ -281,11 +288,13 @@ QCoro::Task<> CloudApiClient::sendWithTimeout(QNetworkReply* reply, const Bounde
 }
 
 QCoro::Task<QByteArray> CloudApiClient::readResponseWithTimeout(QNetworkReply* reply, BoundedReplyBody& body,
-                                                                milliseconds timeout)
+                                                                QDeadlineTimer deadline)
 {
-    co_await sendWithTimeout(reply, body, timeout);
+    co_await sendWithTimeout(reply, body, deadline);
     if (!reply->isFinished()) {
-        const bool finished = co_await qCoro(reply).waitForFinished(timeout);
+        // The body gets what is left of the call's time, not a time-out of its own: a server that
+        // sends its headers and then stops is given up on within the one time-out too.
+        const bool finished = co_await qCoro(reply).waitForFinished(timeLeft(deadline));
         if (body.exceeded())
             throw tooLarge();
         if (!finished) {
@@ -310,7 +319,8 @@ QCoro::Task<CloudApiResponse> CloudApiClient::send(QString method, QString path,
     if (options.body)
         body = QByteArray::fromStdString(options.body->dump());
     QByteArray verb = method.toLatin1();
-    const milliseconds timeout = options.timeout.value_or(defaultTimeout);
+    // One time-out for the whole call: the headers, the body and any redirect within it.
+    const QDeadlineTimer deadline(options.timeout.value_or(defaultTimeout), Qt::PreciseTimer);
 
     QUrl target = url;
     for (int hop = 0;; ++hop) {
@@ -333,7 +343,7 @@ QCoro::Task<CloudApiResponse> CloudApiClient::send(QString method, QString path,
         const std::unique_ptr<QNetworkReply, ReplyDeleter> reply(raw);
         BoundedReplyBody answer(reply.get(), maxAnswerBytes);
 
-        const QByteArray bytes = co_await readResponseWithTimeout(reply.get(), answer, timeout);
+        const QByteArray bytes = co_await readResponseWithTimeout(reply.get(), answer, deadline);
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         const QByteArray location = reply->rawHeader("location");
         if (isRedirectStatus(status) && !location.isEmpty()) {

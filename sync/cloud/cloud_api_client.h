@@ -6,6 +6,7 @@
 #include "sync/cloud/sync_exceptions.h"
 
 #include <QCoro/QCoroTask>
+#include <QDeadlineTimer>
 #include <QString>
 #include <QUrl>
 #include <chrono>
@@ -35,7 +36,8 @@ struct CloudSendOptions {
     CloudQuery query;
     std::optional<nlohmann::ordered_json> body;
     std::optional<QString> token;
-    // For the response headers and again for the body; the client's default when absent.
+    // For the whole call (response headers, body and redirects together); the client's default
+    // when absent.
     std::optional<std::chrono::milliseconds> timeout;
 };
 
@@ -73,11 +75,11 @@ public:
 
 private:
     // Hands the request over and waits for the response headers; a failure, an answer announcing
-    // too many bytes or the time-out aborts the reply and throws.
-    QCoro::Task<> sendWithTimeout(QNetworkReply* reply, const BoundedReplyBody& body, std::chrono::milliseconds timeout);
-    // The headers, then the whole body (at most maxAnswerBytes), each within the time-out.
+    // too many bytes or the deadline aborts the reply and throws.
+    QCoro::Task<> sendWithTimeout(QNetworkReply* reply, const BoundedReplyBody& body, QDeadlineTimer deadline);
+    // The headers, then the whole body (at most maxAnswerBytes), both before the deadline.
     QCoro::Task<QByteArray> readResponseWithTimeout(QNetworkReply* reply, BoundedReplyBody& body,
-                                                    std::chrono::milliseconds timeout);
+                                                    QDeadlineTimer deadline);
 
     QString baseUrl_;
     std::unique_ptr<QNetworkAccessManager> http_;

@@ -32,6 +32,7 @@ RealtimeConnection::~RealtimeConnection()
     if (opening_)
         opening_->abort();
     pingTimer_.reset();
+    answerTimer_.reset();
     socket_.reset(); // closes without telling anyone: the engine is going away with it
 }
 
@@ -131,14 +132,24 @@ QCoro::Task<> RealtimeConnection::connect()
 void RealtimeConnection::armPing()
 {
     pingTimer_ = timers_->start(pingInterval, [this] {
-        if (socket_)
+        if (socket_) {
             socket_->send(QStringLiteral("ping"));
+            // Anything the server sends meanwhile proves it alive; an earlier ping still waiting
+            // keeps its own, earlier deadline.
+            if (!answerTimer_) {
+                answerTimer_ = timers_->start(pingAnswerLimit, [this] {
+                    qCDebug(lcRealtime).noquote() << QStringLiteral("sync: o servidor não respondeu ao ping");
+                    onLost();
+                });
+            }
+        }
         armPing();
     });
 }
 
 void RealtimeConnection::onMessage(const QString& text)
 {
+    answerTimer_.reset();
     const std::optional<ParsedRealtimeMessage> parsed = parseRealtimeMessage(text);
     if (!parsed) {
         qCDebug(lcRealtime).noquote() << QStringLiteral("sync: mensagem em tempo real ignorada");
@@ -172,6 +183,7 @@ void RealtimeConnection::onLost()
 void RealtimeConnection::close()
 {
     pingTimer_.reset();
+    answerTimer_.reset();
     std::unique_ptr<RealtimeSocket> socket = std::move(socket_);
     if (!socket)
         return;

@@ -3,7 +3,9 @@
 // over which the server announces new changes. It opens the socket, parses what arrives, tells the
 // engine through four callbacks, keeps the socket alive with "ping", and reconnects after every
 // loss with a delay of 2 s doubling to 60 s that only a hello, a start or an immediate reconnect
-// resets. Everything runs on the event loop. The engine's callbacks hear of a hello (the link is
+// resets. A peer that answers a ping with nothing at all within pingAnswerLimit counts as lost
+// too: a server that stopped (its connection still open) never closes the socket itself.
+// Everything runs on the event loop. The engine's callbacks hear of a hello (the link is
 // up first), a change, a media change, and the link going up or down.
 #include "sync/engine/realtime_link.h"
 #include "sync/realtime/realtime_message.h"
@@ -27,6 +29,9 @@ public:
     using OpenSocket = std::function<QCoro::Task<std::unique_ptr<RealtimeSocket>>(std::shared_ptr<RealtimeOpenAbort>)>;
 
     static constexpr std::chrono::seconds pingInterval{30};
+    // How long a ping waits for any message back (the "pong" comes at once from a live server);
+    // as long as the socket is given to open.
+    static constexpr std::chrono::seconds pingAnswerLimit{15};
     static constexpr std::chrono::seconds firstReconnectDelay{2};
     static constexpr std::chrono::seconds longestReconnectDelay{60};
 
@@ -48,6 +53,8 @@ public:
     bool isConnecting() const { return connecting_; }
     bool hasSocket() const { return socket_ != nullptr; }
     bool isReconnectArmed() const { return reconnectTimer_ != nullptr; }
+    // A ping is waiting for its answer.
+    bool isAwaitingAnswer() const { return answerTimer_ != nullptr; }
     // The delay of the last armed reconnect (zero after a hello, start or reconnectNow).
     std::chrono::seconds backoff() const { return backoff_; }
 
@@ -65,6 +72,7 @@ private:
     std::unique_ptr<RealtimeSocket> socket_;
     std::unique_ptr<OneShotTimer> pingTimer_;
     std::unique_ptr<OneShotTimer> reconnectTimer_;
+    std::unique_ptr<OneShotTimer> answerTimer_;
     std::shared_ptr<RealtimeOpenAbort> opening_;
     std::chrono::seconds backoff_{0};
     bool enabled_ = false;

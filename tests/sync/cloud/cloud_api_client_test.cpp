@@ -10,6 +10,7 @@
 #include "tests/support/task_wait.h"
 #include "tests/support/test_support.h"
 
+#include <QElapsedTimer>
 #include <QSslConfiguration>
 #include <QTcpServer>
 
@@ -257,7 +258,13 @@ TEST_F(CloudApiClientTest, AServerThatNeverAnswersTimesOutAndTheConnectionCloses
 {
     CloudApiClient client(base());
     server.addFault(CloudFault::hangUp("GET", "/v1/slow"));
+    QElapsedTimer elapsed;
+    elapsed.start();
     const auto failure = failureOf<SyncNetworkException>(client.send("GET", "/v1/slow", {.timeout = 300ms}));
+    // Given up at the time-out, not at some later limit of the transport (a loaded machine may
+    // resume the loop late, hence the margin).
+    EXPECT_GE(elapsed.elapsed(), 300 * 95 / 100); // a coarse timer may fire up to 5 % early
+    EXPECT_LT(elapsed.elapsed(), 300 + 5000);
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->reason(), "timeout");
     EXPECT_TRUE(testing::waitUntil([&] { return server.openConnectionCount() == 0; }, 5000))
@@ -265,13 +272,21 @@ TEST_F(CloudApiClientTest, AServerThatNeverAnswersTimesOutAndTheConnectionCloses
     EXPECT_EQ(server.requestsTo("/v1/slow").size(), 1);
 }
 
-TEST_F(CloudApiClientTest, ABodyThatStallsTimesOutSeparately)
+TEST_F(CloudApiClientTest, ABodyThatStallsAfterLateHeadersTimesOutWithinTheOneTimeOut)
 {
     CloudApiClient client(base());
+    // The headers come just before the time-out, then the body stops short of its end: a server
+    // that stopped mid-answer is given up on at the call's time-out, not one time-out later.
     CloudFault stalled = CloudFault::answer("GET", "/v1/stall", 200, R"({"a":1})");
     stalled.stallBody = true;
+    stalled.delay = 3000ms;
     server.addFault(stalled);
-    const auto failure = failureOf<SyncNetworkException>(client.send("GET", "/v1/stall", {.timeout = 300ms}));
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const auto failure = failureOf<SyncNetworkException>(client.send("GET", "/v1/stall", {.timeout = 4000ms}));
+    // A time-out of its own for the body would end the call at 7 s.
+    EXPECT_GE(elapsed.elapsed(), 4000 * 95 / 100); // a coarse timer may fire up to 5 % early
+    EXPECT_LT(elapsed.elapsed(), 4000 + 2000) << "the body had a time-out of its own";
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->reason(), "timeout");
     EXPECT_TRUE(failure->cause()->contains("body")) << failure->cause()->toStdString();

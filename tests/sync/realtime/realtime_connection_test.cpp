@@ -148,12 +148,46 @@ TEST_F(RealtimeConnectionTest, PingsEveryThirtySecondsWhileOpenAndIgnoresThePong
         ASSERT_TRUE(waitUntil([&] { return serverReceived.size() == i; }));
         EXPECT_EQ(serverReceived.last(), QStringLiteral("ping"));
         EXPECT_EQ(liveTimersOf(30s), 1); // armed again for the next one
+        // The pong ends the wait for an answer.
+        EXPECT_TRUE(waitUntil([&] { return !link->isAwaitingAnswer(); }));
+        EXPECT_EQ(liveTimersOf(RealtimeConnection::pingAnswerLimit), 0);
     }
     // The pongs came back and changed nothing; a later message proves they were read.
     h.server.sendToSockets(QStringLiteral("ana"), QStringLiteral(R"({"type":"changed","seq":1,"server_time":1})"));
     ASSERT_TRUE(waitForEvent(QStringLiteral("changed 1")));
     EXPECT_EQ(events, QStringList({QStringLiteral("up"), QStringLiteral("hello 0 1"), QStringLiteral("changed 1")}));
     EXPECT_FALSE(link->isReconnectArmed());
+}
+
+TEST_F(RealtimeConnectionTest, APingLeftUnansweredCountsTheLinkLostAndItReconnects)
+{
+    signIn();
+    auto link = makeConnection();
+    link->start();
+    ASSERT_TRUE(waitForEvent(QStringLiteral("up")));
+    // The server stops: its connection stays open, but it answers nothing.
+    h.server.setSilent(true);
+    ASSERT_TRUE(timers->fire(30s));
+    ASSERT_TRUE(waitUntil([&] { return serverReceived.size() == 1; }));
+    EXPECT_TRUE(link->isAwaitingAnswer());
+    // A second ping before the deadline keeps the first one's deadline.
+    ASSERT_TRUE(timers->fire(30s));
+    EXPECT_EQ(liveTimersOf(RealtimeConnection::pingAnswerLimit), 1);
+    EXPECT_EQ(RealtimeConnection::pingAnswerLimit, 15s);
+
+    ASSERT_TRUE(timers->fire(RealtimeConnection::pingAnswerLimit));
+    EXPECT_EQ(events, QStringList({QStringLiteral("up"), QStringLiteral("hello 0 1"), QStringLiteral("down")}));
+    EXPECT_FALSE(link->hasSocket());
+    EXPECT_FALSE(link->isAwaitingAnswer());
+    EXPECT_FALSE(hasLiveTimer(30s)); // no ping without a socket
+    ASSERT_TRUE(link->isReconnectArmed());
+    EXPECT_EQ(link->backoff(), 2s);
+
+    // Once it speaks again the link comes back.
+    h.server.setSilent(false);
+    ASSERT_TRUE(timers->fire(2s));
+    ASSERT_TRUE(waitForEvent(QStringLiteral("up"), 2));
+    EXPECT_EQ(upgrades(), 2);
 }
 
 TEST_F(RealtimeConnectionTest, MalformedMessagesAndBinaryFramesAreIgnoredAndKeepTheLink)
