@@ -1,6 +1,7 @@
 #include "sync/signin/google_loopback_sign_in.h"
 
 #include "engine/bounded_json.h"
+#include "engine/bounded_reply_body.h"
 #include "engine/one_shot_timer.h"
 #include "sync/signin/browser_opener.h"
 #include "sync/signin/loopback_http.h"
@@ -368,11 +369,18 @@ QCoro::Task<SignInAttempt> GoogleLoopbackSignIn::exchangeCode(QString code, QStr
             {"grant_type", QStringLiteral("authorization_code")},
         };
         const std::unique_ptr<QNetworkReply, ReplyDeleter> reply(http.post(request, formEncoded(fields)));
+        BoundedReplyBody tokens(reply.get(), maxTokenAnswerBytes);
+        const QPointer<QNetworkReply> target(reply.get());
+        const std::unique_ptr<OneShotTimer> limit = services_.timers->start(exchangeTimeout, [target] {
+            if (target && !target->isFinished())
+                target->abort();
+        });
         co_await qCoro(reply.get()).waitForFinished();
+        // An aborted exchange (the time-out, an answer too large) has no status.
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (status != 200)
+        if (status != 200 || reply->error() == QNetworkReply::OperationCanceledError || tokens.exceeded())
             co_return SignInAttempt::failed(SignInFailure::failed);
-        const QByteArray body = reply->readAll();
+        const QByteArray body = tokens.take();
         const nlohmann::json json = parseBoundedJson(body.constData(), body.constData() + body.size());
         if (json.is_discarded() || !json.is_object())
             co_return SignInAttempt::failed(SignInFailure::failed);

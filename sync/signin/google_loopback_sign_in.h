@@ -45,6 +45,12 @@ std::optional<QString> pictureFromIdToken(const QString& idToken);
 class GoogleLoopbackSignIn final : public SignInProvider {
 public:
     static constexpr std::chrono::seconds waitLimit{300};
+    // The code exchange with the token endpoint is aborted after this long, as a failure: the
+    // endpoint answers in well under a second, and a server that stalls or drips its answer must
+    // not hold the sign-in until the wait limit.
+    static constexpr std::chrono::seconds exchangeTimeout{30};
+    // The largest token answer read (Google's is a few kilobytes of tokens).
+    static constexpr qint64 maxTokenAnswerBytes = 64 * 1024;
 
     struct Services {
         GoogleOAuthClient client;

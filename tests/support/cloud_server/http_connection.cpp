@@ -1,6 +1,7 @@
 #include "tests/support/cloud_server/http_connection.h"
 
 #include <QCryptographicHash>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
@@ -178,7 +179,12 @@ void HttpConnection::streamFiller(std::shared_ptr<qint64> remaining, std::functi
         if (!socket_ || closing_)
             return;
         static const QByteArray filler(chunk, 'x');
-        while (*remaining > 0 && socket_->bytesToWrite() < lowWater) {
+        // Over TLS what waits to be sent sits encrypted below the socket's own buffer.
+        const auto* secure = qobject_cast<QSslSocket*>(socket_.data());
+        const auto waiting = [this, secure] {
+            return socket_->bytesToWrite() + (secure ? secure->encryptedBytesToWrite() : 0);
+        };
+        while (*remaining > 0 && waiting() < lowWater) {
             const qint64 n = std::min(chunk, *remaining);
             socket_->write(filler.constData(), n);
             *remaining -= n;
@@ -191,6 +197,8 @@ void HttpConnection::streamFiller(std::shared_ptr<qint64> remaining, std::functi
         }
     };
     connect(socket_, &QTcpSocket::bytesWritten, this, pump);
+    if (auto* secure = qobject_cast<QSslSocket*>(socket_.data()))
+        connect(secure, &QSslSocket::encryptedBytesWritten, this, pump);
     pump();
 }
 

@@ -411,6 +411,44 @@ TEST_F(GoogleLoopbackSignInTest, TheWaitEndsAfterThreeHundredSecondsOrOnCancel)
     EXPECT_EQ(waitForTask(std::move(second)).credential->idToken, QStringLiteral("p.q.r"));
 }
 
+TEST_F(GoogleLoopbackSignInTest, ATokenEndpointThatDripsItsAnswerIsCutOffAtTheExchangeLimit)
+{
+    auto provider = makeProvider();
+    // A good answer, one byte every two seconds: whole only after minutes.
+    CloudFault dripping = CloudFault::answer("POST", tokenPath, 200, R"({"id_token":"p.q.r","access_token":"x"})");
+    dripping.drip = 2s;
+    tokenServer.addFault(dripping);
+    std::shared_ptr<BrowserAnswer> page;
+    browser->onOpen = [&](const QUrl& address) { page = browser->callback(address, QStringLiteral("code=slow")); };
+    auto signIn = provider->signIn();
+    ASSERT_TRUE(testing::waitUntil([&] { return tokenServer.requestsTo(tokenPath).size() == 1; }));
+    EXPECT_EQ(GoogleLoopbackSignIn::exchangeTimeout, 30s);
+    ASSERT_TRUE(timers->fire(GoogleLoopbackSignIn::exchangeTimeout)) << "no limit on the exchange";
+
+    EXPECT_EQ(waitForTask(std::move(signIn)), SignInAttempt::failed(SignInFailure::failed));
+    EXPECT_FALSE(provider->isWaiting());
+    ASSERT_TRUE(page && finished(page));
+    EXPECT_NE(page->status, 200);
+    EXPECT_TRUE(page->body.contains(htmlEscaped(texts.canceledText)));
+    // The request was aborted, not left to drip on.
+    EXPECT_TRUE(testing::waitUntil([&] { return tokenServer.openConnectionCount() == 0; }));
+    EXPECT_TRUE(timers->live().empty());
+}
+
+TEST_F(GoogleLoopbackSignInTest, ATokenAnswerLargerThanAnyIsCutOffAtItsBound)
+{
+    auto provider = makeProvider();
+    // 64 MiB of filler without a length: read in full, it would only then fail to parse.
+    const qint64 size = qint64(64) << 20;
+    tokenServer.addFault(CloudFault::streamed("POST", tokenPath, size, false));
+    browser->onOpen = [&](const QUrl& address) { browser->callback(address, QStringLiteral("code=big")); };
+    EXPECT_EQ(waitForTask(provider->signIn()), SignInAttempt::failed(SignInFailure::failed));
+    EXPECT_EQ(GoogleLoopbackSignIn::maxTokenAnswerBytes, 64 * 1024);
+    // Refused once past the bound: what the sockets held on top of it is all that went out.
+    EXPECT_GT(tokenServer.streamedBytes(), GoogleLoopbackSignIn::maxTokenAnswerBytes);
+    EXPECT_LT(tokenServer.streamedBytes(), GoogleLoopbackSignIn::maxTokenAnswerBytes + (qint64(16) << 20));
+}
+
 TEST_F(GoogleLoopbackSignInTest, ABrowserThatDoesNotOpenFails)
 {
     auto provider = makeProvider();
