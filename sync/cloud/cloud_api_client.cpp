@@ -348,7 +348,9 @@ QCoro::Task<CloudApiResponse> CloudApiClient::send(QString method, QString path,
         const QByteArray location = reply->rawHeader("location");
         if (isRedirectStatus(status) && !location.isEmpty()) {
             const QUrl next = target.resolved(QUrl::fromEncoded(location));
-            if (hop >= maxRedirects || !sameOrigin(target, next))
+            // Every address the request goes to passes the rule of the first one, and stays on its
+            // origin (scheme included: https never falls back to plain text on the same port).
+            if (hop >= maxRedirects || !isSecureOrLoopback(next) || !sameOrigin(target, next))
                 throw SyncNetworkException(QStringLiteral("client"), QStringLiteral("redirect not followed"));
             if (status == 303) {
                 verb = "GET";

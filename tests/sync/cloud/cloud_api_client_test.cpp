@@ -457,6 +457,45 @@ TEST_F(CloudApiClientTlsTest, AnUntrustedCertificateIsATlsFailure)
     EXPECT_EQ(trusting.socketUriFor("/v1/sync/orvanta/ws").scheme(), "wss");
 }
 
+TEST_F(CloudApiClientTlsTest, ARedirectFromHttpsToPlainTextOnTheSameHostAndPortIsRefused)
+{
+    // A server that speaks both on one port: what a plain-text redirect would reach.
+    testing::LocalCloudServer both;
+    testing::LocalCloudServerOptions options;
+    options.tls = certificate;
+    options.plainToo = true;
+    ASSERT_TRUE(both.start(options)) << both.errorString().toStdString();
+    trustTheCertificate();
+    both.addFault(CloudFault::answer("GET", "/v1/landing", 200, R"({"landed":true})").withTimes(-1));
+    CloudApiClient client(both.baseUrl().toString());
+    // The same host and port answer https...
+    EXPECT_EQ(waitForTask(client.send("GET", "/v1/landing", {.token = QStringLiteral("t")})).json,
+              (ordered_json{{"landed", true}}));
+    both.clearRequests();
+
+    const QByteArray plain = "http://127.0.0.1:" + QByteArray::number(both.port()) + "/v1/landing";
+    for (int status : {301, 302, 303, 307, 308}) {
+        SCOPED_TRACE(status);
+        both.addFault(CloudFault::answer("GET", "/v1/away", status, "").withHeader("location", plain));
+        const auto failure =
+            failureOf<SyncNetworkException>(client.send("GET", "/v1/away", {.token = QStringLiteral("secret")}));
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->reason(), "client");
+    }
+    // Only the redirecting requests arrived, all over TLS: plain text received nothing.
+    for (const auto& captured : both.requests()) {
+        EXPECT_FALSE(captured.plainText) << captured.request.path.toStdString();
+        EXPECT_EQ(captured.request.path, "/v1/away");
+    }
+    EXPECT_EQ(both.requests().size(), 5);
+
+    // The listener does serve plain text: a request sent there on purpose arrives as such.
+    CloudApiClient plainClient(QStringLiteral("http://127.0.0.1:%1").arg(both.port()));
+    EXPECT_EQ(waitForTask(plainClient.send("GET", "/v1/landing")).json, (ordered_json{{"landed", true}}));
+    ASSERT_EQ(both.requests().size(), 6);
+    EXPECT_TRUE(both.requests().last().plainText);
+}
+
 TEST(CloudDecodeBody, StatusDecidesWhatAnUnreadableBodyMeans)
 {
     EXPECT_EQ(decodeBody(200, ""), ordered_json::object());
