@@ -1,16 +1,20 @@
 #include "host/linux/single_instance.h"
 
 #include "host/linux/x11_desktop.h"
+#include "platform/app_directories.h"
 
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QDir>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLoggingCategory>
 #include <QWindow>
+#include <optional>
+#include <stdexcept>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace orvanta {
@@ -47,6 +51,17 @@ QByteArray cleanToken(QByteArray value)
             return {};
     }
     return value.left(4096);
+}
+
+// The user of the process at the other end of a connected local socket; none when the system
+// does not tell.
+std::optional<uid_t> peerUser(qintptr descriptor)
+{
+    struct ucred credentials {};
+    socklen_t size = sizeof credentials;
+    if (descriptor < 0 || ::getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0)
+        return std::nullopt;
+    return credentials.uid;
 }
 
 } // namespace
@@ -88,7 +103,7 @@ void handOnActivationToken(QWindow* window, const ActivationToken& token)
         x11::completeStartup(window, token.startupId);
 }
 
-SingleInstance::SingleInstance(QObject* parent) : QObject(parent)
+SingleInstance::SingleInstance(QObject* parent) : QObject(parent), user_(::geteuid())
 {
 }
 
@@ -103,10 +118,7 @@ SingleInstance::~SingleInstance()
 
 QString SingleInstance::defaultSocketPath()
 {
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QDir(runtime).exists())
-        return runtime + QStringLiteral("/orvanta.sock");
-    return QDir::tempPath() + QStringLiteral("/orvanta-%1.sock").arg(::getuid());
+    return appTemporaryDirectory() + QStringLiteral("/instance.sock");
 }
 
 SingleInstance::Claim SingleInstance::claim(const ActivationToken& token, const QString& socketPath)
@@ -168,9 +180,28 @@ bool SingleInstance::claimOnBus(const ActivationToken& token, Claim& outcome)
 
 SingleInstance::Claim SingleInstance::claimOnSocket(const ActivationToken& token, const QString& socketPath)
 {
+    // A folder only this user can enter: nobody else can put a socket at the instance's name.
+    try {
+        ensurePrivateFolder(QFileInfo(socketPath).absolutePath());
+    } catch (const std::exception& error) {
+        qCWarning(lcInstance).noquote() << QStringLiteral("host: sem soquete de instância única (%1)")
+                                               .arg(QString::fromUtf8(error.what()));
+        return Claim::first;
+    }
     QLocalSocket probe;
     probe.connectToServer(socketPath);
     if (probe.waitForConnected(replyTimeoutMs)) {
+        // The activation token goes only to an instance of this same user; another user's
+        // socket (left there before the folder was closed) is replaced by this instance's own.
+        if (const std::optional<uid_t> peer = peerUser(probe.socketDescriptor()); peer != user_) {
+            probe.abort();
+            qCWarning(lcInstance).noquote()
+                << QStringLiteral("host: o soquete de instância única é de outro usuário (%1); esta instância "
+                                  "abre a sua janela")
+                       .arg(peer ? QString::number(*peer) : QStringLiteral("desconhecido"));
+            listenOnSocket(socketPath);
+            return Claim::first;
+        }
         QByteArray request;
         if (!token.activationToken.isEmpty())
             request += tokenLine + token.activationToken + '\n';
@@ -185,7 +216,13 @@ SingleInstance::Claim SingleInstance::claimOnSocket(const ActivationToken& token
         probe.disconnectFromServer();
         return answer == answerLine ? Claim::alreadyRunning : Claim::notAnswering;
     }
-    // Nobody answers: a socket file left by a process that ended is removed.
+    listenOnSocket(socketPath);
+    return Claim::first;
+}
+
+void SingleInstance::listenOnSocket(const QString& socketPath)
+{
+    // Nobody of this user answers: a socket file left by a process that ended is removed.
     QLocalServer::removeServer(socketPath);
     server_ = new QLocalServer(this);
     server_->setSocketOptions(QLocalServer::UserAccessOption);
@@ -194,7 +231,7 @@ SingleInstance::Claim SingleInstance::claimOnSocket(const ActivationToken& token
                                                .arg(server_->errorString());
         delete server_;
         server_ = nullptr;
-        return Claim::first;
+        return;
     }
     connect(server_, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* peer = server_->nextPendingConnection()) {
@@ -219,7 +256,6 @@ SingleInstance::Claim SingleInstance::claimOnSocket(const ActivationToken& token
         }
     });
     channel_ = QStringLiteral("socket");
-    return Claim::first;
 }
 
 } // namespace orvanta

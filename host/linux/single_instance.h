@@ -1,13 +1,15 @@
 #pragma once
 // One running Orvanta per user session. The first instance owns the well-known D-Bus name, the
 // desktop's application id, and answers org.freedesktop.Application there (so a launcher or a
-// D-Bus activation reaches it too); without a session bus it listens on a local socket only its
-// user can reach. A later launch tells it to bring its window back, passing on the launcher's
-// activation token so the desktop lets that window come forward, and ends.
+// D-Bus activation reaches it too); without a session bus it listens on a local socket in the
+// user's private runtime folder. A later launch tells it to bring its window back, passing on the
+// launcher's activation token so the desktop lets that window come forward, and ends; it says
+// nothing to a socket that another user answers.
 #include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
+#include <sys/types.h>
 
 class QLocalServer;
 class QWindow;
@@ -44,8 +46,13 @@ public:
     explicit SingleInstance(QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // $XDG_RUNTIME_DIR/orvanta.sock, else orvanta-<uid>.sock in the temporary directory.
+    // "instance.sock" in the application's private temporary folder ($XDG_RUNTIME_DIR/orvanta,
+    // else the cache folder's), never the shared temporary folder.
     static QString defaultSocketPath();
+
+    // The user whose instance this is (this process's user unless a test names another): whoever
+    // answers on the socket must be that user, or the launch trusts it with nothing.
+    void setUser(uid_t user) { user_ = user; }
 
     // Becomes the running instance, or tells the running one to bring its window back with `token`.
     Claim claim(const ActivationToken& token = ActivationToken::fromEnvironment(),
@@ -64,8 +71,11 @@ private:
     bool claimOnBus(const ActivationToken& token, Claim& outcome);
     Claim claimOnSocket(const ActivationToken& token, const QString& socketPath);
 
+    void listenOnSocket(const QString& socketPath);
+
     QLocalServer* server_ = nullptr;
     QString channel_;
+    uid_t user_;
 };
 
 } // namespace orvanta

@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "tests/support/private_bus.h"
 #include "tests/support/test_support.h"
@@ -37,6 +39,7 @@ public:
         env.insert(QStringLiteral("HOME"), dir_.filePath(QStringLiteral("home")));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir_.filePath(QStringLiteral("home/config")));
         env.insert(QStringLiteral("XDG_DATA_HOME"), dir_.filePath(QStringLiteral("home/data")));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), dir_.filePath(QStringLiteral("home/cache")));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir_.filePath(QStringLiteral("runtime")));
         // Without a bus the address points nowhere, so the socket serves.
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
@@ -264,11 +267,72 @@ TEST(SingleInstanceSocket, ASocketLeftByACrashedInstanceDoesNotBlockTheNextLaunc
         crashed.signal(SIGKILL);
         ASSERT_TRUE(crashed.waitForExit());
     }
-    ASSERT_TRUE(QFile::exists(installation.path(QStringLiteral("runtime/orvanta.sock"))));
+    ASSERT_TRUE(QFile::exists(installation.path(QStringLiteral("runtime/orvanta/instance.sock"))));
     Orvanta next(installation, installation.environment({}));
     ASSERT_TRUE(next.waitForLine(QStringLiteral("ready"))) << qPrintable(next.errors());
     EXPECT_TRUE(next.running());
 }
+
+// Another user's program listening where a launch might look for the running instance: in the
+// shared temporary folder, when the session has no runtime folder, or in the instance's own folder
+// left open to everyone before the first launch. The launch tells it nothing and opens its own
+// window. Running a program as another user (nobody) takes root; elsewhere the in-process test of
+// the socket stands in, with the instance told to expect another user.
+class SquattedInstanceSocket : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SquattedInstanceSocket, AnotherUsersSocketHearsNothingAndTheLaunchOpensItsWindow)
+{
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (::geteuid() != 0 || setpriv.isEmpty())
+        GTEST_SKIP() << "running a program as another user takes root and setpriv";
+    const bool runtimeFolder = GetParam();
+    Installation installation;
+    // A folder every user may write to, as the shared temporary folder is.
+    QTemporaryDir shared(QStringLiteral("/tmp/orvanta-shared-XXXXXX"));
+    ASSERT_TRUE(shared.isValid());
+    const QByteArray sharedPath = QFile::encodeName(shared.path());
+    QProcessEnvironment env = installation.environment({});
+    env.insert(QStringLiteral("XDG_ACTIVATION_TOKEN"), QStringLiteral("launcher-token-7"));
+    QString squatted;
+    if (runtimeFolder) {
+        // The runtime folder others may pass through, with the instance's folder open to all.
+        ASSERT_EQ(::chmod(sharedPath.constData(), 0711), 0);
+        ASSERT_TRUE(QDir(shared.path()).mkdir(QStringLiteral("orvanta")));
+        ASSERT_EQ(::chmod(QFile::encodeName(shared.filePath(QStringLiteral("orvanta"))).constData(), 0777), 0);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), shared.path());
+        squatted = shared.filePath(QStringLiteral("orvanta/instance.sock"));
+    } else {
+        ASSERT_EQ(::chmod(sharedPath.constData(), 01777), 0);
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        env.insert(QStringLiteral("TMPDIR"), shared.path());
+        squatted = shared.filePath(QStringLiteral("orvanta-%1.sock").arg(::getuid()));
+    }
+    QProcess squatter;
+    squatter.start(setpriv, {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                             QStringLiteral("--clear-groups"), QStringLiteral(SOCKET_SQUATTER), squatted});
+    QByteArray heard;
+    const auto collect = [&] {
+        heard += squatter.readAllStandardOutput();
+        return heard;
+    };
+    ASSERT_TRUE(waitUntil([&] { return collect().contains("listening\n"); }, 10000))
+        << heard.constData() << squatter.readAllStandardError().constData();
+
+    Orvanta app(installation, env);
+    const bool ready = app.waitForLine(QStringLiteral("ready"));
+    EXPECT_TRUE(ready) << qPrintable(app.errors());
+    EXPECT_FALSE(collect().contains("heard")) << heard.constData();
+    if (runtimeFolder) {
+        struct stat info {};
+        ASSERT_EQ(::lstat(QFile::encodeName(shared.filePath(QStringLiteral("orvanta"))).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0700u);
+    }
+    squatter.kill();
+    squatter.waitForFinished(5000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, SquattedInstanceSocket, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "RuntimeFolder" : "NoRuntimeFolder"; });
 
 TEST(HostWindowClose, WithoutATrayClosingMinimisesTheWindowAndTheProcessKeepsRunning)
 {

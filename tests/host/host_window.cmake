@@ -12,7 +12,11 @@ orvanta_test(host_process_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/host_process_test.cpp
   LIBS Qt6::Core
   TIMEOUT 240)
-add_dependencies(host_process_tests orvanta orvanta_window_test_app)
+# Holds a socket at the single instance's name, run as another user where the test may.
+add_executable(orvanta_socket_squatter ${CMAKE_CURRENT_LIST_DIR}/socket_squatter.cpp)
+set_target_properties(orvanta_socket_squatter PROPERTIES AUTOMOC OFF)
+add_dependencies(host_process_tests orvanta orvanta_window_test_app orvanta_socket_squatter)
 target_compile_definitions(host_process_tests PRIVATE
   ORVANTA_EXECUTABLE="$<TARGET_FILE:orvanta>"
-  WINDOW_TEST_APP="$<TARGET_FILE:orvanta_window_test_app>")
+  WINDOW_TEST_APP="$<TARGET_FILE:orvanta_window_test_app>"
+  SOCKET_SQUATTER="$<TARGET_FILE:orvanta_socket_squatter>")
