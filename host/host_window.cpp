@@ -12,11 +12,6 @@ bool isBackgroundOnlyValue(const QByteArray& value, bool isSet)
     return isSet && value == "1";
 }
 
-bool backgroundOnlyFromEnvironment()
-{
-    return isBackgroundOnlyValue(qgetenv("ORVANTA_PROVA_FUNDO"), qEnvironmentVariableIsSet("ORVANTA_PROVA_FUNDO"));
-}
-
 HostWindow::HostWindow(bool backgroundOnly, QWidget* parent)
     : QWidget(parent), layout_(new QVBoxLayout(this)), backgroundOnly_(backgroundOnly)
 {

@@ -6,9 +6,9 @@ class QVBoxLayout;
 
 namespace orvanta {
 
-// True exactly when ORVANTA_PROVA_FUNDO holds "1" (no trimming, no other spelling).
+// Whether the background-only switch's value turns the mode on: exactly "1" (no trimming, no
+// other spelling). The switch is read only by the test and developer variants of the program.
 bool isBackgroundOnlyValue(const QByteArray& value, bool isSet);
-bool backgroundOnlyFromEnvironment();
 
 class HostWindow : public QWidget {
     Q_OBJECT
@@ -16,7 +16,7 @@ public:
     // Background-only: no taskbar or pager entry, fully transparent, no shadow, never takes the
     // pointer nor the keyboard focus; the window exists and works for automated runs but nobody
     // sees, clicks or types into it.
-    explicit HostWindow(bool backgroundOnly = backgroundOnlyFromEnvironment(), QWidget* parent = nullptr);
+    explicit HostWindow(bool backgroundOnly = false, QWidget* parent = nullptr);
 
     void setRootView(QWidget* view);
     void setVisible(bool visible) override;

@@ -23,7 +23,18 @@ constexpr int exitAppLibraryFailed = 70;
 // Exit status when a running instance holds the session but does not answer (EX_TEMPFAIL).
 constexpr int exitInstanceNotAnswering = 75;
 
-// Test-only: quit this many milliseconds after the window was first shown.
+#if defined(ORVANTA_DEV_HARNESS) || defined(ORVANTA_TEST_DOUBLES)
+// Switches for automated runs, compiled only into the test and developer variants: the program
+// as shipped reads none of them.
+
+// The background-only mode: a window nobody sees or can click or type into.
+bool backgroundOnlyRequested()
+{
+    return orvanta::isBackgroundOnlyValue(qgetenv("ORVANTA_PROVA_FUNDO"),
+                                          qEnvironmentVariableIsSet("ORVANTA_PROVA_FUNDO"));
+}
+
+// Quit this many milliseconds after the window was first shown.
 void armTestQuit(orvanta::HostWindow& window)
 {
     bool ok = false;
@@ -36,6 +47,14 @@ void armTestQuit(orvanta::HostWindow& window)
         QTimer::singleShot(delayMs, qApp, &QCoreApplication::quit);
     });
 }
+#else
+bool backgroundOnlyRequested()
+{
+    return false;
+}
+
+void armTestQuit(orvanta::HostWindow&) {}
+#endif
 
 } // namespace
 
@@ -63,7 +82,7 @@ int main(int argc, char** argv)
     }
 
     orvanta::QuitSignals quitSignals;
-    orvanta::HostWindow window;
+    orvanta::HostWindow window(backgroundOnlyRequested());
     orvanta::HostEngine engine(window, QApplication::arguments());
     orvanta::RegisterGeneratedPlugins(engine.plugins());
     orvanta::HostApplication host(window, engine.hostMessenger());

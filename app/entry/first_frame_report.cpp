@@ -35,10 +35,13 @@ public:
         done_ = true;
         qApp->removeEventFilter(this);
         QTimer::singleShot(0, this, [this] {
+#if defined(ORVANTA_TEST_DOUBLES) || defined(ORVANTA_DEV_HARNESS)
+            // For automated runs only: the shipped build has no such switch.
             if (qEnvironmentVariableIsSet("ORVANTA_TEST_REPORT_FIRST_FRAME")) {
                 std::fputs("orvanta: calendar painted\n", stdout);
                 std::fflush(stdout);
             }
+#endif
             deleteLater();
             if (painted_)
                 painted_();

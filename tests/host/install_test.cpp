@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "tests/support/test_support.h"
+
 namespace {
 
 QString read(const QString& path)
@@ -71,18 +73,26 @@ TEST(Installation, PutsTheProgramAndItsDesktopIntegrationWhereADesktopFindsThem)
         EXPECT_EQ(png.size(), QSize(size, size)) << size;
     }
 
-    // The installed program finds its library and runs.
+    // The installed program finds its library and runs: it opens its database, and a quit request
+    // (the program as shipped has no switch to end by itself) ends it cleanly.
     QProcess program;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("ORVANTA_TEST_QUIT_AFTER_MS"), QStringLiteral("100"));
     program.setProcessEnvironment(env);
     program.setProcessChannelMode(QProcess::MergedChannels);
+    const QString database = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+        + QStringLiteral("/orvanta/orvanta.sqlite");
+    ASSERT_FALSE(QFileInfo::exists(database));
     program.start(root.filePath(QStringLiteral("bin/orvanta")), {});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    const bool opened = orvanta::testing::waitUntil(
+        [&] { return QFileInfo::exists(database) || program.state() == QProcess::NotRunning; }, 60000);
+    EXPECT_TRUE(opened && program.state() == QProcess::Running) << program.readAll().toStdString();
+    program.terminate();
     ASSERT_TRUE(program.waitForFinished(60000));
     const QString output = QString::fromUtf8(program.readAll());
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << output.toStdString();
     EXPECT_EQ(program.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("orvanta: window shown"))) << output.toStdString();
 }
 
 } // namespace

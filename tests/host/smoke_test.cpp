@@ -1,4 +1,6 @@
-// Runs the real orvanta executable under the offscreen platform.
+// Runs the real program under the offscreen platform: the application library as shipped, loaded
+// by the test variant of the executable, which can quit on its own after showing its window
+// (the shipped executable cannot: it reads no such switch).
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -51,11 +53,29 @@ ProcessRun runOrvanta(const QString& program, const QProcessEnvironment& extra =
     return run;
 }
 
+// The test variant of the executable beside the shipped application library, in a folder of its own.
+class TestProgram {
+public:
+    TestProgram()
+    {
+        program_ = dir_.filePath(QStringLiteral("orvanta"));
+        QFile::copy(QStringLiteral(ORVANTA_TEST_EXECUTABLE), program_);
+        QFile::setPermissions(program_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::link(QStringLiteral(ORVANTA_APP_LIBRARY), dir_.filePath(QStringLiteral("libApp.so")));
+    }
+    const QString& path() const { return program_; }
+
+private:
+    QTemporaryDir dir_;
+    QString program_;
+};
+
 } // namespace
 
 TEST(OrvantaExecutable, ShowsItsWindowAndExitsCleanly)
 {
-    const ProcessRun run = runOrvanta(QStringLiteral(ORVANTA_EXECUTABLE));
+    const TestProgram program;
+    const ProcessRun run = runOrvanta(program.path());
     EXPECT_EQ(run.status, QProcess::NormalExit) << qPrintable(run.err);
     EXPECT_EQ(run.exitCode, 0) << qPrintable(run.err);
     EXPECT_TRUE(run.out.contains(QStringLiteral("orvanta: window shown"))) << qPrintable(run.out);
@@ -65,7 +85,8 @@ TEST(OrvantaExecutable, RunsAndExitsCleanlyInBackgroundOnlyMode)
 {
     QProcessEnvironment extra;
     extra.insert(QStringLiteral("ORVANTA_PROVA_FUNDO"), QStringLiteral("1"));
-    const ProcessRun run = runOrvanta(QStringLiteral(ORVANTA_EXECUTABLE), extra);
+    const TestProgram program;
+    const ProcessRun run = runOrvanta(program.path(), extra);
     EXPECT_EQ(run.status, QProcess::NormalExit) << qPrintable(run.err);
     EXPECT_EQ(run.exitCode, 0) << qPrintable(run.err);
     EXPECT_TRUE(run.out.contains(QStringLiteral("orvanta: window shown"))) << qPrintable(run.out);
@@ -95,7 +116,8 @@ TEST(OrvantaExecutable, MovesTheDataFolderOfTheOlderSpellingBeforeOpeningTheData
     kept.write("the user's file");
     kept.close();
 
-    const ProcessRun run = runOrvanta(QStringLiteral(ORVANTA_EXECUTABLE), {}, home.path());
+    const TestProgram program;
+    const ProcessRun run = runOrvanta(program.path(), {}, home.path());
     EXPECT_EQ(run.exitCode, 0) << qPrintable(run.err);
     EXPECT_FALSE(QFileInfo::exists(data.filePath(QStringLiteral("Orvanta"))));
     QFile moved(data.filePath(QStringLiteral("orvanta/kept.txt")));

@@ -3,7 +3,8 @@
 // only the developer variant may carry. The test programs that use it are declared with
 // orvanta_shipped_binaries_test (tests/support/CMakeLists.txt), which hands them the paths of the
 // shipped executable and application library (ORVANTA_SHIPPED_EXECUTABLE, ORVANTA_SHIPPED_LIBRARY)
-// and of the developer variant's library (ORVANTA_HARNESS_LIBRARY).
+// and of the developer variant's executable and library (ORVANTA_HARNESS_EXECUTABLE,
+// ORVANTA_HARNESS_LIBRARY).
 #include <QByteArray>
 #include <QFile>
 #include <QList>
