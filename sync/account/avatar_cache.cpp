@@ -1,5 +1,7 @@
 #include "sync/account/avatar_cache.h"
 
+#include "platform/app_directories.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -244,13 +246,13 @@ private:
     SharedOutcome<Result> outcome_;
 };
 
-// Writes the bytes to a new file (never through an existing file or link at that name) and
-// flushes them to the disk.
+// Writes the bytes to a new file that only the user may read (never through an existing file or
+// link at that name) and flushes them to the disk.
 bool writeNewFile(const QString& path, const QByteArray& bytes)
 {
     QFile::remove(path);
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return false;
     if (file.write(bytes) != bytes.size() || !file.flush())
         return false;
@@ -346,8 +348,8 @@ QCoro::Task<std::optional<QString>> AvatarCache::download(QString url, quint64 g
     if (generation_ != generation)
         co_return std::nullopt;
 
-    if (!QDir().mkpath(folder) || QFileInfo(folder).isSymLink())
-        co_return std::nullopt;
+    // The user's own folder, closed to others; a link or another user's folder throws: no picture.
+    ensurePrivateFolder(folder);
     const QString part = target + QStringLiteral(".part");
     if (!writeNewFile(part, *result.body)) {
         QFile::remove(part);

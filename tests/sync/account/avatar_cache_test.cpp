@@ -16,6 +16,7 @@
 #include <QSslConfiguration>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace orvanta {
 namespace {
@@ -354,6 +355,29 @@ TEST_F(AvatarCacheTest, ClearingRemovesLinksWithoutFollowingThem)
     EXPECT_FALSE(QFileInfo(folder).isSymLink());
     EXPECT_TRUE(QFileInfo::exists(keep.fileName()));
     EXPECT_EQ(folderEntries(outside), QStringList{QStringLiteral("inner")});
+}
+
+TEST_F(AvatarCacheTest, ThePictureAndItsFolderAreTheUsersAlone)
+{
+    const auto modeOf = [](const QString& path) {
+        struct stat info {};
+        return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 0777 : 01000u;
+    };
+    const mode_t umaskBefore = ::umask(022); // what a desktop session usually has
+    // A folder made by the cache, and one made earlier with the default mode.
+    for (const bool folderExisted : {false, true}) {
+        SCOPED_TRACE(folderExisted ? "an earlier folder" : "a new folder");
+        waitForTask(cache->clear());
+        if (folderExisted)
+            ASSERT_TRUE(QDir().mkpath(folder));
+        const QString path = folderExisted ? QStringLiteral("/later.png") : QStringLiteral("/photo.png");
+        serve(path, pngBytes(Qt::red));
+        const std::optional<QString> stored = get(url(path));
+        ASSERT_NE(stored, std::nullopt);
+        EXPECT_EQ(modeOf(*stored), 0600u);
+        EXPECT_EQ(modeOf(folder), 0700u);
+    }
+    ::umask(umaskBefore);
 }
 
 TEST_F(AvatarCacheTest, ALinkAtThePicturesNameIsNeitherReadNorWrittenThrough)
