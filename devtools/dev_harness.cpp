@@ -6,9 +6,13 @@
 #include <QApplication>
 #include <QCoroTimer>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QWidget>
+#include <cerrno>
 #include <chrono>
+#include <sys/stat.h>
 
 namespace orvanta {
 
@@ -30,6 +34,29 @@ QString DevHarnessConfig::defaultSocketPath()
     if (runtime.isEmpty())
         runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     return QDir(runtime).filePath(QStringLiteral("orvanta-dev/harness.sock"));
+}
+
+bool prepareDevOutputFolder(const QString& folder, QString& error, uid_t owner)
+{
+    const QByteArray native = QFile::encodeName(folder);
+    if (!QDir().mkpath(QFileInfo(folder).absolutePath())
+        || (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)) {
+        error = QStringLiteral("cannot create ") + folder;
+        return false;
+    }
+    struct stat info {};
+    if (::lstat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        error = folder + QStringLiteral(" is not a folder");
+        return false;
+    }
+    if (info.st_uid != owner) {
+        error = folder + QStringLiteral(" belongs to another user");
+        return false;
+    }
+    // Captures, logs and the test doubles' files (a session, secrets, the sign-in address) are
+    // written by many parts of the program: one mask keeps every one of them private.
+    ::umask(077);
+    return true;
 }
 
 DevAnswer devJsonAnswer(QJsonObject map)

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <sys/types.h>
 
 class QWidget;
 
@@ -27,6 +28,13 @@ struct DevHarnessConfig {
     // The socket in a folder of the user's runtime directory that only the user can enter.
     static QString defaultSocketPath();
 };
+
+// Makes the harness's output folder ready before anything is written there: made with its
+// parents when missing, closed to other users; refused when it is not a real folder owned by
+// `owner`, for another user could read or replace what the harness writes there. From then on
+// everything this process creates is the user's alone (files 0600, folders 0700). False with the
+// reason in `error` when refused.
+bool prepareDevOutputFolder(const QString& folder, QString& error, uid_t owner);
 
 // Every extension is named with this prefix followed by a short lower-camel-case name.
 inline constexpr char devExtensionPrefix[] = "ext.orvanta.dev.";

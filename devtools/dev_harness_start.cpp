@@ -35,6 +35,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <cstdio>
+#include <unistd.h>
 
 namespace orvanta {
 
@@ -46,12 +47,19 @@ DevFrameClock* frameClock = nullptr;
 
 } // namespace
 
-void prepareDevHarness(HostConnection& host)
+bool prepareDevHarness(HostConnection& host)
 {
-    if (!DevHarnessConfig::fromEnvironment() || stopwatch)
-        return;
+    const std::optional<DevHarnessConfig> config = DevHarnessConfig::fromEnvironment();
+    if (!config || stopwatch)
+        return true;
+    QString refusal;
+    if (!prepareDevOutputFolder(config->outputDir, refusal, ::geteuid())) {
+        std::fprintf(stderr, "orvanta: the developer output folder cannot be used: %s\n", qPrintable(refusal));
+        return false;
+    }
     stopwatch = new DevStartupStopwatch;
     frameClock = new DevFrameClock(host.mainWindow(), *stopwatch, QCoreApplication::instance());
+    return true;
 }
 
 void startDevHarness(ServiceRegistry& services, HostConnection& host,

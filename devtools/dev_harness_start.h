@@ -11,9 +11,11 @@ class ServiceRegistry;
 struct DevDisplayState;
 enum class SettingsSectionId;
 
-// Called first thing in the application library's entry: starts measuring the main window's
-// frames for the benchmark. Does nothing without an output folder.
-void prepareDevHarness(HostConnection& host);
+// Called first thing in the application library's entry: makes the output folder ready
+// (prepareDevOutputFolder) and starts measuring the main window's frames for the benchmark. Does
+// nothing without an output folder; false, said on stderr, when the folder is refused: the
+// program then does not start.
+bool prepareDevHarness(HostConnection& host);
 
 // Called once the root of the user interface runs; does nothing without an output folder.
 // `display` reports the accessibility flags and the brightness in effect; `openSettings` opens

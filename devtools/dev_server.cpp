@@ -10,6 +10,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
+#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,7 +54,10 @@ QString parameterText(const QJsonValue& value)
 
 } // namespace
 
-DevRpcServer::DevRpcServer(DevExtensionRegistry& registry, QObject* parent) : QObject(parent), registry_(registry) {}
+DevRpcServer::DevRpcServer(DevExtensionRegistry& registry, QObject* parent)
+    : QObject(parent), registry_(registry), owner_(::geteuid())
+{
+}
 
 DevRpcServer::~DevRpcServer() = default;
 
@@ -65,22 +69,37 @@ QString DevRpcServer::socketPath() const
 bool DevRpcServer::listen(const QString& socketPath)
 {
     const QString folder = QFileInfo(socketPath).absolutePath();
-    if (!QDir().mkpath(folder)) {
+    const QByteArray native = QFile::encodeName(folder);
+    if (!QDir().mkpath(QFileInfo(folder).absolutePath())) {
         error_ = QStringLiteral("cannot create ") + folder;
         return false;
     }
-    const QByteArray native = QFile::encodeName(folder);
+    // A folder made here, closed to others; or one that already is this user's and closed. The
+    // mode of a folder found open is left as it is: it may be anybody's shared folder.
+    const bool made = ::mkdir(native.constData(), 0700) == 0;
+    if (!made && errno != EEXIST) {
+        error_ = QStringLiteral("cannot create ") + folder;
+        return false;
+    }
     struct stat info {};
-    if (::lstat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) {
+    if (::lstat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != owner_) {
         error_ = folder + QStringLiteral(" is not a folder of this user");
         return false;
     }
-    if ((info.st_mode & 0777) != 0700 && ::chmod(native.constData(), 0700) != 0) {
-        error_ = QStringLiteral("cannot restrict ") + folder;
+    if ((info.st_mode & 077) != 0) {
+        error_ = folder + QStringLiteral(" is open to other users");
         return false;
     }
-    // A socket left by a process that ended: nobody answers on it any more.
-    QLocalServer::removeServer(socketPath);
+    // Only a socket of this user's, left by a harness that ended, gives its place; anything else
+    // at that name stays untouched.
+    struct stat entry {};
+    if (::lstat(QFile::encodeName(socketPath).constData(), &entry) == 0) {
+        if (!S_ISSOCK(entry.st_mode) || entry.st_uid != owner_) {
+            error_ = socketPath + QStringLiteral(" is there and is not a socket of this user");
+            return false;
+        }
+        QLocalServer::removeServer(socketPath);
+    }
     server_ = new QLocalServer(this);
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     if (!server_->listen(socketPath)) {

@@ -4,6 +4,7 @@
 // flight at the same time and are answered as they finish.
 #include <QObject>
 #include <QString>
+#include <sys/types.h>
 
 class QLocalServer;
 class QLocalSocket;
@@ -18,9 +19,12 @@ public:
     DevRpcServer(DevExtensionRegistry& registry, QObject* parent = nullptr);
     ~DevRpcServer() override;
 
-    // Creates the socket's folder with mode 0700 (refusing one owned by someone else or open to
-    // others) and listens; false with errorText() when it cannot.
+    // Listens at `socketPath` in a folder made here with mode 0700, or found to be the user's own
+    // and closed to others; a socket left there by a harness that ended gives its place, anything
+    // else at that name is left alone and refused. False with errorText() when it cannot.
     bool listen(const QString& socketPath);
+    // Whose folder and socket are accepted: this process's user unless a test names another.
+    void setOwner(uid_t owner) { owner_ = owner; }
     QString errorText() const { return error_; }
     QString socketPath() const;
 
@@ -35,6 +39,7 @@ private:
     DevExtensionRegistry& registry_;
     QLocalServer* server_ = nullptr;
     QString error_;
+    uid_t owner_;
 };
 
 } // namespace orvanta

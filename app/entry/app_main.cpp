@@ -76,7 +76,8 @@ extern "C" Q_DECL_EXPORT int orvanta_app_main(orvanta::EngineContext* context)
     auto& registry = orvanta::ServiceRegistry::instance();
     auto host = std::make_shared<orvanta::HostConnection>(*context);
 #ifdef ORVANTA_DEV_HARNESS
-    orvanta::prepareDevHarness(*host);
+    if (!orvanta::prepareDevHarness(*host))
+        return 1;
 #endif
     auto steps = std::make_shared<orvanta::ApplicationStartupSteps>(registry, host);
     // The root stops before the services it uses are destroyed, while the event loop still runs.

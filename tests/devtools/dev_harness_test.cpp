@@ -19,7 +19,11 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <stdexcept>
+#include <cstring>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace orvanta {
 
@@ -180,16 +184,76 @@ TEST_F(DevRpcServerTest, TheSocketsFolderIsOnlyTheUsers)
     EXPECT_EQ(server.socketPath(), socketPath);
 }
 
-TEST_F(DevRpcServerTest, AFolderOpenToOthersIsClosedBeforeListening)
+mode_t modeOf(const QString& path)
 {
-    const QString folder = dir.filePath(QStringLiteral("open"));
-    ASSERT_TRUE(QDir().mkpath(folder));
-    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
-    DevRpcServer other(registry);
-    ASSERT_TRUE(other.listen(folder + QStringLiteral("/harness.sock")));
     struct stat info {};
-    ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode : mode_t(0);
+}
+
+// A socket path that names something other than a socket of the user's own, or lies in a folder
+// that is not the user's own closed folder: refused, and nothing there is touched.
+TEST_F(DevRpcServerTest, ASocketPathAtAnythingButTheUsersOwnSocketInTheUsersClosedFolderIsRefused)
+{
+    const QString folder = dir.filePath(QStringLiteral("mine"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0700), 0);
+    QFile file(folder + QStringLiteral("/notes.txt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("kept");
+    file.close();
+    ASSERT_EQ(::chmod(QFile::encodeName(file.fileName()).constData(), 0644), 0);
+    ASSERT_TRUE(QFile::link(file.fileName(), folder + QStringLiteral("/link.sock")));
+    const QString open = dir.filePath(QStringLiteral("open"));
+    ASSERT_TRUE(QDir().mkdir(open));
+    ASSERT_EQ(::chmod(QFile::encodeName(open).constData(), 0777), 0);
+
+    struct Case {
+        const char* name;
+        QString path;
+        uid_t owner;
+    };
+    for (const Case& c : {Case{"a regular file", file.fileName(), ::geteuid()},
+                          Case{"a link to a file", folder + QStringLiteral("/link.sock"), ::geteuid()},
+                          Case{"a folder open to others", open + QStringLiteral("/harness.sock"), ::geteuid()},
+                          Case{"another user's folder", folder + QStringLiteral("/harness.sock"), ::geteuid() + 1}}) {
+        SCOPED_TRACE(c.name);
+        DevRpcServer other(registry);
+        other.setOwner(c.owner);
+        EXPECT_FALSE(other.listen(c.path));
+        EXPECT_FALSE(other.errorText().isEmpty());
+    }
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("kept"));
+    EXPECT_EQ(modeOf(file.fileName()), mode_t(S_IFREG | 0644));
+    EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/link.sock")).isSymLink());
+    EXPECT_EQ(modeOf(folder), mode_t(S_IFDIR | 0700));
+    EXPECT_EQ(modeOf(open), mode_t(S_IFDIR | 0777));
+    EXPECT_FALSE(QFileInfo::exists(open + QStringLiteral("/harness.sock")));
+    // The running server's socket is still there and answers.
+    RawClient client(socketPath);
+    EXPECT_TRUE(client.ok);
+}
+
+TEST_F(DevRpcServerTest, ASocketLeftByAHarnessThatEndedGivesItsPlace)
+{
+    const QString folder = dir.filePath(QStringLiteral("again"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0700), 0);
+    const QString path = folder + QStringLiteral("/harness.sock");
+    // A harness that ended without removing its socket.
+    const int ended = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const QByteArray native = QFile::encodeName(path);
+    ASSERT_LT(std::size_t(native.size()), sizeof address.sun_path);
+    std::memcpy(address.sun_path, native.constData(), std::size_t(native.size()));
+    ASSERT_EQ(::bind(ended, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(ended);
+    ASSERT_TRUE(S_ISSOCK(modeOf(path)));
+    DevRpcServer next(registry);
+    ASSERT_TRUE(next.listen(path)) << next.errorText().toStdString();
+    RawClient client(path);
+    EXPECT_TRUE(client.ok);
 }
 
 TEST_F(DevRpcServerTest, ParametersArriveAsTextsAndTheAnswerCarriesTheRequestsId)
@@ -249,6 +313,36 @@ TEST_F(DevRpcServerTest, BadRequestsAndFailuresAnswerJsonRpcErrors)
     // The connection stays usable after the errors.
     client.send(R"({"jsonrpc":"2.0","id":9,"method":"ext.orvanta.dev.echo","params":{"k":"v"}})");
     EXPECT_EQ(client.next().value(QStringLiteral("id")).toInt(), 9);
+}
+
+// The output folder: made closed to others, refused when it is not a folder of the user's own;
+// once accepted, whatever the process writes is the user's alone.
+TEST(DevHarnessOutputFolder, IsMadePrivateOrRefusedWhenNotTheUsersOwn)
+{
+    QTemporaryDir dir;
+    const mode_t maskBefore = ::umask(022);
+    QString error;
+    const QString file = dir.filePath(QStringLiteral("a-file"));
+    ASSERT_TRUE(QFile(file).open(QIODevice::WriteOnly));
+    EXPECT_FALSE(prepareDevOutputFolder(file, error, ::geteuid()));
+    EXPECT_FALSE(error.isEmpty());
+    const QString someoneElses = dir.filePath(QStringLiteral("theirs"));
+    ASSERT_TRUE(QDir().mkdir(someoneElses));
+    error.clear();
+    EXPECT_FALSE(prepareDevOutputFolder(someoneElses, error, ::geteuid() + 1));
+    EXPECT_TRUE(error.contains(QStringLiteral("another user"))) << error.toStdString();
+    EXPECT_EQ(::umask(022), mode_t(022)) << "nothing changed for a refused folder";
+
+    const QString made = dir.filePath(QStringLiteral("out/dev"));
+    ASSERT_TRUE(prepareDevOutputFolder(made, error, ::geteuid())) << error.toStdString();
+    EXPECT_EQ(modeOf(made), mode_t(S_IFDIR | 0700));
+    QFile log(made + QStringLiteral("/launcher.log"));
+    ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+    log.close();
+    EXPECT_EQ(modeOf(log.fileName()), mode_t(S_IFREG | 0600));
+    ASSERT_TRUE(QDir().mkdir(made + QStringLiteral("/captures")));
+    EXPECT_EQ(modeOf(made + QStringLiteral("/captures")), mode_t(S_IFDIR | 0700));
+    ::umask(maskBefore);
 }
 
 TEST(DevHarnessConfigTest, PresentOnlyWithAnOutputFolder)

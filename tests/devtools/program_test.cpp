@@ -5,6 +5,7 @@
 #include "tests/devtools/running_program.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
@@ -13,6 +14,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -120,6 +122,27 @@ TEST_F(DeveloperProgramTest, CloseSavesBeforeTheWindowGoesAndReopenBringsItBack)
     EXPECT_TRUE(reopened.answer.value(QStringLiteral("sent")).toBool());
     EXPECT_TRUE(reopened.answer.value(QStringLiteral("visible")).toBool());
     EXPECT_EQ(program->process().state(), QProcess::Running);
+}
+
+// What the developer variant wrote to its output folder (the capture, the windows' log, the test
+// doubles' files) only the user may read.
+TEST_F(DeveloperProgramTest, WhatItWritesToTheOutputFolderOnlyTheUserMayRead)
+{
+    QStringList written;
+    QStringList open;
+    QDirIterator entries(outPath(QString()), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                         QDirIterator::Subdirectories);
+    while (entries.hasNext()) {
+        const QString path = entries.next();
+        struct stat info {};
+        ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &info), 0) << path.toStdString();
+        written << path;
+        if ((info.st_mode & 077) != 0)
+            open << QStringLiteral("%1 %2").arg(info.st_mode & 0777, 0, 8).arg(path);
+    }
+    EXPECT_TRUE(written.contains(outPath(QStringLiteral("captures/start_week.png")))) << written.join(u' ').toStdString();
+    EXPECT_TRUE(written.contains(outPath(QStringLiteral("flushers.log")))) << written.join(u' ').toStdString();
+    EXPECT_TRUE(open.isEmpty()) << open.join(u'\n').toStdString();
 }
 
 // Last: the process ends.
