@@ -6,6 +6,7 @@
 #include "host/linux/channel_dev.h"
 #include "host/linux/channel_dock.h"
 #include "host/linux/channel_microphone.h"
+#include "host/linux/sleep_inhibitor.h"
 #include "host/linux/tray_availability.h"
 
 namespace orvanta {
@@ -15,8 +16,12 @@ HostChannels::HostChannels(BinaryMessenger& messenger, HostWindow& window, HostL
     : ownTrayAvailability_(options.trayAvailability
                                ? nullptr
                                : std::make_unique<DesktopTrayAvailability>(options.sessionBus)),
+      ownSleepInhibitor_(options.sleepInhibitor
+                             ? nullptr
+                             : std::make_unique<SystemSleepInhibitor>(options.systemBus, options.sessionBus)),
       appearance_(std::make_unique<AppearanceChannel>(messenger, options.sessionBus)),
-      activity_(std::make_unique<ActivityChannel>(messenger)),
+      activity_(std::make_unique<ActivityChannel>(
+          messenger, options.sleepInhibitor ? *options.sleepInhibitor : *ownSleepInhibitor_)),
       clock_(std::make_unique<ClockChannel>(messenger, options.systemBus, options.localtimePath)),
       dock_(std::make_unique<DockChannel>(
           messenger, window, lifecycle,

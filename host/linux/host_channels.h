@@ -17,6 +17,7 @@ class DockChannel;
 class HostLifecycle;
 class HostWindow;
 class MicrophoneChannel;
+class SleepInhibitor;
 class TrayAvailability;
 
 // Where the channels find the system: the buses of the desktop portal (session) and of
@@ -28,6 +29,9 @@ struct HostChannelOptions {
     QString localtimePath = QStringLiteral("/etc/localtime");
     // Where the tray's presence is learnt; null: the desktop's own (on sessionBus).
     TrayAvailability* trayAvailability = nullptr;
+    // What keeps the machine awake during long work; null: logind on systemBus, else the portal
+    // on sessionBus.
+    SleepInhibitor* sleepInhibitor = nullptr;
 };
 
 class HostChannels {
@@ -43,6 +47,7 @@ public:
 
 private:
     std::unique_ptr<TrayAvailability> ownTrayAvailability_;
+    std::unique_ptr<SleepInhibitor> ownSleepInhibitor_;
     std::unique_ptr<AppearanceChannel> appearance_;
     std::unique_ptr<ActivityChannel> activity_;
     std::unique_ptr<ClockChannel> clock_;

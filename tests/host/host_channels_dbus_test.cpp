@@ -1,8 +1,14 @@
 // The channels that follow desktop services, against fakes on a private bus started here.
+#include "app/host/keep_awake.h"
+#include "app/host/long_task.h"
 #include "engine/method_channel.h"
+#include "host/linux/channel_activity.h"
 #include "host/linux/channel_appearance.h"
 #include "host/linux/channel_clock.h"
+#include "host/linux/sleep_inhibitor.h"
 #include "host/linux/tray_availability.h"
+#include "tests/app/category_log_capture.h"
+#include "tests/app/channel_test_support.h"
 #include "tests/host/host_dbus_fakes.h"
 #include "tests/support/channel_call.h"
 #include "tests/support/private_bus.h"
@@ -221,4 +227,100 @@ TEST_F(BusTest, ATrayIsThereOnceAStatusNotifierHostIsAndNoticedWhenItStartsLater
     fake->unregisterService(QStringLiteral("org.kde.StatusNotifierWatcher"));
     ASSERT_TRUE(waitUntil([&] { return !tray.available(); }));
     EXPECT_EQ(changes, 2);
+}
+
+// A long task through the application's runner and the host's activity channel: logind hands out
+// one lock for the activities that overlap, held while any of them runs and let go with the last.
+TEST_F(BusTest, LongTasksHoldLogindsSleepLockUntilTheLastOfThemEnds)
+{
+    FakeLoginManager logind;
+    ASSERT_TRUE(fake->registerObject(QStringLiteral("/org/freedesktop/login1"), &logind, QDBusConnection::ExportAllSlots));
+    own(QStringLiteral("org.freedesktop.login1"));
+    SystemSleepInhibitor inhibitor(*code, *code);
+    std::optional<ActivityChannel> host;
+    host.emplace(engine.host(), inhibitor);
+    KeepAwakeService keepAwake(engine.app());
+    LongTaskRunner runner(keepAwake);
+    // Every message on the way, the answer with the descriptor included, is through.
+    const auto lockHeld = [&](std::size_t index) {
+        PrivateBus::sync(*fake);
+        PrivateBus::sync(*code);
+        return logind.held(index);
+    };
+
+    bool heldDuringTheTask = false;
+    std::optional<std::int64_t> other;
+    const int result = runTask(runner.run([&]() -> QCoro::Task<int> {
+        heldDuringTheTask = logind.requests.size() == 1 && lockHeld(0);
+        // Another long task begins meanwhile and shares the lock.
+        other = co_await keepAwake.begin(QStringLiteral("another"));
+        co_return 42;
+    }));
+    EXPECT_EQ(result, 42);
+    EXPECT_TRUE(heldDuringTheTask);
+    ASSERT_EQ(logind.requests.size(), 1u);
+    EXPECT_EQ(logind.requests[0].what, QStringLiteral("sleep:idle"));
+    EXPECT_EQ(logind.requests[0].who, QStringLiteral("Orvanta"));
+    EXPECT_EQ(logind.requests[0].why, QStringLiteral("Orvanta: trabalho longo"));
+    EXPECT_EQ(logind.requests[0].mode, QStringLiteral("block"));
+    ASSERT_EQ(other, std::optional<std::int64_t>(2));
+    // The first task has ended; the other still runs.
+    EXPECT_TRUE(lockHeld(0));
+    runTask(keepAwake.end(*other));
+    EXPECT_TRUE(waitUntil([&] { return !logind.held(0); }));
+
+    // The next long task takes a lock of its own; quitting lets it go.
+    EXPECT_EQ(runTask(keepAwake.begin(QStringLiteral("backup"))), std::optional<std::int64_t>(3));
+    ASSERT_EQ(logind.requests.size(), 2u);
+    EXPECT_EQ(logind.requests[1].why, QStringLiteral("backup"));
+    EXPECT_TRUE(lockHeld(1));
+    host.reset();
+    EXPECT_TRUE(waitUntil([&] { return !logind.held(1); }));
+}
+
+TEST_F(BusTest, WithoutLogindThePortalInhibitsSuspendAndIdleUntilTheActivityEnds)
+{
+    FakePortalInhibit portal(*fake);
+    ASSERT_TRUE(fake->registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), &portal,
+                                     QDBusConnection::ExportAllSlots));
+    own(QStringLiteral("org.freedesktop.portal.Desktop"));
+    SystemSleepInhibitor inhibitor(*code, *code);
+    ActivityChannel host(engine.host(), inhibitor);
+    KeepAwakeService keepAwake(engine.app());
+
+    const std::optional<std::int64_t> token = runTask(keepAwake.begin(QStringLiteral("Orvanta: trabalho longo")));
+    ASSERT_EQ(token, std::optional<std::int64_t>(1));
+    ASSERT_EQ(portal.requests.size(), 1u);
+    EXPECT_EQ(portal.requests[0].window, QString());
+    EXPECT_EQ(portal.requests[0].flags, 4u | 8u);
+    EXPECT_EQ(portal.requests[0].options.value(QStringLiteral("reason")).toString(),
+              QStringLiteral("Orvanta: trabalho longo"));
+    PrivateBus::sync(*code);
+    EXPECT_FALSE(portal.requests[0].object->closed);
+    runTask(keepAwake.end(*token));
+    EXPECT_TRUE(waitUntil([&] { return portal.requests[0].object->closed; }));
+}
+
+// With neither logind nor the portal (on a bus without them, or without any bus), "begin" answers
+// the platform error, which the application logs, and the long task runs all the same.
+TEST_F(BusTest, WithoutAnInhibitorALongTaskRunsAndTheRefusalIsLogged)
+{
+    const QDBusConnection none(QStringLiteral("orvanta-test-no-bus"));
+    for (const bool onABus : {true, false}) {
+        SCOPED_TRACE(onABus ? "a bus without the services" : "no bus");
+        SystemSleepInhibitor inhibitor(onABus ? *code : none, onABus ? *code : none);
+        ActivityChannel host(engine.host(), inhibitor);
+        KeepAwakeService keepAwake(engine.app());
+        LongTaskRunner runner(keepAwake);
+        CategoryLogCapture log("orvanta.app.system");
+        bool ran = false;
+        const int result = runTask(runner.run([&]() -> QCoro::Task<int> {
+            ran = true;
+            co_return 42;
+        }));
+        EXPECT_TRUE(ran);
+        EXPECT_EQ(result, 42);
+        EXPECT_EQ(log.taken(), QStringList{QStringLiteral("sistema: o pedido para não dormir falhou: sleepInhibitorUnavailable")});
+        EXPECT_TRUE(host.activities().empty());
+    }
 }

@@ -7,9 +7,11 @@
 #include "host/linux/channel_dock.h"
 #include "host/linux/clock_signals.h"
 #include "host/linux/host_channels.h"
+#include "host/linux/sleep_inhibitor.h"
 #include "host/linux/tray_availability.h"
 #include "host/linux/tray_icon.h"
 #include "tests/support/channel_call.h"
+#include "tests/support/task_wait.h"
 #include "tests/support/test_support.h"
 
 #include <QApplication>
@@ -73,6 +75,37 @@ public:
     bool on = false;
 };
 
+// A sleep inhibitor that the test answers: at once (held), or by hand with settle().
+class ScriptedInhibitor final : public SleepInhibitor {
+public:
+    void acquire(const QString& reason, Done done) override
+    {
+        reasons << reason;
+        waiting = std::move(done);
+        if (answersAtOnce)
+            settle();
+    }
+    void release() override
+    {
+        held = false;
+        waiting = nullptr;
+        ++releases;
+    }
+    // Answers the waiting acquire: held, or refused for `failure`.
+    void settle(const QString& failure = {})
+    {
+        const Done done = std::move(waiting);
+        waiting = nullptr;
+        held = failure.isEmpty();
+        done(failure);
+    }
+    bool answersAtOnce = true;
+    QStringList reasons;
+    Done waiting;
+    bool held = false;
+    int releases = 0;
+};
+
 // The host's channels on an engine, and the application's end of each.
 class HostChannelsTest : public ::testing::Test {
 protected:
@@ -84,6 +117,7 @@ protected:
         options.sessionBus = QDBusConnection(QStringLiteral("orvanta-test-no-bus"));
         options.systemBus = QDBusConnection(QStringLiteral("orvanta-test-no-bus"));
         options.localtimePath = dir.filePath(QStringLiteral("localtime"));
+        options.sleepInhibitor = &inhibitor;
         channels = openHostChannels(engine.host(), window, lifecycle, options);
     }
 
@@ -97,8 +131,15 @@ protected:
     HostWindow window;
     CountingLifecycle lifecycle;
     ManualTray tray;
+    ScriptedInhibitor inhibitor;
     std::unique_ptr<HostChannels> channels;
 };
+
+// A call whose answer is awaited later.
+QCoro::Task<MethodResponse> callLater(MethodChannel& channel, std::string method, EncodableValue arguments)
+{
+    co_return co_await channel.call(std::move(method), std::move(arguments));
+}
 
 const MethodResponse notImplemented = MethodResponse::notImplemented();
 
@@ -156,6 +197,53 @@ TEST_F(HostChannelsTest, ActivityTokensCountUpAndAreNeverReused)
     EXPECT_EQ(channels->activity().activities().size(), 5u);
     EXPECT_EQ(call("orvanta/activity", "end", map({{"token", std::int64_t(1)}})), MethodResponse::success());
     EXPECT_EQ(call("orvanta/activity", "begin", map({{"reason", "again"}})), MethodResponse::success(std::int64_t(7)));
+}
+
+TEST_F(HostChannelsTest, TheSleepInhibitorIsHeldFromTheFirstBeginToTheLastEnd)
+{
+    inhibitor.answersAtOnce = false;
+    MethodChannel app(engine.app(), "orvanta/activity");
+    const auto end = [&](std::int64_t token) {
+        EXPECT_EQ(call("orvanta/activity", "end", map({{"token", token}})), MethodResponse::success());
+    };
+    // Two begins while the lock is being taken: one request, with the first one's reason, and
+    // both answered once the lock is held. (The end of an unknown token goes after them.)
+    QCoro::Task<MethodResponse> first = callLater(app, "begin", map({{"reason", "backup"}}));
+    QCoro::Task<MethodResponse> second = callLater(app, "begin", map({{"reason", "replan"}}));
+    end(99);
+    EXPECT_EQ(inhibitor.reasons, QStringList{QStringLiteral("backup")});
+    EXPECT_FALSE(first.isReady());
+    inhibitor.settle();
+    EXPECT_EQ(orvanta::testing::waitForTask(std::move(first)), MethodResponse::success(std::int64_t(1)));
+    EXPECT_EQ(orvanta::testing::waitForTask(std::move(second)), MethodResponse::success(std::int64_t(2)));
+    // While held, a begin is answered at once.
+    EXPECT_EQ(call("orvanta/activity", "begin", map({{"reason", "agenda"}})), MethodResponse::success(std::int64_t(3)));
+    EXPECT_EQ(inhibitor.reasons.size(), 1);
+    end(1);
+    end(3);
+    EXPECT_TRUE(inhibitor.held);
+    end(2);
+    EXPECT_FALSE(inhibitor.held);
+    EXPECT_EQ(inhibitor.releases, 1);
+
+    // Refused: the platform error, no activity, and no token spent; the next begin asks again.
+    QCoro::Task<MethodResponse> refused = callLater(app, "begin", map({{"reason", "backup"}}));
+    ASSERT_TRUE(waitUntil([&] { return bool(inhibitor.waiting); }));
+    inhibitor.settle(QStringLiteral("logind: org.freedesktop.DBus.Error.ServiceUnknown"));
+    const MethodResponse refusal = orvanta::testing::waitForTask(std::move(refused));
+    EXPECT_EQ(refusal.kind, MethodResponse::Kind::error);
+    EXPECT_EQ(refusal.error.code, "sleepInhibitorUnavailable");
+    EXPECT_TRUE(channels->activity().activities().empty());
+    QCoro::Task<MethodResponse> again = callLater(app, "begin", map({{"reason", "replan"}}));
+    ASSERT_TRUE(waitUntil([&] { return bool(inhibitor.waiting); }));
+    EXPECT_EQ(inhibitor.reasons.size(), 3);
+    inhibitor.settle();
+    EXPECT_EQ(orvanta::testing::waitForTask(std::move(again)), MethodResponse::success(std::int64_t(4)));
+
+    // Quitting with an activity still open lets the lock go.
+    channels.reset();
+    EXPECT_FALSE(inhibitor.held);
+    EXPECT_EQ(inhibitor.releases, 2);
 }
 
 TEST_F(HostChannelsTest, ClockChannelWatchesTheClockAndAcceptsNoCalls)

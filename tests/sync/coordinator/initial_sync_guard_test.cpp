@@ -6,6 +6,7 @@
 #include "app/host/long_task.h"
 #include "engine/binary_messenger.h"
 #include "host/linux/channel_activity.h"
+#include "host/linux/sleep_inhibitor.h"
 #include "tests/support/task_wait.h"
 #include "tests/support/test_support.h"
 #include "tests/sync/account/account_test_support.h"
@@ -21,6 +22,13 @@ using testing::ScriptedProvider;
 using testing::StatusFeedDouble;
 using testing::waitForTask;
 using testing::waitUntil;
+
+// The machine's sleep lock, had at once.
+class HeldSleepInhibitor final : public SleepInhibitor {
+public:
+    void acquire(const QString&, Done done) override { done(QString()); }
+    void release() override {}
+};
 
 class InitialSyncGuardTest : public ::testing::Test {
 protected:
@@ -50,7 +58,8 @@ protected:
 
     AccountHarness h;
     EngineMessenger messenger;
-    ActivityChannel activity{messenger.host()};
+    HeldSleepInhibitor inhibitor;
+    ActivityChannel activity{messenger.host(), inhibitor};
     KeepAwakeService keepAwake{messenger.app()};
     LongTaskRunner longTasks{keepAwake};
     std::shared_ptr<StatusFeedDouble> feed = std::make_shared<StatusFeedDouble>();
