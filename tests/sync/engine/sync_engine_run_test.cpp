@@ -236,14 +236,15 @@ TEST_F(SyncEngineRunTest, AFloodOfAnnouncementsDuringAHeldPullCostsNoMemoryAndOn
     ASSERT_TRUE(waitUntil([&] { return requestCount(server, "pull") == pullsBefore + 1; }));
     ASSERT_TRUE(a.engine->runInFlight());
 
-    // A server announcing changes as fast as it can while the page is held. Nothing runs between
-    // the messages, so what the heap gains is what they left behind.
+    // A server announcing changes as fast as it can while the page is held. Nothing runs on this
+    // thread between the messages, so what the heap gains is what they left behind (a suspended
+    // request each took about 600 bytes: 60 MB); the allowance is for the other threads.
     constexpr int messages = 100000;
     const std::size_t before = heapInUse();
     for (int i = 0; i < messages; ++i)
         a.realtime->callbacks.onChanged(a.engine->cursor() + 2 + i);
     const std::size_t after = heapInUse();
-    EXPECT_LT(after > before ? after - before : 0, std::size_t(64) << 10)
+    EXPECT_LT(after > before ? after - before : 0, std::size_t(1) << 20)
         << "the heap grew by " << (after - before) / messages << " bytes per message";
 
     a.settle();
