@@ -84,4 +84,5 @@ function(orvanta_bench name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
   # scripts/bench runs every executable of this folder.
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/benchmarks)
+  set_property(GLOBAL APPEND PROPERTY ORVANTA_BENCH_TARGETS ${name})
 endfunction()

@@ -1,14 +1,5 @@
-# End to end: the real orvanta host with a build of the application library for tests (its file
-# test doubles, the cloud address of the test's local server, and a control socket the test
-# drives it through), run twice against one local cloud server.
-file(GLOB e2e_entry_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/app/entry/*.cpp)
-add_library(orvanta_e2e_app SHARED ${e2e_entry_sources} ${PROJECT_SOURCE_DIR}/tests/support/app_control/app_test_control.cpp)
-set_target_properties(orvanta_e2e_app PROPERTIES
-  LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/e2e_app PREFIX "lib" OUTPUT_NAME App)
-target_compile_definitions(orvanta_e2e_app PRIVATE ORVANTA_TEST_DOUBLES)
-target_link_libraries(orvanta_e2e_app PRIVATE $<TARGET_PROPERTY:App,LINK_LIBRARIES>)
-target_precompile_headers(orvanta_e2e_app REUSE_FROM orvanta_pch)
-
+# End to end: the real orvanta host with the test build of the application library
+# (tests/support/app_control), run twice against one local cloud server.
 orvanta_test(cloud_sync_e2e_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/cloud_sync_e2e_test.cpp ${PROJECT_SOURCE_DIR}/tests/support/app_control/running_program.h
   LIBS orvanta_cloud orvanta_cloud_server

@@ -1,6 +1,6 @@
 #pragma once
 // A copy of the real program for end-to-end tests and benchmarks: the orvanta host beside the test
-// build of the application library (tests/app/cloud_sync_e2e.cmake), in a private home, signed in
+// build of the application library (tests/support/app_control), in a private home, signed in
 // to the local cloud server, driven over its control socket (app_test_control.cpp).
 #include "sync/account/account_session.h"
 #include "sync/account/file_session_store.h"
