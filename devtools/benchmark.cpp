@@ -237,16 +237,20 @@ QCoro::Task<QJsonObject> searchSteps(Context context, Samples& samples, int n, Q
     QCoro::Task<QJsonObject> measuring =
         measureFrames(context, [context, &samples, &querySamples, n, query, window]() -> QCoro::Task<> {
             for (int k = 0; k < n; ++k) {
-                QCoro::Task<> step = benchmarkStep(context, samples, [context, &querySamples, query, window]() -> QCoro::Task<> {
+                // Before each timed step: the field cleared (the calendar shows again) and the
+                // whole query timed on its own, neither of them part of the keystroke.
+                if (!window || !window->searchController())
+                    throw std::runtime_error("the calendar screen went away");
+                window->searchField()->controller()->setText(QString());
+                QElapsedTimer direct;
+                direct.start();
+                QCoro::Task<QList<CalendarEvent>> finding = context->search()->call(query);
+                co_await finding;
+                querySamples.append(direct.nsecsElapsed() / 1000);
+                QCoro::Task<> frame = nextDevFrame(context->frames);
+                co_await frame;
+                QCoro::Task<> step = benchmarkStep(context, samples, [query, window]() -> QCoro::Task<> {
                     if (!window || !window->searchController())
-                        throw std::runtime_error("the calendar screen went away");
-                    window->searchField()->controller()->setText(QString());
-                    QElapsedTimer direct;
-                    direct.start();
-                    QCoro::Task<QList<CalendarEvent>> finding = context->search()->call(query);
-                    co_await finding;
-                    querySamples.append(direct.nsecsElapsed() / 1000);
-                    if (!window)
                         throw std::runtime_error("the calendar screen went away");
                     const QPointer<SearchController> search = window->searchController();
                     const int revision = search->state().revision;

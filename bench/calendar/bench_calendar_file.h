@@ -20,6 +20,7 @@ struct Row {
     const char* repeat = "none";
     std::optional<std::string> weekdays;
     std::optional<std::int64_t> until;
+    std::optional<std::string> notes;
 };
 
 namespace detail {
@@ -47,8 +48,8 @@ inline void writeCalendar(const QString& path, const std::vector<Row>& rows)
     SQLite::Transaction tx(db);
     SQLite::Statement insert(db,
                              "INSERT INTO event_model (uid, title, location, search_text, color, all_day, start_at, end_at, "
-                             "repeat, weekdays, repeat_until, reminder_minutes, created_at, updated_at, hlc) "
-                             "VALUES (?, ?, ?, ?, 'blue', ?, ?, ?, ?, ?, ?, 10, 1700000000, 1700000000, '')");
+                             "repeat, weekdays, repeat_until, notes, reminder_minutes, created_at, updated_at, hlc) "
+                             "VALUES (?, ?, ?, ?, 'blue', ?, ?, ?, ?, ?, ?, ?, 10, 1700000000, 1700000000, '')");
     int i = 0;
     for (const Row& row : rows) {
         const QString title = QStringLiteral("Reunião de equipe %1").arg(i);
@@ -56,7 +57,9 @@ inline void writeCalendar(const QString& path, const std::vector<Row>& rows)
         insert.bind(1, QStringLiteral("%1").arg(i, 32, 16, QLatin1Char('0')).toStdString());
         insert.bind(2, title.toStdString());
         insert.bind(3, location.toStdString());
-        insert.bind(4, buildSearchText(title, std::nullopt, location).toStdString());
+        const std::optional<QString> notes =
+            row.notes ? std::optional<QString>(QString::fromStdString(*row.notes)) : std::nullopt;
+        insert.bind(4, buildSearchText(title, notes, location).toStdString());
         insert.bind(5, row.allDay ? 1 : 0);
         insert.bind(6, static_cast<int64_t>(row.start));
         insert.bind(7, static_cast<int64_t>(row.end));
@@ -69,6 +72,10 @@ inline void writeCalendar(const QString& path, const std::vector<Row>& rows)
             insert.bind(10, static_cast<int64_t>(*row.until));
         else
             insert.bind(10);
+        if (row.notes)
+            insert.bind(11, *row.notes);
+        else
+            insert.bind(11);
         insert.exec();
         insert.reset();
         ++i;
@@ -79,12 +86,14 @@ inline void writeCalendar(const QString& path, const std::vector<Row>& rows)
 
 // 10,000 events: 70 % one-off within a year of `today` (seconds of its floating midnight; a fifth
 // all-day, some over several days), 30 % repeating of every kind started up to 30 years ago, two
-// in three without a last date.
-inline std::vector<Row> mixedCalendar(std::int64_t today)
+// in three without a last date. Another `count` keeps the mix and the span: 100,000 make every
+// week ten times as dense.
+inline std::vector<Row> mixedCalendar(std::int64_t today, int count = 10000)
 {
     std::mt19937 rng(42);
     std::vector<Row> rows;
-    for (int id = 1; id <= 10000; ++id) {
+    rows.reserve(size_t(count));
+    for (int id = 1; id <= count; ++id) {
         Row row;
         const bool repeating = id % 10 < 3;
         row.allDay = rng() % 5 == 0;
@@ -104,6 +113,54 @@ inline std::vector<Row> mixedCalendar(std::int64_t today)
         rows.push_back(row);
     }
     return rows;
+}
+
+// 100,000 events over the 28 years up to a year after `today`: the 10,000 of mixedCalendar, so
+// the weeks around today are as dense as there, and a history of 90,000 more, nine in ten one-off
+// events spread evenly (about 60 a week), one in ten a series that ended years ago.
+inline std::vector<Row> spreadCalendar(std::int64_t today)
+{
+    std::vector<Row> rows = mixedCalendar(today);
+    std::mt19937 rng(28);
+    const std::int64_t firstDay = today - std::int64_t(27 * 365) * 86400;
+    for (int id = 1; id <= 90000; ++id) {
+        Row row;
+        row.allDay = rng() % 8 == 0;
+        const bool series = id % 10 == 0;
+        // Series start at least three years before today and last up to a year.
+        const std::int64_t span = series ? 24 * 365 : 28 * 365;
+        const std::int64_t day = firstDay + std::int64_t(rng() % span) * 86400;
+        row.start = row.allDay ? day : day + (7 * 60 + std::int64_t(rng() % (12 * 60))) * 60;
+        row.end = row.allDay ? day + std::int64_t(rng() % 2) * 86400 : row.start + (30 + std::int64_t(rng() % 120)) * 60;
+        if (series) {
+            static const char* kinds[] = {"daily", "weekly", "monthly", "yearly"};
+            const int kind = int(rng() % 4);
+            row.repeat = kinds[kind];
+            if (kind == 1)
+                row.weekdays = "[2,4]";
+            row.until = day + std::int64_t(30 + rng() % 335) * 86400;
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// Words in the notes of every i-th row (from 0) so that one search term matches a known share of
+// a calendar: "auditoria" one in 1,000, "consulta" 7 in 100, "projeto" 7 in 10 (10, 700 and 7,000
+// of the 10,000-event calendar).
+inline void addSearchWords(std::vector<Row>& rows)
+{
+    for (size_t i = 0; i < rows.size(); ++i) {
+        std::string notes;
+        if (i % 1000 == 0)
+            notes += "auditoria ";
+        if (i % 100 < 7)
+            notes += "consulta ";
+        if (i % 10 < 7)
+            notes += "projeto";
+        if (!notes.empty())
+            rows[i].notes = notes;
+    }
 }
 
 } // namespace orvanta::bench
