@@ -49,7 +49,7 @@ public:
     explicit AppDatabase(const QString& filePath, QObject* parent = nullptr);
     ~AppDatabase() override;
 
-    // The five tables, then the five indexes, in creation order.
+    // Every table, index and trigger of the schema, in creation order (schema.h).
     static const std::vector<SchemaEntity>& allSchemaEntities() { return orvanta::allSchemaEntities(); }
 
     const QString& filePath() const { return filePath_; }

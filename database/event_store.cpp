@@ -79,6 +79,16 @@ QCoro::Task<std::optional<CalendarEvent>> EventStore::findById(int id) {
     co_return calendarEventFromRow(*row);
 }
 
+QCoro::Task<QList<CalendarEvent>> EventStore::findByIds(QList<int> ids) {
+    QCoro::Task<QList<CalendarEvent>> task = dao_.liveEventsByIds(std::move(ids));
+    co_return co_await task;
+}
+
+QCoro::Task<QList<CalendarEvent>> EventStore::reminderCandidates(FloatingDateTime now) {
+    QCoro::Task<QList<CalendarEvent>> task = dao_.reminderCandidates(now);
+    co_return co_await task;
+}
+
 QCoro::Task<bool> EventStore::hasLiveEvents() {
     QCoro::Task<bool> task = dao_.anyLive();
     co_return co_await task;

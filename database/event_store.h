@@ -24,6 +24,12 @@ public:
     // Whether all() would give any event, without reading them.
     QCoro::Task<bool> hasLiveEvents();
     QCoro::Task<std::optional<CalendarEvent>> findById(int id);
+    // The live events of the ids that exist, in any order.
+    QCoro::Task<QList<CalendarEvent>> findByIds(QList<int> ids);
+    // Every live event that may still remind at or after `now` (a reminder or a snooze of it may
+    // fire then), and a few that no longer do, in start order, then id: what a planning run
+    // needs of a calendar whatever the length of its history.
+    QCoro::Task<QList<CalendarEvent>> reminderCandidates(FloatingDateTime now);
     QCoro::Task<QList<CalendarEvent>> inRange(FloatingDateTime from, FloatingDateTime to);
     // Live events matching every term, in start order, then id; with a limit only the first ones.
     QCoro::Task<QList<CalendarEvent>> search(QStringList terms, std::optional<int> limit = std::nullopt);

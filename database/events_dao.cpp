@@ -375,6 +375,23 @@ QList<EventModelData> searchRows(SqlConnection& c, const QStringList& terms, std
     return selectLive(c, condition, params, "NOT INDEXED", limit);
 }
 
+// Every notification of a row fires less than two days after its reach (reminderReachExpression):
+// rows whose reach lies three days or more before now can no longer remind.
+constexpr std::int64_t kReminderReachSlackSeconds = 3 * 86400;
+
+// The live rows that may still remind at or after `now` (floating seconds), in start order. No
+// ORDER BY, which could make SQLite walk the start index instead of the reach index.
+QList<EventModelData> reminderCandidateRows(SqlConnection& c, std::int64_t now) {
+    static const std::string sql = selectColumns + "WHERE \"deleted_at\" IS NULL AND " + reminderReachExpression() + " >= ?";
+    const SqlParams params{now - kReminderReachSlackSeconds};
+    QList<EventModelData> rows;
+    c.forEachRow(sql, params, [&rows](SQLite::Statement& st) { rows.append(readRow(st)); });
+    std::sort(rows.begin(), rows.end(), [](const EventModelData& a, const EventModelData& b) {
+        return a.startAt != b.startAt ? a.startAt < b.startAt : a.id < b.id;
+    });
+    return rows;
+}
+
 // The live rows that may have an occurrence in [from, to), in start order (floating seconds).
 QList<EventModelData> rangeRows(SqlConnection& c, std::int64_t f, std::int64_t t) {
     const SqlParams params{t, f - 86400, f - 172800, f - 86400 - kLongEventSpanSeconds};
@@ -411,6 +428,33 @@ QCoro::Task<QList<CalendarEvent>> EventsDao::inRangeEvents(FloatingDateTime from
     const std::int64_t t = floatingSeconds(to);
     std::function<QList<CalendarEvent>(SqlConnection&)> job = [f, t](SqlConnection& c) {
         return calendarEventsFromRows(rangeRows(c, f, t));
+    };
+    auto task = runJob(database_, std::move(job));
+    co_return co_await task;
+}
+
+QCoro::Task<QList<CalendarEvent>> EventsDao::reminderCandidates(FloatingDateTime now) {
+    const std::int64_t n = floatingSeconds(now);
+    std::function<QList<CalendarEvent>(SqlConnection&)> job = [n](SqlConnection& c) {
+        return calendarEventsFromRows(reminderCandidateRows(c, n));
+    };
+    auto task = runJob(database_, std::move(job));
+    co_return co_await task;
+}
+
+QCoro::Task<QList<CalendarEvent>> EventsDao::liveEventsByIds(QList<int> ids) {
+    if (ids.isEmpty()) co_return QList<CalendarEvent>{};
+    std::function<QList<CalendarEvent>(SqlConnection&)> job = [ids](SqlConnection& c) {
+        QList<EventModelData> rows;
+        // As purgeByUids: at most 500 values per statement.
+        for (qsizetype start = 0; start < ids.size(); start += kPurgeChunk) {
+            const qsizetype count = std::min<qsizetype>(kPurgeChunk, ids.size() - start);
+            SqlParams chunk;
+            for (qsizetype i = 0; i < count; ++i) chunk.push_back(std::int64_t(ids[start + i]));
+            c.forEachRow(selectColumns + "WHERE \"deleted_at\" IS NULL AND \"id\" IN (" + placeholders(chunk.size()) + ")",
+                         chunk, [&rows](SQLite::Statement& st) { rows.append(readRow(st)); });
+        }
+        return calendarEventsFromRows(rows);
     };
     auto task = runJob(database_, std::move(job));
     co_return co_await task;

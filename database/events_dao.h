@@ -34,6 +34,12 @@ public:
     // Live rows whose search text contains every term literally, in start order; no query for no
     // terms. With a limit, only the first `limit` of them.
     QCoro::Task<QList<EventModelData>> search(QStringList terms, std::optional<int> limit = std::nullopt);
+    // Live events that may still remind at or after `now` (a reminder or a snooze of theirs may
+    // fire then): a superset of those, read through the index of reminderReachExpression, in
+    // start order, then id. Made into events on the worker.
+    QCoro::Task<QList<CalendarEvent>> reminderCandidates(FloatingDateTime now);
+    // The live events of the ids (any order, at most one per id; missing ids give nothing).
+    QCoro::Task<QList<CalendarEvent>> liveEventsByIds(QList<int> ids);
     // inRange and search made into events on the worker.
     QCoro::Task<QList<CalendarEvent>> inRangeEvents(FloatingDateTime from, FloatingDateTime to);
     QCoro::Task<QList<CalendarEvent>> searchEvents(QStringList terms, std::optional<int> limit = std::nullopt);

@@ -44,6 +44,19 @@ const std::string& eventReachExpression() {
     return expression;
 }
 
+const std::string& reminderReachExpression() {
+    // The offset in seconds of the reminder of the row's kind: days before an all-day event,
+    // minutes before a timed one. The kinds are the repeat names a series is read with; any
+    // other text reads as a single event.
+    static const std::string offset =
+        "(CASE WHEN \"all_day\" THEN \"reminder_days_before\" * 86400 ELSE \"reminder_minutes\" * 60 END)";
+    static const std::string& expression = *new std::string(
+        "MAX(COALESCE(\"snoozed_until\", -9223372036854775808), CASE WHEN " + offset + " IS NULL THEN "
+        "-9223372036854775808 WHEN \"repeat\" IN ('daily', 'weekly', 'monthly', 'yearly') THEN "
+        "COALESCE(\"repeat_until\" - " + offset + ", 9223372036854775807) ELSE \"start_at\" - " + offset + " END)");
+    return expression;
+}
+
 namespace {
 
 // Live long rows by the end of their last occurrence: a month's load skips the series and the
@@ -51,6 +64,13 @@ namespace {
 std::string longReachIndexStatement() {
     return "CREATE INDEX event_model_long_reach ON event_model (" + eventReachExpression() +
            ") WHERE \"deleted_at\" IS NULL AND " + longEventCondition();
+}
+
+// Live rows by the last moment they may remind (reminderReachExpression): a planning run reads the
+// few that may still remind instead of every row of the calendar's history.
+std::string reminderReachIndexStatement() {
+    return "CREATE INDEX event_model_reminder_reach ON event_model (" + reminderReachExpression() +
+           ") WHERE \"deleted_at\" IS NULL";
 }
 
 // External content: the index keeps only the trigrams, the text stays in "event_model". The
@@ -205,6 +225,7 @@ const std::vector<SchemaEntity>& allSchemaEntities() {
         add(SchemaEntity::Kind::trigger, "event_model_search_insert", kSearchInsertTrigger);
         add(SchemaEntity::Kind::trigger, "event_model_search_delete", kSearchDeleteTrigger);
         add(SchemaEntity::Kind::trigger, "event_model_search_update", kSearchUpdateTrigger);
+        addIndex("event_model_reminder_reach", reminderReachIndexStatement().c_str());
         return list;
     }());
     return entities;
@@ -261,6 +282,8 @@ void upgradeSchema(SqlConnection& connection, int from, int /*to*/) {
         // The rows already stored enter the index in the same transaction.
         connection.executeScript("INSERT INTO event_model_search(event_model_search) VALUES ('rebuild')");
     }
+    // The rows already stored enter the index in the same transaction.
+    if (from < 6) connection.executeScript(reminderReachIndexStatement());
 }
 
 void checkSchemaColumns(SqlConnection& connection) {

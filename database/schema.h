@@ -1,7 +1,7 @@
 #pragma once
-// The schema of the local database: five tables, five indexes and the search index with its three
-// triggers at version 5, the statements run on every new connection, the create step and the
-// upgrades from every older version.
+// The schema of the local database: five tables, five indexes, the search index with its three
+// triggers and the index of what may still remind, at version 6; the statements run on every new
+// connection, the create step and the upgrades from every older version.
 // All of this runs on the database worker's thread while the connection opens.
 #include <QString>
 #include <optional>
@@ -13,7 +13,7 @@ namespace orvanta {
 
 class SqlConnection;
 
-inline constexpr int kSchemaVersion = 5;
+inline constexpr int kSchemaVersion = 6;
 
 // The file was written by a newer version of the application: it is not opened, nor written to.
 class DatabaseFromNewerVersionError : public std::runtime_error {
@@ -48,6 +48,13 @@ inline constexpr long long kLongEventSpanSeconds = 172800;
 // the range query must use these very texts for SQLite to match them.
 const std::string& longEventCondition();
 const std::string& eventReachExpression();
+
+// A moment that no notification of an "event_model" row fires two days or more after: the end of
+// its snooze, or the start less its reminder's offset (for a series its last date less the
+// offset; a series without a last date reminds for ever). A row without a reminder of its kind
+// and without a snooze gets the smallest integer. The reminder planner reads, through the index
+// over it, only the rows that may still remind; the query must use this very text.
+const std::string& reminderReachExpression();
 
 // The trigram index over the events' search text ("event_model_search"): triggers keep it in the
 // transaction that writes the row. It finds terms of at least this many characters; shorter
@@ -85,7 +92,8 @@ const TableDef& syncMetaTable();
 std::string columnDefinition(const ColumnDef& column);
 // "CREATE TABLE IF NOT EXISTS \"name\" (...);"
 std::string tableStatement(const TableDef& table);
-// The five tables, the five indexes, then the search index and its three triggers, in order.
+// The five tables, the five indexes, the search index and its three triggers, then the index of
+// what may still remind, in order.
 const std::vector<SchemaEntity>& allSchemaEntities();
 
 // "PRAGMA busy_timeout = 5000;" then "PRAGMA journal_mode = WAL;". A file of a newer schema

@@ -11,6 +11,7 @@
 #include <QCoro/QCoroFuture>
 #include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
+#include <climits>
 #include <coroutine>
 #include <vector>
 
@@ -113,9 +114,12 @@ QCoro::Task<> ReminderPlanner::replan()
         co_await notifications_->prepareTimeZone();
         const FloatingDateTime now = clock_->now();
         const DesktopReminderSystem system = environment_->system();
+        // Only the events that may still remind: a plan never holds any other, whatever the
+        // length of the calendar's history.
         QList<CalendarEvent> events;
-        if (co_await settings_->readRemindOnThisDevice())
-            events = co_await store_->all();
+        const bool remindOnThisDevice = co_await settings_->readRemindOnThisDevice();
+        if (remindOnThisDevice)
+            events = co_await store_->reminderCandidates(now);
         const int allDayMinute = co_await settings_->readAllDayReminderTime();
         const ReminderRules rules = reminderRulesFor(system);
 
@@ -148,6 +152,28 @@ QCoro::Task<> ReminderPlanner::replan()
             plannedIds.insert(planned.id);
 
         const QList<DeliveredNotification> delivered = co_await notifications_->delivered();
+        // A notification still shown may be of an event that no longer reminds (its occurrence
+        // has begun): such events are read by their ids, so each notification is judged against
+        // every live event. Pointers into `shownEvents`, which stays unchanged too.
+        QList<CalendarEvent> shownEvents;
+        if (remindOnThisDevice) {
+            QList<int> missing;
+            for (const DeliveredNotification& shown : delivered) {
+                if (!isPlannerNotificationId(shown.id))
+                    continue;
+                const std::optional<NotificationPayload> payload = parseNotificationPayload(shown.payload);
+                const EventReminderPayload* reminder = payload ? std::get_if<EventReminderPayload>(&*payload) : nullptr;
+                if (reminder && !eventsById.contains(reminder->eventId) && reminder->eventId >= INT_MIN
+                    && reminder->eventId <= INT_MAX && !missing.contains(int(reminder->eventId)))
+                    missing.append(int(reminder->eventId));
+            }
+            if (!missing.isEmpty()) {
+                QCoro::Task<QList<CalendarEvent>> reading = store_->findByIds(std::move(missing));
+                shownEvents = co_await std::move(reading);
+            }
+            for (const CalendarEvent& event : std::as_const(shownEvents))
+                eventsById.insert(event.id, &event);
+        }
         for (const DeliveredNotification& shown : delivered) {
             if (isPlannerNotificationId(shown.id) && isObsoleteDelivered(shown, eventsById, allDayMinute, now))
                 co_await notifications_->cancel(shown.id);

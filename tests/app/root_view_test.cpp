@@ -457,7 +457,7 @@ TEST(DesktopApp, TheFailureViewSaysWhenTheCalendarIsFromANewerVersion)
     // Any other failure keeps the plain text; the view follows the latest reason.
     {
         SQLite::Database raw(path.toStdString(), SQLite::OPEN_READWRITE);
-        raw.exec("PRAGMA user_version = 5;");
+        raw.exec("PRAGMA user_version = 6;");
     }
     app.state().retry();
     ASSERT_TRUE(orvanta::testing::waitUntil([&] {

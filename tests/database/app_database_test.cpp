@@ -93,7 +93,7 @@ TEST_F(DatabaseFileTest, NewFileGetsEveryEntityInOrderAtTheCurrentVersion) {
         awaitTask(db.select(QStringLiteral("SELECT 1")));
     }
     RawFile raw(path());
-    EXPECT_EQ(raw.userVersion(), 5);
+    EXPECT_EQ(raw.userVersion(), 6);
     const std::vector<std::string> expected{"event_model",
                                             "event_completion_model",
                                             "veradyne_executed_request_model",
@@ -107,7 +107,8 @@ TEST_F(DatabaseFileTest, NewFileGetsEveryEntityInOrderAtTheCurrentVersion) {
                                             "event_model_search",
                                             "event_model_search_insert",
                                             "event_model_search_delete",
-                                            "event_model_search_update"};
+                                            "event_model_search_update",
+                                            "event_model_reminder_reach"};
     // The search index's own tables (its trigram lists and settings) are SQLite's to make.
     EXPECT_EQ(raw.column("SELECT name FROM sqlite_master WHERE (name NOT LIKE 'sqlite_%' AND name NOT GLOB "
                          "'event_model_search_*') OR type = 'trigger' ORDER BY rowid"),
@@ -122,7 +123,13 @@ TEST_F(DatabaseFileTest, NewFileGetsEveryEntityInOrderAtTheCurrentVersion) {
         "CREATE INDEX event_completion_model_occurrence_start_at ON event_completion_model (occurrence_start_at)",
         "CREATE INDEX event_model_long_reach ON event_model (CASE WHEN \"repeat\" = 'none' THEN \"end_at\" ELSE "
         "COALESCE(\"repeat_until\" + \"end_at\" - \"start_at\", 9223372036854775807) END) WHERE \"deleted_at\" IS NULL "
-        "AND (\"repeat\" <> 'none' OR \"end_at\" - \"start_at\" > 172800)"};
+        "AND (\"repeat\" <> 'none' OR \"end_at\" - \"start_at\" > 172800)",
+        "CREATE INDEX event_model_reminder_reach ON event_model (MAX(COALESCE(\"snoozed_until\", -9223372036854775808), "
+        "CASE WHEN (CASE WHEN \"all_day\" THEN \"reminder_days_before\" * 86400 ELSE \"reminder_minutes\" * 60 END) IS "
+        "NULL THEN -9223372036854775808 WHEN \"repeat\" IN ('daily', 'weekly', 'monthly', 'yearly') THEN "
+        "COALESCE(\"repeat_until\" - (CASE WHEN \"all_day\" THEN \"reminder_days_before\" * 86400 ELSE "
+        "\"reminder_minutes\" * 60 END), 9223372036854775807) ELSE \"start_at\" - (CASE WHEN \"all_day\" THEN "
+        "\"reminder_days_before\" * 86400 ELSE \"reminder_minutes\" * 60 END) END)) WHERE \"deleted_at\" IS NULL"};
     EXPECT_EQ(indexSql, expectedIndexes);
 }
 
@@ -212,7 +219,7 @@ TEST_P(UpgradeTest, UpgradesWithExactBackFill) {
         awaitTask(db.select(QStringLiteral("SELECT 1")));
     }
     RawFile raw(path());
-    EXPECT_EQ(raw.userVersion(), 5);
+    EXPECT_EQ(raw.userVersion(), 6);
     const auto tables = raw.column("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' AND "
                                    "name NOT GLOB 'event_model_search_*' ORDER BY rowid");
     const std::vector<std::string> expected{"event_model", "event_completion_model", "veradyne_executed_request_model",
@@ -222,9 +229,11 @@ TEST_P(UpgradeTest, UpgradesWithExactBackFill) {
               (std::vector<std::string>{"1700000000000-0000-00000000000000000000000000000000",
                                         "0000000007000-0000-00000000000000000000000000000000"}));
     EXPECT_EQ(raw.column("SELECT deleted_at FROM event_model ORDER BY id"), (std::vector<std::string>{"<null>", "<null>"}));
-    // The upgrade adds only the index of long events to the two the file had.
+    // The upgrade adds only the index of long events and that of what may still remind to the two
+    // the file had.
     EXPECT_EQ(raw.column("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY rowid"),
-              (std::vector<std::string>{"event_model_start_at", "event_model_repeat_start_at", "event_model_long_reach"}));
+              (std::vector<std::string>{"event_model_start_at", "event_model_repeat_start_at", "event_model_long_reach",
+                                        "event_model_reminder_reach"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, UpgradeTest,
@@ -246,7 +255,7 @@ TEST_F(DatabaseFileTest, PresentColumnsAreNotAddedAgainAndStampedRowsKeepTheirCl
         awaitTask(db.select(QStringLiteral("SELECT 1")));
     }
     RawFile raw(path());
-    EXPECT_EQ(raw.userVersion(), 5);
+    EXPECT_EQ(raw.userVersion(), 6);
     EXPECT_EQ(columnNames(raw),
               "id,uid,title,notes,location,search_text,color,all_day,start_at,end_at,repeat,weekdays,repeat_until,"
               "reminder_minutes,reminder_days_before,snoozed_until,snoozed_occurrence_start_at,created_at,updated_at,hlc,"
@@ -265,7 +274,7 @@ TEST_F(DatabaseFileTest, ANewerFileIsRefusedAndLeftUntouched) {
     {
         RawFile raw(path());
         raw.exec("CREATE TABLE future (x INTEGER)");
-        raw.exec("PRAGMA user_version = 6");
+        raw.exec("PRAGMA user_version = 7");
     }
     const QByteArray before = fileBytes(path());
     ASSERT_FALSE(before.isEmpty());
@@ -275,7 +284,7 @@ TEST_F(DatabaseFileTest, ANewerFileIsRefusedAndLeftUntouched) {
             awaitTask(db.select(QStringLiteral("SELECT 1")));
             ADD_FAILURE() << "a newer file was opened";
         } catch (const DatabaseFromNewerVersionError& error) {
-            EXPECT_EQ(error.version(), 6);
+            EXPECT_EQ(error.version(), 7);
         }
         // Nothing of this build's reaches the file, a write least of all.
         EXPECT_THROW(awaitTask(db.execute(QStringLiteral("CREATE TABLE event_model (x INTEGER)"))),
@@ -284,7 +293,7 @@ TEST_F(DatabaseFileTest, ANewerFileIsRefusedAndLeftUntouched) {
     EXPECT_EQ(fileBytes(path()), before);
     EXPECT_FALSE(QFileInfo::exists(path() + QStringLiteral("-wal")));
     RawFile raw(path());
-    EXPECT_EQ(raw.userVersion(), 6);
+    EXPECT_EQ(raw.userVersion(), 7);
     EXPECT_EQ(raw.column("PRAGMA journal_mode"), std::vector<std::string>{"delete"});
     EXPECT_EQ(raw.column("SELECT name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%'"), std::vector<std::string>{"future"});
 }
@@ -358,9 +367,10 @@ TEST_F(DatabaseFileTest, TheFileAndTheFolderItMakesAreTheUsersAlone) {
 // built runs after the handlers that would destroy it.
 void checkSchemaAtExit() {
     const auto& entities = AppDatabase::allSchemaEntities();
-    const bool whole = entities.size() == 14 && entities.front().statement == kEventModelStatement &&
-                       entities.back().name == QStringLiteral("event_model_search_update") &&
-                       eventReachExpression().rfind("CASE WHEN", 0) == 0;
+    const bool whole = entities.size() == 15 && entities.front().statement == kEventModelStatement &&
+                       entities.back().name == QStringLiteral("event_model_reminder_reach") &&
+                       eventReachExpression().rfind("CASE WHEN", 0) == 0 &&
+                       reminderReachExpression().rfind("MAX(", 0) == 0;
     std::fflush(nullptr);
     if (!whole) std::_Exit(3);
 }
@@ -370,7 +380,7 @@ TEST(SchemaLifetime, TheSchemaOutlivesTheExitHandlers) {
     EXPECT_EXIT(
         {
             std::atexit(checkSchemaAtExit);
-            if (AppDatabase::allSchemaEntities().size() != 14 || longEventCondition().empty()) std::_Exit(4);
+            if (AppDatabase::allSchemaEntities().size() != 15 || longEventCondition().empty()) std::_Exit(4);
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "");
@@ -395,9 +405,9 @@ TEST_F(DatabaseFileTest, FailureHalfWayThroughCreateLeavesAFileThatOpensLater) {
     }
     AppDatabase db(path());
     const auto rows = awaitTask(db.select(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL")));
-    EXPECT_EQ(std::get<std::int64_t>(rows[0][0]), 5);
+    EXPECT_EQ(std::get<std::int64_t>(rows[0][0]), 6);
     RawFile raw(path());
-    EXPECT_EQ(raw.userVersion(), 5);
+    EXPECT_EQ(raw.userVersion(), 6);
 }
 
 TEST_F(DatabaseFileTest, AVersion3FileGainsTheIndexOfLongEventsAndKeepsItsRows) {
@@ -408,7 +418,8 @@ TEST_F(DatabaseFileTest, AVersion3FileGainsTheIndexOfLongEventsAndKeepsItsRows) 
     {
         // The file as version 3 wrote it: the same tables, four indexes, no search index.
         RawFile raw(path());
-        raw.exec("DROP INDEX event_model_long_reach; DROP TRIGGER event_model_search_insert; DROP TRIGGER "
+        raw.exec("DROP INDEX event_model_reminder_reach; DROP INDEX event_model_long_reach; DROP TRIGGER "
+                 "event_model_search_insert; DROP TRIGGER "
                  "event_model_search_delete; DROP TRIGGER event_model_search_update; DROP TABLE event_model_search; "
                  "PRAGMA user_version = 3;");
         raw.exec("INSERT INTO event_model (uid, title, search_text, start_at, end_at, repeat, created_at, updated_at, hlc) "
@@ -422,7 +433,7 @@ TEST_F(DatabaseFileTest, AVersion3FileGainsTheIndexOfLongEventsAndKeepsItsRows) 
         EXPECT_EQ(rows.size(), 3u);
     }
     RawFile raw(path());
-    EXPECT_EQ(raw.userVersion(), 5);
+    EXPECT_EQ(raw.userVersion(), 6);
     // Only the two long rows are in the partial index.
     EXPECT_EQ(raw.column("SELECT count(*) FROM event_model INDEXED BY event_model_long_reach WHERE \"deleted_at\" IS NULL "
                          "AND (\"repeat\" <> 'none' OR \"end_at\" - \"start_at\" > 172800) AND (CASE WHEN \"repeat\" = "
@@ -440,7 +451,7 @@ TEST_F(DatabaseFileTest, AVersion4FileGainsTheSearchIndexOverItsRows) {
     {
         // The file as version 4 wrote it: no search index, live rows and a tombstone.
         RawFile raw(path());
-        raw.exec("DROP TRIGGER event_model_search_insert; DROP TRIGGER event_model_search_delete; "
+        raw.exec("DROP INDEX event_model_reminder_reach; DROP TRIGGER event_model_search_insert; DROP TRIGGER event_model_search_delete; "
                  "DROP TRIGGER event_model_search_update; DROP TABLE event_model_search; PRAGMA user_version = 4;");
         raw.exec("INSERT INTO event_model (uid, title, search_text, start_at, end_at, created_at, updated_at, hlc, deleted_at) "
                  "VALUES ('a', 'Dentista', 'dentista sala 2', 0, 3600, 1, 1, 'h1', NULL), "
@@ -455,7 +466,7 @@ TEST_F(DatabaseFileTest, AVersion4FileGainsTheSearchIndexOverItsRows) {
         EXPECT_EQ(titles, (QStringList{QStringLiteral("Dentista"), QStringLiteral("Reunião")}));
     }
     RawFile raw(path());
-    EXPECT_EQ(raw.userVersion(), 5);
+    EXPECT_EQ(raw.userVersion(), 6);
     // Each live row is in the index under its own text; the tombstone's empty text adds nothing.
     EXPECT_EQ(raw.column("SELECT rowid FROM event_model_search WHERE event_model_search MATCH '\"sala\"' ORDER BY rowid"),
               (std::vector<std::string>{"1", "2"}));
@@ -466,6 +477,41 @@ TEST_F(DatabaseFileTest, AVersion4FileGainsTheSearchIndexOverItsRows) {
              "VALUES ('d', 'Salão', 'salao', 0, 60, 1, 1)");
     EXPECT_EQ(raw.column("SELECT rowid FROM event_model_search WHERE event_model_search MATCH '\"sal\"' ORDER BY rowid"),
               (std::vector<std::string>{"1", "2", "4"}));
+}
+
+TEST_F(DatabaseFileTest, AVersion5FileGainsTheIndexOfWhatMayStillRemindOverItsRows) {
+    {
+        AppDatabase db(path());
+        awaitTask(db.select(QStringLiteral("SELECT 1")));
+    }
+    {
+        // The file as version 5 wrote it, with rows of every kind of reminder.
+        RawFile raw(path());
+        raw.exec("DROP INDEX event_model_reminder_reach; PRAGMA user_version = 5;");
+        raw.exec("INSERT INTO event_model (uid, title, search_text, all_day, start_at, end_at, repeat, repeat_until, "
+                 "reminder_minutes, reminder_days_before, snoozed_until, created_at, updated_at, hlc, deleted_at) VALUES "
+                 "('a', 'Call', 'call', 0, 100000, 103600, 'none', NULL, 10, NULL, NULL, 1, 1, 'h1', NULL), "
+                 "('b', 'Party', 'party', 1, 172800, 172800, 'none', NULL, 99, 1, NULL, 1, 1, 'h2', NULL), "
+                 "('c', 'Gym', 'gym', 0, 0, 3600, 'weekly', 50000, 0, NULL, NULL, 1, 1, 'h3', NULL), "
+                 "('d', 'Rent', 'rent', 0, 0, 3600, 'monthly', NULL, 60, NULL, NULL, 1, 1, 'h4', NULL), "
+                 "('e', 'Quiet', 'quiet', 0, 5000, 6000, 'none', NULL, NULL, NULL, NULL, 1, 1, 'h5', NULL), "
+                 "('f', 'Snoozed', 'snoozed', 0, 0, 60, 'none', NULL, NULL, NULL, 70000, 1, 1, 'h6', NULL), "
+                 "('g', '', '', 0, 900000, 903600, 'none', NULL, 10, NULL, NULL, 1, 1, 'h7', 5)");
+    }
+    {
+        AppDatabase db(path());
+        const auto rows = awaitTask(db.select(QStringLiteral("SELECT uid FROM event_model")));
+        EXPECT_EQ(rows.size(), 7u);
+    }
+    RawFile raw(path());
+    EXPECT_EQ(raw.userVersion(), 6);
+    // Each live row under the last moment it may remind: a single event its start less the
+    // reminder of its kind (an all-day one its days), a series its last date less the offset or
+    // for ever, a snooze its end; without either the smallest integer. The tombstone is left out.
+    EXPECT_EQ(raw.column("SELECT uid || '=' || " + reminderReachExpression() +
+                         " FROM event_model INDEXED BY event_model_reminder_reach WHERE \"deleted_at\" IS NULL AND " +
+                         reminderReachExpression() + " > -9223372036854775808 ORDER BY " + reminderReachExpression()),
+              (std::vector<std::string>{"c=50000", "f=70000", "b=86400", "a=99400", "d=9223372036854775807"}));
 }
 
 namespace {

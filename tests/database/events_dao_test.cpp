@@ -659,3 +659,101 @@ TEST_F(EventsDaoTest, ChangesAreAnnouncedOnlyWhenRowsChanged) {
     awaitTask(dao.deleteAll());
     EXPECT_EQ(kinds(), QStringList{});
 }
+
+namespace {
+
+// A live event written as the store writes it, with its reminder, all-day flag and snooze.
+struct ReminderRow {
+    const char* title;
+    FloatingDateTime start;
+    EventReminder reminder;
+    RepeatRule repeat = RepeatRule();
+    bool allDay = false;
+    std::optional<FloatingDateTime> snoozedUntil = std::nullopt;
+};
+
+} // namespace
+
+TEST_F(EventsDaoTest, TheReminderQueryReadsWhatMayStillRemindThroughItsIndex) {
+    const FloatingDateTime now = at(2024, 5, 10, 12);
+    const FloatingDateTime threeDaysBefore = now - std::chrono::hours(72);
+    const ReminderRow table[] = {
+        {"upcoming", now + std::chrono::hours(1), MinutesBeforeReminder{10}},
+        {"reachThreeDaysBefore", threeDaysBefore + std::chrono::minutes(10), MinutesBeforeReminder{10}},
+        {"reachASecondEarlier", threeDaysBefore + std::chrono::minutes(10) - std::chrono::seconds(1),
+         MinutesBeforeReminder{10}},
+        {"pastOneOff", at(2024, 5, 1, 9), MinutesBeforeReminder{10}},
+        // A reminder after the start (a negative offset, as another program may store it).
+        {"remindsAfterItsStart", now - std::chrono::hours(120), MinutesBeforeReminder{-10000}},
+        {"upcomingWithoutReminder", now + std::chrono::hours(2), EventReminder()},
+        {"allDayTwoDaysBefore", addDays(dateOnly(now), 3), DaysBeforeReminder{2}, RepeatRule(), true},
+        // Days before an all-day event; a minutes value of a timed one is not its reminder.
+        {"allDayPastWithMinutes", addDays(dateOnly(now), -20), EventReminder(), RepeatRule(), true},
+        {"seriesForThirtyYears", at(1994, 1, 3, 9), MinutesBeforeReminder{10}, WeeklyRepeat({1})},
+        {"seriesEndingTomorrow", at(2023, 1, 1, 9), MinutesBeforeReminder{10}, DailyRepeat{addDays(dateOnly(now), 1)}},
+        {"seriesEndedLastYear", at(2020, 1, 1, 9), MinutesBeforeReminder{10}, DailyRepeat{at(2023, 5, 1)}},
+        {"seriesWithoutReminder", at(2020, 1, 1, 9), EventReminder(), DailyRepeat{}},
+        {"oldSnoozedRunning", at(2024, 4, 1, 9), EventReminder(), RepeatRule(), false, now + std::chrono::minutes(5)},
+        {"oldSnoozeOver", at(2024, 4, 1, 9), MinutesBeforeReminder{10}, RepeatRule(), false, addDays(now, -4)},
+    };
+    for (const ReminderRow& row : table) {
+        EventModelCompanion c = companion(QString::fromLatin1(row.title), row.start, row.start + std::chrono::hours(1),
+                                          row.repeat);
+        EventDraft draft = timedDraft(QString::fromLatin1(row.title), row.start, row.start + std::chrono::hours(1));
+        draft.reminder = row.reminder;
+        draft.allDay = row.allDay;
+        draft.repeat = row.repeat;
+        const EventModelCompanion reminder = toCompanion(draft);
+        c.allDay = reminder.allDay;
+        c.reminderMinutes = reminder.reminderMinutes;
+        c.reminderDaysBefore = reminder.reminderDaysBefore;
+        if (row.allDay) c.reminderMinutes = Value<int>(10); // not the reminder of an all-day event
+        if (row.snoozedUntil) {
+            c.snoozedUntil = Value<FloatingDateTime>(*row.snoozedUntil);
+            c.snoozedOccurrenceStartAt = Value<FloatingDateTime>(row.start);
+        }
+        awaitTask(dao.insert(c));
+    }
+    const int deleted = insert(QStringLiteral("deletedUpcoming"), now + std::chrono::hours(3), now + std::chrono::hours(4));
+    awaitTask(dao.softDeleteById(deleted, instantAt(3000), QStringLiteral("h")));
+
+    traced.clear();
+    traceStatements(db, true);
+    const QList<CalendarEvent> found = awaitTask(store.reminderCandidates(now));
+    traceStatements(db, false);
+    QStringList names;
+    for (const CalendarEvent& event : found) names << event.title;
+    EXPECT_EQ(names, (QStringList{QStringLiteral("seriesForThirtyYears"), QStringLiteral("seriesEndingTomorrow"),
+                                  QStringLiteral("oldSnoozedRunning"), QStringLiteral("remindsAfterItsStart"),
+                                  QStringLiteral("reachThreeDaysBefore"), QStringLiteral("upcoming"),
+                                  QStringLiteral("allDayTwoDaysBefore")}))
+        << "in start order, then id";
+
+    // Through the index of what may still remind, not by reading every row.
+    std::vector<std::string> statements;
+    {
+        std::lock_guard lock(tracedMutex);
+        statements = traced;
+    }
+    ASSERT_EQ(statements.size(), 1u);
+    QString detail;
+    for (const auto& row : rows(QStringLiteral("EXPLAIN QUERY PLAN ") + QString::fromStdString(statements.front())))
+        detail += std::get<QString>(row.back()) + u'\n';
+    EXPECT_TRUE(detail.contains(QStringLiteral("USING INDEX event_model_reminder_reach"))) << detail.toStdString();
+    EXPECT_FALSE(detail.contains(QStringLiteral("SCAN"))) << detail.toStdString();
+}
+
+TEST_F(EventsDaoTest, EventsAreFoundByTheirIdsWhileLive) {
+    const int a = insert(QStringLiteral("a"), at(2024, 5, 10, 9), at(2024, 5, 10, 10));
+    const int b = insert(QStringLiteral("b"), at(2020, 5, 10, 9), at(2020, 5, 10, 10));
+    const int gone = insert(QStringLiteral("gone"), at(2024, 5, 11, 9), at(2024, 5, 11, 10));
+    awaitTask(dao.softDeleteById(gone, instantAt(3000), QStringLiteral("h")));
+    QList<int> ids{b, gone, 999, a, b};
+    // More than one statement's worth of ids.
+    for (int i = 0; i < EventsDao::kPurgeChunk; ++i) ids << 100000 + i;
+    QStringList names;
+    for (const CalendarEvent& event : awaitTask(store.findByIds(ids))) names << event.title;
+    names.sort();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_TRUE(awaitTask(store.findByIds({})).isEmpty());
+}

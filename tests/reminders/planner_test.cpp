@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 #include <coroutine>
+#include <random>
 
 namespace orvanta {
 namespace {
@@ -239,6 +240,108 @@ TEST_F(PlannerTest, EventsWhoseIdsAgreeModulo100000KeepTheirOwnNotifications)
     ASSERT_EQ(notifications->pending.size(), 2);
     EXPECT_EQ(notifications->pending.value(notificationId(five, 0)).fireAt, testing::at(2024, 3, 6, 14, 50));
     EXPECT_EQ(notifications->pending.value(notificationId(five + 100'000, 0)).fireAt, testing::at(2024, 3, 6, 15, 50));
+}
+
+// A run reads only the events that may still remind; over a calendar of thirty years it plans,
+// under the rules of every system, exactly what a pass over every live event plans.
+TEST_F(PlannerTest, ARunOverALongHistoryPlansWhatAPassOverEveryEventPlans)
+{
+    std::mt19937 rng(57);
+    const auto pick = [&rng](int n) { return int(rng() % unsigned(n)); };
+    const QList<int> minuteChoices{0, 5, 10, 60, 1440, 2880, -30, -3000};
+    for (int i = 0; i < 400; ++i) {
+        const bool allDay = i % 7 == 0;
+        // From thirty years ago to a year ahead; the last fortnight more densely.
+        const int dayOffset = i % 4 == 0 ? pick(21) - 14 : pick(31 * 365) - 30 * 365;
+        const FloatingDateTime day = addDays(dateOnly(kNow), dayOffset);
+        const FloatingDateTime start = allDay ? day : day + minutes(6 * 60 + pick(14 * 60));
+        EventDraft d = testing::timedDraft(QStringLiteral("Event %1").arg(i), start,
+                                           allDay ? addDays(day, pick(3)) : start + minutes(15 + pick(180)));
+        d.allDay = allDay;
+        // A series in two of five, a third of them with a last date around now.
+        OptionalDate until;
+        if (pick(3) == 0)
+            until = addDays(dateOnly(kNow), pick(60) - 30);
+        switch (i % 5) {
+        case 0:
+            d.repeat = DailyRepeat{until};
+            break;
+        case 1:
+            d.repeat = WeeklyRepeat({1, 3, 5}, until);
+            break;
+        default:
+            break;
+        }
+        if (i % 10 == 2)
+            d.repeat = MonthlyRepeat{until};
+        if (i % 10 == 7)
+            d.repeat = YearlyRepeat{until};
+        if (pick(6) == 0)
+            d.reminder = EventReminder();
+        else if (allDay)
+            d.reminder = DaysBeforeReminder{pick(3)};
+        else
+            d.reminder = MinutesBeforeReminder{minuteChoices[pick(int(minuteChoices.size()))]};
+        const int id = add(d);
+        // Snoozes of the first occurrence, still running or over.
+        if (i % 9 == 0) {
+            const FloatingDateTime occurrence = allDay ? day : start;
+            testing::awaitTask(store.setSnooze(id, occurrence, kNow + minutes(pick(40) - 20)));
+        }
+    }
+    const QList<CalendarEvent> everyEvent = testing::awaitTask(store.all());
+    const int allDayMinute = settings->allDayMinute;
+
+    for (const DesktopReminderSystem system :
+         {DesktopReminderSystem::linux, DesktopReminderSystem::macos, DesktopReminderSystem::windows}) {
+        SCOPED_TRACE(enumName(system).toStdString());
+        const auto recorder = std::make_shared<RecordingNotificationService>();
+        const auto systemEnvironment = std::make_shared<ReminderEnvironment>(system);
+        std::shared_ptr<EventStore> storeRef(std::shared_ptr<void>(), &store);
+        replan(*ReminderPlanner::create(storeRef, settings, recorder, clock, systemEnvironment));
+
+        const ReminderRules rules = reminderRulesFor(system);
+        PlanInput input;
+        input.allDayReminderMinute = allDayMinute;
+        input.windowsRules = rules.windows;
+        input.macosRules = rules.macos;
+        input.events = everyEvent;
+        input.limit = rules.limit;
+        input.horizon = rules.horizon;
+        input.now = kNow;
+        input.allowedRepeats = rules.allowedRepeats;
+        const PlanRunResult whole = planRun(input);
+        QStringList want;
+        for (const PlannedNotification& n : whole.plan.notifications)
+            want << QStringLiteral("%1 %2 %3").arg(n.id).arg(floatingIsoText(n.fireAt), enumName(n.repeat));
+        QStringList got;
+        for (const NotificationRequest& r : recorder->scheduled)
+            got << QStringLiteral("%1 %2 %3").arg(r.id).arg(r.fireAt ? floatingIsoText(*r.fireAt) : QString(),
+                                                             enumName(r.repeat));
+        EXPECT_EQ(got, want);
+        EXPECT_GT(want.size(), 50);
+        ASSERT_TRUE(systemEnvironment->outcome().has_value());
+        EXPECT_EQ(systemEnvironment->outcome()->truncated, whole.plan.truncated);
+        EXPECT_EQ(systemEnvironment->outcome()->coveredUntil, whole.coveredUntil);
+    }
+}
+
+// A run reads the events of the notifications still shown by their ids: one of an event whose
+// only occurrence began days ago stays while that occurrence does.
+TEST_F(PlannerTest, AShownReminderOfAnEventThatNoLongerRemindsIsJudgedAgainstThatEvent)
+{
+    const FloatingDateTime start = addDays(kNow, -5);
+    const int past = add(draftAt(start, MinutesBeforeReminder{10}));
+    const int gone = add(draftAt(addDays(kNow, -6), MinutesBeforeReminder{10}));
+    testing::awaitTask(store.deleteEvent(gone, testing::instantAt(1709700000)));
+    const DeliveredNotification stays{notificationId(past, 0), payloadOf(past, start)};
+    notifications->shown = {stays,
+                            {notificationId(past, 7), payloadOf(past, start + hours(1))}, // not its occurrence
+                            {notificationId(gone, 0), payloadOf(gone, addDays(kNow, -6))}};
+    replan(*makePlanner());
+
+    EXPECT_EQ(notifications->shown, QList<DeliveredNotification>{stays});
+    EXPECT_TRUE(notifications->scheduled.isEmpty());
 }
 
 TEST_F(PlannerTest, AFailedRunReportsTheFailureAndKeepsWhatItDid)
