@@ -187,9 +187,12 @@ bool QvAboutDialog::event(QEvent* event)
 
 QvOverlayEntry* presentQvAboutDialog(QWidget* context, QvAboutDialog* dialog)
 {
-    return openQvDialogEntry(context, dialog, true, [](QSize window, QWidget* content) {
+    QvOverlayEntry* entry = openQvDialogEntry(context, dialog, true, [](QSize window, QWidget* content) {
         return static_cast<QvAboutDialog*>(content)->placement(window);
     });
+    if (entry)
+        focusQvDialogAfterFirstFrame(dialog);
+    return entry;
 }
 
 QCoro::Task<> showQvAboutDialog(QWidget* context, QvAboutDialogParams params)

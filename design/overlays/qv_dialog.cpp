@@ -417,17 +417,32 @@ QvOverlayEntry* presentQvDialog(QWidget* context, QvDialog* dialog, bool barrier
     });
     if (!entry)
         return nullptr;
-    // The dialog node takes the focus after the first frame unless a field inside took it.
-    QPointer<QvDialog> guarded(dialog);
-    QTimer::singleShot(0, dialog, [guarded] {
+    focusQvDialogAfterFirstFrame(dialog);
+    return entry;
+}
+
+void focusQvDialogAfterFirstFrame(QWidget* surface)
+{
+    // Enter runs the default action, so its button holds the focus and shows it (a default
+    // button that cannot be pressed leaves the focus on the dialog node). A field inside that
+    // took the focus keeps it.
+    QPointer<QWidget> guarded(surface);
+    QTimer::singleShot(0, surface, [guarded] {
         if (!guarded || !guarded->isVisible())
             return;
         const QWidget* focus = QApplication::focusWidget();
-        if (focus && (focus == guarded || guarded->isAncestorOf(focus)))
+        if (focus && focus != guarded && guarded->isAncestorOf(focus))
             return;
-        guarded->setFocus(Qt::PopupFocusReason);
+        for (QvButton* button : guarded->findChildren<QvButton*>()) {
+            if (button->isDefault() && button->hasOnPressed() && button->isVisibleTo(guarded) &&
+                (button->focusPolicy() & Qt::TabFocus)) {
+                button->setFocus(Qt::PopupFocusReason);
+                return;
+            }
+        }
+        if (focus != guarded)
+            guarded->setFocus(Qt::PopupFocusReason);
     });
-    return entry;
 }
 
 } // namespace orvanta

@@ -138,6 +138,10 @@ QvOverlayEntry* presentQvDialog(QWidget* context, QvDialog* dialog, bool barrier
 QvOverlayEntry* openQvDialogEntry(QWidget* context, QWidget* surface, bool barrierDismissible,
                                   QRect (*place)(QSize window, QWidget* content));
 
+// After the first frame, unless a field inside `surface` took the focus: the focus goes to the
+// default button when it can be pressed, else to the surface itself (the dialog node).
+void focusQvDialogAfterFirstFrame(QWidget* surface);
+
 // Gives the entry showing `surface` the dialog's shadow (elevation 12 in textPrimary at 0.3, none
 // in high contrast) in the colours of the surface's theme; again whenever that theme changes.
 void applyQvDialogShadows(QWidget* surface);

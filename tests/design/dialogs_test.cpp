@@ -334,9 +334,13 @@ TEST(QvDialog, EnterRules)
         settle();
         QvDialog* dialog = w.dialog();
         ASSERT_NE(dialog, nullptr);
-        EXPECT_EQ(QApplication::focusWidget(), dialog) << c.name << ": the dialog node has the focus after opening";
+        // A default button that can be pressed takes the focus at opening, else the dialog node.
+        QWidget* opening = c.hasDefault && c.defaultEnabled ? static_cast<QWidget*>(dialog->actionButtons().value(1))
+                                                            : static_cast<QWidget*>(dialog);
+        EXPECT_EQ(QApplication::focusWidget(), opening) << c.name << ": the focus after opening";
         switch (c.focus) {
         case Focus::dialog:
+            dialog->setFocus(Qt::OtherFocusReason);
             break;
         case Focus::lineEdit:
             line->setFocus();
@@ -595,7 +599,7 @@ TEST(ConfirmDialog, KeepingAsTheDefaultIsTheHighlightedButtonAndWhatEnterRuns)
         EXPECT_EQ(buttons[1]->surface(), qvButtonSurface(tokens, QvButtonKind::primary, false, {}));
         EXPECT_EQ(buttons[0]->surface(), qvButtonSurface(tokens, QvButtonKind::secondary, false, {}));
         EXPECT_NE(buttons[0]->surface(), buttons[1]->surface());
-        EXPECT_EQ(QApplication::focusWidget(), dialog) << "the dialog node has the focus after opening";
+        EXPECT_EQ(QApplication::focusWidget(), buttons[1]) << "the default button has the focus after opening";
         switch (c.how) {
         case Close::confirmButton:
             QTest::mouseClick(buttons[0], Qt::LeftButton);
@@ -627,6 +631,58 @@ TEST(ConfirmDialog, KeepingAsTheDefaultIsTheHighlightedButtonAndWhatEnterRuns)
         EXPECT_TRUE(w.entries().isEmpty());
     }
 }
+
+// Enter runs the default button from the moment the question opens, so that button shows the
+// focus ring then (when the keyboard is in use), as any focused button does, and Tab moves the
+// ring on to the next button. Opened from the pointer, the button has the focus without a ring.
+class DefaultButtonRing : public ::testing::TestWithParam<int> {};
+
+TEST_P(DefaultButtonRing, TheDefaultButtonShowsTheFocusFromTheOpening)
+{
+    for (const bool keyboard : {true, false}) {
+        SCOPED_TRACE(keyboard ? "opened from the keyboard" : "opened from the pointer");
+        Window w({1000, 700}, GetParam());
+        testing::setKeyboardNavigation(keyboard);
+        std::optional<bool> result;
+        auto task = into(showConfirmDialog(w.window.get(), QStringLiteral("Delete the event?"), QStringLiteral("It goes."),
+                                           QStringLiteral("Delete"), QStringLiteral("Keep"), QvConfirmDefault::cancel),
+                         &result);
+        settle();
+        QvDialog* dialog = w.dialog();
+        ASSERT_NE(dialog, nullptr);
+        const QList<QvButton*> buttons = dialog->actionButtons();
+        ASSERT_EQ(buttons.size(), 2);
+        QvButton* keep = buttons[1];
+        QvButton* remove = buttons[0];
+        ASSERT_TRUE(keep->isDefault());
+        EXPECT_EQ(QApplication::focusWidget(), keep);
+        const QImage keepAtOpening = testing::grabControl(keep);
+        const QImage removeAtOpening = testing::grabControl(remove);
+
+        testing::setKeyboardNavigation(true);
+        pressOnFocus(Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), remove);
+        const QImage keepAfterTab = testing::grabControl(keep);
+        const QImage removeAfterTab = testing::grabControl(remove);
+        const int edge = keep->width() + keep->height();
+        if (keyboard)
+            EXPECT_GT(testing::clearlyChangedEdgePixels(keepAfterTab, keepAtOpening), edge)
+                << "the default button's ring at the opening";
+        else
+            EXPECT_EQ(testing::clearlyChangedEdgePixels(keepAfterTab, keepAtOpening), 0) << "no ring before a key";
+        EXPECT_GT(testing::clearlyChangedEdgePixels(removeAtOpening, removeAfterTab), remove->width() + remove->height())
+            << "the other button shows no ring until Tab brings the focus";
+
+        pressOnFocus(Qt::Key_Tab);
+        pressOnFocus(Qt::Key_Return);
+        ASSERT_TRUE(result.has_value());
+        EXPECT_FALSE(*result) << "Enter on the default button keeps the event";
+        testing::setKeyboardNavigation(false);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, DefaultButtonRing, ::testing::Values(0, 1, 2),
+                         [](const auto& info) { return std::string(testing::kitThemes()[info.param].name); });
 
 TEST(DiscardChangesDialog, OnlyLeaveWithoutSavingGivesTrue)
 {
@@ -711,7 +767,7 @@ TEST(QvAboutDialog, SizeCloseButtonAndKeys)
         EXPECT_TRUE(about->closeButton()->isDefault());
         EXPECT_EQ(about->closeButton()->kind(), QvButtonKind::secondary);
         EXPECT_EQ(QAccessible::queryAccessibleInterface(about)->text(QAccessible::Name), QStringLiteral("Orvanta"));
-        EXPECT_EQ(QApplication::focusWidget(), about);
+        EXPECT_EQ(QApplication::focusWidget(), about->closeButton()) << "the default button has the focus";
         if (std::string(how) == "enter")
             pressOnFocus(Qt::Key_Return);
         else if (std::string(how) == "escape")
