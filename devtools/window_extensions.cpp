@@ -21,6 +21,7 @@
 #include <QLoggingCategory>
 #include <QPixmap>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QWidget>
 #include <chrono>
 
@@ -186,8 +187,11 @@ QCoro::Task<DevAnswer> quit(Context context, DevParams params)
     logWindowCommand(context->logPath, QStringLiteral("comando: quit"));
     const std::shared_ptr<QvCloseGuard> guard = context->services.closeGuard;
     if (params.value(QStringLiteral("wait")) == QStringLiteral("false")) {
-        guard->quit(); // runs on by itself
-        co_await QCoro::sleepFor(400ms);
+        // The answer leaves first: a quit that goes through ends the process, and no answer
+        // would leave after it. The quit starts once this turn, which writes the answer, is over.
+        QTimer::singleShot(0, qApp, [guard] {
+            guard->quit(); // runs on by itself
+        });
         co_return devJsonAnswer({{QStringLiteral("quit"), QStringLiteral("pedido")}});
     }
     QCoro::Task<> quitting = guard->quit();

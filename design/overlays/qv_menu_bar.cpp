@@ -195,7 +195,7 @@ std::vector<QvNativeMenuItem> QvMenuBar::nativeMenus() const
 {
     std::vector<QvNativeMenuItem> menus;
     for (const MenuSpec& menu : preparedMenus())
-        menus.push_back(nativeMenu(menu));
+        menus.push_back(nativeMenu(menu, qvTargetPlatform()));
     return menus;
 }
 

@@ -55,7 +55,8 @@ public:
     int generation() const { return m_generation; }
     // The menus as shown now (edit roles and shortcuts prepared for the focus).
     std::vector<MenuSpec> preparedMenus() const;
-    // The native menu bar these menus become on Apple platforms.
+    // The native menu bar these menus become on Apple platforms, with the shortcuts this
+    // platform binds (what the developer harness reports).
     std::vector<struct QvNativeMenuItem> nativeMenus() const;
 
     // Runs the text action of `role` on the text field being edited (or the one edited last);

@@ -138,7 +138,7 @@ bool nativeMenuSupports(QvProvidedMenuItemType type)
     return false;
 }
 
-QvNativeMenuItem nativeMenu(const MenuSpec& menu)
+QvNativeMenuItem nativeMenu(const MenuSpec& menu, QvTargetPlatform platform)
 {
     QvNativeMenuItem result;
     result.kind = QvNativeMenuItem::Kind::submenu;
@@ -152,14 +152,14 @@ QvNativeMenuItem nativeMenu(const MenuSpec& menu)
             continue;
         }
         if (const MenuSpec* nested = entry.menu()) {
-            groups.back().push_back(nativeMenu(*nested));
+            groups.back().push_back(nativeMenu(*nested, platform));
         } else if (const MenuItemSpec* item = entry.item()) {
             QvNativeMenuItem native;
             native.label = item->label;
             native.enabled = bool(item->onSelected);
             native.onSelected = item->onSelected;
             if (item->shortcut)
-                native.shortcut = item->shortcut->macActivator;
+                native.shortcut = item->shortcut->activatorFor(platform);
             groups.back().push_back(std::move(native));
         } else {
             const auto type = std::get<ProvidedMenuItemSpec>(entry.value).type;

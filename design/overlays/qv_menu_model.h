@@ -91,8 +91,9 @@ std::vector<MenuEntry> cleanMenuEntries(const std::vector<MenuEntry>& entries);
 // an icon).
 bool reservesLeadingSlot(const std::vector<MenuEntry>& entries);
 
-// The native menu bar of Apple platforms as data: items with their macOS activator, groups
-// split by dividers, provided items the platform supports.
+// The native menu bar of Apple platforms as data: items with their activator for `platform`
+// (the macOS one on Apple platforms, the one this build binds elsewhere), groups split by
+// dividers, provided items the platform supports.
 struct QvNativeMenuItem {
     enum class Kind { item, submenu, group, provided };
     Kind kind = Kind::item;
@@ -105,6 +106,6 @@ struct QvNativeMenuItem {
 };
 // Whether the native menu bar offers a provided item of this type.
 bool nativeMenuSupports(QvProvidedMenuItemType type);
-QvNativeMenuItem nativeMenu(const MenuSpec& menu);
+QvNativeMenuItem nativeMenu(const MenuSpec& menu, QvTargetPlatform platform);
 
 } // namespace orvanta

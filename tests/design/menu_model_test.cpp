@@ -126,21 +126,22 @@ TEST(MenuModel, NativeAppleMenus)
     MenuItemSpec a{"About", [] {}};
     MenuItemSpec quit{"Quit", [] {}, shortcutPair(Qt::Key_Q)};
     MenuItemSpec off{"Off"};
-    const QvNativeMenuItem plain = nativeMenu(MenuSpec{"App", {a, off}});
+    const QvNativeMenuItem plain = nativeMenu(MenuSpec{"App", {a, off}}, QvTargetPlatform::macOS);
     ASSERT_EQ(plain.members.size(), 2u);
     EXPECT_EQ(plain.members[0].kind, QvNativeMenuItem::Kind::item) << "one group: its members directly";
     EXPECT_FALSE(plain.members[1].enabled);
 
     const QvNativeMenuItem grouped =
         nativeMenu(MenuSpec{"App", {MenuDividerSpec{}, a, MenuDividerSpec{}, MenuDividerSpec{},
-                                    ProvidedMenuItemSpec{QvProvidedMenuItemType::hide}, quit, MenuDividerSpec{}}});
+                                    ProvidedMenuItemSpec{QvProvidedMenuItemType::hide}, quit, MenuDividerSpec{}}},
+                   QvTargetPlatform::macOS);
     ASSERT_EQ(grouped.members.size(), 2u) << "no empty groups";
     EXPECT_EQ(grouped.members[0].kind, QvNativeMenuItem::Kind::group);
     ASSERT_EQ(grouped.members[1].members.size(), 2u);
     EXPECT_EQ(grouped.members[1].members[0].provided, QvProvidedMenuItemType::hide);
     EXPECT_EQ(grouped.members[1].members[1].shortcut, shortcutPair(Qt::Key_Q).macActivator);
 
-    const QvNativeMenuItem nested = nativeMenu(MenuSpec{"View", {MenuSpec{"Zoom", {a}}}});
+    const QvNativeMenuItem nested = nativeMenu(MenuSpec{"View", {MenuSpec{"Zoom", {a}}}}, QvTargetPlatform::macOS);
     EXPECT_EQ(nested.members[0].kind, QvNativeMenuItem::Kind::submenu);
     EXPECT_EQ(nested.members[0].members[0].label, QStringLiteral("About"));
 }

@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -73,6 +74,19 @@ TEST_F(DeveloperProgramTest, CaptureWritesThePictureAtTheDevicePixelRatio)
     EXPECT_EQ(double(image.height()), view.at(1).toDouble());
 }
 
+// Every item's shortcut as "menu/item" -> its text, submenus included.
+void collectShortcuts(const QJsonArray& items, const QString& path, QMap<QString, QString>& out)
+{
+    for (const QJsonValue& value : items) {
+        const QJsonObject item = value.toObject();
+        const QString itemPath = path + QLatin1Char('/') + item.value(QStringLiteral("label")).toString();
+        if (item.contains(QStringLiteral("items")))
+            collectShortcuts(item.value(QStringLiteral("items")).toArray(), itemPath, out);
+        else if (item.contains(QStringLiteral("shortcut")))
+            out.insert(itemPath.mid(1), item.value(QStringLiteral("shortcut")).toString());
+    }
+}
+
 TEST_F(DeveloperProgramTest, MenuStateListsTheSixMenus)
 {
     const DevctlOutcome outcome = devctl({QStringLiteral("menuState")});
@@ -85,6 +99,18 @@ TEST_F(DeveloperProgramTest, MenuStateListsTheSixMenus)
     EXPECT_EQ(labels, (QStringList{QStringLiteral("File"), QStringLiteral("Edit"), QStringLiteral("View"),
                                    QStringLiteral("Event"), QStringLiteral("Account"), QStringLiteral("Help")}));
     EXPECT_TRUE(outcome.answer.contains(QStringLiteral("textFieldFocused")));
+
+    // The shortcuts this build binds (Control, the Delete key, F11), not the macOS ones.
+    QMap<QString, QString> shortcuts;
+    collectShortcuts(outcome.answer.value(QStringLiteral("menus")).toArray(), QString(), shortcuts);
+    EXPECT_EQ(shortcuts.value(QStringLiteral("File/New event")), QStringLiteral("Ctrl+N"));
+    EXPECT_EQ(shortcuts.value(QStringLiteral("File/Quit")), QStringLiteral("Ctrl+Q"));
+    EXPECT_EQ(shortcuts.value(QStringLiteral("View/Month")), QStringLiteral("Ctrl+3"));
+    EXPECT_EQ(shortcuts.value(QStringLiteral("Event/Delete…")), QStringLiteral("Del"));
+    EXPECT_EQ(shortcuts.value(QStringLiteral("View/Full Screen")), QStringLiteral("F11"));
+    ASSERT_GE(shortcuts.size(), 10) << shortcuts.keys().join(QLatin1Char(' ')).toStdString();
+    for (auto it = shortcuts.cbegin(); it != shortcuts.cend(); ++it)
+        EXPECT_FALSE(it.value().contains(QStringLiteral("Meta"))) << it.key().toStdString() << " " << it.value().toStdString();
 
     const DevctlOutcome nowhere = devctl({QStringLiteral("menu"), QStringLiteral("path=Help/No+such+item")});
     ASSERT_EQ(nowhere.exitCode, 0);
@@ -155,6 +181,22 @@ TEST_F(DeveloperProgramTest, QuitSavesAndEndsTheProcess)
     EXPECT_EQ(program->process().exitCode(), 0);
     const QStringList log = flushersLog().mid(before);
     EXPECT_EQ(log, (QStringList{QStringLiteral("comando: quit"), QStringLiteral("gravou (visível=true)")}));
+}
+
+// A quit that does not wait answers before it starts, then saves and ends the process as any
+// quit does (a program of its own: the quit ends it).
+TEST(DeveloperProgramQuit, WithoutWaitingItAnswersThenSavesAndEndsTheProcess)
+{
+    RunningProgram program;
+    ASSERT_TRUE(program.ready()) << program.output().constData();
+    const DevctlOutcome answered = program.devctl({QStringLiteral("quit"), QStringLiteral("wait=false")});
+    EXPECT_EQ(answered.exitCode, 0) << answered.errors.constData();
+    EXPECT_EQ(answered.answer, (QJsonObject{{QStringLiteral("quit"), QStringLiteral("pedido")}}))
+        << answered.errors.constData();
+    ASSERT_TRUE(waitUntil([&program] { return program.process().state() == QProcess::NotRunning; }, 30000));
+    EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.process().exitCode(), 0);
+    EXPECT_EQ(program.flushersLog(), (QStringList{QStringLiteral("comando: quit"), QStringLiteral("gravou (visível=true)")}));
 }
 
 } // namespace

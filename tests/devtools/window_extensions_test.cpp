@@ -343,8 +343,9 @@ TEST_F(WindowExtensionsTest, QuitWithoutWaitingAnswersRequestedAndTheSaveRuns)
     const DevAnswer answer = call(QStringLiteral("quit"), {{QStringLiteral("wait"), QStringLiteral("false")}});
     ASSERT_TRUE(answer.ok);
     EXPECT_EQ(answer.result.value(QStringLiteral("quit")).toString(), QStringLiteral("pedido"));
+    // The quit runs on after the answer.
+    EXPECT_TRUE(waitUntil([this] { return guard->confirmed(); }));
     EXPECT_EQ(logLines(), (QStringList{QStringLiteral("comando: quit"), QStringLiteral("gravou (visível=true)")}));
-    EXPECT_TRUE(guard->confirmed());
 }
 
 TEST_F(WindowExtensionsTest, QuitWaitsForTheGuardAndAnswersTrue)
