@@ -5,6 +5,7 @@
 #include "app/startup/service_registry.h"
 #include "app/startup/shell_log.h"
 #include "database/app_database.h"
+#include "design/overlays/qv_overlay_layer.h"
 #include "engine/engine_context.h"
 #include "platform/app_directories.h"
 
@@ -85,6 +86,9 @@ extern "C" Q_DECL_EXPORT int orvanta_app_main(orvanta::EngineContext* context)
     // first, and those the stop makes, before the database goes with the services.
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, QCoreApplication::instance(),
                      [steps, &registry] {
+                         // Dialogs and popovers still open close first, while their callers and
+                         // the services these use exist, and their callers go on to their end.
+                         orvanta::QvOverlayLayer::closeAllForQuit();
                          orvanta::finishDatabaseCalls(kFinishDatabaseCallsLimit);
                          steps->shutDown();
                          orvanta::finishDatabaseCalls(kFinishDatabaseCallsLimit);

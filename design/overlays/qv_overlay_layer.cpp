@@ -1,5 +1,6 @@
 #include "design/overlays/qv_overlay_layer.h"
 
+#include "design/overlays/qv_route.h"
 #include "design/theme/ov_scope.h"
 #include "design/theme/ov_shadow.h"
 #include "design/theme/ov_theme.h"
@@ -214,7 +215,14 @@ QvOverlayEntry::QvOverlayEntry(QvOverlayLayer* layer, QWidget* content, QvOverla
 
 QvOverlayEntry::~QvOverlayEntry()
 {
-    // Destroyed without a close (its window went away): the routes still complete.
+    // Destroyed without a close (its window went away, or deleted directly): it leaves its layer
+    // first, so that nothing the destruction sets off (the focus leaving a widget of it) finds
+    // it among the layer's entries half destroyed. A layer that is itself going away has
+    // forgotten its entries already.
+    m_closing = true;
+    if (m_layer)
+        m_layer->forgetEntry(this);
+    // The routes still complete.
     runCloseHooks();
 }
 
@@ -477,6 +485,13 @@ QvOverlayLayer::QvOverlayLayer(QWidget* window) : QObject(window), m_window(wind
 QvOverlayLayer::~QvOverlayLayer()
 {
     allLayers().removeAll(this);
+    // Entries that outlive the layer (its window deletes its children one by one) leave it alone.
+    disconnect(qApp, nullptr, this, nullptr);
+    for (const auto& entry : std::as_const(m_entries)) {
+        if (entry)
+            entry->m_layer = nullptr;
+    }
+    m_entries.clear();
 }
 
 QvOverlayLayer* QvOverlayLayer::of(QWidget* context)
@@ -575,6 +590,24 @@ void QvOverlayLayer::popAll()
     const QList<QvOverlayEntry*> open = entries();
     for (auto it = open.rbegin(); it != open.rend(); ++it)
         (*it)->pop();
+}
+
+void QvOverlayLayer::closeAllForQuit()
+{
+    // What a resumed caller opens in turn is closed and delivered in the next round; a few rounds
+    // at most, so that a caller that keeps opening cannot hold the quit up.
+    for (int round = 0; round < 8; ++round) {
+        bool closedAny = false;
+        for (QvOverlayLayer* layer : QList<QvOverlayLayer*>(allLayers())) {
+            if (!allLayers().contains(layer) || layer->entries().isEmpty())
+                continue;
+            closedAny = true;
+            layer->popAll();
+        }
+        detail::deliverRouteCompletions();
+        if (!closedAny)
+            return;
+    }
 }
 
 quint64 QvOverlayLayer::pressCount()
@@ -677,6 +710,13 @@ void QvOverlayLayer::restack()
     for (QWidget* w : std::as_const(decorations))
         w->raise();
     updateBarrierMasks();
+}
+
+void QvOverlayLayer::forgetEntry(QvOverlayEntry* entry)
+{
+    if (!m_entries.contains(entry))
+        return; // closed before: it left then
+    removeEntry(entry);
 }
 
 void QvOverlayLayer::removeEntry(QvOverlayEntry* entry)

@@ -146,6 +146,9 @@ public:
     static bool isBehindModal(const QWidget* widget);
     // Closes every entry of the layer (topmost first).
     void popAll();
+    // The program is quitting: every entry of every window closes while everything it reports to
+    // still exists, and whoever awaits one goes on now, as no later turn of the event loop comes.
+    static void closeAllForQuit();
 
     // Widgets of the window with the dynamic property "qvOverlayPassThrough" set (the window's
     // own caption) keep taking the pointer through modal barriers, except where an entry's
@@ -179,6 +182,8 @@ private:
     void scheduleRestack();
     void restack();
     void removeEntry(QvOverlayEntry* entry);
+    // An entry being destroyed without a close leaves the layer.
+    void forgetEntry(QvOverlayEntry* entry);
     void updateBarrierMasks();
     void onFocusChanged(QWidget* now);
     void outsidePress(QPoint windowPosition);

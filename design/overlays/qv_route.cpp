@@ -4,8 +4,31 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QPointer>
 
 namespace orvanta::detail {
+
+namespace {
+
+// What the resumes of completed routes are posted to: they can be delivered on their own
+// (deliverRouteCompletions) when the program quits and no turn of the event loop is left.
+QObject* routeResumer()
+{
+    static QPointer<QObject> resumer;
+    if (!resumer && QCoreApplication::instance()) {
+        resumer = new QObject(QCoreApplication::instance());
+        resumer->setObjectName(QStringLiteral("qv-route-resumer"));
+    }
+    return resumer.data();
+}
+
+} // namespace
+
+void deliverRouteCompletions()
+{
+    if (QObject* resumer = routeResumer())
+        QCoreApplication::sendPostedEvents(resumer, QEvent::MetaCall);
+}
 
 QvRouteCore::~QvRouteCore() = default;
 
@@ -39,8 +62,9 @@ void QvRouteCore::finish()
     // The waiter resumes on its own turn of the event loop, after the code that closed the route
     // (a button's click, a window's destruction) has returned. The state stays alive until then.
     for (const auto waiter : waiters) {
-        if (auto* app = QCoreApplication::instance())
-            QMetaObject::invokeMethod(app, [waiter, keep = shared_from_this()] { waiter.resume(); }, Qt::QueuedConnection);
+        if (QObject* resumer = routeResumer())
+            QMetaObject::invokeMethod(resumer, [waiter, keep = shared_from_this()] { waiter.resume(); },
+                                      Qt::QueuedConnection);
     }
 }
 

@@ -22,6 +22,10 @@ class QvOverlayEntry;
 
 namespace detail {
 
+// Resumes, now, whoever awaits a route that has completed (they otherwise resume on a later turn
+// of the event loop).
+void deliverRouteCompletions();
+
 // The part of a route that does not depend on its value type.
 class QvRouteCore : public std::enable_shared_from_this<QvRouteCore> {
 public:

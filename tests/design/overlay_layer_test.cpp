@@ -191,6 +191,69 @@ TEST(OverlayLayer, AFocusThatVanishesInsideAModalEntryComesBackToIt)
     EXPECT_EQ(QApplication::focusWidget(), nullptr);
 }
 
+// An entry deleted directly (not closed) while a control inside it has the focus: the focus
+// leaving it is heard while the entry is half destroyed, and whatever asks the layer then finds
+// only whole entries. The entry below takes the focus back and listeners hear the change.
+TEST(OverlayLayer, AnEntryDeletedWithTheFocusInsideLeavesTheLayerFirst)
+{
+    Scene s;
+    auto* below = panel({300, 200});
+    auto* belowButton = new QvButton(QStringLiteral("Below"), [] {}, QvButtonKind::secondary, below);
+    belowButton->setGeometry(10, 10, 100, 32);
+    QvOverlayEntry* bottom = s.layer()->open(s.window.get(), below, modalAt({20, 20, 300, 200}));
+    auto* above = panel({300, 200});
+    auto* aboveField = new QLineEdit(above);
+    aboveField->setGeometry(10, 10, 200, 30);
+    QvOverlayEntry* top = s.layer()->open(s.window.get(), above, modalAt({250, 100, 300, 200}));
+    settle();
+    aboveField->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), aboveField);
+
+    // What the layer answers while the focus leaves the dying entry.
+    QStringList seen;
+    const QMetaObject::Connection watch =
+        QObject::connect(qApp, &QApplication::focusChanged, [&](QWidget*, QWidget* now) {
+            if (now)
+                return;
+            for (QvOverlayEntry* entry : s.layer()->entries())
+                seen << (qobject_cast<QvOverlayEntry*>(static_cast<QObject*>(entry)) ? QStringLiteral("whole")
+                                                                                     : QStringLiteral("half destroyed"));
+            QvOverlayEntry* modal = s.layer()->topModal();
+            seen << (modal == bottom ? QStringLiteral("top modal: the one below") : QStringLiteral("top modal: another"));
+        });
+    int changes = 0;
+    QObject::connect(s.layer(), &QvOverlayLayer::entriesChanged, s.window.get(), [&] { ++changes; });
+    delete top;
+    QObject::disconnect(watch);
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("whole"), QStringLiteral("top modal: the one below")}));
+    EXPECT_EQ(s.layer()->entries(), QList<QvOverlayEntry*>{bottom});
+    EXPECT_EQ(changes, 1) << "the layer's listeners hear that the entry left";
+    settle();
+    QWidget* now = QApplication::focusWidget();
+    ASSERT_NE(now, nullptr);
+    EXPECT_TRUE(bottom->isAncestorOf(now)) << "the entry below has the keys";
+}
+
+// The window goes away with an entry open and the focus inside it: the layer and the entry go in
+// whatever order the window deletes them, and the entry's route still completes.
+TEST(OverlayLayer, AWindowDeletedWithTheFocusInAnEntryTakesLayerAndEntryAlong)
+{
+    auto s = std::make_unique<Scene>();
+    auto* dialog = panel({300, 200});
+    auto* field = new QLineEdit(dialog);
+    field->setGeometry(10, 10, 200, 30);
+    QPointer<QvOverlayEntry> entry = s->layer()->open(s->window.get(), dialog, modalAt({250, 100, 300, 200}));
+    settle();
+    field->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), field);
+    bool closed = false;
+    entry->addCloseHook([&] { closed = true; });
+    s.reset();
+    EXPECT_TRUE(entry.isNull());
+    EXPECT_TRUE(closed);
+    settle();
+}
+
 TEST(OverlayLayer, BarrierPressesEscapeAndRefusedPops)
 {
     struct Case {
@@ -424,6 +487,31 @@ TEST(OverlayRoute, DismissedRoutesCompleteEmpty)
     entry->pop();
     settle();
     EXPECT_EQ(log, (std::vector<std::string>{"empty", "window alive"}));
+}
+
+// When the program quits no later turn of the event loop comes: the entries of every window
+// close at once and their callers go on to their end while the windows still exist.
+TEST(OverlayRoute, AtQuitEveryEntryClosesAndItsCallersGoOnAtOnce)
+{
+    Scene first;
+    Scene second;
+    QvRoute<int> one;
+    QvRoute<bool> two;
+    QvRoute<int> three;
+    openRoute(first.window.get(), one);
+    openRoute(first.window.get(), two);
+    openRoute(second.window.get(), three);
+    std::vector<std::string> log;
+    auto a = awaitRoute(one, first.window.get(), &log);
+    auto b = awaitRoute(two, first.window.get(), &log);
+    auto c = awaitRoute(three, second.window.get(), &log);
+    QvOverlayLayer::closeAllForQuit();
+    EXPECT_EQ(log, (std::vector<std::string>{"empty", "window alive", "empty", "window alive", "empty", "window alive"}))
+        << "no turn of the event loop in between";
+    EXPECT_TRUE(first.layer()->entries().isEmpty());
+    EXPECT_TRUE(second.layer()->entries().isEmpty());
+    settle();
+    EXPECT_EQ(log.size(), 6u) << "each caller once";
 }
 
 TEST(OverlayRoute, AWindowThatGoesAwayCompletesItsRoutesWithoutBeingTouched)

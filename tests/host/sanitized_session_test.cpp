@@ -1,6 +1,7 @@
-// The real orvanta program, built with the sanitizers, through a scripted session over a small
-// calendar: open the panel, create and edit an event, switch views, open settings, quit. Any
-// sanitizer report (a leak at exit included) makes the program fail, and so this test.
+// The real orvanta program, built with the sanitizers, through scripted sessions over a small
+// calendar: open the panel, create and edit an event, switch views, open settings, quit; and
+// close the window with a dialog open, then end. Any sanitizer report (a leak at exit included)
+// makes the program fail, and so this test.
 #include "database/app_database.h"
 #include "database/change_recorder.h"
 #include "database/event_store.h"
@@ -88,16 +89,26 @@ void seedCalendar(const QString& path)
         waitForTask(store.create(d, now));
 }
 
-TEST(SanitizedSession, CreatesEditsSwitchesViewsOpensSettingsAndQuitsWithoutAReport)
+// The program over a small calendar in `home`, driven by the session script `script` (empty:
+// the default one); its exit status, its standard error and the steps it reached.
+struct SessionRun {
+    bool finished = false;
+    QProcess::ExitStatus exitStatus = QProcess::CrashExit;
+    int exitCode = -1;
+    QString err;
+    QStringList reached;
+    QString database;
+};
+
+SessionRun runSession(const QTemporaryDir& home, const QString& script)
 {
-    QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
+    SessionRun run;
     const QDir dir(home.path());
     for (const char* sub : {"config", "data/orvanta", "runtime"})
-        ASSERT_TRUE(dir.mkpath(QLatin1String(sub)));
+        EXPECT_TRUE(dir.mkpath(QLatin1String(sub)));
     QFile::setPermissions(dir.filePath(QStringLiteral("runtime")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const QString database = dir.filePath(QStringLiteral("data/orvanta/orvanta.sqlite"));
-    seedCalendar(database);
+    run.database = dir.filePath(QStringLiteral("data/orvanta/orvanta.sqlite"));
+    seedCalendar(run.database);
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -109,6 +120,8 @@ TEST(SanitizedSession, CreatesEditsSwitchesViewsOpensSettingsAndQuitsWithoutARep
     env.insert(QStringLiteral("LANGUAGE"), QStringLiteral("en"));
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("en_US.UTF-8"));
     env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(SESSION_DRIVER));
+    if (!script.isEmpty())
+        env.insert(QStringLiteral("ORVANTA_SESSION"), script);
     // Leaks are looked for at exit; whatever the caller set, a report must fail the program.
     const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
     env.insert(QStringLiteral("ASAN_OPTIONS"), (asan.isEmpty() ? QString() : asan + QLatin1Char(':')) + QStringLiteral("detect_leaks=1"));
@@ -116,29 +129,56 @@ TEST(SanitizedSession, CreatesEditsSwitchesViewsOpensSettingsAndQuitsWithoutARep
     QProcess orvanta;
     orvanta.setProcessEnvironment(env);
     orvanta.start(QStringLiteral(ORVANTA_EXECUTABLE), {});
-    ASSERT_TRUE(orvanta.waitForStarted());
-    const bool finished = orvanta.waitForFinished(480000);
-    if (!finished) {
+    EXPECT_TRUE(orvanta.waitForStarted());
+    run.finished = orvanta.waitForFinished(480000);
+    if (!run.finished) {
         orvanta.kill();
         orvanta.waitForFinished();
     }
-    const QString err = QString::fromLocal8Bit(orvanta.readAllStandardError());
-    ASSERT_TRUE(finished) << qPrintable(err);
-    EXPECT_EQ(orvanta.exitStatus(), QProcess::NormalExit) << qPrintable(err);
-    EXPECT_EQ(orvanta.exitCode(), 0) << qPrintable(err);
-    for (const QString& report : kSanitizerReports)
-        EXPECT_FALSE(err.contains(report)) << qPrintable(err);
-
-    QStringList reached;
-    for (const QString& line : err.split(QLatin1Char('\n')))
+    run.err = QString::fromLocal8Bit(orvanta.readAllStandardError());
+    run.exitStatus = orvanta.exitStatus();
+    run.exitCode = orvanta.exitCode();
+    for (const QString& line : run.err.split(QLatin1Char('\n')))
         if (line.startsWith(QStringLiteral("session: ")) && !line.startsWith(QStringLiteral("session:  ")))
-            reached << line.mid(9);
-    EXPECT_EQ(reached, kSteps) << qPrintable(err);
+            run.reached << line.mid(9);
+    return run;
+}
+
+// The program ended by itself, with status 0 and without a sanitizer report.
+void expectCleanEnd(const SessionRun& run)
+{
+    ASSERT_TRUE(run.finished) << qPrintable(run.err);
+    EXPECT_EQ(run.exitStatus, QProcess::NormalExit) << qPrintable(run.err);
+    EXPECT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    for (const QString& report : kSanitizerReports)
+        EXPECT_FALSE(run.err.contains(report)) << qPrintable(run.err);
+}
+
+TEST(SanitizedSession, CreatesEditsSwitchesViewsOpensSettingsAndQuitsWithoutAReport)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const SessionRun run = runSession(home, QString());
+    expectCleanEnd(run);
+    EXPECT_EQ(run.reached, kSteps) << qPrintable(run.err);
 
     // The edit changed the event the session created; the calendar it started with is intact.
-    EXPECT_EQ(storedTitles(database),
+    EXPECT_EQ(storedTitles(run.database),
               (QStringList{QStringLiteral("Conference"), QStringLiteral("Dentist"), QStringLiteral("Scripted lunch with Ana"),
                            QStringLiteral("Standup")}));
+}
+
+// The main window closed while the shortcuts dialog is open with the focus in its filter field,
+// then the program ended as at a logout: the window, the dialog and the field go without a report.
+TEST(SanitizedSession, ClosingTheWindowWithADialogOpenThenEndingGivesNoReport)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const SessionRun run = runSession(home, QStringLiteral("dialog-close"));
+    expectCleanEnd(run);
+    EXPECT_EQ(run.reached, (QStringList{QStringLiteral("window shown"), QStringLiteral("shortcuts open"),
+                                        QStringLiteral("window closed")}))
+        << qPrintable(run.err);
 }
 
 } // namespace

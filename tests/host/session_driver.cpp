@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -228,10 +229,49 @@ std::vector<Step> sessionSteps()
     };
 }
 
+// The main window closed while a dialog is open with the focus in a field of it, then the
+// program told to end as the desktop does at logout: the window goes with the dialog in it.
+std::vector<Step> dialogCloseSteps()
+{
+    return {
+        // Once the window shows the day's icon: the start-up's own work is over.
+        {"window shown",
+         [] {
+             QWidget* window = visibleWidget("orvanta-main-window");
+             return window && !window->windowIcon().isNull() && shownDays() == 7 && QApplication::activeWindow() &&
+                 calendarShows(QStringLiteral("Standup"));
+         },
+         [] { press(Qt::Key_Slash, Qt::ControlModifier); }},
+        {"shortcuts open",
+         [] {
+             QWidget* dialog = visibleWidget("qv-shortcuts-dialog");
+             QWidget* focus = QApplication::focusWidget();
+             return dialog && focus && focus != dialog && dialog->isAncestorOf(focus);
+         },
+         [] {
+             // As the window's close button in the window manager's frame does.
+             if (QWidget* window = visibleWidget("orvanta-main-window"))
+                 window->close();
+         }},
+        {"window closed",
+         [] {
+             QWidget* window = nullptr;
+             for (QWidget* top : QApplication::topLevelWidgets())
+                 if (top->objectName() == QLatin1String("orvanta-main-window"))
+                     window = top;
+             return window && (!window->isVisible() || window->isMinimized());
+         },
+         [] { std::raise(SIGTERM); }},
+    };
+}
+
 void startSession()
 {
     // The program's own start-up runs first; the session begins from the event loop.
-    QTimer::singleShot(0, qApp, [] { new SessionDriver(sessionSteps()); });
+    // Programs started from here on (the sanitizers' symbolizer among them) run without the driver.
+    qunsetenv("LD_PRELOAD");
+    const bool dialogClose = qgetenv("ORVANTA_SESSION") == "dialog-close";
+    QTimer::singleShot(0, qApp, [dialogClose] { new SessionDriver(dialogClose ? dialogCloseSteps() : sessionSteps()); });
 }
 
 } // namespace
