@@ -104,6 +104,29 @@ CloudFault CloudFault::dropConnection(QString method, QString path)
     return fault;
 }
 
+CloudFault CloudFault::held(QString method, QString path, std::shared_ptr<AnswerHold> hold)
+{
+    CloudFault fault;
+    fault.method = std::move(method);
+    fault.path = std::move(path);
+    fault.hold = std::move(hold);
+    return fault;
+}
+
+CloudFault& CloudFault::heldBy(std::shared_ptr<AnswerHold> until)
+{
+    hold = std::move(until);
+    return *this;
+}
+
+void AnswerHold::release()
+{
+    if (released_)
+        return;
+    released_ = true;
+    emit releasing();
+}
+
 CloudFault CloudFault::hlcInFuture(QString scope, qint64 serverTimeMs)
 {
     return apiError(QStringLiteral("POST"), QStringLiteral("/v1/sync/%1/push").arg(scope), 400, "bad_request",
@@ -286,6 +309,23 @@ void LocalCloudServer::onRequest(HttpConnection* connection, const HttpRequest& 
     if (silent_)
         return;
     const std::optional<CloudFault> fault = takeFault(request);
+    if (fault && fault->hold && !fault->hold->released()) {
+        QPointer<HttpConnection> guarded(connection);
+        ++fault->hold->held_;
+        connect(
+            fault->hold.get(), &AnswerHold::releasing, this,
+            [this, guarded, request, fault] {
+                --fault->hold->held_;
+                if (!guarded)
+                    return;
+                if (fault->drop)
+                    guarded->drop();
+                else
+                    answer(guarded, request, fault);
+            },
+            Qt::SingleShotConnection);
+        return;
+    }
     if (fault && fault->drop && fault->delay.count() == 0) {
         connection->drop();
         return;

@@ -26,6 +26,27 @@ namespace orvanta::testing {
 
 class HttpConnection;
 
+// Holds the answers of the requests given to it (CloudFault::hold) until the test releases them:
+// a request caught mid-flight for as long as the test needs, whatever the machine's speed.
+class AnswerHold : public QObject {
+    Q_OBJECT
+public:
+    // Requests that reached the server and wait for the release.
+    int held() const { return held_; }
+    bool released() const { return released_; }
+    // Answers every held request now (the endpoint runs at this moment, as with `delay`), and
+    // later ones at once.
+    void release();
+
+signals:
+    void releasing();
+
+private:
+    friend class LocalCloudServer;
+    int held_ = 0;
+    bool released_ = false;
+};
+
 // What the server does instead of (or on top of) its normal answer to matching requests.
 struct CloudFault {
     QString method; // empty: any method
@@ -41,6 +62,8 @@ struct CloudFault {
     std::chrono::milliseconds delay{0};
     // Never answer; the connection stays open until the client closes it.
     bool hang = false;
+    // Answer (the normal answer or the one above) only once this is released.
+    std::shared_ptr<AnswerHold> hold;
     // Close the connection without an answer once the request is read (`delay` later when set).
     bool drop = false;
     // Send the status line, the headers and all of the body but its last byte, then nothing more.
@@ -70,6 +93,9 @@ struct CloudFault {
                                const nlohmann::ordered_json& extra = nlohmann::ordered_json::object());
     static CloudFault hangUp(QString method, QString path);
     static CloudFault dropConnection(QString method, QString path);
+    // The next matching request is answered once `hold` is released.
+    static CloudFault held(QString method, QString path, std::shared_ptr<AnswerHold> hold);
+    CloudFault& heldBy(std::shared_ptr<AnswerHold> until);
     // A push refused: 400 "hlc_in_future" with the server's time; 409; 413 naming a change.
     static CloudFault hlcInFuture(QString scope, qint64 serverTimeMs);
     static CloudFault conflict(QString scope);

@@ -3,6 +3,7 @@
 // server, with the service's clock tied to the server's.
 #include "sync/account/account_service.h"
 #include "sync/account/file_session_store.h"
+#include "sync/account/keychain_session_store.h"
 #include "sync/account/shared_outcome.h"
 #include "sync/cloud/cloud_api_client.h"
 
@@ -10,7 +11,13 @@
 #include "tests/support/fake_timers.h"
 #include "tests/support/isolated_environment.h"
 
+#include "settings/keychain_backend.h"
+
+#include <QCoro/QCoroTimer>
 #include <QDir>
+#include <QHash>
+#include <QStringList>
+#include <QTimer>
 #include <ostream>
 
 namespace orvanta {
@@ -68,6 +75,55 @@ public:
     {
         ++initializations;
         co_return;
+    }
+};
+
+// A keyring in memory that records each call, and can fail (every call, or only removals) or
+// hold its answers back.
+class RecordingKeychain final : public KeychainBackend {
+public:
+    QCoro::Task<std::optional<QString>> read(QString key) override
+    {
+        calls.append(QStringLiteral("read ") + key);
+        co_await pause();
+        if (failing)
+            throw KeychainError(QStringLiteral("AccessDenied"), false);
+        const auto found = entries.constFind(key);
+        co_return found == entries.cend() ? std::nullopt : std::optional<QString>(*found);
+    }
+    QCoro::Task<> write(QString key, QString value) override
+    {
+        calls.append(QStringLiteral("write ") + key);
+        co_await pause();
+        if (failing)
+            throw KeychainError(QStringLiteral("AccessDenied"), false);
+        entries.insert(key, value);
+    }
+    QCoro::Task<> remove(QString key) override
+    {
+        calls.append(QStringLiteral("remove ") + key);
+        co_await pause();
+        if (failing || failingRemovals)
+            throw KeychainError(QStringLiteral("AccessDenied"), false);
+        entries.remove(key);
+    }
+
+    QHash<QString, QString> entries;
+    QStringList calls;
+    bool failing = false;
+    bool failingRemovals = false;
+    bool slow = false;
+
+private:
+    // A slow keyring answers from a later turn of the event loop, as the real one does.
+    QCoro::Task<> pause()
+    {
+        if (!slow)
+            co_return;
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.start(5);
+        co_await &timer;
     }
 };
 

@@ -11,6 +11,7 @@
 #include "tests/support/qt_printers.h"
 #include "tests/support/task_wait.h"
 #include "tests/support/test_support.h"
+#include "tests/sync/account/account_test_support.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,6 +26,7 @@ namespace orvanta {
 namespace {
 
 using nlohmann::ordered_json;
+using testing::RecordingKeychain;
 using testing::waitForTask;
 using namespace std::chrono_literals;
 
@@ -124,53 +126,6 @@ TEST(AccountSessionJson, ReadsThePictureFieldsLeniently)
     EXPECT_FALSE(session.photoUrl.has_value());
     EXPECT_FALSE(session.user.displayName.has_value());
 }
-
-// A keyring in memory that records each call, and can fail or hold its answers back.
-class RecordingKeychain final : public KeychainBackend {
-public:
-    QCoro::Task<std::optional<QString>> read(QString key) override
-    {
-        calls.append(QStringLiteral("read ") + key);
-        co_await pause();
-        if (failing)
-            throw KeychainError(QStringLiteral("AccessDenied"), false);
-        const auto found = entries.constFind(key);
-        co_return found == entries.cend() ? std::nullopt : std::optional<QString>(*found);
-    }
-    QCoro::Task<> write(QString key, QString value) override
-    {
-        calls.append(QStringLiteral("write ") + key);
-        co_await pause();
-        if (failing)
-            throw KeychainError(QStringLiteral("AccessDenied"), false);
-        entries.insert(key, value);
-    }
-    QCoro::Task<> remove(QString key) override
-    {
-        calls.append(QStringLiteral("remove ") + key);
-        co_await pause();
-        if (failing)
-            throw KeychainError(QStringLiteral("AccessDenied"), false);
-        entries.remove(key);
-    }
-
-    QHash<QString, QString> entries;
-    QStringList calls;
-    bool failing = false;
-    bool slow = false;
-
-private:
-    // A slow keyring answers from a later turn of the event loop, as the real one does.
-    QCoro::Task<> pause()
-    {
-        if (!slow)
-            co_return;
-        QTimer timer;
-        timer.setSingleShot(true);
-        timer.start(5);
-        co_await &timer;
-    }
-};
 
 const QString sessionKey = QString::fromLatin1(sessionEntryKey);
 const QString deviceKey = QString::fromLatin1(deviceIdEntryKey);

@@ -87,8 +87,9 @@ inline EventDraft eventDraft(const QString& title, int hour = 9, const QString& 
 
 class Device {
 public:
-    // `name` names its folder; every device of a test talks to `server`.
-    Device(LocalCloudServer& server, const QString& name)
+    // `name` names its folder; every device of a test talks to `server`. `store`: where the account
+    // keeps its session and the device id; none: a session file in the device's folder.
+    Device(LocalCloudServer& server, const QString& name, std::shared_ptr<SessionStore> store = {})
         : server_(server),
           folder_(QDir(testHome()).filePath(name)),
           db(std::make_shared<AppDatabase>((QDir().mkpath(folder_), QDir(folder_).filePath("orvanta.sqlite")))),
@@ -106,14 +107,15 @@ public:
           probe(*db)
     {
         cloud = std::make_shared<CloudApiClient>(server.baseUrl().toString());
-        sessions = std::make_shared<FileSessionStore>(QDir(folder_).filePath("session.json"));
+        sessions = store ? std::move(store)
+                         : std::make_shared<FileSessionStore>(QDir(folder_).filePath("session.json"));
         AccountService::Services services;
         services.cloud = cloud;
         services.store = sessions;
         services.google = google;
         services.apple = apple;
         services.identity = ClientIdentity{QStringLiteral("orvanta"), DevicePlatform::linux, QStringLiteral("0.1.0"), name};
-        services.timers = std::make_shared<FakeTimers>();
+        services.timers = accountTimers;
         account = std::make_shared<AccountService>(std::move(services));
         makeEngine();
     }
@@ -214,7 +216,9 @@ public:
     // For reading and writing the sync tables from the test.
     SyncStore probe;
     std::shared_ptr<CloudApiClient> cloud;
-    std::shared_ptr<FileSessionStore> sessions;
+    std::shared_ptr<SessionStore> sessions;
+    // The account service's timers (the waits for the server's logout and the providers).
+    std::shared_ptr<FakeTimers> accountTimers = std::make_shared<FakeTimers>();
     std::shared_ptr<ScriptedProvider> google = std::make_shared<ScriptedProvider>();
     std::shared_ptr<ScriptedProvider> apple = std::make_shared<ScriptedProvider>();
     std::shared_ptr<AccountService> account;

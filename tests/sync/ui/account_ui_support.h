@@ -49,6 +49,7 @@ public:
     int dropped = 0;
     int syncRequests = 0;
     std::optional<SharedOutcome<bool>> syncGate; // while set, a requested sync waits for it
+    std::optional<SharedOutcome<bool>> signOutGate; // while set, a sign-out waits for it before it answers
     std::shared_ptr<AccountService> account;
     std::vector<QString> deletions;
 
@@ -76,6 +77,10 @@ public:
     QCoro::Task<SignOutResult> signOut(bool discard) override
     {
         signOutDiscards.push_back(discard);
+        if (signOutGate) {
+            const SharedOutcome<bool> gate = *signOutGate;
+            co_await gate;
+        }
         if (signOutThrows)
             throw SyncNetworkException(QStringLiteral("network"), QStringLiteral("down"));
         if (!signOutAnswers.empty()) {
