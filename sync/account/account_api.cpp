@@ -118,9 +118,9 @@ QCoro::Task<TokenRefresh> AccountApi::refresh(QString refreshToken)
     co_return TokenRefresh{text(json, "access_token"), text(json, "refresh_token"), tokenLife(json, "expires_in")};
 }
 
-QCoro::Task<> AccountApi::logout(QString token)
+QCoro::Task<> AccountApi::logout(QString token, std::optional<std::chrono::milliseconds> timeout)
 {
-    CloudSendOptions options{.token = token};
+    CloudSendOptions options{.token = token, .timeout = timeout};
     co_await client_.send(QStringLiteral("POST"), QLatin1String(cloud_endpoints::authLogout), std::move(options));
 }
 

@@ -7,6 +7,7 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <chrono>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -55,8 +56,9 @@ public:
     QCoro::Task<AuthGrant> signInWithGoogle(ClientIdentity identity, QString deviceId, QString idToken);
     // POST "/v1/auth/refresh" {"refresh_token"}, no token.
     QCoro::Task<TokenRefresh> refresh(QString refreshToken);
-    // POST "/v1/auth/logout" with the token; the answer is not read.
-    QCoro::Task<> logout(QString token);
+    // POST "/v1/auth/logout" with the token; the answer is not read. `timeout`: the client's
+    // default when absent.
+    QCoro::Task<> logout(QString token, std::optional<std::chrono::milliseconds> timeout = std::nullopt);
     // GET "/v1/me/devices" with the token.
     QCoro::Task<std::vector<AccountDevice>> listDevices(QString token);
     // DELETE "/v1/me/devices/<id>" with the token; the answer is not read.

@@ -352,12 +352,27 @@ QCoro::Task<> AccountService::signOut()
     const quint64 generation = generation_;
     ProvidersSignOut providers = startProvidersSignOut();
 
+    // The server's logout is waited for serverLogoutLimit at most: a server that does not answer
+    // never holds the local sign-out up. Offline, refused or already lost, the local sign-out below
+    // still happens.
+    SharedOutcome<bool> logout;
+    // The request may outlive the wait: it keeps its own hold on the client.
+    [](AccountService* self, std::shared_ptr<CloudApiClient> cloud, SharedOutcome<bool> done) -> QCoro::Task<> {
+        try {
+            const QString token = co_await self->accessToken();
+            AccountApi api(*cloud);
+            co_await api.logout(token, serverLogoutLimit);
+        } catch (const SyncException&) {
+        } catch (...) {
+            done.fail(std::current_exception());
+        }
+        done.resolve(true);
+    }(this, services_.cloud, logout);
+    const std::unique_ptr<OneShotTimer> logoutLimit =
+        services_.timers->start(serverLogoutLimit, [logout]() mutable { logout.resolve(false); });
     std::exception_ptr unexpected;
     try {
-        const QString token = co_await accessToken();
-        co_await api_.logout(token);
-    } catch (const SyncException&) {
-        // Offline, refused or already lost: the local sign-out below still happens.
+        co_await logout;
     } catch (...) {
         unexpected = std::current_exception();
     }

@@ -69,6 +69,9 @@ public:
 
     // The longest wait for the providers' sign-out.
     static constexpr std::chrono::milliseconds providersSignOutLimit{2000};
+    // The longest wait of a sign-out for the server's logout (and the renewal of the token it may
+    // need first).
+    static constexpr std::chrono::milliseconds serverLogoutLimit{5000};
     // An access token valid for this long or less is renewed before use.
     static constexpr std::chrono::seconds renewalMargin{60};
 
@@ -93,7 +96,9 @@ public:
 
     // Runs a sync call with a token. A 401 "token_expired" renews the token and runs it once more;
     // a second 401, or a first 401 of any other kind, signs out locally and throws
-    // SyncSessionLostException with the server's message.
+    // SyncSessionLostException with the server's message. Every run goes with a token of the
+    // session that was current when the call began: when someone else signed in meanwhile, the
+    // call throws SyncSignedOutException instead of running again.
     template <typename T> QCoro::Task<T> authorizedSync(std::function<QCoro::Task<T>(QString)> operation);
     // The same for the account's own calls, except that the outcome of the second run, a 401
     // included, reaches the caller unchanged and keeps the session.
@@ -101,7 +106,8 @@ public:
 
     // Never throws for outcomes of the provider or the server; errors of the session store do.
     QCoro::Task<SignInResult> signIn(SignInProvider& provider);
-    // Logs out at the server (its failures ignored) and always ends signed out locally.
+    // Logs out at the server (its failures ignored, waited for serverLogoutLimit at most) and
+    // always ends signed out locally.
     QCoro::Task<> signOut();
     // Deletes the cloud account and signs out; the job id. The session stays when it fails.
     QCoro::Task<QString> deleteAccount(QString confirmation);
@@ -183,7 +189,10 @@ template <typename T> QCoro::Task<T> AccountService::authorizedSync(std::functio
         first = error;
     }
     onFirstRefusal(*first, generation);
+    // The second run belongs to the session that was refused, never to one signed in meanwhile.
+    ensureCurrent(generation);
     token = co_await accessToken(true);
+    ensureCurrent(generation);
     std::optional<SyncApiException> second;
     try {
         co_return co_await operation(token);
@@ -208,7 +217,9 @@ template <typename T> QCoro::Task<T> AccountService::authorized(std::function<QC
         first = error;
     }
     onFirstRefusal(*first, generation);
+    ensureCurrent(generation);
     token = co_await accessToken(true);
+    ensureCurrent(generation);
     co_return co_await operation(token);
 }
 

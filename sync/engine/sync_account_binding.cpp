@@ -9,6 +9,7 @@
 #include "sync/sources/settings_sync_source.h"
 #include "sync/store/sync_meta_keys.h"
 
+#include "engine/one_shot_timer.h"
 #include "engine/type_names.h"
 
 namespace orvanta {
@@ -65,8 +66,10 @@ QCoro::Task<void> SyncEngine::Impl::bindAccount(std::optional<AccountUser> user)
         co_return;
     std::exception_ptr failure;
     try {
-        // No run starts from here on until the binding ends.
+        // No run starts from here on until the binding ends, and the run under way (of the binding
+        // this one replaces) stops at its next step.
         boundUserId.reset();
+        supersedeRuns();
         if (!user) {
             pendingSwitch.reset();
             discardAcceptedFor.reset();
@@ -78,6 +81,8 @@ QCoro::Task<void> SyncEngine::Impl::bindAccount(std::optional<AccountUser> user)
             updateStatus({.state = SyncState::signedOut, .pending = pending, .realtime = false, .clearError = true});
             co_return;
         }
+        // The sign-in made the device id by now; the engine takes it at the first binding of a user.
+        co_await adoptDeviceId();
         const std::optional<QString> unfinished = co_await metaValue(sync_meta::clearPending);
         if (unfinished) {
             co_await quiesce();
@@ -218,16 +223,30 @@ QCoro::Task<SignOutResult> SyncEngine::signOut(bool discard)
     }
     int unsent = co_await d.store.count();
     bool offline = false;
-    if (unsent >= 1) {
-        // One attempt to send them first.
-        co_await d.requestSync();
-        unsent = co_await d.store.count();
+    if (unsent >= 1 && discard) {
+        // The changes are given up: nothing is sent.
         offline = d.status.state == SyncState::offline;
+    } else if (unsent >= 1) {
+        // One attempt to send them first, waited for a few seconds at most: a server that does not
+        // answer counts as unreachable, and the attempt runs on by itself.
+        Completion attempt;
+        auto send = [](Impl* d, Completion attempt) -> QCoro::Task<void> {
+            co_await d->requestSync();
+            attempt.resolve(true);
+        };
+        d.detach(send(&d, attempt));
+        const std::unique_ptr<OneShotTimer> limit =
+            d.parts.timers->start(SyncEngine::signOutSendLimit, [attempt]() mutable { attempt.resolve(false); });
+        const bool answered = co_await attempt;
+        unsent = co_await d.store.count();
+        offline = !answered || d.status.state == SyncState::offline;
     }
     if (unsent >= 1 && !discard)
         co_return SignOutResult{SignOutStatus::unsentChanges, unsent, offline, false};
 
     d.quiescing = true;
+    // The run under way (waiting for a silent server, say) stops now instead of being waited for.
+    d.supersedeRuns();
     std::exception_ptr failure;
     bool cleared = false;
     try {
@@ -252,8 +271,12 @@ QCoro::Task<SignOutResult> SyncEngine::signOut(bool discard)
         failure = std::current_exception();
     }
     d.quiescing = false;
-    if (failure)
+    if (failure) {
+        // Still signed in: the runs the sign-out stopped go on.
+        if (d.signedIn())
+            d.requestSyncSoon();
         std::rethrow_exception(failure);
+    }
     co_return SignOutResult{SignOutStatus::signedOut, unsent, offline, cleared};
 }
 

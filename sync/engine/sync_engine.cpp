@@ -12,6 +12,7 @@
 #include "sync/engine/sync_receiver.h"
 #include "sync/hlc/hlc_clock.h"
 #include "sync/hlc/hlc_persistence.h"
+#include "sync/hlc/random_hex_id.h"
 #include "sync/sources/settings_sync_source.h"
 #include "sync/sources/sync_source.h"
 #include "sync/store/sync_meta_keys.h"
@@ -217,10 +218,13 @@ QCoro::Task<void> SyncEngine::Impl::start()
     std::exception_ptr failure;
     try {
         co_await store.ensureReady();
-        const QString id = co_await parts.account->deviceId();
-        deviceId = id;
-        parts.clock->setNode(id);
-        co_await loadState();
+        // The device id lives in the keyring, which nothing touches before someone signs in (a
+        // desktop without a keyring would ask for one over the window): until the first binding
+        // of a user the clock runs on the node it last ran on.
+        std::optional<QString> id;
+        if (signedIn())
+            id = co_await parts.account->deviceId();
+        co_await loadState(id);
         co_await purgeOldParked();
         applier->requestReplay();
         for (SyncSource* source : parts.sources.all()) {
@@ -256,19 +260,31 @@ QCoro::Task<void> SyncEngine::Impl::start()
     co_await attachAccountQueued(user, false);
 }
 
-QCoro::Task<void> SyncEngine::Impl::loadState()
+QCoro::Task<void> SyncEngine::Impl::loadState(std::optional<QString> id)
 {
     const std::optional<QString> storedCursor = co_await metaValue(sync_meta::cursor);
     cursor = parseDecimal(storedCursor).value_or(0);
-    if (parts.hlc) {
-        // Restores the clock's last value and offset and records the device the clock runs on.
-        co_await parts.hlc->loadState(deviceId);
+    QString node;
+    if (id) {
+        deviceId = *id;
+        deviceIdKnown = true;
+        node = *id;
+    } else if (parts.hlc) {
+        node = co_await parts.hlc->lastDeviceId();
     } else {
+        const std::optional<QString> last = co_await metaValue(sync_meta::hlcDevice);
+        node = last && isDeviceId(*last) ? *last : randomHexId();
+    }
+    if (parts.hlc) {
+        // Restores the clock's last value and offset and records the node the clock runs on.
+        co_await parts.hlc->loadState(node);
+    } else {
+        parts.clock->setNode(node);
         const std::optional<QString> last = co_await metaValue(sync_meta::hlcLast);
         const std::optional<QString> offset = co_await metaValue(sync_meta::hlcOffsetMs);
         const HlcStoredState state = parseHlcState(last, offset);
         parts.clock->restore(state.lastMillis, state.counter, state.offsetMs);
-        const std::optional<QString> device = deviceId;
+        const std::optional<QString> device = node;
         co_await setMetaValue(sync_meta::hlcDevice, device);
     }
     const std::optional<QString> lastText = co_await metaValue(sync_meta::lastSyncAt);
@@ -280,6 +296,18 @@ QCoro::Task<void> SyncEngine::Impl::loadState()
     else
         change.clearLastSyncAt = true;
     updateStatus(change);
+}
+
+QCoro::Task<void> SyncEngine::Impl::adoptDeviceId()
+{
+    if (deviceIdKnown)
+        co_return;
+    const QString id = co_await parts.account->deviceId();
+    deviceId = id;
+    deviceIdKnown = true;
+    parts.clock->setNode(id);
+    const std::optional<QString> device = id;
+    co_await setMetaValue(sync_meta::hlcDevice, device);
 }
 
 QCoro::Task<void> SyncEngine::Impl::purgeOldParked()
@@ -321,6 +349,30 @@ bool SyncEngine::Impl::isBlocked() const
 bool SyncEngine::runInFlight() const
 {
     return d_->runInFlight.has_value();
+}
+
+// --- The binding of the run under way --------------------------------------------------------
+
+bool SyncEngine::Impl::runCurrent() const
+{
+    if (!runScope || runScope->epoch != bindingEpoch || boundUserId != runScope->userId)
+        return false;
+    const std::optional<AccountUser> user = currentUser();
+    return user && user->id == runScope->userId;
+}
+
+void SyncEngine::Impl::ensureRunCurrent() const
+{
+    if (!runCurrent())
+        throw RunSuperseded();
+}
+
+void SyncEngine::Impl::supersedeRuns()
+{
+    ++bindingEpoch;
+    const std::map<std::uint64_t, std::function<void()>> waiting = std::exchange(runRequests, {});
+    for (const auto& [number, abandon] : waiting)
+        abandon();
 }
 
 // --- Runs ------------------------------------------------------------------------------------
@@ -425,10 +477,12 @@ QCoro::Task<void> SyncEngine::Impl::runGuarded()
     retryTimer.reset();
     runError.reset();
     updateStatus({.state = SyncState::syncing, .clearError = true});
-    const std::optional<QString> runFor = boundUserId;
+    // Runs start only while the signed-in user is the bound one.
+    runScope = RunScope{bindingEpoch, boundUserId.value_or(QString())};
     std::exception_ptr failure;
     try {
         co_await syncCycle();
+        ensureRunCurrent();
         const Instant now = nowInstant();
         const std::int64_t ms = floor<milliseconds>(now.time_since_epoch()).count();
         const std::optional<QString> stamp = QString::number(ms);
@@ -437,7 +491,7 @@ QCoro::Task<void> SyncEngine::Impl::runGuarded()
         const int pending = co_await store.count();
         SyncStatusChange change{.lastSyncAt = instantToLocal(now), .pending = pending};
         // A binding made while the run was out (a sign-out, another account) has shown its own state.
-        if (boundUserId == runFor) {
+        if (runCurrent()) {
             change.state = SyncState::idle;
             if (runError)
                 change.error = runError;
@@ -449,19 +503,21 @@ QCoro::Task<void> SyncEngine::Impl::runGuarded()
         failure = std::current_exception();
     }
     if (failure)
-        co_await onRunFailed(failure, runFor);
+        co_await onRunFailed(failure);
 }
 
-QCoro::Task<void> SyncEngine::Impl::onRunFailed(std::exception_ptr failure, std::optional<QString> runFor)
+QCoro::Task<void> SyncEngine::Impl::onRunFailed(std::exception_ptr failure)
 {
     // A binding made while the run was out (a sign-out, another account) shows its own state and
     // asks for its own runs: the old binding's failure neither covers that state nor arms a retry.
     // The end of the session is still shown while nobody is signed in, as it is why the binding went.
-    const bool sameBinding = boundUserId == runFor;
+    const bool sameBinding = runCurrent();
     const bool showsSignedOut = sameBinding || !signedIn();
     bool schema = false;
     try {
         std::rethrow_exception(failure);
+    } catch (const RunSuperseded&) {
+        // Its binding went while it was out; nothing of it is shown.
     } catch (const SyncSignedOutException&) {
         if (showsSignedOut)
             updateStatus({.state = SyncState::signedOut, .realtime = false});
@@ -505,9 +561,14 @@ QCoro::Task<void> SyncEngine::Impl::onRunFailed(std::exception_ptr failure, std:
 
 QCoro::Task<void> SyncEngine::Impl::syncCycle()
 {
+    // Each step only while the run's binding is current.
+    ensureRunCurrent();
     co_await seedOutboxOnFirstSync();
+    ensureRunCurrent();
     co_await push();
+    ensureRunCurrent();
     co_await pull();
+    ensureRunCurrent();
     co_await runMaintenance();
 }
 
@@ -527,6 +588,15 @@ QCoro::Task<void> SyncEngine::Impl::pull()
         .api = *parts.cloud,
         .persistence = parts.hlc.get(),
         .scope = QString::fromLatin1(SyncEngine::scope),
+        .ensureCurrent = [this] { ensureRunCurrent(); },
+        .fetchPage =
+            [this](std::function<QCoro::Task<PullPage>(QString)> call) {
+                return runRequest<PullPage>(std::move(call));
+            },
+        .fetchSnapshot =
+            [this](std::function<QCoro::Task<SnapshotPage>(QString)> call) {
+                return runRequest<SnapshotPage>(std::move(call));
+            },
     };
     co_await receiver->pull(context);
 }

@@ -68,16 +68,19 @@ public:
     // Parked records older than this are dropped, at start and then at most once a day.
     static constexpr std::int64_t parkedMaxAgeMs = 7776000000;  // 90 days
     static constexpr std::chrono::hours parkedPurgeInterval{24};
+    // A sign-out that keeps unsent changes waits this long at most for its attempt to send them.
+    static constexpr std::chrono::seconds signOutSendLimit{5};
     // Deleted events older than this, and no longer waiting to be sent, may be removed for good.
     static constexpr std::int64_t tombstoneMaxAgeMs = 7776000000;  // 90 days
 
     explicit SyncEngine(Parts parts, QObject* parent = nullptr);
     ~SyncEngine() override;
 
-    // Readies the store, takes the device id, loads the cursor and the clock, attaches the
-    // sources, starts listening to local changes and to the signed-in user, and binds the current
-    // account. Only the first call does anything; a failure of a step reaches the caller, is shown
-    // as the error status and makes the next nudge or request start again.
+    // Readies the store, takes the device id when someone is signed in (the keyring is left alone
+    // otherwise), loads the cursor and the clock, attaches the sources, starts listening to local
+    // changes and to the signed-in user, and binds the current account. Only the first call does
+    // anything; a failure of a step reaches the caller, is shown as the error status and makes the
+    // next nudge or request start again.
     QCoro::Task<> start();
     bool isStarted() const;
 
@@ -93,7 +96,8 @@ public:
     const SyncStatus& status() const;
     // The highest server sequence number applied here.
     std::int64_t cursor() const;
-    // This device's id once started (32 zeros before).
+    // This device's id, read at start when someone is signed in, else at the first binding of a
+    // user (32 zeros before).
     const QString& deviceId() const;
     bool runInFlight() const;
     // The delay of the last armed retry (zero after a success).
@@ -104,9 +108,10 @@ public:
     QCoro::Task<QStringList> purgeableTombstones(QList<std::pair<QString, Instant>> deletions);
 
     // --- The account ---------------------------------------------------------------------------
-    // Signs out. With unsent changes it first tries to send them; when some remain and `discard`
-    // is false nothing changes and the result says so. Otherwise the session ends and the local
-    // account data is wiped.
+    // Signs out. With unsent changes and `discard` false it first tries to send them (waiting
+    // signOutSendLimit at most); when some remain nothing changes and the result says so. Otherwise
+    // the run under way stops, the session ends and the local account data is wiped; a discarding
+    // sign-out sends nothing.
     QCoro::Task<SignOutResult> signOut(bool discard);
     // Deletes the cloud account (the confirmation text is passed on unchanged); the deletion job's
     // id. The local events stay on the device, unbound. A failure of the cloud call reaches the

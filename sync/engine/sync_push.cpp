@@ -156,6 +156,7 @@ QCoro::Task<bool> SyncEngine::Impl::push()
     int restamps = 0;
     const QString scope = QString::fromLatin1(SyncEngine::scope);
     for (;;) {
+        ensureRunCurrent();
         const OutboxBatch next = co_await nextBatch(store);
         if (next.entries.isEmpty())
             co_return cursorHeld;
@@ -214,7 +215,7 @@ QCoro::Task<bool> SyncEngine::Impl::push()
             const std::function<QCoro::Task<PushResult>(QString)> send = [this, scope, batch](QString token) {
                 return sendPush(*parts.cloud, scope, batch, token);
             };
-            answer = co_await parts.account->authorizedSync<PushResult>(send);
+            answer = co_await runRequest<PushResult>(send);
         } catch (const SyncApiException& error) {
             refusal = error;
         }
@@ -266,6 +267,7 @@ QCoro::Task<bool> SyncEngine::Impl::push()
         // without the other.
         const std::int64_t until = result.acceptedUntilSeq;
         std::function<QCoro::Task<void>()> settle = [this, id, moveCursor, until]() -> QCoro::Task<void> {
+            ensureRunCurrent();
             co_await store.ackBatch(id);
             if (moveCursor) {
                 const std::optional<QString> text = QString::number(until);

@@ -31,7 +31,8 @@ QCoro::Task<PullPage> fetchPullPage(ReceiveContext& context, std::int64_t since)
     std::function<QCoro::Task<PullPage>(QString)> call = [api, scope, since](QString token) {
         return sync_api::pull(*api, std::move(token), scope, since);
     };
-    QCoro::Task<PullPage> task = context.account.authorizedSync<PullPage>(std::move(call));
+    QCoro::Task<PullPage> task =
+        context.fetchPage ? context.fetchPage(std::move(call)) : context.account.authorizedSync<PullPage>(std::move(call));
     co_return co_await task;
 }
 
@@ -41,8 +42,14 @@ QCoro::Task<SnapshotPage> fetchSnapshotPage(ReceiveContext& context, std::option
     std::function<QCoro::Task<SnapshotPage>(QString)> call = [api, scope, after](QString token) {
         return sync_api::snapshot(*api, std::move(token), scope, after);
     };
-    QCoro::Task<SnapshotPage> task = context.account.authorizedSync<SnapshotPage>(std::move(call));
+    QCoro::Task<SnapshotPage> task = context.fetchSnapshot ? context.fetchSnapshot(std::move(call))
+                                                           : context.account.authorizedSync<SnapshotPage>(std::move(call));
     co_return co_await task;
+}
+
+// Inside a page's transaction: a failure here rolls the page back whole.
+void ensureCurrent(const ReceiveContext& context) {
+    if (context.ensureCurrent) context.ensureCurrent();
 }
 
 // Runs one page's work in one database transaction, with the clock's persistence held back
@@ -62,15 +69,18 @@ QCoro::Task<void> inPageTransaction(ReceiveContext& context, std::function<QCoro
 }
 
 QCoro::Task<void> applyPullPageAndCursor(ReceiveContext* context, const PullPage* page) {
+    ensureCurrent(*context);
     QCoro::Task<void> apply =
         context->applier.applyPullPage(*page, context->deviceId, context->recorder, context->markFamilyDirty);
     co_await apply;
+    ensureCurrent(*context);
     QCoro::Task<void> cursor =
         context->store.metaSet(QLatin1String(sync_meta::cursor), QString::number(page->nextCursor));
     co_await cursor;
 }
 
 QCoro::Task<void> applySnapshotPage(ReceiveContext* context, const SnapshotPage* page, EntityUids* seen) {
+    ensureCurrent(*context);
     QCoro::Task<void> apply = context->applier.applySnapshotPage(*page, *seen, context->recorder);
     co_await apply;
 }
@@ -175,6 +185,7 @@ QCoro::Task<void> SyncReceiver::downloadSnapshot(ReceiveContext& context) {
         after = page.nextAfter;
         first = false;
     }
+    ensureCurrent(context);
     if (complete) {
         // Only a snapshot read to its last page tells what the server does not have.
         for (SyncSource* source : context.sources.all()) {
@@ -188,6 +199,7 @@ QCoro::Task<void> SyncReceiver::downloadSnapshot(ReceiveContext& context) {
     } else {
         qCWarning(lcSyncReceive) << "sync: instantâneo interrompido antes da última página; nada local foi removido";
     }
+    ensureCurrent(context);
     QCoro::Task<void> cursor = context.store.metaSet(QLatin1String(sync_meta::cursor), QString::number(newCursor));
     co_await cursor;
     context.cursor = newCursor;

@@ -2,6 +2,8 @@
 // The receiving side of a sync run: pulls the changes other devices pushed since the cursor, page
 // by page, or downloads a snapshot of the account's whole state when the server no longer has
 // them (or the local data was wiped), and applies each page in one database transaction.
+#include "sync/engine/sync_pull_api.h"
+
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <cstdint>
@@ -43,6 +45,13 @@ struct ReceiveContext {
     HlcPersistence* persistence = nullptr;
     // The records' scope at the cloud service.
     QString scope = QStringLiteral("orvanta");
+    // Throws when the run this receive belongs to may no longer write (its account binding
+    // went); asked before each page is written, inside the page's transaction. None: always may.
+    std::function<void()> ensureCurrent;
+    // Send one page's request with a token of the run's session (and drop the answer when the
+    // run's binding went meanwhile). None: through the account's authorised sync calls.
+    std::function<QCoro::Task<PullPage>(std::function<QCoro::Task<PullPage>(QString)>)> fetchPage;
+    std::function<QCoro::Task<SnapshotPage>(std::function<QCoro::Task<SnapshotPage>(QString)>)> fetchSnapshot;
 };
 
 class SyncReceiver {

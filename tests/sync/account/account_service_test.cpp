@@ -561,6 +561,78 @@ TEST_F(AccountServiceTest, SigningInWhileSignedInEndsThePreviousSessionAtTheServ
     }
 }
 
+TEST_F(AccountServiceTest, ASignInOverASessionWinsOverWhatThatSessionStillHadInFlight)
+{
+    // What Ana's session has waiting at the server when Bob signs in over it, and its late answer.
+    enum class Held { renewalAnswered, renewalRefused, syncCallRefused, syncCallExpired, accountCallExpired };
+    const QString refresh = QLatin1String(cloud_endpoints::authRefresh);
+    for (const Held held : {Held::renewalAnswered, Held::renewalRefused, Held::syncCallRefused, Held::syncCallExpired,
+                            Held::accountCallExpired}) {
+        SCOPED_TRACE(int(held));
+        ASSERT_EQ(signInAs(anaToken).status, SignInStatus::ok);
+        const AccountSession ana = *service().currentSession();
+        auto hold = std::make_shared<testing::AnswerHold>();
+        switch (held) {
+        case Held::renewalAnswered:
+            h.server.addFault(CloudFault::answer("POST", refresh, 200,
+                                                 R"({"access_token":"at-late","refresh_token":"rt-late","expires_in":3600})")
+                                  .heldBy(hold));
+            break;
+        case Held::renewalRefused: // the sign-in's logout of Ana ended her refresh token meanwhile
+            h.server.addFault(CloudFault::held("POST", refresh, hold));
+            break;
+        case Held::syncCallRefused: // her access token likewise
+            h.server.addFault(CloudFault::held("GET", probePath, hold));
+            break;
+        case Held::syncCallExpired:
+        case Held::accountCallExpired:
+            h.server.addFault(CloudFault::apiError("GET", probePath, 401, "unauthorized", "token_expired").heldBy(hold));
+            break;
+        }
+        auto ended = std::make_shared<bool>(false);
+        auto run = [](AccountService& account, Held held, std::function<QCoro::Task<CloudApiResponse>(QString)> call,
+                      std::shared_ptr<bool> ended) -> QCoro::Task<> {
+            try {
+                if (held == Held::renewalAnswered || held == Held::renewalRefused)
+                    co_await account.accessToken(true);
+                else if (held == Held::accountCallExpired)
+                    co_await account.authorized<CloudApiResponse>(call);
+                else
+                    co_await account.authorizedSync<CloudApiResponse>(call);
+            } catch (const SyncException&) {
+            }
+            *ended = true;
+        };
+        run(service(), held, probeCall(), ended);
+        ASSERT_TRUE(testing::waitUntil([&] { return hold->held() == 1; }));
+
+        Published published(service());
+        ASSERT_EQ(signInAs(bobToken).status, SignInStatus::ok);
+        const AccountSession bob = *service().currentSession();
+        hold->release();
+        ASSERT_TRUE(testing::waitUntil([&] { return *ended; }));
+        // Let anything the late answer could still queue run out.
+        waitForTask(h.store->read());
+        testing::waitPastTimers(50ms);
+
+        EXPECT_EQ(service().currentSession(), bob);
+        EXPECT_EQ(stored(), bob);
+        ASSERT_EQ(published.users.size(), 1u) << "Bob is never signed out";
+        EXPECT_EQ(published.users[0]->id, QStringLiteral("bob"));
+        // Ana's call never runs again with Bob's session, and Bob's session is never renewed for it.
+        for (const auto& call : h.server.requestsTo(probePath))
+            EXPECT_EQ(call.request.bearerToken(), ana.accessToken);
+        for (const auto& renewal : h.server.requestsTo(refresh))
+            EXPECT_NE(QString::fromStdString(
+                          nlohmann::json::parse(renewal.request.body.toStdString())["refresh_token"].get<std::string>()),
+                      bob.refreshToken);
+
+        waitForTask(service().signOut());
+        h.server.clearFaults();
+        h.server.clearRequests();
+    }
+}
+
 TEST_F(AccountServiceTest, DeletingTheAccountSignsOutOnlyWhenTheServerAgrees)
 {
     EXPECT_TRUE(failureOf<SyncSignedOutException>(service().deleteAccount(QStringLiteral("ana@example.org"))));

@@ -2,6 +2,7 @@
 // session, a switch of accounts with and without unsent changes, the crash-safe wipe, signing out
 // and deleting the account.
 #include "sync/store/parked_record.h"
+#include "tests/support/qt_printers.h"
 #include "tests/sync/engine/engine_harness.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,8 @@ using namespace std::chrono_literals;
 namespace {
 
 const QString kPushPath = QStringLiteral("/v1/sync/orvanta/push");
+const QString kPullPath = QStringLiteral("/v1/sync/orvanta/pull");
+const QString kLogoutPath = QStringLiteral("/v1/auth/logout");
 const QString kMinutes = QStringLiteral("default_reminder_minutes");
 const QString kTheme = QStringLiteral("theme_mode");
 
@@ -449,6 +452,183 @@ TEST_F(SyncEngineAccountTest, RepeatedReportsOfTheSameUserBindOnceAndAnOlderOwne
     a.settle();
     EXPECT_EQ(waitForTask(a.engine->readPendingSwitch()), std::nullopt);
     EXPECT_EQ(a.realtime->starts, 1) << "no second binding";
+}
+
+// No request reached the server with this access token.
+void expectNothingSentWith(LocalCloudServer& server, const QString& token)
+{
+    for (const CapturedRequest& captured : server.requests())
+        EXPECT_NE(captured.request.bearerToken(), token) << captured.request.path.toStdString();
+}
+
+TEST_F(SyncEngineAccountTest, AnAccountSwitchDuringAPushSendsNoneOfTheOldOwnersChangesWithTheNewSession)
+{
+    Device& a = anasDevice();
+    QSet<QString> anas;
+    for (int i = 0; i < 150; ++i)
+        anas.insert(a.uidOf(a.createEvent(QStringLiteral("Ana %1").arg(i))));
+    const std::optional<QString> cursor = a.meta(QStringLiteral("cursor"));
+    const std::size_t anasBefore = server.service().changes(QStringLiteral("ana"), QStringLiteral("orvanta")).size();
+    auto hold = std::make_shared<AnswerHold>();
+    server.addFault(CloudFault::held(QStringLiteral("POST"), kPushPath, hold));
+    // The local changes' pause ends: a run starts, and its first batch of 100 waits at the server.
+    a.time->advance(2s);
+    ASSERT_TRUE(waitUntil([&] { return hold->held() == 1; }));
+
+    // Ana's session ends (as a refused one does) and Bea signs in while that push is out.
+    waitForTask(a.account->signOutLocally());
+    a.signIn(QStringLiteral("bea"));
+    const QString bea = a.account->currentSession()->accessToken;
+    hold->release();
+    ASSERT_TRUE(waitUntil([&] { return hold->held() == 0; }));
+    // The server took the batch for Ana; its answer reaches the device after the switch.
+    ASSERT_TRUE(waitUntil([&] {
+        return server.service().changes(QStringLiteral("ana"), QStringLiteral("orvanta")).size() == anasBefore + 100;
+    }));
+    a.settle();
+
+    EXPECT_EQ(a.engine->status().state, SyncState::accountSwitchPending);
+    expectNothingSentWith(server, bea);
+    EXPECT_TRUE(server.service().changes(QStringLiteral("bea"), QStringLiteral("orvanta")).empty());
+    EXPECT_EQ(a.meta(QStringLiteral("cursor")), cursor) << "the answer to Ana's push came too late to move her cursor";
+    EXPECT_EQ(a.outboxCount(), 150);
+
+    // Ana back: each of her changes reaches her account once (the batch whose answer was dropped
+    // goes again under its id).
+    waitForTask(a.engine->dropPendingSwitch());
+    signInAndSettle(a, QStringLiteral("ana"));
+    EXPECT_EQ(a.engine->status().state, SyncState::idle);
+    EXPECT_EQ(a.outboxCount(), 0);
+    QMap<QString, int> stored;
+    for (const StoredChange& change : server.service().changes(QStringLiteral("ana"), QStringLiteral("orvanta"))) {
+        const QString uid = QString::fromStdString(change.change["uid"].get<std::string>());
+        if (anas.contains(uid))
+            ++stored[uid];
+    }
+    EXPECT_EQ(stored.size(), 150);
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+        EXPECT_EQ(it.value(), 1) << it.key().toStdString();
+}
+
+TEST_F(SyncEngineAccountTest, AnAccountSwitchDuringAPullBringsNothingOfTheNewAccountIntoTheOldOwnersData)
+{
+    // Bea's account holds events of another device.
+    {
+        Device other(server, QStringLiteral("other"));
+        other.signIn(QStringLiteral("bea"));
+        other.start();
+        for (int i = 0; i < 8; ++i)
+            other.createEvent(QStringLiteral("Bea %1").arg(i));
+        other.sync();
+        other.settle();
+    }
+    Device& a = anasDevice();
+    const std::optional<QString> cursor = a.meta(QStringLiteral("cursor"));
+    ASSERT_LT(a.engine->cursor(), 8);
+    // Ana's pull waits at the server; its answer says that more pages follow.
+    auto hold = std::make_shared<AnswerHold>();
+    const nlohmann::json page{{"changes", nlohmann::json::array()},
+                              {"next_cursor", a.engine->cursor() + 1},
+                              {"has_more", true},
+                              {"max_schema_version", 1}};
+    server.addFault(
+        CloudFault::answer(QStringLiteral("GET"), kPullPath, 200, QByteArray::fromStdString(page.dump())).heldBy(hold));
+    QCoro::Task<> run = a.engine->requestSync();
+    ASSERT_TRUE(waitUntil([&] { return hold->held() == 1; }));
+
+    // Meanwhile Ana edits offline (her data now waits for her), her session ends and Bea signs in.
+    a.createEvent(QStringLiteral("Ana offline"));
+    QStringList anas = a.titles();
+    waitForTask(a.account->signOutLocally());
+    a.signIn(QStringLiteral("bea"));
+    const QString bea = a.account->currentSession()->accessToken;
+    hold->release();
+    ASSERT_TRUE(waitUntil([&] { return hold->held() == 0; }));
+    waitForTask(std::move(run));
+    a.settle();
+
+    EXPECT_EQ(a.engine->status().state, SyncState::accountSwitchPending);
+    expectNothingSentWith(server, bea);
+    EXPECT_EQ(a.titles(), anas) << "none of Bea's events landed in Ana's data";
+    EXPECT_EQ(a.meta(QStringLiteral("cursor")), cursor) << "nor did Ana's cursor move";
+}
+
+TEST_F(SyncEngineAccountTest, ASignOutWithASilentServerEndsWithinItsBoundsAndADiscardingOneSendsNothing)
+{
+    Device& a = anasDevice();
+    // The server goes silent: connections stay open, nothing is answered.
+    auto silent = std::make_shared<AnswerHold>();
+    for (const char* path : {"/v1/sync/orvanta/push", "/v1/sync/orvanta/pull", "/v1/sync/orvanta/snapshot",
+                             "/v1/auth/logout", "/v1/auth/refresh"})
+        server.addFault(CloudFault::held({}, QLatin1String(path), silent).withTimes(-1));
+    a.createEvent(QStringLiteral("Presa"));
+    a.time->advance(2s);
+    ASSERT_TRUE(waitUntil([&] { return silent->held() == 1; })) << "a run's push waits for the server";
+
+    // Keeping the change: its sending is waited for a few seconds at most, then the user is asked.
+    QCoro::Task<SignOutResult> asking = a.engine->signOut(false);
+    ASSERT_TRUE(waitUntil([&] {
+        const auto armed = a.time->armedDelays();
+        return std::find(armed.begin(), armed.end(), SyncEngine::signOutSendLimit) != armed.end();
+    }));
+    a.time->advance(SyncEngine::signOutSendLimit - 1ms);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(asking.isReady()) << "the attempt has its few seconds";
+    a.time->advance(1ms);
+    ASSERT_TRUE(waitUntil([&] { return asking.isReady(); }, 10000)) << "not left waiting for the server";
+    EXPECT_EQ(waitForTask(std::move(asking)), (SignOutResult{SignOutStatus::unsentChanges, 1, true, false}));
+    EXPECT_TRUE(a.account->currentSession());
+
+    // Losing it: nothing is sent for it, the run waiting for the server stops, and the server's
+    // logout is waited for until its limit.
+    const int pushes = requestCount(server, "push");
+    QCoro::Task<SignOutResult> losing = a.engine->signOut(true);
+    ASSERT_TRUE(waitUntil([&] { return server.requestsTo(kLogoutPath).size() == 1; }, 10000));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(losing.isReady());
+    ASSERT_TRUE(a.accountTimers->fire(AccountService::serverLogoutLimit));
+    ASSERT_TRUE(waitUntil([&] { return losing.isReady(); }, 10000)) << "signed out without the server";
+    const SignOutResult lost = waitForTask(std::move(losing));
+    EXPECT_EQ(lost.status, SignOutStatus::signedOut);
+    EXPECT_EQ(lost.unsent, 1);
+    EXPECT_TRUE(lost.cleared);
+    EXPECT_EQ(requestCount(server, "push"), pushes) << "nothing sent";
+    EXPECT_FALSE(a.account->currentSession());
+    EXPECT_EQ(a.engine->status().state, SyncState::signedOut);
+    EXPECT_EQ(a.outboxCount(), 0);
+    EXPECT_TRUE(a.titles().isEmpty());
+    EXPECT_FALSE(a.engine->runInFlight());
+
+    // The server answers again; the late answers change nothing.
+    silent->release();
+    ASSERT_TRUE(waitUntil([&] { return silent->held() == 0; }));
+    a.settle();
+    EXPECT_EQ(a.engine->status().state, SyncState::signedOut);
+    EXPECT_EQ(a.outboxCount(), 0);
+}
+
+TEST_F(SyncEngineAccountTest, AStartWithNobodySignedInLeavesTheKeyringAlone)
+{
+    auto keychain = std::make_shared<RecordingKeychain>();
+    Device d(server, QStringLiteral("keyring"), std::make_shared<KeychainSessionStore>(keychain));
+    // As the application starts: the stored session is read, then the engine starts.
+    waitForTask(d.account->loadSession());
+    d.start();
+    EXPECT_EQ(d.engine->status().state, SyncState::signedOut);
+    EXPECT_EQ(keychain->calls, QStringList{QStringLiteral("read veradyne_sync.session")}) << "nothing else";
+
+    // The device id is made when it is first sent, at the sign-in, and the engine takes it then.
+    d.signIn(QStringLiteral("ana"));
+    ASSERT_TRUE(waitUntil([&] { return d.engine->status().state == SyncState::idle && !d.engine->runInFlight(); }));
+    d.settle();
+    const QString id = keychain->entries.value(QStringLiteral("veradyne_sync.device_id"));
+    EXPECT_TRUE(isDeviceId(id));
+    const auto signIns = server.requestsTo(QStringLiteral("/v1/auth/google"));
+    ASSERT_EQ(signIns.size(), 1);
+    EXPECT_EQ(nlohmann::json::parse(signIns[0].request.body.toStdString())["device"]["id"], id.toStdString());
+    EXPECT_EQ(d.engine->deviceId(), id);
+    EXPECT_EQ(d.clock->node(), id);
+    EXPECT_EQ(d.meta(QStringLiteral("hlc_device")), id);
 }
 
 } // namespace

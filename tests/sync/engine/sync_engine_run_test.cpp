@@ -329,9 +329,10 @@ TEST_F(SyncEngineRunTest, StartLoadsTheCursorTheClockAndTheLastSyncTime)
     EXPECT_EQ(a.clock->counter(), 0);
     EXPECT_EQ(a.clock->offsetMs(), 250);
     EXPECT_FALSE(a.engine->status().lastSyncAt);
-    EXPECT_EQ(a.meta(QStringLiteral("hlc_device")), a.engine->deviceId());
-    EXPECT_EQ(a.clock->node(), a.engine->deviceId());
-    EXPECT_EQ(a.engine->deviceId().size(), 32);
+    // Nobody is signed in: the device id is not asked for, and the clock runs on a node of its own.
+    EXPECT_EQ(a.engine->deviceId(), QString(32, QLatin1Char('0')));
+    EXPECT_TRUE(isDeviceId(a.clock->node()));
+    EXPECT_EQ(a.meta(QStringLiteral("hlc_device")), a.clock->node());
 
     Device b(server, QStringLiteral("b"));
     b.setMeta(QStringLiteral("cursor"), QStringLiteral("not a number"));
@@ -585,9 +586,9 @@ TEST_F(SyncEngineRunTest, ARunThatFailsAfterTheSignOutLeavesItSignedOutWithNoRet
             track(a.engine->requestSync(), ran);
             ASSERT_TRUE(waitUntil([&] { return requestCount(server, "pull") == 1; }));
             if (signOut) {
+                // The run ends at the sign-out, without waiting for its answer, which comes late.
                 waitForTask(a.account->signOutLocally());
                 ASSERT_TRUE(waitUntil([&] { return a.engine->status().state == SyncState::signedOut; }));
-                ASSERT_TRUE(a.engine->runInFlight()) << "the run fails after the sign-out has shown";
             }
             ASSERT_TRUE(waitUntil([&] { return ran; }));
             a.settle();
@@ -627,8 +628,8 @@ TEST_F(SyncEngineRunTest, ARunThatFailsAfterAnotherAccountSignedInShowsNothingOv
     ASSERT_TRUE(waitUntil([&] { return !a.statuses.empty() && a.statuses.back().state == SyncState::signedOut; }));
     a.statuses.clear();
     // Binding Bea wipes Ana's data, which first waits for Ana's run to end.
+    // Ana's run ended with her sign-out; its answer comes after Bea signed in.
     a.signIn(QStringLiteral("bea"));
-    ASSERT_TRUE(a.engine->runInFlight()) << "Ana's run fails after Bea signed in";
     ASSERT_TRUE(waitUntil([&] { return ran; }));
     ASSERT_TRUE(waitUntil([&] {
         return a.meta(QStringLiteral("owner_user_id")) == QStringLiteral("bea")
