@@ -127,31 +127,58 @@ QCoro::Task<> SettingsSyncSource::onLocalChange(QString key) {
         if (!pendingKeys_.contains(key)) pendingKeys_ << key;
         co_return;
     }
-    QCoro::Task<bool> stamp = stampLocalChange(key, true, true);
-    co_await stamp;
+    // The value the user just wrote is what gets stamped, even when a received page that is being
+    // applied overwrites it before the stamp's turn.
+    const quint64 number = ++localWrites_[key];
+    QCoro::Task<std::optional<nlohmann::json>> read = readValue(key);
+    const std::optional<nlohmann::json> written = co_await read;
+    QCoro::Task<bool> stamping = stamp(key, true, true, LocalWrite{number, written});
+    co_await stamping;
 }
 
 QCoro::Task<bool> SettingsSyncSource::stampLocalChange(QString key, bool markFamily, bool onlyIfChanged) {
-    QCoro::Task<std::optional<nlohmann::json>> read = readValue(key);
-    const QString seen = seenText(co_await read);
-    if (onlyIfChanged) {
-        QCoro::Task<std::optional<QString>> last = meta(sync_meta::settingsSeenKey(key));
-        if (co_await last == seen) co_return false;
-    }
-    const QString hlc = attachment_->clock->nextText();
-    QCoro::Task<void> setHlc = setMeta(sync_meta::settingsHlcKey(key), hlc);
-    co_await setHlc;
-    QCoro::Task<void> setSeen = setMeta(sync_meta::settingsSeenKey(key), seen);
-    co_await setSeen;
-    if (markFamily && familyKeys_.contains(key)) {
-        QCoro::Task<void> familyHlc = setMeta(QLatin1String(sync_meta::familyHlcPrefix) + key, hlc);
-        co_await familyHlc;
-        QCoro::Task<void> familyDirty = setMeta(QLatin1String(sync_meta::familyDirtyPrefix) + key, QStringLiteral("1"));
-        co_await familyDirty;
-    }
-    QCoro::Task<void> record = attachment_->recorder->record(kEntity, settingsUid(key));
-    co_await record;
-    co_return true;
+    QCoro::Task<bool> stamping = stamp(std::move(key), markFamily, onlyIfChanged, std::nullopt);
+    co_return co_await stamping;
+}
+
+QCoro::Task<bool> SettingsSyncSource::stamp(QString key, bool markFamily, bool onlyIfChanged,
+                                            std::optional<LocalWrite> write) {
+    std::function<QCoro::Task<bool>()> work = [this, key, markFamily, onlyIfChanged, write]() -> QCoro::Task<bool> {
+        // A later write of the key stamps its own value.
+        if (write && localWrites_.value(key) != write->number) co_return false;
+        QCoro::Task<std::optional<nlohmann::json>> read = readValue(key);
+        const std::optional<nlohmann::json> stored = co_await read;
+        const std::optional<nlohmann::json> value = write ? write->value : stored;
+        const QString seen = seenText(value);
+        if (onlyIfChanged) {
+            QCoro::Task<std::optional<QString>> last = meta(sync_meta::settingsSeenKey(key));
+            if (co_await last == seen) co_return false;
+        }
+        const QString hlc = attachment_->clock->nextText();
+        QCoro::Task<void> setHlc = setMeta(sync_meta::settingsHlcKey(key), hlc);
+        co_await setHlc;
+        QCoro::Task<void> setSeen = setMeta(sync_meta::settingsSeenKey(key), seen);
+        co_await setSeen;
+        if (markFamily && familyKeys_.contains(key)) {
+            QCoro::Task<void> familyHlc = setMeta(QLatin1String(sync_meta::familyHlcPrefix) + key, hlc);
+            co_await familyHlc;
+            QCoro::Task<void> familyDirty =
+                setMeta(QLatin1String(sync_meta::familyDirtyPrefix) + key, QStringLiteral("1"));
+            co_await familyDirty;
+        }
+        if (value != stored && localWrites_.value(key) == write->number) {
+            // A received value replaced the user's before this turn: the user's is the newer one
+            // (its clock value was just issued after the received one), so it goes back in place.
+            QCoro::Task<void> restore = writeValue(key, value);
+            co_await restore;
+            announce(key);
+        }
+        QCoro::Task<void> record = attachment_->recorder->record(kEntity, settingsUid(key));
+        co_await record;
+        co_return true;
+    };
+    QCoro::Task<bool> stamping = attachment_->store->database().transaction<bool>(std::move(work));
+    co_return co_await stamping;
 }
 
 QCoro::Task<bool> SettingsSyncSource::isAdopting() {

@@ -8,6 +8,7 @@
 #include "settings/synced_setting_sink.h"
 #include "sync/sources/sync_source.h"
 
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <memory>
@@ -59,7 +60,9 @@ public:
     // else kept for the attach.
     QCoro::Task<> onLocalChange(QString key) override;
     // Gives the key a new clock value and records it for the push; with onlyIfChanged nothing
-    // happens (false) when its value is the one last seen. Needs the attachment.
+    // happens (false) when its value is the one last seen. The value, its clock value and its seen
+    // value are read and written in one transaction, so a received page never comes between them.
+    // Needs the attachment.
     QCoro::Task<bool> stampLocalChange(QString key, bool markFamily = false, bool onlyIfChanged = false);
     // Attached and "settings_adopt" is "1".
     QCoro::Task<bool> isAdopting();
@@ -81,6 +84,13 @@ signals:
     void changedKey(const QString& key);
 
 private:
+    // A write of a key on this device: which one (they are counted per key) and the value written.
+    struct LocalWrite {
+        quint64 number = 0;
+        std::optional<nlohmann::json> value;
+    };
+    // Stamps `write`'s value (the stored one without a write) in one transaction.
+    QCoro::Task<bool> stamp(QString key, bool markFamily, bool onlyIfChanged, std::optional<LocalWrite> write);
     QCoro::Task<std::optional<QString>> meta(QString key);
     QCoro::Task<void> setMeta(QString key, std::optional<QString> value);
     nlohmann::json payloadOf(const QString& key, const nlohmann::json& value) const;
@@ -92,6 +102,8 @@ private:
     std::shared_ptr<PreferencesBackend> values_;
     QStringList pendingKeys_;
     std::optional<SyncSourceAttachment> attachment_;
+    // The number of the last local write of each key.
+    QHash<QString, quint64> localWrites_;
     bool closed_ = false;
 };
 

@@ -16,6 +16,7 @@
 #include "tests/support/preferences_fakes.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/test_support.h"
+#include "sync/account/shared_outcome.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -287,6 +288,51 @@ TEST_F(SettingsSyncSourceTest, ReceivedSettingsInsideAPagesTransactionKeepItsSta
         EXPECT_EQ(stored(kMinutes), std::optional<QString>("15"));
         awaitTask(store.metaDeleteExcept({}));
     }
+}
+
+TEST_F(SettingsSyncSourceTest, AWriteWhileAReceivedPageOfTheSameKeyIsAppliedKeepsTheUsersValueAndStampsIt) {
+    attach();
+    awaitTask(prefs->writeThemeMode(OvThemeMode::dark));
+    // A received page is being applied: its transaction holds the database while the user picks
+    // "system"; then it writes the account's "light" over the key, as the applier does.
+    SharedOutcome<bool> gate;
+    bool pageStarted = false;
+    std::function<QCoro::Task<void>()> page = [&]() -> QCoro::Task<void> {
+        return [](SettingsSyncSource& s, HlcClock& clock, SharedOutcome<bool> gate, bool& started) -> QCoro::Task<void> {
+            started = true;
+            QCoro::Task<bool> held = keepingDbContext([](SharedOutcome<bool> g) -> QCoro::Task<bool> {
+                co_return co_await g;
+            }(gate));
+            co_await held;
+            clock.observe(kRemoteHlc);
+            QCoro::Task<void> theme = s.applyRemote(settingsUid(kTheme), false, kRemoteHlc, payload(kTheme, "light"));
+            co_await theme;
+        }(*source, clock, gate, pageStarted);
+    };
+    QCoro::Task<void> applying = db.transaction<void>(page);
+    ASSERT_TRUE(orvanta::testing::waitUntil([&] { return pageStarted; }));
+    QSignalSpy announced(source.get(), &SettingsSyncSource::changedKey);
+    QCoro::Task<> writing = prefs->writeThemeMode(OvThemeMode::system);
+    ASSERT_TRUE(orvanta::testing::waitUntil([&] { return stored(kTheme) == std::optional<QString>("system"); }));
+    orvanta::testing::waitPastTimers(std::chrono::milliseconds(10));
+    gate.resolve(true);
+    awaitTask(std::move(applying));
+    awaitTask(std::move(writing));
+
+    // The user's value is the newer one: it stays on the device and is what the stamp sends.
+    EXPECT_EQ(stored(kTheme), std::optional<QString>("system"));
+    EXPECT_EQ(meta(QStringLiteral("settings_seen:theme_mode")), std::optional<QString>("\"system\""));
+    const std::optional<QString> hlc = meta(QStringLiteral("settings_hlc:theme_mode"));
+    ASSERT_TRUE(hlc.has_value());
+    EXPECT_GT(*hlc, kRemoteHlc);
+    const std::optional<LocalSyncRecord> record = awaitTask(source->read(settingsUid(kTheme)));
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(record->hlc, *hlc);
+    ASSERT_TRUE(record->payload.has_value());
+    EXPECT_EQ((*record->payload)["value"], "system");
+    EXPECT_EQ(outbox().size(), 1);
+    ASSERT_FALSE(announced.isEmpty());
+    EXPECT_EQ(announced.last().at(0).toString(), kTheme) << "the settings screens reload the user's value";
 }
 
 TEST_F(SettingsSyncSourceTest, AReceivedThemeReachesTheSettingsStateWithoutASyncNotice) {
