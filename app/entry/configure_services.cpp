@@ -2,6 +2,7 @@
 #include "app/entry/engine_account_sync_port.h"
 
 #include "app/startup/app_folders.h"
+#include "platform/app_directories.h"
 #include "app/host/client_identity.h"
 #include "app/host/clipboard_service.h"
 #include "app/clock/clock_service.h"
@@ -192,9 +193,11 @@ void registerServices(ServiceRegistry& registry)
         return std::make_shared<FileSessionStore>(QDir(testDoublesFolder(r)).filePath(QStringLiteral("session.json")));
     });
 #else
-    // The same keyring service as the secret vault.
+    // The same keyring service as the secret vault; a sign-out the keyring refuses to carry out is
+    // recorded in the data folder.
     registry.registerLazySingleton<SessionStore>([](ServiceRegistry&) -> std::shared_ptr<SessionStore> {
-        return std::make_shared<KeychainSessionStore>(std::make_shared<QtKeychainBackend>());
+        return std::make_shared<KeychainSessionStore>(std::make_shared<QtKeychainBackend>(),
+                                                      QDir(appDataDirectory()).filePath(QStringLiteral("signed-out")));
     });
 #endif
     registry.registerLazySingleton<ReminderEnvironment>(

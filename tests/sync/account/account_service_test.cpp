@@ -633,6 +633,45 @@ TEST_F(AccountServiceTest, ASignInOverASessionWinsOverWhatThatSessionStillHadInF
     }
 }
 
+TEST_F(AccountServiceTest, ASignOutTheKeyringRefusesToCarryOutStillHoldsAfterARestart)
+{
+    auto keychain = std::make_shared<testing::RecordingKeychain>();
+    const QString record = QDir(testing::testHome()).filePath(QStringLiteral("data/orvanta/signed-out"));
+    const QString sessionKey = QString::fromLatin1(sessionEntryKey);
+    // The service as a start of the application makes it, over the same keyring and data folder.
+    auto restart = [&] {
+        h.service = h.makeService(std::make_shared<KeychainSessionStore>(keychain, record));
+        waitForTask(service().loadSession());
+    };
+    restart();
+    ASSERT_EQ(signInAs(anaToken).status, SignInStatus::ok);
+    ASSERT_TRUE(keychain->entries.contains(sessionKey));
+
+    keychain->failingRemovals = true;
+    try {
+        waitForTask(service().signOut());
+    } catch (const KeychainError&) {
+        ADD_FAILURE() << "the sign-out failed on the keyring's refusal";
+    }
+    EXPECT_FALSE(service().currentSession());
+    EXPECT_TRUE(keychain->entries.contains(sessionKey)) << "the keyring kept it";
+    restart();
+    EXPECT_FALSE(service().currentSession()) << "signed out stays signed out";
+    EXPECT_TRUE(failureOf<SyncSignedOutException>(service().accessToken()));
+
+    // Once the keyring lets it, the next start removes the stale session.
+    keychain->failingRemovals = false;
+    restart();
+    EXPECT_FALSE(service().currentSession());
+    EXPECT_FALSE(keychain->entries.contains(sessionKey));
+
+    // A sign-in after it is kept across a restart again.
+    ASSERT_EQ(signInAs(bobToken).status, SignInStatus::ok);
+    restart();
+    ASSERT_TRUE(service().currentSession());
+    EXPECT_EQ(service().currentSession()->user.id, QStringLiteral("bob"));
+}
+
 TEST_F(AccountServiceTest, DeletingTheAccountSignsOutOnlyWhenTheServerAgrees)
 {
     EXPECT_TRUE(failureOf<SyncSignedOutException>(service().deleteAccount(QStringLiteral("ana@example.org"))));
