@@ -5,6 +5,8 @@
 #include "design/controls/ov_text.h"
 #include "design/overlays/qv_confirm_dialog.h"
 #include "design/overlays/qv_dialog.h"
+#include "design/overlays/qv_overlay_layer.h"
+#include "design/overlays/qv_progress_dialog.h"
 #include "design/overlays/toast_center.h"
 #include "engine/type_names.h"
 #include "l10n/app_localizations.h"
@@ -127,6 +129,27 @@ QCoro::Task<bool> showDeleteAccountDialog(QWidget* context, QString expected)
     co_return answer.value_or(false);
 }
 
+namespace {
+
+// A progress dialog in `context`'s window for as long as this lives.
+class BusyWhile {
+public:
+    BusyWhile(QWidget* context, const QString& title, const QString& message)
+        : model_(std::make_shared<ProgressDialogModel>(message))
+    {
+        if (context)
+            showQvProgressDialog(context, model_, title);
+    }
+    ~BusyWhile() { model_->close(); }
+    BusyWhile(const BusyWhile&) = delete;
+    BusyWhile& operator=(const BusyWhile&) = delete;
+
+private:
+    std::shared_ptr<ProgressDialogModel> model_;
+};
+
+} // namespace
+
 AccountActions::AccountActions(Services services) : services_(std::move(services)) {}
 
 void AccountActions::toast(QWidget* context, const QString& message, int kind) const
@@ -161,11 +184,20 @@ QCoro::Task<bool> AccountActions::signOut(QPointer<QWidget> context)
     const std::shared_ptr<AccountSyncPort> port = services_.sync;
     for (;;) {
         std::optional<SignOutResult> result;
-        try {
-            QCoro::Task<SignOutResult> signingOut = port->signOut(discard);
-            result = co_await std::move(signingOut);
-        } catch (...) {
-            failed(context, QStringLiteral("conta: falha ao sair: "), std::current_exception());
+        std::exception_ptr failure;
+        {
+            // Busy from the moment the user confirmed: the engine may wait a few seconds for the
+            // server before it answers.
+            const BusyWhile busy(context, app->signOutHere(), sync->signingOut());
+            try {
+                QCoro::Task<SignOutResult> signingOut = port->signOut(discard);
+                result = co_await std::move(signingOut);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        }
+        if (failure) {
+            failed(context, QStringLiteral("conta: falha ao sair: "), failure);
             co_return false;
         }
         if (!context)

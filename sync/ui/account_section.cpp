@@ -441,7 +441,7 @@ QWidget* AccountSection::buildSignedIn()
     layout->addWidget(m_optionsHeading);
     layout->addWidget(gap(8, face));
     m_signOut = new QvButton({}, [this] {
-        m_services.actions->signOut(QPointer<QWidget>(this)); // runs on by itself
+        signOutFromHere(); // runs on by itself
     }, QvButtonKind::secondary, face);
     m_signOut->setObjectName(QStringLiteral("settings-account-sign-out"));
     m_signOutRow = new QvSettingsRow({}, std::nullopt, m_signOut, face);
@@ -664,6 +664,23 @@ QCoro::Task<> AccountSection::signInFromHere()
     };
     refocus();
     // Once more when the dialog's closing has handed the focus back.
+    QTimer::singleShot(0, self, refocus);
+}
+
+QCoro::Task<> AccountSection::signOutFromHere()
+{
+    const QPointer<AccountSection> self = this;
+    QCoro::Task<bool> signingOut = m_services.actions->signOut(QPointer<QWidget>(this));
+    co_await std::move(signingOut);
+    if (!self)
+        co_return;
+    // The face changed under the busy dialog: once it has closed, the focus goes to the face shown.
+    const auto refocus = [self] {
+        if (self)
+            self->focusIfLost(self->m_state->profile() ? static_cast<QWidget*>(self->m_signOut)
+                                                       : static_cast<QWidget*>(self->m_signIn));
+    };
+    refocus();
     QTimer::singleShot(0, self, refocus);
 }
 

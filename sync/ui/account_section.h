@@ -160,6 +160,8 @@ private:
     void restoreDeviceFocus();
     // Signs in from the signed-out face; the focus then goes to the face that replaced it.
     QCoro::Task<> signInFromHere();
+    // Signs out from the signed-in face; the focus then goes to the face shown after it.
+    QCoro::Task<> signOutFromHere();
     // When the focus was left on what encloses the section (its control went away under it):
     // `preferred` takes it.
     void focusIfLost(QWidget* preferred);

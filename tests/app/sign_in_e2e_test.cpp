@@ -203,8 +203,8 @@ TEST_F(SignInEndToEnd, APersonSignsInListsAndSignsOutADeviceAndSignsOutFromTheKe
     EXPECT_EQ(app.textOf("sidebar-account-card"), "Sign in to Veradyne");
     EXPECT_EQ(app.textOf("status-sync"), "Only on this computer");
     EXPECT_EQ(server.requestsTo(QStringLiteral("/v1/auth/logout")).size(), 1);
-    // The focus moves to the signed-out face's button.
-    EXPECT_EQ(app.focusedKey(), "settings-account-sign-in");
+    // The focus moves to the signed-out face's button once the sign-out has ended.
+    EXPECT_TRUE(waitUntil([&] { return app.focusedKey() == "settings-account-sign-in"; }, 5000)) << app.focusedKey();
 }
 
 } // namespace

@@ -103,6 +103,51 @@ TEST_F(AccountActionsTest, SignOutWithUnsentChangesAsksUntilTheUserDecides)
     EXPECT_EQ(h.toastTexts(), QStringList{QStringLiteral("You signed out on this computer. Your events stay in your account.")});
 }
 
+TEST_F(AccountActionsTest, TheSignOutShowsItIsBusyFromEachConfirmationUntilTheEngineAnswers)
+{
+    const QString busyTitle = QStringLiteral("Sign out on this computer");
+    auto busyShown = [&] {
+        return h.dialog() && h.dialog()->title() == busyTitle && h.dialog()->message() == QStringLiteral("Signing out…");
+    };
+    h.port->signOutAnswers = {{SignOutStatus::unsentChanges, 1, true, false}};
+    h.port->signOutGate = SharedOutcome<bool>();
+    Outcome out;
+    out.run(h.actions->signOut(context()));
+    ASSERT_TRUE(h.answer(QStringLiteral("Sign out on this computer?"), QStringLiteral("Sign out")));
+    // The engine tries to send the change and has not answered yet.
+    ASSERT_TRUE(waitUntil(busyShown));
+    testing::waitPastTimers(std::chrono::milliseconds(400)); // the fade
+    h.picture(QStringLiteral("dialog-sign-out-busy"));
+    h.port->signOutGate->resolve(true);
+    ASSERT_TRUE(waitUntil([&] { return h.dialog() && h.dialog()->title() == QStringLiteral("Unsent changes"); }));
+    EXPECT_FALSE(busyShown());
+
+    h.port->signOutGate = SharedOutcome<bool>();
+    ASSERT_TRUE(h.answer(QStringLiteral("Unsent changes"), QStringLiteral("Sign out anyway")));
+    ASSERT_TRUE(h.answer(QStringLiteral("Lose the changes?"), QStringLiteral("Sign out and lose them")));
+    ASSERT_TRUE(waitUntil(busyShown)) << "busy after the last confirmation, before the engine answers";
+    EXPECT_EQ(h.port->signOutDiscards, (std::vector<bool>{false, true}));
+    EXPECT_FALSE(out.value.has_value());
+    h.port->signOutGate->resolve(true);
+    ASSERT_TRUE(out.wait());
+    EXPECT_EQ(out.value, true);
+    settle();
+    EXPECT_EQ(h.dialog(), nullptr);
+    EXPECT_FALSE(h.account->currentSession());
+
+    // A failure ends the busy state too.
+    h.signIn();
+    h.port->signOutGate.reset();
+    h.port->signOutThrows = true;
+    Outcome failed;
+    failed.run(h.actions->signOut(context()));
+    ASSERT_TRUE(h.answer(QStringLiteral("Sign out on this computer?"), QStringLiteral("Sign out")));
+    ASSERT_TRUE(failed.wait());
+    EXPECT_EQ(failed.value, false);
+    settle();
+    EXPECT_EQ(h.dialog(), nullptr);
+}
+
 TEST_F(AccountActionsTest, ASessionGoneMeanwhileEndsTheSignOutWithoutAQuestion)
 {
     h.port->signOutAnswers = {{SignOutStatus::notSignedIn, 0, false, false}};
