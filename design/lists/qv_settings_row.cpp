@@ -103,6 +103,23 @@ void QvSettingsRow::updateLabelSemantics()
     m_label->setAccessibleDescription(m_description->isHidden() ? QString() : m_description->text());
 }
 
+void QvSettingsRow::setControlTakesSpareWidth(bool takes)
+{
+    if (m_controlTakesSpareWidth == takes)
+        return;
+    m_controlTakesSpareWidth = takes;
+    updateGeometry();
+    arrange(width(), true);
+}
+
+int QvSettingsRow::labelNaturalWidth() const
+{
+    double w = QFontMetricsF(m_title->textStyle().font).horizontalAdvance(m_title->text());
+    if (!m_description->isHidden())
+        w = qMax(w, QFontMetricsF(m_description->textStyle().font).horizontalAdvance(m_description->text()));
+    return qCeil(w);
+}
+
 bool QvSettingsRow::isStackedAt(int width) const
 {
     return width < style().sideBySideFrom;
@@ -151,7 +168,11 @@ int QvSettingsRow::arrange(int width, bool apply) const
         labelWidth = int(std::round(*m_titleWidth));
         control = controlSize(qMax(0, width - labelWidth - int(s.controlGap)));
     } else {
-        control = controlSize(width / 2);
+        int room = width / 2;
+        // The label gives the control what its lines do not need of its half.
+        if (m_controlTakesSpareWidth && m_control)
+            room = qMax(room, width - qMin(labelNaturalWidth(), width / 2) - int(s.controlGap));
+        control = controlSize(room);
         labelWidth = qMax(1, width - (m_control ? control.width() + int(s.controlGap) : 0));
     }
     const int lh = labelHeight(labelWidth);

@@ -38,6 +38,10 @@ public:
     void setDescription(std::optional<QString> description);
     std::optional<QString> description() const;
     QWidget* control() const { return m_control; }
+    // For a control that holds a text of its own (a status line beside its button): beside the
+    // label it may be wider than half the row, the label then keeping the width its longer line
+    // needs, so that the control's text wraps in the room the row has rather than in half of it.
+    void setControlTakesSpareWidth(bool takes);
     // The label column (title and description, one accessibility node).
     QWidget* label() const { return m_label; }
     bool isStackedAt(int width) const;
@@ -54,6 +58,7 @@ protected:
 private:
     int arrange(int width, bool apply) const;
     int labelHeight(int width) const;
+    int labelNaturalWidth() const;
     QSize controlSize(int maxWidth) const;
     void updateLabelSemantics();
 
@@ -62,6 +67,7 @@ private:
     OvText* m_description;
     QPointer<QWidget> m_control;
     std::optional<double> m_titleWidth;
+    bool m_controlTakesSpareWidth = false;
 };
 
 struct QvSwitchRowStyle {

@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
@@ -228,6 +229,95 @@ private:
     AccountAvatar* m_avatar;
 };
 
+// The status row's control: the status line and its button side by side while both fit on one
+// line, else the line (wrapped at word boundaries in the whole width) over the button, which
+// keeps to the end of the row as the row's other buttons do.
+class StatusControl : public QWidget {
+public:
+    static constexpr int gap = 12;    // beside the button
+    static constexpr int runGap = 8;  // over the button
+
+    explicit StatusControl(QWidget* parent) : QWidget(parent)
+    {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    OvText* line = nullptr;
+    QList<QvButton*> buttons; // one shown at a time
+
+    QSize sizeHint() const override
+    {
+        const QSize button = buttonSize();
+        const int text = lineWidth();
+        return {text + (button.isEmpty() ? 0 : gap + button.width()), qMax(oneLineHeight(), button.height())};
+    }
+    QSize minimumSizeHint() const override { return buttonSize(); }
+    // After the texts or the shown button changed.
+    void relayout()
+    {
+        updateGeometry();
+        arrange(width(), true);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return arrange(width, false); }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { arrange(width(), true); }
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::LayoutRequest) {
+            updateGeometry();
+            arrange(width(), true);
+        }
+        return QWidget::event(event);
+    }
+
+private:
+    QvButton* shownButton() const
+    {
+        for (QvButton* b : buttons)
+            if (!b->isHidden())
+                return b;
+        return nullptr;
+    }
+    QSize buttonSize() const
+    {
+        const QvButton* b = shownButton();
+        return b ? b->sizeHint().expandedTo(b->minimumSizeHint()) : QSize();
+    }
+    int lineWidth() const
+    {
+        return qCeil(QFontMetricsF(line->textStyle().font).horizontalAdvance(line->text()));
+    }
+    int oneLineHeight() const { return line->heightForWidth(QWIDGETSIZE_MAX); }
+
+    int arrange(int width, bool apply) const
+    {
+        QvButton* button = shownButton();
+        const QSize b = buttonSize();
+        if (!button || lineWidth() + gap + b.width() <= width) {
+            const int textWidth = button ? width - gap - b.width() : width;
+            const int textHeight = line->heightForWidth(qMax(1, textWidth));
+            const int height = qMax(textHeight, b.height());
+            if (apply) {
+                line->setGeometry(0, (height - textHeight) / 2, qMax(0, textWidth), textHeight);
+                if (button)
+                    button->setGeometry(width - b.width(), (height - b.height()) / 2, b.width(), b.height());
+            }
+            return height;
+        }
+        const int textHeight = line->heightForWidth(qMax(1, width));
+        if (apply) {
+            line->setGeometry(0, 0, width, textHeight);
+            const int w = qMin(b.width(), width);
+            button->setGeometry(width - w, textHeight + runGap, w, b.height());
+        }
+        return textHeight + runGap + b.height();
+    }
+};
+
 } // namespace
 
 AccountDeviceRow::AccountDeviceRow(std::function<void(const AccountDevice&)> revoke, QWidget* parent)
@@ -389,23 +479,21 @@ QWidget* AccountSection::buildSignedIn()
     m_syncHeading = heading(face);
     layout->addWidget(m_syncHeading);
     layout->addWidget(gap(8, face));
-    auto* trailing = new QWidget(face);
-    auto* trailingLine = new QHBoxLayout(trailing);
-    trailingLine->setContentsMargins(0, 0, 0, 0);
-    trailingLine->setSpacing(12);
+    auto* trailing = new StatusControl(face);
     m_statusLine = new OvText({}, textStyle14, OvTextOverflow::wrap, trailing);
     m_statusLine->setObjectName(QStringLiteral("settings-account-status"));
-    trailingLine->addWidget(m_statusLine, 1, Qt::AlignVCenter);
     m_syncNow = new QvButton({}, {}, QvButtonKind::secondary, trailing);
     m_syncNow->setObjectName(QStringLiteral("settings-account-sync-now"));
     m_syncNow->setIcon(OvIcons::reload);
-    trailingLine->addWidget(m_syncNow, 0, Qt::AlignVCenter);
     m_resolve = new QvButton({}, [this] {
         decideFromHere(); // runs on by itself
     }, QvButtonKind::primary, trailing);
     m_resolve->setObjectName(QStringLiteral("settings-account-resolve"));
-    trailingLine->addWidget(m_resolve, 0, Qt::AlignVCenter);
+    trailing->line = m_statusLine;
+    trailing->buttons = {m_syncNow, m_resolve};
     m_statusRow = new QvSettingsRow({}, std::nullopt, trailing, face);
+    // The status line is a sentence in some languages: it may use what the short title leaves.
+    m_statusRow->setControlTakesSpareWidth(true);
     layout->addWidget(m_statusRow);
 
     layout->addWidget(new Divider(face));
@@ -519,6 +607,7 @@ void AccountSection::render()
                                        : std::function<void()>());
     m_resolve->setLabel(sync->decideNow());
     m_resolve->setVisible(switchPending);
+    static_cast<StatusControl*>(m_statusRow->control())->relayout();
     if (statusFocus && focus != focusAfter)
         focusAfter->setFocus(Qt::OtherFocusReason);
     m_devicesHeading->setText(sync->devices());

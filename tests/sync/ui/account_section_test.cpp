@@ -15,7 +15,9 @@
 #include "tests/sync/ui/account_ui_support.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QTest>
+#include <QTextBoundaryFinder>
 #include <gtest/gtest.h>
 
 namespace orvanta {
@@ -456,6 +458,98 @@ TEST_F(AccountSectionTest, EveryControlHasItsKeyAndTheAvatarItsLabel)
     EXPECT_TRUE(h.answer(QStringLiteral("Sign out on this computer?"), QStringLiteral("Stay")));
     section->deleteButton()->activate();
     EXPECT_TRUE(h.answer(QStringLiteral("Delete the account?"), QStringLiteral("Keep the account")));
+}
+
+// The widest piece of `text` that a line cannot break inside (a word, in languages with spaces).
+double widestUnbreakable(const QString& text, const QFont& font)
+{
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+    const QFontMetricsF metrics(font);
+    double widest = 0;
+    qsizetype start = 0;
+    while (breaks.toNextBoundary() != -1) {
+        const qsizetype end = breaks.position();
+        widest = qMax(widest, metrics.horizontalAdvance(text.mid(start, end - start).trimmed()));
+        start = end;
+    }
+    return widest;
+}
+
+// The status row at the width the settings dialog gives its pages (about 600 px in windows from
+// 960 px on) and a little wider, in languages with long words and long sentences: the status line
+// wraps only between words, never under its button, over at most two lines, and the title keeps
+// its whole width.
+TEST_F(AccountSectionTest, TheStatusLineWrapsBetweenWordsBesideItsButtonInEveryLanguage)
+{
+    h.signIn();
+    open();
+    ASSERT_TRUE(devicesShown());
+    struct Status {
+        const char* name;
+        SyncState state;
+        int pending;
+        bool syncedJustNow;
+    } const statuses[] = {
+        {"synced just now", SyncState::idle, 0, true},
+        {"offline with unsent changes", SyncState::offline, 3, false},
+        {"failed", SyncState::error, 1, false},
+        {"switch pending", SyncState::accountSwitchPending, 2, false},
+    };
+    for (const char* language : {"en", "de", "ru", "fi", "ja"}) {
+        LocalizationScope::on(h.window.get())->setLocale(Locale(QString::fromLatin1(language)));
+        for (const int width : {600, 640}) {
+            section->resize(width, section->height());
+            for (const Status& st : statuses) {
+                SCOPED_TRACE(std::string(language) + " " + std::to_string(width) + " " + st.name);
+                SyncStatus status;
+                status.state = st.state;
+                status.pending = st.pending;
+                if (st.syncedJustNow)
+                    status.lastSyncAt = now - std::chrono::seconds(30);
+                h.port->setStatus(status);
+                settle();
+                OvText* line = section->statusLine();
+                QWidget* button = section->resolveButton()->isVisible() ? static_cast<QWidget*>(section->resolveButton())
+                                                                        : static_cast<QWidget*>(section->syncNowButton());
+                ASSERT_TRUE(button->isVisible());
+                const QFont font = line->textStyle().font;
+                EXPECT_GE(line->width() + 1, widestUnbreakable(line->text(), font)) << line->text().toStdString();
+                EXPECT_FALSE(line->geometry().intersects(button->geometry())) << "the text runs under the button";
+                EXPECT_LE(line->height(), qCeil(2 * QFontMetricsF(font).height()) + 1)
+                    << line->text().toStdString() << " in " << line->width() << " px";
+                QWidget* control = section->statusRow()->control();
+                EXPECT_LE(control->geometry().right(), section->statusRow()->width());
+                EXPECT_GE(section->statusRow()->label()->width() + 1,
+                          QFontMetricsF(textStyle14(section.get()).font).horizontalAdvance(section->statusRow()->title()));
+            }
+        }
+    }
+    LocalizationScope::on(h.window.get())->setLocale(Locale(QStringLiteral("en")));
+}
+
+// Pictures of the long statuses in German and Russian, at the width the settings dialog gives:
+// offline with unsent changes, and synced just now beside "Sync now".
+TEST_F(AccountSectionTest, PicturesOfTheLongStatusesInGermanAndRussian)
+{
+    addDevices();
+    h.signIn();
+    open();
+    ASSERT_TRUE(devicesShown());
+    section->resize(600, section->height());
+    for (const char* language : {"de", "ru"}) {
+        LocalizationScope::on(h.window.get())->setLocale(Locale(QString::fromLatin1(language)));
+        SyncStatus offline;
+        offline.state = SyncState::offline;
+        offline.pending = 3;
+        h.port->setStatus(offline);
+        h.picture(QStringLiteral("section-offline-unsent-") + QLatin1String(language), section.get());
+        SyncStatus synced;
+        synced.state = SyncState::idle;
+        synced.lastSyncAt = now - std::chrono::seconds(30);
+        h.port->setStatus(synced);
+        h.picture(QStringLiteral("section-synced-") + QLatin1String(language), section.get());
+    }
+    LocalizationScope::on(h.window.get())->setLocale(Locale(QStringLiteral("en")));
 }
 
 class AccountSectionDarkTest : public AccountSectionTest {
