@@ -29,11 +29,13 @@ public:
         m_message = message;
         m_shortcut = shortcut;
         OvTheme::install(this, OvTheme::of(target));
-        const QSizeF text = textSize();
         const OvThemeData theme = data();
+        QWidget* window = parentWidget();
+        // A text wider than the window wraps at word boundaries (a long line shown whole).
+        m_wrapWidth = qMax(1.0, window->width() - 8 - 2 * theme.toolTip.paddingHorizontal);
+        const QSizeF text = textSize();
         const QSize size(qCeil(text.width() + 2 * theme.toolTip.paddingHorizontal),
                          qCeil(text.height() + 2 * theme.toolTip.paddingVertical));
-        QWidget* window = parentWidget();
         const QPoint anchor = target->mapTo(window, QPoint(target->width() / 2, target->height()));
         int x = anchor.x() - size.width() / 2;
         int y = anchor.y() + 6;
@@ -61,6 +63,14 @@ protected:
         QRectF line = QRectF(rect()).adjusted(tip.paddingHorizontal, tip.paddingVertical, -tip.paddingHorizontal,
                                               -tip.paddingVertical);
         p.setPen(tip.textStyle.color.value_or(theme.tokens->textPrimary).toQColor());
+        if (wraps()) {
+            p.drawText(line, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, m_message);
+            if (!m_shortcut.isEmpty()) {
+                p.setPen(theme.tokens->textSecondary.toQColor());
+                p.drawText(line, Qt::AlignRight | Qt::AlignBottom | Qt::TextSingleLine, m_shortcut);
+            }
+            return;
+        }
         p.drawText(line, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_message);
         if (!m_shortcut.isEmpty()) {
             const QFontMetricsF metrics(tip.textStyle.font);
@@ -76,17 +86,25 @@ private:
         return buildThemeData(OvTheme::of(this).brightness, OvScope::of(this).fontFamily, OvThemeTokens::of(this));
     }
 
+    QString oneLine() const { return m_shortcut.isEmpty() ? m_message : m_message + QStringLiteral("  ") + m_shortcut; }
+    bool wraps() const
+    {
+        return QFontMetricsF(data().toolTip.textStyle.font).horizontalAdvance(oneLine()) > m_wrapWidth;
+    }
     QSizeF textSize() const
     {
         const QFontMetricsF metrics(data().toolTip.textStyle.font);
-        QString all = m_message;
-        if (!m_shortcut.isEmpty())
-            all += QStringLiteral("  ") + m_shortcut;
-        return {metrics.horizontalAdvance(all), metrics.height()};
+        if (!wraps())
+            return {metrics.horizontalAdvance(oneLine()), metrics.height()};
+        // The message wrapped in the width the window leaves, the shortcut on a line below it.
+        const QRectF box = metrics.boundingRect(QRectF(0, 0, m_wrapWidth, 1e6), Qt::TextWordWrap, m_message);
+        return {qMin(m_wrapWidth, qMax(box.width(), metrics.horizontalAdvance(m_shortcut))),
+                box.height() + (m_shortcut.isEmpty() ? 0 : metrics.height())};
     }
 
     QString m_message;
     QString m_shortcut;
+    double m_wrapWidth = 1e6;
 };
 
 HintBubble* bubbleOf(QWidget* target, bool create)

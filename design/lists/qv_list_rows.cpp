@@ -59,6 +59,33 @@ void drawLine(QPainter& p, const QRectF& box, const OvTextStyle& style, const QS
                metrics.elidedText(text, Qt::ElideRight, qMax(0.0, box.width())));
 }
 
+// The lines that `room` cuts short (as drawLine draws them), whole and joined for a tooltip;
+// empty when every line fits.
+QString cutLines(std::initializer_list<std::pair<QString, QFont>> lines, double room)
+{
+    QStringList cut;
+    for (const auto& [text, font] : lines) {
+        if (!text.isEmpty() && QFontMetricsF(font).elidedText(text, Qt::ElideRight, qMax(0.0, room)) != text)
+            cut << text;
+    }
+    return cut.join(QStringLiteral(" · "));
+}
+
+// Keeps `target`'s tooltip of cut lines: made when something is cut, gone when all fits again.
+// Assistive technology hears the whole texts through the control's own name already.
+void showCutLines(QWidget* target, QvShortcutHint*& hint, const QString& message)
+{
+    if (message.isEmpty()) {
+        delete hint;
+        hint = nullptr;
+        return;
+    }
+    if (!hint)
+        hint = new QvShortcutHint(target, message, std::nullopt, true);
+    else if (hint->message() != message)
+        hint->setMessage(message);
+}
+
 } // namespace
 
 double lineHeightOf(const QWidget*, const OvTextStyle& style)
@@ -97,6 +124,7 @@ const QvListRowStyle& QvListRow::style()
 void QvListRow::setTitle(const QString& title)
 {
     m_title = title;
+    updateCutHint();
     update();
     QAccessibleEvent e(this, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&e);
@@ -107,6 +135,7 @@ void QvListRow::setSubtitle(std::optional<QString> subtitle)
     m_subtitle = std::move(subtitle);
     updateGeometry();
     placeLeading();
+    updateCutHint();
     update();
 }
 
@@ -122,6 +151,7 @@ void QvListRow::setLeading(QWidget* leading)
         m_leading->show();
     }
     placeLeading();
+    updateCutHint();
     update();
 }
 
@@ -200,6 +230,7 @@ void QvListRow::placeLeading()
 void QvListRow::resizeEvent(QResizeEvent*)
 {
     placeLeading();
+    updateCutHint();
 }
 
 bool QvListRow::event(QEvent* e)
@@ -207,8 +238,30 @@ bool QvListRow::event(QEvent* e)
     if (e->type() == OvTreeChangeEvent::eventType() || e->type() == QEvent::FontChange) {
         updateGeometry();
         placeLeading();
+        updateCutHint();
     }
     return QvInteractive::event(e);
+}
+
+void QvListRow::interactionStateChanged(QvInteractionStates previous)
+{
+    QvInteractive::interactionStateChanged(previous);
+    // A selected row's title is drawn semibold, which may no longer fit.
+    if (previous.testFlag(QvInteractionState::selected) != isSelected())
+        updateCutHint();
+}
+
+void QvListRow::updateCutHint()
+{
+    const QvListRowStyle& s = style();
+    const double left = s.paddingHorizontal + (m_leading ? s.leadingSlot + s.leadingGap : 0);
+    const double room = width() - left - s.paddingHorizontal;
+    QString message;
+    if (width() > 0)
+        message = cutLines({{m_title, (isSelected() ? textStyle14Semibold(this) : textStyle14(this)).font},
+                            {m_subtitle.value_or(QString()), textStyle12Muted(this).font}},
+                           room);
+    showCutLines(this, m_cutHint, message);
 }
 
 void QvListRow::paintEvent(QPaintEvent*)
@@ -411,6 +464,7 @@ void QvAccountCard::setName(const QString& name)
 {
     m_name = name;
     updateSemantics();
+    updateCutHint();
     update();
 }
 
@@ -419,6 +473,7 @@ void QvAccountCard::setDetail(std::optional<QString> detail)
     m_detail = std::move(detail);
     updateSemantics();
     updateGeometry();
+    updateCutHint();
     update();
 }
 
@@ -506,6 +561,26 @@ void QvAccountCard::placeAvatar()
 void QvAccountCard::resizeEvent(QResizeEvent*)
 {
     placeAvatar();
+    updateCutHint();
+}
+
+bool QvAccountCard::event(QEvent* e)
+{
+    if (e->type() == OvTreeChangeEvent::eventType() || e->type() == QEvent::FontChange)
+        updateCutHint();
+    return QvInteractive::event(e);
+}
+
+void QvAccountCard::updateCutHint()
+{
+    const QvAccountCardStyle& s = style();
+    const double room = width() - (s.paddingHorizontal + s.avatar + s.avatarGap) - s.paddingHorizontal;
+    QString message;
+    if (width() > 0)
+        message = cutLines({{m_name, textStyle13Medium(this).font},
+                            {m_detail.value_or(QString()), textStyle12Muted(this).font}},
+                           room);
+    showCutLines(this, m_cutHint, message);
 }
 
 void QvAccountCard::paintEvent(QPaintEvent*)

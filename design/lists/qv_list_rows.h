@@ -58,15 +58,20 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     QString accessibleText() const override;
+    // The tooltip that shows the title and subtitle whole while the row's width cuts one of them
+    // short (null while both fit).
+    QvShortcutHint* cutTextHint() const { return m_cutHint; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool event(QEvent* event) override;
+    void interactionStateChanged(QvInteractionStates previous) override;
 
 private:
     void placeLeading();
     double contentHeight() const;
+    void updateCutHint();
 
     QString m_title;
     std::optional<QString> m_subtitle;
@@ -74,6 +79,7 @@ private:
     bool m_dense = false;
     bool m_faded = false;
     QvDecorationAnimator* m_decoration;
+    QvShortcutHint* m_cutHint = nullptr;
 };
 
 // A clickable row of a settings page (the add-provider dialog's rows): a 16-px icon, a title and
@@ -181,14 +187,19 @@ public:
     QPoint anchorPoint() const;
     QSize sizeHint() const override;
     QString accessibleText() const override;
+    // The tooltip that shows the name and detail whole while the card's width cuts one of them
+    // short (null while both fit).
+    QvShortcutHint* cutTextHint() const { return m_cutHint; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void updateSemantics();
     void placeAvatar();
+    void updateCutHint();
 
     QString m_name;
     std::optional<QString> m_detail;
@@ -197,6 +208,7 @@ private:
     std::function<void(QPoint)> m_onTap;
     std::vector<MenuEntry> m_menuItems;
     QvDecorationAnimator* m_decoration;
+    QvShortcutHint* m_cutHint = nullptr;
 };
 
 } // namespace orvanta

@@ -86,6 +86,55 @@ TEST(ListRowTest, PressedRowsDrawTheirFillAndTakeTheFocus)
     setPlatformAnimationsDisabled(false);
 }
 
+// A list row keeps its title and subtitle on one line each: what the row's width cuts short
+// shows whole in the kit's tooltip (assistive technology hears both whole in the row's name).
+TEST(ListRowTest, LinesCutShortShowWholeInATooltip)
+{
+    auto window = themedWindow(kitThemes()[0], {700, 300});
+    const QString description = QString::fromUtf8(
+        "Claude-Modelle von Anthropic. Hervorragendes logisches Denken und präzises Befolgen von Anweisungen.");
+    const QString longTitle = QString::fromUtf8("Синхронизация календаря между всеми устройствами");
+    struct Case {
+        const char* name;
+        QString title;
+        std::optional<QString> subtitle;
+        bool selected;
+        int width;
+        QString tip; // empty: none
+    } const cases[] = {
+        {"both fit", QStringLiteral("Anthropic"), QStringLiteral("Claude models"), false, 512, {}},
+        {"subtitle cut", QStringLiteral("Anthropic"), description, false, 512, description},
+        {"title cut", longTitle, std::nullopt, false, 200, longTitle},
+        {"both cut", longTitle, description, false, 200, longTitle + QString::fromUtf8(" · ") + description},
+        {"wide enough", QStringLiteral("Anthropic"), description, false, 690, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* row = new SettingsRowButton(OvIcons::magicWand, c.title, c.subtitle, [] {}, window.get());
+        row->setGeometry(0, 0, c.width, 44);
+        row->show();
+        if (c.tip.isEmpty()) {
+            EXPECT_EQ(row->cutTextHint(), nullptr);
+        } else {
+            ASSERT_NE(row->cutTextHint(), nullptr);
+            EXPECT_EQ(row->cutTextHint()->message(), c.tip);
+            EXPECT_EQ(row->accessibleDescription(), QString()) << "the row's name says it already";
+        }
+        if (c.tip.size() > 0) {
+            // Shown, the whole text stays inside the window, wrapped where the window is narrower.
+            row->cutTextHint()->showNow();
+            QWidget* bubble = row->cutTextHint()->bubble();
+            ASSERT_NE(bubble, nullptr);
+            EXPECT_TRUE(window->rect().contains(bubble->geometry())) << bubble->geometry().width();
+            row->cutTextHint()->hide();
+        }
+        // The width changes: the tooltip follows.
+        row->setGeometry(0, 0, 690, 44);
+        EXPECT_EQ(row->cutTextHint(), nullptr) << "wide enough again";
+        delete row;
+    }
+}
+
 TEST(NavRowTest, ALabelCutShortShowsWholeInItsTooltip)
 {
     auto window = themedWindow(kitThemes()[0]);

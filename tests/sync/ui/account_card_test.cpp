@@ -4,6 +4,7 @@
 // pictures of both, light and dark.
 #include "sync/ui/account_card.h"
 
+#include "design/interaction/qv_shortcut_hint.h"
 #include "design/lists/qv_list_rows.h"
 #include "events/clock.h"
 #include "l10n/app_localizations.h"
@@ -217,6 +218,41 @@ TEST_P(AccountCardTest, FromTheKeyboardTheMenuOpensOnItsFirstItemAndFromThePoint
     ASSERT_TRUE(openMenu());
     EXPECT_NE(qobject_cast<QvMenuSurface*>(QApplication::focusWidget()), nullptr);
     ASSERT_TRUE(closeMenu());
+}
+
+// The detail line stays one line: where the card's width cuts it (the offline text is long in
+// most languages), a tooltip shows it whole; assistive technology hears it whole anyway.
+TEST_P(AccountCardTest, ADetailCutShortShowsWholeInATooltip)
+{
+    h.signIn();
+    openCard();
+    setState(SyncState::offline, 2);
+    for (const char* language : {"de", "ru", "fi", "ja"}) {
+        SCOPED_TRACE(language);
+        LocalizationScope::on(h.window.get())->setLocale(Locale(QString::fromLatin1(language)));
+        settle();
+        QvAccountCard* shown = card->card();
+        ASSERT_TRUE(shown->detail().has_value());
+        const QString detail = *shown->detail();
+        EXPECT_NE(detail, QStringLiteral("No connection. We will sync when it is back.")) << "no English left";
+        ASSERT_NE(shown->cutTextHint(), nullptr) << detail.toStdString();
+        EXPECT_EQ(shown->cutTextHint()->message(), detail);
+        EXPECT_TRUE(QAccessible::queryAccessibleInterface(shown)->text(QAccessible::Name).endsWith(detail));
+        // Shown on the pointer's rest, in the window.
+        shown->cutTextHint()->showNow();
+        ASSERT_NE(shown->cutTextHint()->bubble(), nullptr);
+        EXPECT_EQ(shown->cutTextHint()->bubble()->window(), h.window.get());
+        EXPECT_TRUE(h.window->rect().contains(shown->cutTextHint()->bubble()->geometry())) << "whole in the window";
+        h.picture(QStringLiteral("card-offline-tooltip-") + QLatin1String(language));
+        shown->cutTextHint()->hide();
+        // Wide enough for the whole line: no tooltip.
+        card->setGeometry(8, 8, 900, card->height());
+        settle();
+        EXPECT_EQ(shown->cutTextHint(), nullptr);
+        card->setGeometry(8, 8, 260, card->height());
+        settle();
+    }
+    LocalizationScope::on(h.window.get())->setLocale(Locale(QStringLiteral("en")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, AccountCardTest, ::testing::Values(OvBrightness::light, OvBrightness::dark));
