@@ -96,7 +96,9 @@ SignInDialogState::~SignInDialogState()
 
 const QWidget* SignInDialogState::textScope() const
 {
-    return parentWidget() || !m_context ? static_cast<const QWidget*>(this) : m_context.data();
+    // Until the dialog is shown in the window that asked for it, that window's language holds
+    // (the dialog is built, and first written, before it joins the window).
+    return !m_context || window() == m_context->window() ? static_cast<const QWidget*>(this) : m_context.data();
 }
 
 bool SignInDialogState::providerConfigured() const
@@ -141,7 +143,8 @@ void SignInDialogState::render()
     m_google->setOnPressed(!m_busy && providerConfigured() ? std::function<void()>([this] { signIn(); })
                                                            : std::function<void()>());
     m_note->setVisible(!waiting);
-    m_note->setText(app->signInComputerGoogleOnly() + u' ' + app->signInAppleSameEmail());
+    // Two lines: the second begins on a line of its own (also where sentences take no space between).
+    m_note->setText(app->signInComputerGoogleOnly() + u'\n' + app->signInAppleSameEmail());
     m_unavailable->setVisible(!waiting && !providerConfigured());
     m_unavailable->setText(sync->signInProviderUnavailable(sync->providerGoogle()));
     m_messageText->setVisible(m_message.has_value());

@@ -14,6 +14,7 @@
 #include "tests/sync/ui/account_ui_support.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QTest>
 #include <QLineEdit>
 #include <gtest/gtest.h>
@@ -114,7 +115,11 @@ TEST_F(SignInDialogTest, OneDialogAtATimeAndCancelAnswersFalse)
     EXPECT_TRUE(state()->googleButton()->hasOnPressed());
     auto* note = state()->findChild<OvText*>(QStringLiteral("sign-in-apple-note"));
     ASSERT_NE(note, nullptr);
-    EXPECT_EQ(note->text(), QStringLiteral("On this computer, sign in with Google. If you signed in on your phone with Apple, use the same email with Google."));
+    EXPECT_EQ(note->text(), QStringLiteral("On this computer, sign in with Google.\nIf you signed in on your phone with Apple, use the same email with Google."));
+    // The second line starts on a line of its own even where both would fit on one.
+    const double line = QFontMetricsF(note->textStyle().font).height();
+    EXPECT_GE(note->heightForWidth(2000), qFloor(2 * line));
+    EXPECT_LT(note->heightForWidth(2000), qCeil(3 * line));
     EXPECT_FALSE(state()->findChild<OvText*>(QStringLiteral("sign-in-unavailable"))->isVisible());
     EXPECT_FALSE(state()->messageText()->isVisible());
 
@@ -361,6 +366,43 @@ TEST_P(AccountDialogPictures, EveryDialog)
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, AccountDialogPictures, ::testing::Values(OvBrightness::light, OvBrightness::dark));
+
+// The sign-in dialog (its two-line note) and the unsent-changes question in German, Russian and
+// Japanese, with no English left in them, and their pictures for a reviewer to look at.
+TEST(AccountDialogLanguagePictures, SignInAndUnsentChanges)
+{
+    AccountUiHarness h;
+    ASSERT_TRUE(h.start(OvBrightness::light, {760, 620}));
+    h.signIn();
+    const QPointer<QWidget> context = h.window.get();
+    SignInDialogServices signIn;
+    signIn.account = h.account;
+    signIn.provider = h.google;
+    for (const char* language : {"de", "ru", "ja"}) {
+        LocalizationScope::on(h.window.get())->setLocale(Locale(QString::fromLatin1(language)));
+        const std::pair<const char*, std::function<void()>> dialogs[] = {
+            {"dialog-sign-in-", [&] { showSignInDialog(context, signIn); }},
+            {"dialog-unsent-changes-", [&] { confirmSignOutWithUnsent(context, 2); }},
+        };
+        for (const auto& [name, open] : dialogs) {
+            ASSERT_TRUE(waitUntil([] { return SignInDialogState::openCount() == 0; }));
+            open();
+            ASSERT_TRUE(waitUntil([&] { return h.dialog() != nullptr; })) << name;
+            testing::waitPastTimers(std::chrono::milliseconds(400)); // the fade
+            QStringList english;
+            for (OvText* text : h.dialog()->findChildren<OvText*>())
+                if (text->isVisible() && text->text().contains(QStringLiteral("sign in"), Qt::CaseInsensitive))
+                    english << text->text();
+            for (QvButton* button : h.dialog()->findChildren<QvButton*>())
+                if (button->isVisible() && (button->label() == QStringLiteral("Cancel") || button->label() == QStringLiteral("Sign in with Google")))
+                    english << button->label();
+            EXPECT_TRUE(english.isEmpty()) << name << language << " " << english.join(QStringLiteral(" | ")).toStdString();
+            h.picture(QLatin1String(name) + QLatin1String(language));
+            QvOverlayLayer::existing(h.window.get())->popAll();
+            settle();
+        }
+    }
+}
 
 } // namespace
 } // namespace orvanta
