@@ -21,6 +21,10 @@
 #include "design/lists/qv_settings_row.h"
 #include "design/overlays/qv_dialog.h"
 #include "design/overlays/qv_overlay_layer.h"
+#include "design/interaction/qv_shortcut_hint.h"
+#include "l10n/locale.h"
+#include "l10n/localization_scope.h"
+#include "l10n/localizations.h"
 #include "settings/dialog/settings_dialog.h"
 #include "settings/dialog/settings_dialog_state.h"
 #include "settings/keychain_backend.h"
@@ -31,6 +35,7 @@
 #include "tests/support/test_support.h"
 
 #include <QCoro/QCoroSignal>
+#include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -142,9 +147,11 @@ protected:
     }
 
     // The section in a themed window, loaded.
-    void show(int theme = 0, bool waitForLoad = true)
+    void show(int theme = 0, bool waitForLoad = true, const QString& language = {})
     {
         window = testing::themedWindow(testing::kitThemes()[theme], {760, 900});
+        if (!language.isEmpty())
+            LocalizationScope::install(window.get(), Locale(language), standardLocalizationDelegates());
         controller = std::make_unique<AiProviderSettingsController>(store, vault, gate);
         AiSettingsSectionServices services;
         services.preferences = store;
@@ -421,6 +428,50 @@ TEST_F(AiSectionTest, ASwitchWhoseValueCannotBeStoredShowsTheStoredValueAndSaysS
     EXPECT_EQ(prefs.sink->keys, QStringList{"ai_feature_enabled_parseEvent"}); // a provider's switch never syncs
     EXPECT_EQ(keychain->values.value("ai_api_key_groq"), "gk");
     EXPECT_TRUE(visible("settings-ai-row-groq"));
+}
+
+// In German and Russian the provider rows and the add-provider pick show no English, and a
+// description the pick's row must cut short (Anthropic's) shows whole in the row's tooltip.
+TEST_F(AiSectionTest, ProviderTextsInOtherLanguagesAreTranslatedAndShownWhole)
+{
+    addStored("groq", "gk");
+    addStored("mistral");
+    for (const char* language : {"de", "ru"}) {
+        SCOPED_TRACE(language);
+        show(0, true, QString::fromLatin1(language));
+        for (const char* row : {"settings-ai-row-groq", "settings-ai-row-mistral"}) {
+            const std::optional<QString> description = find<QvSettingsRow>(row)->description();
+            ASSERT_TRUE(description.has_value()) << row;
+            EXPECT_FALSE(description->contains("Model:") || description->contains("No key")) << description->toStdString();
+        }
+        click("settings-ai-add-provider");
+        QvDialog* pick = top();
+        ASSERT_NE(pick, nullptr);
+        EXPECT_NE(pick->title(), "AI provider");
+        bool anthropicCut = false;
+        for (SettingsRowButton* row : pick->findChildren<SettingsRowButton*>()) {
+            ASSERT_TRUE(row->subtitle().has_value());
+            const QString subtitle = *row->subtitle();
+            const double room = row->width() - 2 * QvListRow::style().paddingHorizontal - QvListRow::style().leadingSlot -
+                QvListRow::style().leadingGap;
+            const bool cut = QFontMetricsF(textStyle12Muted(row).font).elidedText(subtitle, Qt::ElideRight, room) != subtitle;
+            if (cut) {
+                ASSERT_NE(row->cutTextHint(), nullptr) << row->objectName().toStdString();
+                EXPECT_TRUE(row->cutTextHint()->message().contains(subtitle));
+            } else {
+                EXPECT_EQ(row->cutTextHint(), nullptr) << row->objectName().toStdString();
+            }
+            if (row->objectName() == "ai-provider-pick-anthropic")
+                anthropicCut = cut;
+        }
+        EXPECT_TRUE(anthropicCut) << "the case the tooltip is for";
+        QvOverlayLayer::existing(window.get())->popAll();
+        settle();
+        section = nullptr;
+        window.reset();
+        controller.reset();
+        settle();
+    }
 }
 
 TEST_F(AiSectionTest, AddingAProviderPicksItThenConnectsItWithItsKey)
@@ -810,6 +861,21 @@ TEST_F(AiSectionTest, Pictures)
         column->addWidget(new AiSettingsSection(controller.get(), {store, gate, {}}, w));
         waitUntil([&] { return controller->loaded() && controller->vaultStatus() && !gate->isReading(); });
     });
+    // The add-provider pick in German and Russian, all five offered.
+    for (const QString language : {QStringLiteral("de"), QStringLiteral("ru")}) {
+        testing::writeAiScenes("add-provider", {760, 620}, [&](QWidget* w) {
+            controller = std::make_unique<AiProviderSettingsController>(store, vault, gate);
+            auto* column = new QVBoxLayout(w);
+            auto* shown = new AiSettingsSection(controller.get(), {store, gate, {}}, w);
+            column->addWidget(shown);
+            waitUntil([&] { return controller->loaded() && controller->vaultStatus() && !gate->isReading(); });
+            shown->addProvider(); // runs on until the window goes
+            settle();
+            // The pointer rests on Anthropic's row: its description shows whole.
+            if (auto* row = w->findChild<SettingsRowButton*>("ai-provider-pick-anthropic"); row && row->cutTextHint())
+                row->cutTextHint()->showNow();
+        }, language);
+    }
     addStored("openai", "sk-1");
     addStored("anthropic");
     addStored("groq", "gk");
@@ -822,6 +888,15 @@ TEST_F(AiSectionTest, Pictures)
         column->addWidget(new AiSettingsSection(controller.get(), {store, gate, {}}, w));
         waitUntil([&] { return controller->loaded() && controller->vaultStatus() && !gate->isReading(); });
     });
+    // The provider rows in German and Russian.
+    for (const QString language : {QStringLiteral("de"), QStringLiteral("ru")}) {
+        testing::writeAiScenes("section-providers", {760, 980}, [&](QWidget* w) {
+            controller = std::make_unique<AiProviderSettingsController>(store, vault, gate);
+            auto* column = new QVBoxLayout(w);
+            column->addWidget(new AiSettingsSection(controller.get(), {store, gate, {}}, w));
+            waitUntil([&] { return controller->loaded() && controller->vaultStatus() && !gate->isReading(); });
+        }, language);
+    }
     set("ai_features_enabled", "false");
     testing::writeAiScenes("section-off", {760, 980}, [&](QWidget* w) {
         controller = std::make_unique<AiProviderSettingsController>(store, vault, gate);

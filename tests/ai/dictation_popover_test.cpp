@@ -7,6 +7,9 @@
 #include "design/overlays/qv_overlay_layer.h"
 #include "design/theme/qv_target_platform.h"
 #include "l10n/app_localizations.h"
+#include "l10n/locale.h"
+#include "l10n/localization_scope.h"
+#include "l10n/localizations.h"
 #include "l10n/orvanta_core_localizations.h"
 #include "tests/ai/dictation_fakes.h"
 #include "tests/design/kit_test_support.h"
@@ -497,6 +500,61 @@ TEST(DictationPopoverPictures, EveryPhase)
                 s.session->cancel();
                 settle();
             }
+        }
+    }
+    setPlatformAnimationsDisabled(false);
+}
+
+// The phases with buttons in German and Russian, whose labels are long: every shown button is
+// whole inside the popover, none is English, and the pictures show it to a reviewer.
+TEST(DictationPopoverPictures, ButtonsInGermanAndRussian)
+{
+    using N = DictationNotice;
+    const struct {
+        const char* name;
+        std::function<void(SessionScene&)> reach;
+    } scenes[] = {
+        {"recording", [](SessionScene& s) { s.recording(18); }},
+        {"failed-mic-denied", [](SessionScene& s) { s.failedWith(N::micDenied); }},
+        {"failed-missing-tools", [](SessionScene& s) { s.failedWith(N::missingTools); }},
+        {"failed-no-connection", [](SessionScene& s) { s.failedWith(N::noConnection); }},
+    };
+    const QStringList english = {QStringLiteral("Stop"), QStringLiteral("Cancel"), QStringLiteral("Try again"),
+                                 QStringLiteral("Retry"), QStringLiteral("Open System Settings")};
+    setPlatformAnimationsDisabled(true);
+    const QString dir = testing::screenshotDir(QStringLiteral("dictation"));
+    for (const char* language : {"de", "ru"}) {
+        for (const auto& scene : scenes) {
+            SCOPED_TRACE(std::string(language) + " " + scene.name);
+            SessionScene s;
+            scene.reach(s);
+            auto window = testing::themedWindow(testing::kitThemes()[0], {420, 300});
+            LocalizationScope::install(window.get(), Locale(QString::fromLatin1(language)), standardLocalizationDelegates());
+            auto* anchor = new QWidget(window.get());
+            anchor->setGeometry(40, 20, 340, 28);
+            anchor->show();
+            std::optional<std::optional<DictationResult>> result;
+            QCoro::Task<> task = into(showDictationPopover(anchor, s.session, {}), &result);
+            settle();
+            auto* popover = window->findChild<DictationPopover*>();
+            ASSERT_NE(popover, nullptr);
+            int shown = 0;
+            for (QvButton* button : popover->findChildren<QvButton*>()) {
+                if (!button->isVisible())
+                    continue;
+                ++shown;
+                EXPECT_FALSE(english.contains(button->label())) << button->label().toStdString();
+                const QRect inPopover(button->mapTo(popover, QPoint(0, 0)), button->size());
+                EXPECT_TRUE(popover->rect().contains(inPopover)) << button->label().toStdString();
+                EXPECT_GE(button->width(), button->sizeHint().width()) << button->label().toStdString() << " is cut";
+            }
+            EXPECT_GT(shown, 0);
+            const QImage image = testing::grabControl(window.get(), 1.0);
+            const QString path =
+                dir + QStringLiteral("/popover-%1-%2-light.png").arg(QLatin1String(scene.name), QLatin1String(language));
+            EXPECT_TRUE(image.save(path)) << path.toStdString();
+            s.session->cancel();
+            settle();
         }
     }
     setPlatformAnimationsDisabled(false);

@@ -338,6 +338,8 @@ void DictationPopover::changeEvent(QEvent* event)
 void DictationPopover::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // Built before it joined the window it shows in: its texts follow that window's language.
+    render();
     // The keys go to the popover from the moment it opens.
     QTimer::singleShot(0, this, [this] {
         if (isVisible() && !hasFocus() && (!focusWidget() || !isAncestorOf(focusWidget())))
