@@ -282,15 +282,11 @@ QCoro::Task<SignInResult> AccountService::signIn(SignInProvider& provider)
     }
 
     // The session being replaced ends at the server too, so its refresh token does not stay
-    // live; its failures change nothing here.
+    // live; its failures change nothing here, and a server that does not answer holds the new
+    // session up for serverLogoutLimit at most.
     const std::optional<QString> previousUser = session_ ? std::optional<QString>(session_->user.id) : std::nullopt;
-    if (session_) {
-        try {
-            const QString token = co_await accessToken();
-            co_await api_.logout(token);
-        } catch (const SyncException&) {
-        }
-    }
+    if (session_)
+        co_await logoutAtServer();
 
     AccountSession fresh;
     fresh.accessToken = grant->accessToken;
@@ -352,9 +348,26 @@ QCoro::Task<> AccountService::signOut()
     const quint64 generation = generation_;
     ProvidersSignOut providers = startProvidersSignOut();
 
+    // Offline, refused, silent or already lost at the server, the local sign-out below still
+    // happens.
+    std::exception_ptr unexpected;
+    try {
+        co_await logoutAtServer();
+    } catch (...) {
+        unexpected = std::current_exception();
+    }
+
+    if (generation == generation_ && session_)
+        co_await signOutLocally();
+    co_await providers.done;
+    if (unexpected)
+        std::rethrow_exception(unexpected);
+}
+
+QCoro::Task<> AccountService::logoutAtServer()
+{
     // The server's logout is waited for serverLogoutLimit at most: a server that does not answer
-    // never holds the local sign-out up. Offline, refused or already lost, the local sign-out below
-    // still happens.
+    // never holds the caller up.
     SharedOutcome<bool> logout;
     // The request may outlive the wait: it keeps its own hold on the client.
     [](AccountService* self, std::shared_ptr<CloudApiClient> cloud, SharedOutcome<bool> done) -> QCoro::Task<> {
@@ -370,18 +383,7 @@ QCoro::Task<> AccountService::signOut()
     }(this, services_.cloud, logout);
     const std::unique_ptr<OneShotTimer> logoutLimit =
         services_.timers->start(serverLogoutLimit, [logout]() mutable { logout.resolve(false); });
-    std::exception_ptr unexpected;
-    try {
-        co_await logout;
-    } catch (...) {
-        unexpected = std::current_exception();
-    }
-
-    if (generation == generation_ && session_)
-        co_await signOutLocally();
-    co_await providers.done;
-    if (unexpected)
-        std::rethrow_exception(unexpected);
+    co_await logout;
 }
 
 QCoro::Task<> AccountService::signOutLocally()

@@ -154,6 +154,10 @@ private:
         std::unique_ptr<OneShotTimer> limit;
     };
     ProvidersSignOut startProvidersSignOut();
+    // Ends the current session at the server (its token renewed first when needed), waiting
+    // serverLogoutLimit at most; the server's failures are ignored, the request may outlive the
+    // wait.
+    QCoro::Task<> logoutAtServer();
     // Throws SyncSignedOutException when who is signed in changed since `generation`.
     void ensureCurrent(quint64 generation) const;
     // A first 401 of an authorised call that started under `generation`: a renewal follows for

@@ -561,6 +561,48 @@ TEST_F(AccountServiceTest, SigningInWhileSignedInEndsThePreviousSessionAtTheServ
     }
 }
 
+TEST_F(AccountServiceTest, AServerThatNeverAnswersItsLogoutHoldsASignInOrSignOutUpOnlyUntilTheLimit)
+{
+    enum class Then { signOut, signInAsBob };
+    for (const Then then : {Then::signOut, Then::signInAsBob}) {
+        SCOPED_TRACE(int(then));
+        ASSERT_EQ(signInAs(anaToken).status, SignInStatus::ok);
+        auto hold = std::make_shared<testing::AnswerHold>();
+        h.server.addFault(CloudFault::held("POST", QLatin1String(cloud_endpoints::authLogout), hold));
+
+        std::optional<QCoro::Task<SignInResult>> signIn;
+        std::optional<QCoro::Task<>> signOut;
+        if (then == Then::signOut) {
+            signOut.emplace(service().signOut());
+        } else {
+            h.google->next = ScriptedProvider::google(bobToken);
+            signIn.emplace(service().signIn(*h.google));
+        }
+        ASSERT_TRUE(testing::waitUntil([&] { return hold->held() == 1; }));
+        testing::waitPastTimers(50ms);
+        EXPECT_FALSE(signIn ? signIn->isReady() : signOut->isReady()) << "the logout is waited for first";
+
+        // The limit passes with the server still silent.
+        ASSERT_TRUE(h.timers->fire(AccountService::serverLogoutLimit));
+        if (signIn) {
+            EXPECT_EQ(waitForTask(std::move(*signIn)).status, SignInStatus::ok);
+            ASSERT_TRUE(service().currentSession());
+            EXPECT_EQ(service().currentSession()->user.id, QStringLiteral("bob"));
+            EXPECT_EQ(stored()->user.id, QStringLiteral("bob"));
+        } else {
+            waitForTask(std::move(*signOut));
+            EXPECT_FALSE(service().currentSession());
+            EXPECT_FALSE(stored());
+        }
+
+        hold->release();
+        h.server.clearFaults();
+        h.server.clearRequests();
+        if (service().currentSession())
+            waitForTask(service().signOut());
+    }
+}
+
 TEST_F(AccountServiceTest, ASignInOverASessionWinsOverWhatThatSessionStillHadInFlight)
 {
     // What Ana's session has waiting at the server when Bob signs in over it, and its late answer.
