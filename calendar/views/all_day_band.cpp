@@ -71,11 +71,6 @@ double fittedCaptionFactor(double widestWord, double width)
     return 1.0;
 }
 
-namespace {
-
-// The "+N" of a day whose bars do not all fit; exposed with the longer more-count label.
-} // namespace
-
 // ---------------------------------------------------------------------------------------------
 
 AllDayBandRow::AllDayBandRow(std::shared_ptr<const GridHooks> hooks, std::shared_ptr<const GridTexts> texts,
@@ -210,7 +205,7 @@ AllDayBandArea::AllDayBandArea(AllDayBandRow* row, GridDragNotifier* drag)
         m_dragListener = m_drag->listen([this] { onDragChanged(); });
     connect(QvInputModality::instance(), &QvInputModality::keyboardNavigationActiveChanged, this, [this] {
         if (m_focus && hasFocus())
-            update(m_bars[size_t(*m_focus)].rect);
+            updateItem(*m_focus);
     });
 }
 
@@ -237,7 +232,7 @@ int AllDayBandArea::indexOf(const OccurrenceKey& key) const
 
 void AllDayBandArea::rebuild()
 {
-    const std::optional<OccurrenceKey> focusKey = m_focus ? std::optional(m_bars[size_t(*m_focus)].key) : std::nullopt;
+    const std::optional<OccurrenceKey> focusKey = m_focus ? std::optional(itemKey(*m_focus)) : std::nullopt;
     std::map<OccurrenceKey, BandBar> previous;
     for (BandBar& bar : m_bars)
         previous.emplace(bar.key, std::move(bar));
@@ -264,6 +259,7 @@ void AllDayBandArea::rebuild()
             continue;
         BandCount count;
         count.day = d;
+        count.date = dateOnly(m_row->m_data.days[d]);
         count.text = texts && texts->texts ? texts->texts->overflowCount(layout.hidden[d])
                                            : QStringLiteral("+%1").arg(layout.hidden[d]);
         count.label = texts && texts->texts ? texts->texts->moreEvents(layout.hidden[d]) : count.text;
@@ -271,15 +267,21 @@ void AllDayBandArea::rebuild()
     }
     m_hover.reset();
     m_pressed.reset();
+    m_pressedCount.reset();
     m_focus.reset();
-    if (focusKey && indexOf(*focusKey) >= 0)
-        m_focus = indexOf(*focusKey);
+    if (focusKey && itemIndex(*focusKey) >= 0)
+        m_focus = itemIndex(*focusKey);
     std::vector<OccurrenceKey> kept;
-    for (const BandBar& bar : m_bars)
-        kept.push_back(bar.key);
-    std::sort(kept.begin(), kept.end());
-    releaseItemAccessibles(this, kept);
-    setFocusPolicy(m_bars.empty() ? Qt::NoFocus : Qt::TabFocus);
+    for (int i = 0; i < itemCount(); ++i)
+        kept.push_back(itemKey(i));
+    if (kept != m_itemKeys) {
+        m_itemKeys = kept;
+        std::sort(kept.begin(), kept.end());
+        releaseItemAccessibles(this, kept);
+        QAccessibleEvent reorder(this, QAccessible::ObjectReorder);
+        QAccessible::updateAccessibility(&reorder);
+    }
+    setFocusPolicy(itemCount() == 0 ? Qt::NoFocus : Qt::TabFocus);
     place();
     onDragChanged();
     update();
@@ -346,6 +348,14 @@ int AllDayBandArea::barAt(QPoint local) const
     return -1;
 }
 
+int AllDayBandArea::countAt(QPoint local) const
+{
+    for (int i = 0; i < m_counts.size(); ++i)
+        if (m_counts[i].rect.contains(local))
+            return i;
+    return -1;
+}
+
 GridHit AllDayBandArea::hitTest(QPoint local) const
 {
     GridHit hit;
@@ -359,12 +369,66 @@ GridHit AllDayBandArea::hitTest(QPoint local) const
         hit.occurrence = m_bars[size_t(i)].bar.occurrence;
         return hit;
     }
+    if (countAt(local) >= 0)
+        return hit; // a count is no empty space and starts no drag
     hit.kind = GridHitKind::bandEmpty;
     return hit;
 }
 
+int AllDayBandArea::countOfItem(int index) const
+{
+    const int count = index - int(m_bars.size());
+    return count >= 0 && count < m_counts.size() ? count : -1;
+}
+
+AllDayBandArea::ItemSpan AllDayBandArea::itemSpan(int index) const
+{
+    if (const int count = countOfItem(index); count >= 0)
+        return {m_counts[count].day, m_counts[count].day, m_row->m_lanesShown, m_counts[count].rect};
+    const BandBar& bar = m_bars[size_t(index)];
+    return {bar.bar.firstColumn, bar.bar.lastColumn, bar.bar.lane, bar.rect};
+}
+
+QString AllDayBandArea::countKey(FloatingDateTime day)
+{
+    return QStringLiteral("time-grid-more-") + floatingIsoText(dateOnly(day)).left(10);
+}
+
+int AllDayBandArea::itemIndex(const OccurrenceKey& key) const
+{
+    if (key.eventId >= 0)
+        return indexOf(key);
+    for (int i = 0; i < m_counts.size(); ++i)
+        if (moreItemKey(m_counts[i].date) == key)
+            return countItem(i);
+    return -1;
+}
+
+OccurrenceKey AllDayBandArea::itemKey(int index) const
+{
+    if (const int count = countOfItem(index); count >= 0)
+        return moreItemKey(m_counts[count].date);
+    return m_bars[size_t(index)].key;
+}
+
+int AllDayBandArea::itemAt(QPoint local) const
+{
+    if (const int bar = barAt(local); bar >= 0)
+        return bar;
+    const int count = countAt(local);
+    return count >= 0 ? countItem(count) : -1;
+}
+
+QString AllDayBandArea::itemElementKey(int index) const
+{
+    const int count = countOfItem(index);
+    return count >= 0 ? countKey(m_counts[count].date) : QString();
+}
+
 QString AllDayBandArea::itemLabel(int index) const
 {
+    if (const int count = countOfItem(index); count >= 0)
+        return m_counts[count].label;
     const std::shared_ptr<const GridTexts>& texts = m_row->m_texts;
     if (!texts || !texts->texts)
         return {};
@@ -373,13 +437,19 @@ QString AllDayBandArea::itemLabel(int index) const
 
 QRect AllDayBandArea::itemGlobalRect(int index) const
 {
-    const QRect r = m_bars[size_t(index)].rect;
+    const QRect r = itemSpan(index).rect;
     return QRect(mapToGlobal(r.topLeft()), r.size());
 }
 
 QAccessible::State AllDayBandArea::itemState(int index) const
 {
     QAccessible::State s;
+    if (countOfItem(index) >= 0) {
+        s.focusable = true;
+        s.focused = hasFocus() && m_focus == index;
+        s.hasPopup = true;
+        return s;
+    }
     s.focusable = true;
     s.focused = hasFocus() && m_focus == index;
     s.selectable = true;
@@ -390,6 +460,13 @@ QAccessible::State AllDayBandArea::itemState(int index) const
 
 void AllDayBandArea::itemAction(int index, const QString& action)
 {
+    if (const int count = countOfItem(index); count >= 0) {
+        if (action == QAccessibleActionInterface::setFocusAction())
+            focusBar(index);
+        else if (action == QAccessibleActionInterface::pressAction() || action == QAccessibleActionInterface::showMenuAction())
+            openCount(count);
+        return;
+    }
     if (action == QAccessibleActionInterface::pressAction()) {
         focusBar(index);
         openBar(index);
@@ -421,10 +498,23 @@ void AllDayBandArea::paintEvent(QPaintEvent* event)
         return;
     const OvTextStyle style = textStyle(this, 12, tokens->textSecondary, 500);
     p.setFont(style.font);
-    p.setPen(tokens->textSecondary.toQColor());
-    for (const BandCount& count : std::as_const(m_counts))
-        if (dirty.intersects(count.rect))
-            p.drawText(count.rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, count.text);
+    const QFontMetricsF metrics(style.font);
+    for (int i = 0; i < m_counts.size(); ++i) {
+        const BandCount& count = m_counts[i];
+        if (!dirty.intersects(count.rect))
+            continue;
+        p.setPen(tokens->textSecondary.toQColor());
+        p.drawText(count.rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, count.text);
+        if (focusShown && m_focus == countItem(i)) {
+            // The bars' focus ring, around the text.
+            const double w = std::min<double>(count.rect.width(), metrics.horizontalAdvance(count.text) + 8);
+            p.save();
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(QPen(gridFocusColor(*tokens).toQColor(), 2));
+            p.drawRoundedRect(QRectF(count.rect.left() - 3, count.rect.top() + 2, w, count.rect.height() - 4), 4, 4);
+            p.restore();
+        }
+    }
 }
 
 void AllDayBandArea::resizeEvent(QResizeEvent* event)
@@ -432,6 +522,14 @@ void AllDayBandArea::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     place();
     onDragChanged();
+}
+
+void AllDayBandArea::updateItem(int index)
+{
+    if (index < 0 || index >= itemCount())
+        return;
+    // A count's ring reaches a little outside its box.
+    update(itemSpan(index).rect.adjusted(-4, 0, 4, 0));
 }
 
 void AllDayBandArea::setHover(std::optional<int> index)
@@ -448,12 +546,17 @@ void AllDayBandArea::mouseMoveEvent(QMouseEvent* event)
 {
     const int i = barAt(event->position().toPoint());
     setHover(i >= 0 ? std::optional(i) : std::nullopt);
+    const int count = i < 0 ? countAt(event->position().toPoint()) : -1;
     if (i >= 0)
         setCursor(m_bars[size_t(i)].content.cursor.value_or(Qt::PointingHandCursor));
+    else if (count >= 0)
+        setCursor(Qt::PointingHandCursor);
     else
         unsetCursor();
     if (m_pressed && i != *m_pressed)
         m_pressed.reset();
+    if (m_pressedCount && count != *m_pressedCount)
+        m_pressedCount.reset();
     QWidget::mouseMoveEvent(event);
 }
 
@@ -488,8 +591,14 @@ void AllDayBandArea::mousePressEvent(QMouseEvent* event)
         return;
     }
     m_pressed.reset();
+    m_pressedCount.reset();
     if (event->button() == Qt::LeftButton && i >= 0) {
         m_pressed = i;
+        event->accept();
+        return;
+    }
+    if (const int count = countAt(local); event->button() == Qt::LeftButton && count >= 0) {
+        m_pressedCount = count;
         event->accept();
         return;
     }
@@ -498,8 +607,8 @@ void AllDayBandArea::mousePressEvent(QMouseEvent* event)
 
 void AllDayBandArea::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton && barAt(event->position().toPoint()) >= 0) {
-        mousePressEvent(event);
+    if (event->button() == Qt::LeftButton && itemAt(event->position().toPoint()) >= 0) {
+        mousePressEvent(event); // the second press on an item is a press like any other
         return;
     }
     if (event->button() == Qt::LeftButton && m_row->m_hooks && m_row->m_hooks->create) {
@@ -512,6 +621,13 @@ void AllDayBandArea::mouseDoubleClickEvent(QMouseEvent* event)
 
 void AllDayBandArea::mouseReleaseEvent(QMouseEvent* event)
 {
+    if (event->button() == Qt::LeftButton && m_pressedCount) {
+        const int count = *std::exchange(m_pressedCount, std::nullopt);
+        event->accept();
+        if (countAt(event->position().toPoint()) == count)
+            openCount(count);
+        return;
+    }
     if (event->button() == Qt::LeftButton && m_pressed) {
         const int i = *std::exchange(m_pressed, std::nullopt);
         event->accept();
@@ -543,9 +659,34 @@ void AllDayBandArea::openBar(int index)
     hooks->open(occurrence);
 }
 
+void AllDayBandArea::openCount(int count, std::optional<QPoint> globalPos)
+{
+    if (count < 0 || count >= m_counts.size())
+        return;
+    const int day = m_counts[count].day;
+    const std::shared_ptr<const GridHooks> hooks = m_row->m_hooks;
+    const std::shared_ptr<const GridTexts>& texts = m_row->m_texts;
+    std::vector<MenuEntry> entries;
+    for (const WeekBar& bar : std::as_const(m_row->m_data.bars)) {
+        if (bar.firstColumn > day || bar.lastColumn < day)
+            continue;
+        const EventOccurrence occurrence = bar.occurrence;
+        MenuItemSpec entry;
+        entry.label = texts && texts->texts ? eventBlockLabel(*texts->texts, texts->formats, occurrence)
+                                            : occurrence.event().title;
+        entry.onSelected = [hooks, occurrence] {
+            if (hooks && hooks->open)
+                hooks->open(occurrence);
+        };
+        entries.emplace_back(std::move(entry));
+    }
+    showGridContextMenu(this, entries,
+                        globalPos ? *globalPos : mapToGlobal(m_counts[count].rect.bottomLeft() + QPoint(0, 1)));
+}
+
 void AllDayBandArea::focusBar(int index, Qt::FocusReason reason)
 {
-    if (index < 0 || size_t(index) >= m_bars.size())
+    if (index < 0 || index >= itemCount())
         return;
     setFocusIndex(index, true);
     if (!hasFocus())
@@ -558,11 +699,13 @@ void AllDayBandArea::setFocusIndex(std::optional<int> index, bool select)
         return;
     const std::optional<int> old = std::exchange(m_focus, index);
     if (old)
-        update(m_bars[size_t(*old)].rect);
+        updateItem(*old);
     if (!index)
         return;
-    update(m_bars[size_t(*index)].rect);
+    updateItem(*index);
     notifyItemFocus(this, *index);
+    if (countOfItem(*index) >= 0)
+        return; // a count selects nothing
     const std::shared_ptr<const GridHooks>& hooks = m_row->m_hooks;
     if (select && hooks && hooks->select && m_row->m_data.selection != m_bars[size_t(*index)].key) {
         const EventOccurrence occurrence = m_bars[size_t(*index)].bar.occurrence;
@@ -573,17 +716,17 @@ void AllDayBandArea::setFocusIndex(std::optional<int> index, bool select)
 void AllDayBandArea::focusInEvent(QFocusEvent* event)
 {
     QWidget::focusInEvent(event);
-    if (m_bars.empty())
+    if (itemCount() == 0)
         return;
     std::optional<int> index = m_focus;
     if (event->reason() == Qt::TabFocusReason)
         index = 0;
     else if (event->reason() == Qt::BacktabFocusReason)
-        index = int(m_bars.size()) - 1;
+        index = itemCount() - 1;
     else if (!index)
         index = 0;
     if (index == m_focus) {
-        update(m_bars[size_t(*index)].rect);
+        updateItem(*index);
         notifyItemFocus(this, *index);
         return;
     }
@@ -595,15 +738,15 @@ void AllDayBandArea::focusOutEvent(QFocusEvent* event)
 {
     QWidget::focusOutEvent(event);
     if (m_focus)
-        update(m_bars[size_t(*m_focus)].rect);
+        updateItem(*m_focus);
 }
 
 bool AllDayBandArea::focusNextPrevChild(bool next)
 {
-    // Tab walks the bars before it leaves for the day columns.
+    // Tab walks the bars and the counts before it leaves for the day columns.
     if (hasFocus() && m_focus) {
         const int to = *m_focus + (next ? 1 : -1);
-        if (to >= 0 && size_t(to) < m_bars.size()) {
+        if (to >= 0 && to < itemCount()) {
             setFocusIndex(to, true);
             return true;
         }
@@ -615,6 +758,15 @@ void AllDayBandArea::keyPressEvent(QKeyEvent* event)
 {
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
     const int key = event->key();
+    const bool enter = (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && mods == Qt::NoModifier;
+    const bool menuKey = (key == Qt::Key_F10 && mods == Qt::ShiftModifier) || (key == Qt::Key_Menu && mods == Qt::NoModifier);
+    if (m_focus && countOfItem(*m_focus) >= 0 && (enter || menuKey)) {
+        // A count's list is its menu as well.
+        event->accept();
+        if (!event->isAutoRepeat())
+            openCount(countOfItem(*m_focus));
+        return;
+    }
     if (m_focus && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && mods == Qt::NoModifier) {
         event->accept();
         if (!event->isAutoRepeat())

@@ -96,15 +96,17 @@ struct BandBar {
 
 // The "+N" count under the last lane of a day whose bars do not all fit.
 struct BandCount {
-    int day = 0;
+    int day = 0; // the column
+    FloatingDateTime date{};
     QRect rect;
     QString text;
     QString label; // what assistive technology reads
 };
 
 // The bars, the counts and the preview, right of the 56-px caption ("grade-faixa"), painted as
-// one widget: hover, focus, selection, menus and drags work on the bars as items, Tab walks them,
-// and each bar is an accessible child of the area.
+// one widget: hover, focus, selection, menus and drags work on the bars as items; the bars and
+// then the counts are its items (numbered in that order), which Tab walks and which are the
+// area's accessible children. A count opens the list of its day's bars.
 class AllDayBandArea : public QWidget, public PaintedItemHost {
     Q_OBJECT
 public:
@@ -121,18 +123,37 @@ public:
     GridHit hitTest(QPoint local) const;
     int barAt(QPoint local) const;
     void rebuild();
+    int countAt(QPoint local) const;
+    // Gives the area the keyboard focus on an item; a bar is selected.
     void focusBar(int index, Qt::FocusReason reason = Qt::OtherFocusReason);
     void openBar(int index);
+    // Opens the list of every bar over the count's day (each entry opens its event); by default
+    // under the count.
+    void openCount(int count, std::optional<QPoint> globalPos = std::nullopt);
+    // The count an item stands for, -1 for a bar.
+    int countOfItem(int index) const;
+    int countItem(int count) const { return int(m_bars.size()) + count; }
+    // Where an item lies among the lanes: a count lies in the lane under the last one shown.
+    struct ItemSpan {
+        int firstColumn = 0;
+        int lastColumn = 0;
+        int lane = 0;
+        QRect rect;
+    };
+    ItemSpan itemSpan(int index) const;
+    // The element key of the count of a day: "time-grid-more-" and the day's date.
+    static QString countKey(FloatingDateTime day);
 
-    int itemCount() const override { return int(m_bars.size()); }
-    int itemIndex(const OccurrenceKey& key) const override { return indexOf(key); }
-    OccurrenceKey itemKey(int index) const override { return m_bars[size_t(index)].key; }
+    int itemCount() const override { return int(m_bars.size()) + int(m_counts.size()); }
+    int itemIndex(const OccurrenceKey& key) const override;
+    OccurrenceKey itemKey(int index) const override;
     QString itemLabel(int index) const override;
     QRect itemGlobalRect(int index) const override;
     QAccessible::State itemState(int index) const override;
-    int itemAt(QPoint local) const override { return barAt(local); }
+    int itemAt(QPoint local) const override;
     std::optional<int> focusedItem() const override { return m_focus; }
     void itemAction(int index, const QString& action) override;
+    QString itemElementKey(int index) const override;
 
 protected:
     bool event(QEvent* event) override;
@@ -152,6 +173,7 @@ private:
     void place();
     void onDragChanged();
     void setHover(std::optional<int> index);
+    void updateItem(int index);
     void setFocusIndex(std::optional<int> index, bool select);
     void showBarMenu(int index, QPoint globalPos);
 
@@ -164,6 +186,8 @@ private:
     std::optional<int> m_hover;
     std::optional<int> m_focus;
     std::optional<int> m_pressed;
+    std::optional<int> m_pressedCount;
+    std::vector<OccurrenceKey> m_itemKeys; // the items assistive technology was last told of
     GridDragPreview* m_preview;
     std::optional<QPoint> m_doubleClickAt;
 };

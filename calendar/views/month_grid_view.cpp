@@ -216,11 +216,15 @@ void MonthDayCell::rebuild(FloatingDateTime previousDay)
     if (m_focusedChip && size_t(*m_focusedChip) >= m_chips.size())
         m_focusedChip.reset();
     std::vector<OccurrenceKey> kept;
-    for (const MonthChip& chip : m_chips)
-        kept.push_back(chip.key);
-    kept.push_back(itemKey(int(m_chips.size()))); // the "+N" row
-    std::sort(kept.begin(), kept.end());
-    releaseItemAccessibles(this, kept);
+    for (int i = 0; i < this->itemCount(); ++i)
+        kept.push_back(itemKey(i));
+    if (kept != m_itemKeys) {
+        m_itemKeys = kept;
+        std::sort(kept.begin(), kept.end());
+        releaseItemAccessibles(this, kept);
+        QAccessibleEvent reorder(this, QAccessible::ObjectReorder);
+        QAccessible::updateAccessibility(&reorder);
+    }
     update();
 }
 
@@ -303,7 +307,7 @@ OccurrenceKey MonthDayCell::itemKey(int index) const
 {
     if (size_t(index) < m_chips.size())
         return m_chips[size_t(index)].key;
-    return {-1, dateOnly(m_data.day)}; // the "+N" row of the day
+    return moreItemKey(dateOnly(m_data.day)); // the "+N" row of the day
 }
 
 QString MonthDayCell::itemLabel(int index) const
@@ -340,6 +344,12 @@ QAccessible::State MonthDayCell::itemState(int index) const
         s.hotTracked = m_moreHovered;
     }
     return s;
+}
+
+QString MonthDayCell::itemElementKey(int index) const
+{
+    return size_t(index) >= m_chips.size() && !m_moreRect.isEmpty() ? QStringLiteral("month-more-") + isoDate(m_data.day)
+                                                                     : QString();
 }
 
 int MonthDayCell::itemAt(QPoint local) const

@@ -98,6 +98,8 @@ public:
     int itemAt(QPoint local) const override;
     std::optional<int> focusedItem() const override { return m_focusedChip; }
     void itemAction(int index, const QString& action) override;
+    // The "+N" row is "month-more-" and the day's date.
+    QString itemElementKey(int index) const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -120,6 +122,7 @@ private:
     Data m_data;
     MonthCellFit m_fit;
     std::vector<MonthChip> m_chips;
+    std::vector<OccurrenceKey> m_itemKeys; // the items assistive technology was last told of
     QRect m_moreRect;
     std::optional<int> m_hover;
     bool m_moreHovered = false;

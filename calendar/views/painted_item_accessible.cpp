@@ -140,6 +140,17 @@ QAccessibleInterface* hostFactory(const QString&, QObject* object)
 
 } // namespace
 
+int paintedItemWithKey(const QWidget* widget, const QString& key)
+{
+    const auto* host = widget ? dynamic_cast<const PaintedItemHost*>(widget) : nullptr;
+    if (!host || key.isEmpty())
+        return -1;
+    for (int i = 0; i < host->itemCount(); ++i)
+        if (host->itemElementKey(i) == key)
+            return i;
+    return -1;
+}
+
 void installPaintedItemAccessibility()
 {
     static const bool installed = [] {

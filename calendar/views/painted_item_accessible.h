@@ -28,11 +28,23 @@ public:
     virtual std::optional<int> focusedItem() const = 0;
     // Runs an accessible action (press, set focus, show menu) on an item.
     virtual void itemAction(int index, const QString& action) = 0;
+    // The element key through which automation finds an item; empty for none.
+    virtual QString itemElementKey(int) const { return {}; }
     // What the items and the widget are to assistive technology: buttons on a client area, or
     // the items of a list.
     virtual QAccessible::Role itemRole() const { return QAccessible::Button; }
     virtual QAccessible::Role hostRole() const { return QAccessible::Client; }
 };
+
+// The key of a "+N" item, which stands for the hidden items of a day or an hour (`at`): no event
+// has a negative id.
+inline OccurrenceKey moreItemKey(FloatingDateTime at)
+{
+    return OccurrenceKey{-1, at};
+}
+
+// The item of a painting widget whose element key is `key`; -1 for none.
+int paintedItemWithKey(const QWidget* widget, const QString& key);
 
 // Installs the accessibility factory of painting widgets (once per process); a widget class
 // that implements PaintedItemHost gets its items as children.

@@ -235,7 +235,7 @@ void TimeGridDayColumn::setData(TimeGridColumnData data)
             update();
         return;
     }
-    const std::optional<OccurrenceKey> focusKey = m_focus ? std::optional(m_blocks[size_t(*m_focus)].key) : std::nullopt;
+    const std::optional<OccurrenceKey> focusKey = m_focus ? std::optional(itemKey(*m_focus)) : std::nullopt;
     const std::optional<OccurrenceKey> hoverKey = m_hover ? std::optional(m_blocks[size_t(*m_hover)].key) : std::nullopt;
     const FloatingDateTime previousDay = m_data.day;
     m_data = std::move(data);
@@ -276,25 +276,32 @@ void TimeGridDayColumn::setData(TimeGridColumnData data)
             if (!taken[i])
                 m_stash->put(previousDay, std::move(m_blocks[i]));
     m_blocks = std::move(blocks);
-    std::vector<OccurrenceKey> kept;
-    kept.reserve(m_blocks.size());
-    for (const TimeGridBlock& block : m_blocks)
-        kept.push_back(block.key);
-    std::sort(kept.begin(), kept.end());
-    releaseItemAccessibles(this, kept);
     m_hover.reset();
     m_pressed.reset();
     m_pressedMark.reset();
     if (hoverKey && indexOf(*hoverKey) >= 0)
         m_hover = indexOf(*hoverKey);
     m_focus.reset();
-    if (focusKey && indexOf(*focusKey) >= 0)
-        m_focus = indexOf(*focusKey);
     setFocusPolicy(m_blocks.empty() ? Qt::NoFocus : Qt::TabFocus);
     layoutBlocks();
+    if (focusKey && itemIndex(*focusKey) >= 0)
+        m_focus = itemIndex(*focusKey);
     m_nowLine->setDay(m_data.isToday ? std::optional(m_data.day) : std::nullopt);
     onDragChanged();
     update();
+}
+
+void TimeGridDayColumn::itemsChanged()
+{
+    std::vector<OccurrenceKey> keys;
+    keys.reserve(size_t(itemCount()));
+    for (int i = 0; i < itemCount(); ++i)
+        keys.push_back(itemKey(i));
+    if (keys == m_itemKeys)
+        return;
+    m_itemKeys = keys;
+    std::sort(keys.begin(), keys.end());
+    releaseItemAccessibles(this, keys);
     QAccessibleEvent reorder(this, QAccessible::ObjectReorder);
     QAccessible::updateAccessibility(&reorder);
 }
@@ -305,6 +312,10 @@ void TimeGridDayColumn::layoutBlocks()
     m_paintedWidth = width();
     const bool hasMove = m_hooks && bool(m_hooks->move);
     const ColumnPlacement placement = placeColumnBlocks(m_data.timedSlots, w, hasMove);
+    // A focused mark stays focused when its hour still has one; else the focus goes to the first
+    // block of that hour, shown now.
+    const int focusedMark = m_focus ? markOfItem(*m_focus) : -1;
+    const int focusedHour = focusedMark >= 0 ? m_overflows[focusedMark].hour : -1;
     m_overflows = placement.overflows;
     for (size_t i = 0; i < m_blocks.size(); ++i) {
         TimeGridBlock& block = m_blocks[i];
@@ -333,8 +344,34 @@ void TimeGridDayColumn::layoutBlocks()
             block.content.occurrence = content.occurrence; // an equal event loaded again draws the same
         }
     }
+    // The keyboard's order: the shown blocks in slot order, each mark where the first block it
+    // stands for would be.
+    m_focusOrder.clear();
+    std::vector<bool> markPlaced(size_t(m_overflows.size()), false);
+    for (size_t i = 0; i < m_blocks.size(); ++i) {
+        if (!m_blocks[i].hidden) {
+            m_focusOrder.push_back(int(i));
+            continue;
+        }
+        const int hour = m_blocks[i].slot.item.startMinute / 60;
+        for (int j = 0; j < m_overflows.size(); ++j)
+            if (m_overflows[j].hour == hour && !markPlaced[size_t(j)]) {
+                markPlaced[size_t(j)] = true;
+                m_focusOrder.push_back(markItem(j));
+            }
+    }
+    if (focusedHour >= 0) {
+        m_focus.reset();
+        for (int j = 0; j < m_overflows.size() && !m_focus; ++j)
+            if (m_overflows[j].hour == focusedHour)
+                m_focus = markItem(j);
+        for (size_t i = 0; i < m_blocks.size() && !m_focus; ++i)
+            if (!m_blocks[i].hidden && m_blocks[i].slot.item.startMinute / 60 == focusedHour)
+                m_focus = int(i);
+    }
     m_preview->raise();
     m_nowLine->raise();
+    itemsChanged();
 }
 
 void TimeGridDayColumn::ensureTimeText(TimeGridBlock& block) const
@@ -430,12 +467,80 @@ GridHit TimeGridDayColumn::hitTest(QPoint local) const
     return hit;
 }
 
+QRect TimeGridDayColumn::itemRect(int index) const
+{
+    if (index >= 0 && size_t(index) < m_blocks.size())
+        return m_blocks[size_t(index)].rect;
+    const int mark = markOfItem(index);
+    return mark >= 0 ? m_overflows[mark].rect : QRect();
+}
+
 QRect TimeGridDayColumn::globalRect(int index) const
 {
-    if (index < 0 || size_t(index) >= m_blocks.size())
-        return {};
-    const QRect r = m_blocks[size_t(index)].rect;
-    return QRect(mapToGlobal(r.topLeft()), r.size());
+    const QRect r = itemRect(index);
+    return r.isNull() ? QRect() : QRect(mapToGlobal(r.topLeft()), r.size());
+}
+
+int TimeGridDayColumn::markOfItem(int index) const
+{
+    const int mark = index - int(m_blocks.size());
+    return mark >= 0 && mark < m_overflows.size() ? mark : -1;
+}
+
+bool TimeGridDayColumn::isFocusableItem(int index) const
+{
+    if (index >= 0 && size_t(index) < m_blocks.size())
+        return !m_blocks[size_t(index)].hidden;
+    return markOfItem(index) >= 0;
+}
+
+std::optional<int> TimeGridDayColumn::focusedBlock() const
+{
+    return m_focus && size_t(*m_focus) < m_blocks.size() ? m_focus : std::nullopt;
+}
+
+QString TimeGridDayColumn::overflowKey(FloatingDateTime day, int hour)
+{
+    return QStringLiteral("time-grid-more-") + floatingIsoText(addFloating(dateOnly(day), std::chrono::hours(hour)));
+}
+
+int TimeGridDayColumn::itemIndex(const OccurrenceKey& key) const
+{
+    if (key.eventId >= 0)
+        return indexOf(key);
+    for (int j = 0; j < m_overflows.size(); ++j)
+        if (key == moreItemKey(addFloating(dateOnly(m_data.day), std::chrono::hours(m_overflows[j].hour))))
+            return markItem(j);
+    return -1;
+}
+
+OccurrenceKey TimeGridDayColumn::itemKey(int index) const
+{
+    if (const int mark = markOfItem(index); mark >= 0)
+        return moreItemKey(addFloating(dateOnly(m_data.day), std::chrono::hours(m_overflows[mark].hour)));
+    return m_blocks[size_t(index)].key;
+}
+
+QString TimeGridDayColumn::itemLabel(int index) const
+{
+    const int mark = markOfItem(index);
+    if (mark < 0)
+        return blockLabel(index);
+    const int hidden = m_overflows[mark].hiddenCount;
+    return m_texts && m_texts->texts ? m_texts->texts->moreEvents(hidden) : QStringLiteral("+%1").arg(hidden);
+}
+
+int TimeGridDayColumn::itemAt(QPoint local) const
+{
+    if (const int mark = overflowAt(local); mark >= 0)
+        return markItem(mark);
+    return blockAt(local);
+}
+
+QString TimeGridDayColumn::itemElementKey(int index) const
+{
+    const int mark = markOfItem(index);
+    return mark >= 0 ? overflowKey(m_data.day, m_overflows[mark].hour) : QString();
 }
 
 QString TimeGridDayColumn::blockLabel(int index) const
@@ -452,8 +557,8 @@ bool TimeGridDayColumn::drawsFocus() const
 
 void TimeGridDayColumn::updateBlock(int index)
 {
-    if (index >= 0 && size_t(index) < m_blocks.size() && !m_blocks[size_t(index)].hidden)
-        update(m_blocks[size_t(index)].rect);
+    if (isFocusableItem(index))
+        update(itemRect(index));
 }
 
 void TimeGridDayColumn::paintEvent(QPaintEvent* event)
@@ -488,12 +593,19 @@ void TimeGridDayColumn::paintEvent(QPaintEvent* event)
     p.setRenderHint(QPainter::Antialiasing);
     const OvTextStyle style = textStyle(this, 12, tokens->textPrimary, 600);
     p.setFont(style.font);
-    for (const TimeGridOverflow& mark : std::as_const(m_overflows)) {
+    for (int j = 0; j < m_overflows.size(); ++j) {
+        const TimeGridOverflow& mark = m_overflows[j];
         if (!dirty.intersects(mark.rect))
             continue;
         p.setPen(Qt::NoPen);
         p.setBrush(tokens->controlBackground.toQColor());
         p.drawRoundedRect(QRectF(mark.rect), 4, 4);
+        if (focusShown && m_focus == markItem(j)) {
+            // The focus ring of the blocks, inside the mark.
+            p.setPen(QPen(gridFocusColor(*tokens).toQColor(), 2));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(QRectF(mark.rect).adjusted(1, 1, -1, -1), 3, 3);
+        }
         p.setPen(tokens->textPrimary.toQColor());
         const QString text = m_texts && m_texts->texts ? m_texts->texts->overflowCount(mark.hiddenCount)
                                                        : QStringLiteral("+%1").arg(mark.hiddenCount);
@@ -661,10 +773,11 @@ void TimeGridDayColumn::openBlock(int index)
     open(occurrence);
 }
 
-void TimeGridDayColumn::openOverflow(int index, QPoint globalPos)
+void TimeGridDayColumn::openOverflow(int index, std::optional<QPoint> globalPos)
 {
     if (index < 0 || index >= m_overflows.size())
         return;
+    const QPoint at = globalPos ? *globalPos : mapToGlobal(m_overflows[index].rect.bottomLeft() + QPoint(0, 1));
     std::vector<MenuEntry> entries;
     for (const int i : std::as_const(m_overflows[index].items)) {
         const EventOccurrence occurrence = m_blocks[size_t(i)].occurrence();
@@ -679,12 +792,12 @@ void TimeGridDayColumn::openOverflow(int index, QPoint globalPos)
         };
         entries.emplace_back(std::move(entry));
     }
-    showGridContextMenu(this, entries, globalPos);
+    showGridContextMenu(this, entries, at);
 }
 
 void TimeGridDayColumn::focusBlock(int index, Qt::FocusReason reason)
 {
-    if (index < 0 || size_t(index) >= m_blocks.size())
+    if (index < 0 || index >= itemCount())
         return;
     setFocusIndex(index, true);
     if (!hasFocus())
@@ -702,6 +815,8 @@ void TimeGridDayColumn::setFocusIndex(std::optional<int> index, bool select)
         return;
     updateBlock(*index);
     notifyItemFocus(this, *index);
+    if (markOfItem(*index) >= 0)
+        return; // a mark selects nothing
     if (select && m_hooks && m_hooks->select && m_data.selection != m_blocks[size_t(*index)].key) {
         const EventOccurrence occurrence = m_blocks[size_t(*index)].occurrence();
         m_hooks->select(occurrence);
@@ -710,12 +825,24 @@ void TimeGridDayColumn::setFocusIndex(std::optional<int> index, bool select)
 
 std::optional<int> TimeGridDayColumn::nextFocusable(std::optional<int> from, int step) const
 {
-    const int count = int(m_blocks.size());
-    int i = from ? *from + step : (step > 0 ? 0 : count - 1);
-    for (; i >= 0 && i < count; i += step)
-        if (!m_blocks[size_t(i)].hidden)
-            return i;
-    return std::nullopt;
+    const int count = int(m_focusOrder.size());
+    if (count == 0)
+        return std::nullopt;
+    if (!from)
+        return m_focusOrder[step > 0 ? 0 : size_t(count - 1)];
+    const auto at = std::find(m_focusOrder.begin(), m_focusOrder.end(), *from);
+    if (at == m_focusOrder.end()) {
+        // A hidden block: from its mark's place.
+        if (*from < 0 || size_t(*from) >= m_blocks.size())
+            return std::nullopt;
+        const int hour = m_blocks[size_t(*from)].slot.item.startMinute / 60;
+        for (int j = 0; j < m_overflows.size(); ++j)
+            if (m_overflows[j].hour == hour)
+                return nextFocusable(markItem(j), step);
+        return std::nullopt;
+    }
+    const long to = long(at - m_focusOrder.begin()) + step;
+    return to >= 0 && to < count ? std::optional(m_focusOrder[size_t(to)]) : std::nullopt;
 }
 
 void TimeGridDayColumn::focusInEvent(QFocusEvent* event)
@@ -727,7 +854,7 @@ void TimeGridDayColumn::focusInEvent(QFocusEvent* event)
     else if (event->reason() == Qt::BacktabFocusReason)
         index = nextFocusable(std::nullopt, -1);
     else if (!index && m_data.selection)
-        if (const int selected = indexOf(*m_data.selection); selected >= 0)
+        if (const int selected = indexOf(*m_data.selection); isFocusableItem(selected))
             index = selected;
     if (!index)
         index = nextFocusable(std::nullopt, 1);
@@ -736,7 +863,8 @@ void TimeGridDayColumn::focusInEvent(QFocusEvent* event)
     if (index == m_focus && m_focus) {
         updateBlock(*m_focus);
         notifyItemFocus(this, *m_focus);
-        if (byKeyboard && m_hooks && m_hooks->select && m_data.selection != m_blocks[size_t(*m_focus)].key)
+        if (byKeyboard && focusedBlock() && m_hooks && m_hooks->select
+            && m_data.selection != m_blocks[size_t(*m_focus)].key)
             m_hooks->select(m_blocks[size_t(*m_focus)].occurrence());
         return;
     }
@@ -765,13 +893,22 @@ void TimeGridDayColumn::keyPressEvent(QKeyEvent* event)
 {
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
     const int key = event->key();
-    if (m_focus && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && mods == Qt::NoModifier) {
+    const bool menuKey = (key == Qt::Key_F10 && mods == Qt::ShiftModifier) || (key == Qt::Key_Menu && mods == Qt::NoModifier);
+    const bool enter = (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && mods == Qt::NoModifier;
+    if (m_focus && markOfItem(*m_focus) >= 0 && (enter || menuKey)) {
+        // A mark's list is its menu as well.
+        event->accept();
+        if (!event->isAutoRepeat())
+            openOverflow(markOfItem(*m_focus));
+        return;
+    }
+    if (m_focus && enter) {
         event->accept();
         if (!event->isAutoRepeat())
             openBlock(*m_focus);
         return;
     }
-    if (m_focus && ((key == Qt::Key_F10 && mods == Qt::ShiftModifier) || (key == Qt::Key_Menu && mods == Qt::NoModifier))) {
+    if (m_focus && menuKey) {
         event->accept();
         showBlockMenu(*m_focus, mapToGlobal(QRectF(m_blocks[size_t(*m_focus)].rect).center()).toPoint());
         return;
@@ -788,6 +925,12 @@ void TimeGridDayColumn::keyPressEvent(QKeyEvent* event)
 QAccessible::State TimeGridDayColumn::itemState(int index) const
 {
     QAccessible::State s;
+    if (markOfItem(index) >= 0) {
+        s.focusable = true;
+        s.focused = hasFocus() && m_focus == index;
+        s.hasPopup = true;
+        return s;
+    }
     const TimeGridBlock& block = m_blocks[size_t(index)];
     s.focusable = !block.hidden;
     s.focused = hasFocus() && m_focus == index;
@@ -803,6 +946,13 @@ QAccessible::State TimeGridDayColumn::itemState(int index) const
 
 void TimeGridDayColumn::itemAction(int index, const QString& action)
 {
+    if (const int mark = markOfItem(index); mark >= 0) {
+        if (action == QAccessibleActionInterface::setFocusAction())
+            focusBlock(index);
+        else if (action == QAccessibleActionInterface::pressAction() || action == QAccessibleActionInterface::showMenuAction())
+            openOverflow(mark);
+        return;
+    }
     if (action == QAccessibleActionInterface::pressAction()) {
         focusBlock(index);
         openBlock(index);

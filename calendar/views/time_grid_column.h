@@ -143,10 +143,25 @@ public:
     int blockAt(QPoint local) const;
     int overflowAt(QPoint local) const;
 
-    // The block that has (or gets, when the column takes the focus) the keyboard focus.
-    std::optional<int> focusedBlock() const { return m_focus; }
-    // Gives the column the keyboard focus on a block (it selects the block).
+    // The column's items are its blocks, then its overflow marks, numbered in that order. The
+    // keyboard walks the shown blocks and the marks in the order of the slots: a mark comes where
+    // the first block it stands for would be.
+    int markItem(int mark) const { return int(m_blocks.size()) + mark; }
+    // The mark an item stands for, -1 for a block.
+    int markOfItem(int index) const;
+    bool isFocusableItem(int index) const;
+    // The item after (step 1) or before (step -1) `from` in the keyboard's order; from none, the
+    // first or the last.
+    std::optional<int> nextFocusable(std::optional<int> from, int step) const;
+    // An item's box in column coordinates.
+    QRect itemRect(int index) const;
+    // The block that has (or gets, when the column takes the focus) the keyboard focus; none
+    // while a mark has it.
+    std::optional<int> focusedBlock() const;
+    // Gives the column the keyboard focus on an item; a block is selected.
     void focusBlock(int index, Qt::FocusReason reason = Qt::OtherFocusReason);
+    // The element key of the mark of an hour: "time-grid-more-" and the hour's date-time.
+    static QString overflowKey(FloatingDateTime day, int hour);
     std::optional<int> hoveredBlock() const { return m_hover; }
     // The block's on-screen box in global coordinates.
     QRect globalRect(int index) const;
@@ -154,21 +169,23 @@ public:
     QString blockLabel(int index) const;
     // Opens a block as a click would.
     void openBlock(int index);
-    // Opens the menu of an overflow mark: one entry per item of its hour.
-    void openOverflow(int index, QPoint globalPos);
+    // Opens the menu of an overflow mark: one entry per item of its hour; by default under the
+    // mark.
+    void openOverflow(int index, std::optional<QPoint> globalPos = std::nullopt);
     // How often the column drew a block anew (not from its image): the benchmarks count it.
     static long long totalBlockRenders();
 
-    // The blocks as accessible items.
-    int itemCount() const override { return int(m_blocks.size()); }
-    int itemIndex(const OccurrenceKey& key) const override { return indexOf(key); }
-    OccurrenceKey itemKey(int index) const override { return m_blocks[size_t(index)].key; }
-    QString itemLabel(int index) const override { return blockLabel(index); }
+    // The blocks and the marks as accessible items.
+    int itemCount() const override { return int(m_blocks.size() + size_t(m_overflows.size())); }
+    int itemIndex(const OccurrenceKey& key) const override;
+    OccurrenceKey itemKey(int index) const override;
+    QString itemLabel(int index) const override;
     QRect itemGlobalRect(int index) const override { return globalRect(index); }
     QAccessible::State itemState(int index) const override;
-    int itemAt(QPoint local) const override { return blockAt(local); }
+    int itemAt(QPoint local) const override;
     std::optional<int> focusedItem() const override { return m_focus; }
     void itemAction(int index, const QString& action) override;
+    QString itemElementKey(int index) const override;
 
 protected:
     bool event(QEvent* event) override;
@@ -186,6 +203,8 @@ protected:
 
 private:
     void layoutBlocks();
+    // Tells assistive technology when the items (blocks and marks) are others than before.
+    void itemsChanged();
     void onDragChanged();
     void setHover(std::optional<int> index);
     void setFocusIndex(std::optional<int> index, bool select);
@@ -194,7 +213,6 @@ private:
     void showBlockMenu(int index, QPoint globalPos);
     void ensureTimeText(TimeGridBlock& block) const;
     bool drawsFocus() const;
-    std::optional<int> nextFocusable(std::optional<int> from, int step) const;
 
     std::shared_ptr<const GridHooks> m_hooks;
     std::shared_ptr<const GridTexts> m_texts;
@@ -207,6 +225,8 @@ private:
     std::vector<TimeGridBlock> m_blocks;
     std::shared_ptr<Stash> m_stash;
     QList<TimeGridOverflow> m_overflows;
+    std::vector<int> m_focusOrder; // the items the keyboard walks, in order
+    std::vector<OccurrenceKey> m_itemKeys; // the items assistive technology was last told of
     std::optional<OccurrenceKey> m_dimmed;
     std::optional<int> m_hover;
     std::optional<int> m_focus;

@@ -27,30 +27,16 @@ namespace {
 
 enum FocusArea { titleArea, sidebarSectionsArea, sidebarRestArea, bodyArea, panelArea, statusArea, otherArea };
 
-bool shownBlock(const TimeGridDayColumn* column, int index)
-{
-    return index >= 0 && size_t(index) < column->blocks().size() && !column->blocks()[size_t(index)].hidden;
-}
-
-// The next block shown after (step 1) or before (step -1) `from`; from none: the first or last.
-std::optional<int> nextShownBlock(const TimeGridDayColumn* column, std::optional<int> from, int step)
-{
-    const int count = int(column->blocks().size());
-    for (int i = from ? *from + step : (step > 0 ? 0 : count - 1); i >= 0 && i < count; i += step)
-        if (shownBlock(column, i))
-            return i;
-    return std::nullopt;
-}
-
-// The block shown whose middle is nearest to `y` (column coordinates).
+// The item the keyboard reaches (a shown block or a "+N" mark) whose middle is nearest to `y`
+// (column coordinates).
 std::optional<int> nearestShownBlock(const TimeGridDayColumn* column, int y)
 {
     std::optional<int> best;
     int bestDistance = std::numeric_limits<int>::max();
-    for (int i = 0; i < int(column->blocks().size()); ++i) {
-        if (!shownBlock(column, i))
+    for (int i = 0; i < column->itemCount(); ++i) {
+        if (!column->isFocusableItem(i))
             continue;
-        const int distance = std::abs(column->blocks()[size_t(i)].rect.center().y() - y);
+        const int distance = std::abs(column->itemRect(i).center().y() - y);
         if (distance < bestDistance) {
             best = i;
             bestDistance = distance;
@@ -105,13 +91,13 @@ CalendarWindow::GridSpot CalendarWindow::timeGridEntry() const
         if (const int bar = band->indexOf(*selection); bar >= 0)
             return {band, bar};
         if (TimeGridDayColumn* column = timeGrid_->columnFor(*selection))
-            if (const int block = column->indexOf(*selection); shownBlock(column, block))
+            if (const int block = column->indexOf(*selection); column->isFocusableItem(block))
                 return {column, block};
     }
-    if (!band->bars().empty())
+    if (band->itemCount() > 0)
         return {band, 0};
     for (TimeGridDayColumn* column : timeGrid_->columns())
-        if (const std::optional<int> first = nextShownBlock(column, std::nullopt, 1))
+        if (const std::optional<int> first = column->nextFocusable(std::nullopt, 1))
             return {column, *first};
     return {};
 }
@@ -126,6 +112,11 @@ void CalendarWindow::focusGridSpot(const GridSpot& spot)
             screen_->selectOccurrence(occurrence);
     };
     if (auto* band = qobject_cast<AllDayBandArea*>(spot.element)) {
+        // A "+N" count takes the focus and selects nothing.
+        if (band->countOfItem(spot.index) >= 0) {
+            band->focusBar(spot.index);
+            return;
+        }
         const EventOccurrence occurrence = band->bars()[size_t(spot.index)].bar.occurrence;
         band->focusBar(spot.index);
         select(occurrence);
@@ -134,15 +125,21 @@ void CalendarWindow::focusGridSpot(const GridSpot& spot)
     auto* column = qobject_cast<TimeGridDayColumn*>(spot.element);
     if (!column)
         return;
-    const EventOccurrence occurrence = column->blocks()[size_t(spot.index)].occurrence();
-    column->focusBlock(spot.index);
-    select(occurrence);
-    // The hour grid scrolls to show the block.
+    // The item's key finds it again if selecting it rendered the grid anew.
+    const OccurrenceKey key = column->itemKey(spot.index);
+    if (column->markOfItem(spot.index) >= 0) {
+        column->focusBlock(spot.index);
+    } else {
+        const EventOccurrence occurrence = column->blocks()[size_t(spot.index)].occurrence();
+        column->focusBlock(spot.index);
+        select(occurrence);
+    }
+    // The hour grid scrolls to show the item.
     QScrollArea* scroll = timeGrid_->scrollArea();
-    const int index = column->indexOf(OccurrenceKey{occurrence.event().id, occurrence.start});
+    const int index = column->itemIndex(key);
     if (index < 0)
         return;
-    const QRect box = column->blocks()[size_t(index)].rect;
+    const QRect box = column->itemRect(index);
     if (scroll->widget() && scroll->widget()->isAncestorOf(column)) {
         const QPoint centre = column->mapTo(scroll->widget(), box.center());
         scroll->ensureVisible(centre.x(), centre.y(), 0, std::min(box.height() / 2 + 8, scroll->viewport()->height() / 2));
@@ -308,28 +305,30 @@ bool CalendarWindow::filterGridKey(QObject* watched, QEvent* event)
     };
     const auto nearestFrom = [&](qsizetype from, int step, int globalY) { return nearestIn(columns, from, step, globalY); };
     if (column) {
-        const std::optional<int> at = column->focusedBlock();
+        const std::optional<int> at = column->focusedItem();
         const qsizetype index = columns.indexOf(column);
         if (k == Qt::Key_Up || k == Qt::Key_Down) {
-            if (const std::optional<int> to = nextShownBlock(column, at, k == Qt::Key_Down ? 1 : -1)) {
+            // The blocks and "+N" marks in time order.
+            if (const std::optional<int> to = column->nextFocusable(at, k == Qt::Key_Down ? 1 : -1)) {
                 focusGridSpot({column, *to});
             } else if (k == Qt::Key_Up) {
-                // Above the first block: the lowest bar of the band over this day.
+                // Above the first item: the lowest item of the band over this day.
                 AllDayBandArea* area = timeGrid_->band()->area();
                 int best = -1;
-                for (int i = 0; i < int(area->bars().size()); ++i) {
-                    const WeekBar& bar = area->bars()[size_t(i)].bar;
-                    if (bar.firstColumn <= index && index <= bar.lastColumn
-                        && (best < 0 || bar.lane > area->bars()[size_t(best)].bar.lane))
+                for (int i = 0; i < area->itemCount(); ++i) {
+                    const AllDayBandArea::ItemSpan item = area->itemSpan(i);
+                    if (item.firstColumn <= index && index <= item.lastColumn
+                        && (best < 0 || item.lane > area->itemSpan(best).lane))
                         best = i;
                 }
                 focusGridSpot({area, best});
             }
             return true;
         }
-        // Left and Right: the nearest block in time of the next day that shows one.
-        const int y = column->mapToGlobal(at && shownBlock(column, *at) ? column->blocks()[size_t(*at)].rect.center()
-                                                                         : QPoint(0, column->visibleRegion().boundingRect().top()))
+        // Left and Right: the nearest item in time of the next day that shows one.
+        const int y = column->mapToGlobal(at && column->isFocusableItem(*at)
+                                              ? column->itemRect(*at).center()
+                                              : QPoint(0, column->visibleRegion().boundingRect().top()))
                           .y();
         // The days as they are drawn, left to right, whichever way the grid is laid out.
         QList<TimeGridDayColumn*> drawn = columns;
@@ -340,37 +339,38 @@ bool CalendarWindow::filterGridKey(QObject* watched, QEvent* event)
         focusGridSpot(nearestIn(drawn, drawn.indexOf(column) + step, step, y));
         return true;
     }
-    // In the band: Left and Right go along the focused bar's lane, Up and Down to the nearest lane
-    // above or below with a bar over the same days, and Down from the lowest to the hours.
+    // In the band: Left and Right go along the focused item's lane, Up and Down to the nearest
+    // lane above or below with an item over the same days, and Down from the lowest to the hours.
+    // The "+N" counts lie in the lane under the last one shown.
+    using ItemSpan = AllDayBandArea::ItemSpan;
     const std::optional<int> at = band->focusedItem();
-    const std::vector<BandBar>& bars = band->bars();
-    if (!at || size_t(*at) >= bars.size())
+    if (!at || *at >= band->itemCount())
         return true;
-    const WeekBar here = bars[size_t(*at)].bar;
-    const QRect hereBox = bars[size_t(*at)].rect;
+    const ItemSpan here = band->itemSpan(*at);
+    const QRect hereBox = here.rect;
     int best = -1;
-    const auto better = [&](int i, auto&& closer) { return best < 0 || closer(bars[size_t(i)].bar, bars[size_t(best)].bar); };
-    for (int i = 0; i < int(bars.size()); ++i) {
-        const WeekBar& bar = bars[size_t(i)].bar;
+    const auto better = [&](int i, auto&& closer) { return best < 0 || closer(band->itemSpan(i), band->itemSpan(best)); };
+    for (int i = 0; i < band->itemCount(); ++i) {
+        const ItemSpan bar = band->itemSpan(i);
         const bool overlaps = bar.firstColumn <= here.lastColumn && bar.lastColumn >= here.firstColumn;
-        const auto nearer = [&here](const WeekBar& a, const WeekBar& b) {
+        const auto nearer = [&here](const ItemSpan& a, const ItemSpan& b) {
             return std::abs(a.firstColumn - here.firstColumn) < std::abs(b.firstColumn - here.firstColumn);
         };
-        // Along the lane by where the bars are drawn.
-        const QRect box = bars[size_t(i)].rect;
+        // Along the lane by where the items are drawn.
+        const QRect box = bar.rect;
         if (k == Qt::Key_Left && bar.lane == here.lane && box.right() < hereBox.left()
-            && (best < 0 || box.right() > bars[size_t(best)].rect.right()))
+            && (best < 0 || box.right() > band->itemSpan(best).rect.right()))
             best = i;
         else if (k == Qt::Key_Right && bar.lane == here.lane && box.left() > hereBox.right()
-                 && (best < 0 || box.left() < bars[size_t(best)].rect.left()))
+                 && (best < 0 || box.left() < band->itemSpan(best).rect.left()))
             best = i;
         else if (k == Qt::Key_Up && overlaps && bar.lane < here.lane
-                 && better(i, [&](const WeekBar& a, const WeekBar& b) {
+                 && better(i, [&](const ItemSpan& a, const ItemSpan& b) {
                         return a.lane > b.lane || (a.lane == b.lane && nearer(a, b));
                     }))
             best = i;
         else if (k == Qt::Key_Down && overlaps && bar.lane > here.lane
-                 && better(i, [&](const WeekBar& a, const WeekBar& b) {
+                 && better(i, [&](const ItemSpan& a, const ItemSpan& b) {
                         return a.lane < b.lane || (a.lane == b.lane && nearer(a, b));
                     }))
             best = i;
@@ -404,7 +404,7 @@ void CalendarWindow::keepGridFocus(bool hadFocus)
         return;
     // The focused element still shows an item with the focus: nothing to do.
     if (auto* column = qobject_cast<TimeGridDayColumn*>(focus); column && timeGrid_->isAncestorOf(column)
-        && column->focusedBlock() && shownBlock(column, *column->focusedBlock()))
+        && column->focusedItem() && column->isFocusableItem(*column->focusedItem()))
         return;
     if (auto* band = qobject_cast<AllDayBandArea*>(focus); band && band->focusedItem())
         return;

@@ -10,6 +10,7 @@
 #include "design/controls/qv_button.h"
 #include "design/interaction/qv_interaction.h"
 #include "design/interaction/qv_interactive.h"
+#include "design/overlays/qv_menu_surface.h"
 #include "design/window/qv_footer_bar.h"
 #include "tests/calendar/window_fixture.h"
 
@@ -283,6 +284,115 @@ TEST_F(WindowTabOrder, InTheAllDayBandTheArrowsFollowTheLanesAndDownLeadsIntoThe
         EXPECT_EQ(focusedKey(), move.item) << move.why;
         EXPECT_EQ(state().selection, move.item) << move.why;
     }
+}
+
+// The labels assistive technology reads under a node, as the developer harness's semantics dump
+// walks them: hidden nodes and what lies under them are left out.
+void collectLabels(QAccessibleInterface* node, QStringList& labels, int depth = 0)
+{
+    if (!node || !node->isValid() || depth > 100 || node->state().invisible)
+        return;
+    if (const QString name = node->text(QAccessible::Name); !name.isEmpty())
+        labels << name;
+    for (int i = 0; i < node->childCount(); ++i)
+        collectLabels(node->child(i), labels, depth + 1);
+}
+
+// What assistive technology hears has the focus in a painted element: its focused child.
+QString focusedItemName(QWidget* element)
+{
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(element);
+    QAccessibleInterface* child = iface ? iface->focusChild() : nullptr;
+    return child && child->state().focused ? child->text(QAccessible::Name) : QString();
+}
+
+// The "+N" of the all-day band and of a crowded hour are items of their grid: assistive
+// technology reads them with their count, the arrows reach them like the events, and Enter
+// opens the list of what they stand for, from which an event opens.
+TEST_F(WindowTabOrder, TheBandsAndTheHoursPlusNAreItemsTheKeyboardReachesAndEnterLists)
+{
+    // Five all-day events over Monday to Wednesday: two lanes' worth hidden on each day. Twelve
+    // events at Thursday 10:00: more than a day column has room for side by side.
+    QList<CalendarEvent> events;
+    for (int i = 1; i <= 5; ++i)
+        events << *allDayEvent(i, QStringLiteral("Trip %1").arg(i), at(2026, 3, 9), at(2026, 3, 11));
+    for (int i = 11; i <= 22; ++i)
+        events << *timedEvent(i, QStringLiteral("Call %1").arg(i), at(2026, 3, 12, 10), at(2026, 3, 12, 11));
+    f.setEvents(events);
+    CalendarWindow& w = make();
+    AllDayBandArea* band = w.timeGrid()->band()->area();
+    TimeGridDayColumn* thursday = w.timeGrid()->columns().at(4);
+    ASSERT_EQ(band->bars().size(), 3u);
+    ASSERT_EQ(band->counts().size(), 3);
+    ASSERT_EQ(thursday->overflows().size(), 1);
+    const TimeGridOverflow mark = thursday->overflows()[0];
+    const QString markLabel = QStringLiteral("%1 more events").arg(mark.hiddenCount);
+
+    // Read out: three "2 more events" in the band, the hour's count in Thursday's column.
+    QStringList labels;
+    collectLabels(QAccessible::queryAccessibleInterface(f.host.get()), labels);
+    EXPECT_EQ(labels.count(QStringLiteral("2 more events")), 3) << labels.join(u'|').toStdString();
+    EXPECT_EQ(labels.count(markLabel), 1) << labels.join(u'|').toStdString();
+
+    // The band: down from the lowest bar shown to Monday's count, along the counts, Enter lists
+    // the day's five events and one of them opens.
+    int lowest = -1;
+    for (int i = 0; i < int(band->bars().size()); ++i)
+        if (band->bars()[size_t(i)].bar.lane == 2)
+            lowest = i;
+    ASSERT_GE(lowest, 0);
+    band->focusBar(lowest);
+    f.settle();
+    const std::optional<OccurrenceKey> selected = state().selection;
+    key(Qt::Key_Down);
+    f.settle();
+    ASSERT_EQ(focus(), band);
+    EXPECT_EQ(focusedItemName(band), QStringLiteral("2 more events"));
+    EXPECT_EQ(band->focusedItem(), int(band->bars().size())) << "Monday's count, the first after the bars";
+    EXPECT_EQ(state().selection, selected) << "a count selects nothing";
+    key(Qt::Key_Right);
+    EXPECT_EQ(band->focusedItem(), int(band->bars().size()) + 1) << "along the counts";
+    key(Qt::Key_Up);
+    EXPECT_EQ(band->focusedItem(), lowest) << "up to the lowest bar";
+    key(Qt::Key_Down);
+    key(Qt::Key_Return);
+    const auto openMenu = [&]() -> QvMenuSurface* {
+        const QList<QvMenuSurface*> open = QvMenuHost::of(f.window)->openSurfaces();
+        return open.isEmpty() ? nullptr : open.first();
+    };
+    ASSERT_NE(openMenu(), nullptr);
+    ASSERT_EQ(openMenu()->rows().size(), 5);
+    EXPECT_TRUE(openMenu()->rows()[4]->entry().item()->label.startsWith(QStringLiteral("Trip")));
+    f.panel->openedEvents.clear();
+    openMenu()->choose(4);
+    f.settle();
+    ASSERT_EQ(f.panel->openedEvents.size(), 1u);
+    EXPECT_GE(f.panel->openedEvents[0].first, 1);
+    EXPECT_LE(f.panel->openedEvents[0].first, 5);
+
+    // The hour: Down walks the blocks shown and then comes to the mark, Enter lists all twelve.
+    thursday->focusBlock(0);
+    f.settle();
+    QStringList heard;
+    for (int i = 0; i < 20 && !focusedItemName(thursday).endsWith(QStringLiteral("more events")); ++i) {
+        key(Qt::Key_Down);
+        f.settle();
+        heard << focusedItemName(thursday);
+    }
+    ASSERT_EQ(focus(), thursday);
+    ASSERT_EQ(thursday->focusedItem(), int(thursday->blocks().size())) << heard.join(u'|').toStdString();
+    // The panel that opened meanwhile left the days narrower: the count is the column's now.
+    ASSERT_EQ(thursday->overflows().size(), 1);
+    EXPECT_EQ(heard.last(), QStringLiteral("%1 more events").arg(thursday->overflows()[0].hiddenCount));
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(thursday)->focusChild()->state().hasPopup);
+    key(Qt::Key_Return);
+    ASSERT_NE(openMenu(), nullptr);
+    ASSERT_EQ(openMenu()->rows().size(), 12);
+    f.panel->openedEvents.clear();
+    openMenu()->choose(11);
+    f.settle();
+    ASSERT_EQ(f.panel->openedEvents.size(), 1u);
+    EXPECT_EQ(f.panel->openedEvents[0].first, thursday->blocks()[size_t(mark.items[11])].key.eventId);
 }
 
 TEST_F(WindowTabOrder, RightToLeftTheArrowsFollowTheDaysAsDrawn)
