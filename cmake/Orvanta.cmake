@@ -34,13 +34,15 @@ function(orvanta_library name)
   target_precompile_headers(${name} REUSE_FROM orvanta_pch)
 endfunction()
 
-# orvanta_test(<name> SOURCES ... LIBS ... [ENVIRONMENT VAR=value ...] [TZ_VARIANTS zone ...])
+# orvanta_test(<name> SOURCES ... LIBS ... [ENVIRONMENT VAR=value ...] [TZ_VARIANTS zone ...]
+#              [LAUNCHER command ...])
 # One GoogleTest executable, registered with ctest under the offscreen platform, in a temporary home
 # of its own (tests/support). With TZ_VARIANTS the same binary also runs once per listed time zone.
+# With LAUNCHER ctest runs it through that command (which sets up what it needs around it).
 # A program whose tests could not run for want of something on this machine (a D-Bus daemon)
 # exits with 77, which ctest shows as skipped.
 function(orvanta_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;ENVIRONMENT;TZ_VARIANTS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;ENVIRONMENT;TZ_VARIANTS;LAUNCHER" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} orvanta_test_support GTest::gtest GTest::gmock)
   target_compile_options(${name} PRIVATE -Wall -Wno-unused-parameter ${ORVANTA_TEST_OPTIMIZE})
@@ -58,11 +60,11 @@ function(orvanta_test name)
     set(ARG_TIMEOUT 300)
   endif()
   set(env QT_QPA_PLATFORM=offscreen ${ARG_ENVIRONMENT})
-  add_test(NAME ${name} COMMAND ${name})
+  add_test(NAME ${name} COMMAND ${ARG_LAUNCHER} $<TARGET_FILE:${name}>)
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${ARG_TIMEOUT} SKIP_RETURN_CODE 77)
   foreach(zone IN LISTS ARG_TZ_VARIANTS)
     string(REPLACE "/" "_" zone_id "${zone}")
-    add_test(NAME ${name}.${zone_id} COMMAND ${name})
+    add_test(NAME ${name}.${zone_id} COMMAND ${ARG_LAUNCHER} $<TARGET_FILE:${name}>)
     set_tests_properties(${name}.${zone_id} PROPERTIES ENVIRONMENT "${env};TZ=${zone}" TIMEOUT ${ARG_TIMEOUT}
                          SKIP_RETURN_CODE 77)
   endforeach()
