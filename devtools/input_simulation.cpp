@@ -1,5 +1,6 @@
 #include "devtools/input_simulation.h"
 
+#include "calendar/views/painted_item_accessible.h"
 #include "design/controls/qv_button.h"
 #include "design/interaction/qv_interaction.h"
 #include "design/overlays/qv_dialog.h"
@@ -164,14 +165,14 @@ QCoro::Task<DevAnswer> typeHandler(DevParams params)
     co_return devJsonAnswer({{QStringLiteral("typed"), int(text.size())}});
 }
 
-// Scrolls the scroll areas around `target` so it sits in their middle.
-void reveal(QWidget* target)
+// Scrolls the scroll areas around `target` so its `box` sits in their middle.
+void reveal(QWidget* target, const QRect& box)
 {
     for (QWidget* w = target->parentWidget(); w; w = w->parentWidget()) {
         auto* area = qobject_cast<QScrollArea*>(w);
         if (!area || !area->widget() || !area->widget()->isAncestorOf(target))
             continue;
-        const QPoint centre = target->mapTo(area->widget(), target->rect().center());
+        const QPoint centre = target->mapTo(area->widget(), box.center());
         area->ensureVisible(centre.x(), centre.y(), area->viewport()->width() / 2, area->viewport()->height() / 2);
     }
 }
@@ -188,21 +189,31 @@ QCoro::Task<DevAnswer> clickHandler(DevParams params)
     }
     QString text = params.value(QStringLiteral("text"));
     text.replace(QLatin1Char('+'), QLatin1Char(' '));
-    QWidget* target = params.contains(QStringLiteral("key")) ? findDevElementByKey(params.value(QStringLiteral("key")))
-                                                              : findDevElementWithText(text, scope);
-    if (target && devFlag(params, QStringLiteral("reveal"))) {
-        reveal(target);
+    const bool byKey = params.contains(QStringLiteral("key"));
+    const QString key = params.value(QStringLiteral("key"));
+    std::optional<DevKeyedElement> found;
+    if (byKey)
+        found = findDevKeyedElement(key);
+    else if (QWidget* withText = findDevElementWithText(text, scope))
+        found = DevKeyedElement{withText, withText->rect()};
+    if (found && devFlag(params, QStringLiteral("reveal"))) {
+        const QPointer<QWidget> revealed = found->widget;
+        reveal(found->widget, found->box);
         co_await QCoro::sleepFor(100ms);
         QCoro::Task<> revealing = pumpDevFrames(8);
         co_await revealing;
+        // A painted item may lie elsewhere once the view has scrolled or rendered again.
+        found = revealed ? (byKey ? findDevKeyedElement(key) : DevKeyedElement{revealed, revealed->rect()}) : std::nullopt;
     }
-    if (!target || !target->isVisible() || target->width() <= 0 || target->height() <= 0)
+    if (!found || !found->widget->isVisible() || found->box.width() <= 0 || found->box.height() <= 0)
         co_return devErrorAnswer(QStringLiteral("nothing to click"));
+    QWidget* target = found->widget;
     bool numeric = false;
     double dx = params.value(QStringLiteral("dx")).toDouble(&numeric);
     if (!numeric)
         dx = 0;
-    const QPointF point = QPointF(target->mapToGlobal(QPointF(target->width() / 2.0, target->height() / 2.0))) + QPointF(dx, 0);
+    const QRectF box(found->box);
+    const QPointF point = QPointF(target->mapToGlobal(box.center())) + QPointF(dx, 0);
     ensureDevFocus();
     DevPointerGesture gesture;
     gesture.points = {point};
@@ -336,6 +347,23 @@ QWidget* findDevElementByKey(const QString& key)
 {
     const QList<QWidget*> found = collectDevElements([&key](QWidget* w) { return w->objectName() == key; });
     return found.isEmpty() ? nullptr : found.first();
+}
+
+std::optional<DevKeyedElement> findDevKeyedElement(const QString& key)
+{
+    if (QWidget* widget = findDevElementByKey(key))
+        return DevKeyedElement{widget, widget->rect()};
+    std::optional<DevKeyedElement> found;
+    collectDevElements([&key, &found](QWidget* w) {
+        if (found || !w->isVisible())
+            return false;
+        if (const int item = paintedItemWithKey(w, key); item >= 0) {
+            const QRect global = dynamic_cast<PaintedItemHost*>(w)->itemGlobalRect(item);
+            found = DevKeyedElement{w, QRect(w->mapFromGlobal(global.topLeft()), global.size())};
+        }
+        return false;
+    });
+    return found;
 }
 
 QWidget* findDevElementWithText(const QString& text, QWidget* scope)

@@ -5,6 +5,7 @@
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QPointF>
+#include <QRect>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -58,6 +59,14 @@ QCoro::Task<> simulateDevPointerGesture(DevPointerGesture gesture);
 QWidget* topmostOpenDevDialog();
 // The first widget whose object name is exactly `key`, in all windows.
 QWidget* findDevElementByKey(const QString& key);
+// An element found by its key: a widget named so (box: the whole widget), else the first item
+// painted by a widget of the calendar views (an event grid's "+N", a sidebar row) that carries
+// the key (box: the item's box in that widget).
+struct DevKeyedElement {
+    QWidget* widget = nullptr;
+    QRect box;
+};
+std::optional<DevKeyedElement> findDevKeyedElement(const QString& key);
 // The first widget below `scope` (or in all windows) that is a label showing exactly `text` or
 // a button labelled exactly so; a button comes before the label inside it.
 QWidget* findDevElementWithText(const QString& text, QWidget* scope = nullptr);

@@ -165,6 +165,11 @@ OccurrenceKey AgendaRows::itemKey(int index) const
     return keyOf(m_rows[index].occurrence);
 }
 
+QString AgendaRows::itemElementKey(int index) const
+{
+    return m_rowKeys && index >= 0 && index < rowCount() ? m_rowKeys(m_rows[index].occurrence) : QString();
+}
+
 QRect AgendaRows::itemGlobalRect(int index) const
 {
     const QRect r = rowRect(index);

@@ -35,6 +35,8 @@ public:
     void setRows(QList<AgendaRow> rows);
     // What a row opens (read when it is opened).
     void setOpen(std::function<void(const EventOccurrence&)> open) { m_open = std::move(open); }
+    // The element key of a row's occurrence; rows carry none without it.
+    void setRowKeys(std::function<QString(const EventOccurrence&)> keys) { m_rowKeys = std::move(keys); }
     // Fades or unfades the rows in place: one flag per row.
     void setFaded(const QList<bool>& faded);
 
@@ -68,6 +70,7 @@ public:
     std::optional<int> focusedItem() const override { return m_focus; }
     void itemAction(int index, const QString& action) override;
     QAccessible::Role itemRole() const override { return QAccessible::ListItem; }
+    QString itemElementKey(int index) const override;
     QAccessible::Role hostRole() const override { return QAccessible::List; }
 
 signals:
@@ -94,6 +97,7 @@ private:
 
     QList<AgendaRow> m_rows;
     std::function<void(const EventOccurrence&)> m_open;
+    std::function<QString(const EventOccurrence&)> m_rowKeys;
     std::optional<int> m_focus;
     std::optional<int> m_hover;
     std::optional<int> m_pressed;

@@ -124,6 +124,7 @@ SidebarTodayList::SidebarTodayList(ClockNotifier<FloatingDateTime>* now, QWidget
 {
     setObjectName(QStringLiteral("sidebar-today"));
     m_rows->setObjectName(QStringLiteral("sidebar-today-rows"));
+    m_rows->setRowKeys(&sidebarTodayRowKey);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(0);
     m_column->addWidget(m_rows);

@@ -180,4 +180,81 @@ TEST_F(DeveloperCalendarTest, SeedImportsABackupFileAndWaitsUntilTheCalendarShow
     EXPECT_EQ(call({QStringLiteral("state")}).value(QStringLiteral("events")).toInt(), before + 2);
 }
 
+// The painted "+N" of the all-day band, of a crowded hour and of a month day, and the sidebar's
+// rows are found by their element keys: the harness clicks them, and what they stand for shows.
+TEST_F(DeveloperCalendarTest, ClickFindsThePaintedItemsByTheirKeys)
+{
+    // Five all-day events from Tuesday to Thursday 11-13 June 2030, fourteen calls at Friday 10:00.
+    QList<orvanta::CalendarEvent> events;
+    for (int i = 1; i <= 5; ++i) {
+        orvanta::CalendarEvent event;
+        event.uid = QStringLiteral("band-%1").arg(i);
+        event.title = QStringLiteral("Fair %1").arg(i);
+        event.allDay = true;
+        event.start = orvanta::floatingDateTime(2030, 6, 11);
+        event.end = orvanta::floatingDateTime(2030, 6, 13);
+        events.append(event);
+    }
+    for (int i = 1; i <= 14; ++i) {
+        orvanta::CalendarEvent event;
+        event.uid = QStringLiteral("call-%1").arg(i);
+        event.title = QStringLiteral("Call %1").arg(i);
+        event.start = orvanta::floatingDateTime(2030, 6, 14, 10);
+        event.end = event.start + std::chrono::hours(1);
+        events.append(event);
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("crowded.json"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(orvanta::encodeBackup(events, orvanta::Instant{}).toUtf8());
+    }
+    call({QStringLiteral("seed"), QStringLiteral("json=") + path});
+    call({QStringLiteral("view"), QStringLiteral("name=week")});
+    call({QStringLiteral("goto"), QStringLiteral("date=2030-06-12")});
+    const auto lines = [](const QString& contains) {
+        QStringList list;
+        const QJsonObject answer = call({QStringLiteral("semantics"), QStringLiteral("contains=") + contains});
+        for (const QJsonValue& value : answer.value(QStringLiteral("labels")).toArray())
+            list.append(value.toString());
+        return list;
+    };
+    const auto click = [](const QString& key) {
+        const DevctlOutcome outcome = program->devctl({QStringLiteral("click"), QStringLiteral("key=") + key, QStringLiteral("reveal=true")});
+        EXPECT_EQ(outcome.exitCode, 0) << key.toStdString() << ": " << QJsonDocument(outcome.answer).toJson().constData();
+    };
+    const auto closeMenu = [] { call({QStringLiteral("key"), QStringLiteral("key=escape")}); };
+
+    // The band: each day's "+2" is read out and opens the day's five events.
+    const QStringList more = lines(QStringLiteral("more events"));
+    EXPECT_EQ(more.count(QStringLiteral("2 more events [botão]")), 3) << more.join(u'|').toStdString();
+    EXPECT_TRUE(lines(QStringLiteral("Fair 5")).isEmpty()) << "hidden under the count";
+    click(QStringLiteral("time-grid-more-2030-06-12"));
+    EXPECT_EQ(lines(QStringLiteral("Fair 5")).size(), 1);
+    closeMenu();
+
+    // The hour: its mark opens all fourteen calls.
+    const qsizetype callsShown = lines(QStringLiteral("Call ")).size();
+    EXPECT_LT(callsShown, 14);
+    click(QStringLiteral("time-grid-more-2030-06-14T10:00:00"));
+    EXPECT_EQ(lines(QStringLiteral("Call ")).size(), callsShown + 14);
+    closeMenu();
+
+    // The month: the day's "+N" row opens the day's list.
+    call({QStringLiteral("view"), QStringLiteral("name=month")});
+    const qsizetype chips = lines(QStringLiteral("Call ")).size();
+    click(QStringLiteral("month-more-2030-06-14"));
+    EXPECT_GT(lines(QStringLiteral("Call ")).size(), chips + 1);
+    closeMenu();
+
+    // The sidebar's row of today's 09:00 event opens it.
+    call({QStringLiteral("view"), QStringLiteral("name=week")});
+    call({QStringLiteral("goto"), QStringLiteral("date=") + today.toString(Qt::ISODate)});
+    click(QStringLiteral("sidebar-today-3-") + today.toString(Qt::ISODate) + QStringLiteral("T09:00:00"));
+    const QJsonObject state = call({QStringLiteral("state")});
+    EXPECT_EQ(state.value(QStringLiteral("selected")).toObject().value(QStringLiteral("id")).toInt(), 3);
+    EXPECT_TRUE(state.value(QStringLiteral("panelOpen")).toBool());
+}
+
 } // namespace
