@@ -99,6 +99,11 @@ QCoro::Task<QList<CalendarEvent>> EventStore::inRange(FloatingDateTime from, Flo
     co_return co_await task;
 }
 
+QCoro::Task<QList<CalendarEvent>> EventStore::occurringIn(FloatingDateTime from, FloatingDateTime to) {
+    QCoro::Task<QList<CalendarEvent>> task = dao_.occurringEvents(from, to);
+    co_return co_await task;
+}
+
 QCoro::Task<QList<CalendarEvent>> EventStore::search(QStringList terms, std::optional<int> limit) {
     QCoro::Task<QList<CalendarEvent>> task = dao_.searchEvents(std::move(terms), limit);
     co_return co_await task;

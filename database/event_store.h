@@ -30,7 +30,10 @@ public:
     // fire then), and a few that no longer do, in start order, then id: what a planning run
     // needs of a calendar whatever the length of its history.
     QCoro::Task<QList<CalendarEvent>> reminderCandidates(FloatingDateTime now);
+    // Live events that may have an occurrence in [from, to) (a pre-filter), in start order, then id.
     QCoro::Task<QList<CalendarEvent>> inRange(FloatingDateTime from, FloatingDateTime to);
+    // Of those, the events with an occurrence in [from, to), tested away from the caller's thread.
+    QCoro::Task<QList<CalendarEvent>> occurringIn(FloatingDateTime from, FloatingDateTime to);
     // Live events matching every term, in start order, then id; with a limit only the first ones.
     QCoro::Task<QList<CalendarEvent>> search(QStringList terms, std::optional<int> limit = std::nullopt);
 

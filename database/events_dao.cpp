@@ -3,6 +3,7 @@
 #include "database/event_mapping.h"
 #include "database/schema.h"
 #include "database/sql_connection.h"
+#include "events/occurrences.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <algorithm>
@@ -428,6 +429,23 @@ QCoro::Task<QList<CalendarEvent>> EventsDao::inRangeEvents(FloatingDateTime from
     const std::int64_t t = floatingSeconds(to);
     std::function<QList<CalendarEvent>(SqlConnection&)> job = [f, t](SqlConnection& c) {
         return calendarEventsFromRows(rangeRows(c, f, t));
+    };
+    auto task = runJob(database_, std::move(job));
+    co_return co_await task;
+}
+
+QCoro::Task<QList<CalendarEvent>> EventsDao::occurringEvents(FloatingDateTime from, FloatingDateTime to) {
+    const std::int64_t f = floatingSeconds(from);
+    const std::int64_t t = floatingSeconds(to);
+    std::function<QList<CalendarEvent>(SqlConnection&)> job = [f, t, from, to](SqlConnection& c) {
+        const QList<EventModelData> rows = rangeRows(c, f, t);
+        QList<CalendarEvent> events;
+        events.reserve(rows.size());
+        for (const EventModelData& row : rows) {
+            CalendarEvent event = calendarEventFromRow(row);
+            if (occursInRange(event, from, to)) events.append(std::move(event));
+        }
+        return events;
     };
     auto task = runJob(database_, std::move(job));
     co_return co_await task;

@@ -42,6 +42,8 @@ public:
     QCoro::Task<QList<CalendarEvent>> liveEventsByIds(QList<int> ids);
     // inRange and search made into events on the worker.
     QCoro::Task<QList<CalendarEvent>> inRangeEvents(FloatingDateTime from, FloatingDateTime to);
+    // Of inRangeEvents, those with an occurrence in [from, to) (tested on the worker too).
+    QCoro::Task<QList<CalendarEvent>> occurringEvents(FloatingDateTime from, FloatingDateTime to);
     QCoro::Task<QList<CalendarEvent>> searchEvents(QStringList terms, std::optional<int> limit = std::nullopt);
     // Every uid, tombstones included, in id order.
     QCoro::Task<QStringList> allEventUids();

@@ -4,7 +4,8 @@
 // Week steps in the dense week of the 10,000-event calendar (~4,500 blocks), in a sparse week
 // (every 32nd of those events) and over 100,000 events of the same mix (ten times as dense); a
 // month step over the 10,000 events. Each iteration steps to the next period and back; the
-// counters give one step's wall and CPU time.
+// counters give one step's wall time and the CPU time of the window's thread, in all, in the
+// grid's taking its new data (the layout) and in painting.
 #include "app/clock/clock_service.h"
 #include "bench/calendar/bench_calendar_file.h"
 #include "calendar/state/calendar_controller.h"
@@ -128,11 +129,13 @@ struct Screen {
             week = new TimeGridView(std::make_shared<GridHooks>(), texts(), &now, &window);
         grid()->setGeometry(window.rect());
         QObject::connect(&controller, &CalendarController::stateChanged, &window, [this](const CalendarState& s) {
+            const double before = threadCpuSeconds();
             const VisibleRange range = visibleRangeFor(s.view, s.anchor, s.weekStart);
             if (month)
                 month->setData({range.days, s.anchor, s.today, s.weekStart, s.events, s.selection});
             else
                 week->setData({range.days, s.today, s.events, s.selection});
+            gridCpu += threadCpuSeconds() - before;
         });
         run(controller.handle(CalendarStarted{kToday, OvWeekFirstDay::sunday}));
         window.show();
@@ -142,7 +145,12 @@ struct Screen {
         frame();
     }
     QWidget* grid() const { return month ? static_cast<QWidget*>(month) : week; }
-    void frame() { benchmark::DoNotOptimize(grid()->grab()); }
+    void frame()
+    {
+        const double before = threadCpuSeconds();
+        benchmark::DoNotOptimize(grid()->grab());
+        paintCpu += threadCpuSeconds() - before;
+    }
     void step(int delta)
     {
         run(controller.handle(CalendarStepped{delta}));
@@ -162,11 +170,15 @@ struct Screen {
     QWidget window;
     TimeGridView* week = nullptr;
     MonthGridView* month = nullptr;
+    // CPU time of the window's thread in the grid's new data (its layout) and in painting.
+    double gridCpu = 0;
+    double paintCpu = 0;
 };
 
 void steps(benchmark::State& state, Calendar which, CalendarView view)
 {
     Screen screen(which, view);
+    screen.gridCpu = screen.paintCpu = 0;
     double cpu = 0;
     for (auto _ : state) {
         const double before = threadCpuSeconds();
@@ -178,6 +190,8 @@ void steps(benchmark::State& state, Calendar which, CalendarView view)
     state.counters["events"] = double(screen.controller.state().events.size());
     state.counters["per_step_ms"] = benchmark::Counter(steps, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["ui_cpu_per_step_ms"] = cpu * 1000.0 / steps;
+    state.counters["grid_data_cpu_ms"] = screen.gridCpu * 1000.0 / steps;
+    state.counters["paint_cpu_ms"] = screen.paintCpu * 1000.0 / steps;
 }
 
 void BM_WeekStepDense(benchmark::State& state) { steps(state, dense, CalendarView::week); }

@@ -25,19 +25,14 @@ QCoro::Task<> done()
     co_return;
 }
 
+// Reads a range ahead, keeping its source alive until the read has ended.
+QCoro::Task<> readAhead(std::shared_ptr<CalendarEventSource> source, DateRange range)
+{
+    QCoro::Task<> reading = source->prefetch(range);
+    co_await reading;
+}
+
 } // namespace
-
-QCoro::Task<LoadOccurrencesResult> StoreCalendarEventSource::loadOccurrences(DateRange range)
-{
-    QCoro::Task<LoadOccurrencesResult> task = loader_.call(range);
-    co_return co_await task;
-}
-
-QCoro::Task<bool> StoreCalendarEventSource::hasAnyEvent()
-{
-    QCoro::Task<bool> task = store_.hasLiveEvents();
-    co_return co_await task;
-}
 
 QCoro::Task<std::optional<QString>> WindowCalendarPreferences::read(QString key)
 {
@@ -251,8 +246,16 @@ QCoro::Task<> CalendarController::load(LoadArgs args)
     if (args.select && inspectorInputs == inspectorInputs_)
         next.inspectorOpen = true;
     setState(std::move(next));
+    if (!*alive)
+        co_return;
     if (args.view)
         saveView(*args.view); // not awaited
+    if (closed_)
+        co_return;
+    // The periods on either side are read ahead (the next one first): a step to one of them
+    // shows it without waiting for the database.
+    for (const int delta : {1, -1})
+        readAhead(source, loadRangeOf(visibleRangeFor(view, stepDate(view, anchor, delta), weekStart))); // runs on
 }
 
 QCoro::Task<> CalendarController::saveView(CalendarView view)

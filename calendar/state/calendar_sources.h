@@ -2,9 +2,11 @@
 // What the calendar state holder reads and writes outside itself: the stored events and the
 // device-local view choice. The application gives the store and the preferences; tests give fakes.
 #include "events/usecases/event_use_cases.h"
+#include "events/usecases/watch_event_tables.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
+#include <list>
 #include <memory>
 #include <optional>
 
@@ -20,18 +22,37 @@ public:
     virtual QCoro::Task<LoadOccurrencesResult> loadOccurrences(DateRange range) = 0;
     // Whether the store holds any live event at all.
     virtual QCoro::Task<bool> hasAnyEvent() = 0;
+    // A range that may soon be loaded (the period next to the one shown): a source may read it
+    // ahead. Completes when that read has ended; never fails. This one reads nothing.
+    virtual QCoro::Task<> prefetch(DateRange range);
 };
 
-// The event store through the occurrence loader.
+// The event store through the occurrence loader. The ranges read last, and those read ahead, are
+// kept until the event tables change: a step to a neighbouring period reads nothing. A load of a
+// range whose read is under way waits for that read.
 class StoreCalendarEventSource final : public CalendarEventSource {
 public:
-    StoreCalendarEventSource(LoadOccurrencesUseCase& loader, EventStore& store) : loader_(loader), store_(store) {}
+    // How many of the newest reads are kept (besides older ones still under way).
+    static constexpr int kKeptRanges = 4;
+
+    StoreCalendarEventSource(LoadOccurrencesUseCase& loader, EventStore& store);
+    ~StoreCalendarEventSource() override;
     QCoro::Task<LoadOccurrencesResult> loadOccurrences(DateRange range) override;
     QCoro::Task<bool> hasAnyEvent() override;
+    QCoro::Task<> prefetch(DateRange range) override;
 
 private:
+    struct Read;
+    // The kept or running read of the range (made the newest), or a new one started.
+    std::shared_ptr<Read> readOf(DateRange range);
+    QCoro::Task<> run(std::shared_ptr<Read> read);
+
     LoadOccurrencesUseCase& loader_;
     EventStore& store_;
+    // Newest first: reads under way and finished ones, all begun since the last change.
+    std::list<std::shared_ptr<Read>> reads_;
+    ChangeSubscription subscription_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // A text store of single preference keys (the device-local "desktop_" keys of the window).

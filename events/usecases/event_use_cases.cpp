@@ -64,13 +64,9 @@ QCoro::Task<std::optional<FloatingDateTime>> SnoozeOccurrenceUseCase::call(Snooz
 }
 
 QCoro::Task<LoadOccurrencesResult> LoadOccurrencesUseCase::call(DateRange range) {
-    QCoro::Task<QList<CalendarEvent>> task = store_.inRange(range.from, range.to);
-    const QList<CalendarEvent> candidates = co_await task;
-    LoadOccurrencesResult result;
-    for (const CalendarEvent& event : candidates) {
-        if (occursInRange(event, range.from, range.to)) result.events.append(event);
-    }
-    co_return result;
+    QCoro::Task<QList<CalendarEvent>> task = store_.occurringIn(range.from, range.to);
+    QList<CalendarEvent> events = co_await task;
+    co_return LoadOccurrencesResult{std::move(events)};
 }
 
 QCoro::Task<QList<CalendarEvent>> SearchEventsUseCase::call(QString query, std::optional<int> limit) {

@@ -154,6 +154,38 @@ TEST_F(CalendarControllerTest, DayAndWeekSteppingAndTheWeekStart)
     EXPECT_EQ(state().anchor, day(2026, 7, 4));
 }
 
+// After each load the periods on either side are read ahead, the next one first; a failed or
+// stale load reads nothing ahead.
+TEST_F(CalendarControllerTest, TheNeighbouringPeriodsAreReadAheadAfterEachLoad)
+{
+    controller.add(CalendarStarted{day(2026, 3, 15), OvWeekFirstDay::monday});
+    EXPECT_TRUE(source->prefetched.empty()) << "nothing before the load has ended";
+    source->answer(0);
+    EXPECT_EQ(source->prefetched,
+              (std::vector<DateRange>{{day(2026, 3, 16), day(2026, 3, 23)}, {day(2026, 3, 2), day(2026, 3, 9)}}));
+
+    source->prefetched.clear();
+    controller.add(CalendarViewChanged{CalendarView::month, std::nullopt});
+    controller.add(CalendarViewChanged{CalendarView::day, std::nullopt}); // the month's load is now stale
+    source->answer(1);
+    EXPECT_TRUE(source->prefetched.empty());
+    source->answer(2);
+    EXPECT_EQ(source->prefetched,
+              (std::vector<DateRange>{{day(2026, 3, 16), day(2026, 3, 17)}, {day(2026, 3, 14), day(2026, 3, 15)}}));
+
+    source->prefetched.clear();
+    controller.add(CalendarViewChanged{CalendarView::month, std::nullopt});
+    source->answer(3);
+    EXPECT_EQ(source->prefetched,
+              (std::vector<DateRange>{{day(2026, 3, 30), day(2026, 5, 4)}, {day(2026, 1, 26), day(2026, 3, 2)}}));
+
+    source->prefetched.clear();
+    controller.add(CalendarStepped{1});
+    source->failRequest(4);
+    EXPECT_EQ(state().status, CalendarStatus::failed);
+    EXPECT_TRUE(source->prefetched.empty());
+}
+
 TEST_F(CalendarControllerTest, OnlyTheLatestLoadChangesTheState)
 {
     start(day(2026, 3, 14));

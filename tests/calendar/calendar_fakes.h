@@ -79,6 +79,11 @@ public:
         ++emptinessChecks;
         co_return storeHasEvents;
     }
+    QCoro::Task<> prefetch(DateRange range) override
+    {
+        prefetched.push_back(range);
+        co_return;
+    }
 
     // Answers request i with the events.
     void answer(std::size_t i, QList<CalendarEvent> events = {}) { requests.at(i).answer->resolve({std::move(events)}); }
@@ -93,6 +98,7 @@ public:
     }
 
     std::vector<Request> requests;
+    std::vector<DateRange> prefetched;              // the ranges asked to be read ahead, in order
     std::optional<QList<CalendarEvent>> autoAnswer; // when set, every load is answered at once
     bool storeHasEvents = true;
     int emptinessChecks = 0;
