@@ -55,9 +55,10 @@ struct Placed {
     int column;
 };
 
-void closeCluster(std::vector<Placed>& cluster, std::vector<int>& columnEnds, QList<TimedSlot>& out)
+void closeCluster(std::vector<Placed>& cluster, int columnCount, QList<TimedSlot>& out)
 {
-    const int columnCount = int(columnEnds.size());
+    // The items of a column come by start and never overlap one another, so their ends rise too:
+    // the one item of a column that may overlap an item is the first that ends after its start.
     std::vector<std::vector<const TimedItem*>> byColumn(static_cast<size_t>(columnCount));
     for (const Placed& p : cluster)
         byColumn[size_t(p.column)].push_back(&p.item);
@@ -65,16 +66,16 @@ void closeCluster(std::vector<Placed>& cluster, std::vector<int>& columnEnds, QL
         int span = 1;
         while (p.column + span < columnCount) {
             const auto& inColumn = byColumn[size_t(p.column + span)];
-            const bool blocked = std::any_of(inColumn.begin(), inColumn.end(),
-                                             [&](const TimedItem* other) { return overlaps(p.item, *other); });
-            if (blocked)
+            const auto first = std::partition_point(inColumn.begin(), inColumn.end(), [&](const TimedItem* other) {
+                return other->effectiveEnd() <= p.item.startMinute;
+            });
+            if (first != inColumn.end() && overlaps(p.item, **first))
                 break;
             ++span;
         }
         out.append(TimedSlot{p.item, p.column, columnCount, span});
     }
     cluster.clear();
-    columnEnds.clear();
 }
 
 OccurrenceKey keyOf(const EventOccurrence& o)
@@ -105,22 +106,38 @@ QList<TimedSlot> layoutTimedColumns(const QList<TimedItem>& items, const detail:
     QList<TimedSlot> result;
     result.reserve(sorted.size());
     std::vector<Placed> cluster;
-    std::vector<int> columnEnds;
+    // Each item takes the lowest column that is free at its start. The columns in use wait by
+    // their end until an item starts after it, then join the free ones: every item costs a
+    // logarithm of the columns, never a pass over them.
+    using ColumnEnd = std::pair<int, int>; // (end minute, column)
+    std::priority_queue<ColumnEnd, std::vector<ColumnEnd>, std::greater<>> busy;
+    std::priority_queue<int, std::vector<int>, std::greater<>> free;
+    int columnCount = 0;
     int clusterEnd = 0;
     for (const TimedItem& item : sorted) {
-        if (!cluster.empty() && item.startMinute >= clusterEnd)
-            closeCluster(cluster, columnEnds, result);
-        int column = 0;
-        while (column < int(columnEnds.size()) && columnEnds[size_t(column)] > item.startMinute)
-            ++column;
-        if (column == int(columnEnds.size()))
-            columnEnds.push_back(0);
-        columnEnds[size_t(column)] = item.effectiveEnd();
+        if (!cluster.empty() && item.startMinute >= clusterEnd) {
+            closeCluster(cluster, columnCount, result);
+            busy = {};
+            free = {};
+            columnCount = 0;
+        }
+        while (!busy.empty() && busy.top().first <= item.startMinute) {
+            free.push(busy.top().second);
+            busy.pop();
+        }
+        int column = columnCount;
+        if (free.empty()) {
+            ++columnCount;
+        } else {
+            column = free.top();
+            free.pop();
+        }
+        busy.push({item.effectiveEnd(), column});
         clusterEnd = cluster.empty() ? item.effectiveEnd() : std::max(clusterEnd, item.effectiveEnd());
         cluster.push_back(Placed{item, column});
     }
     if (!cluster.empty())
-        closeCluster(cluster, columnEnds, result);
+        closeCluster(cluster, columnCount, result);
     return result;
 }
 

@@ -2,6 +2,8 @@
 #include "events_test_support.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <random>
 
 namespace orvanta {
 namespace {
@@ -80,6 +82,67 @@ TEST(TimedColumnsTest, TouchingItemsStartNewClusters)
     EXPECT_TRUE(layoutTimedColumns({}).isEmpty());
     // Equal items keep their day order (title, then id).
     EXPECT_EQ(layoutOf({{2, 540, 600}, {1, 540, 600}}), QList<SlotShape>({{1, 0, 2, 1}, {2, 1, 2, 1}}));
+}
+
+// Crowded days of many overlapping items: each takes the lowest column free at its start, in
+// the day order, and spreads right over the columns that hold nothing overlapping it; one column
+// count per cluster of overlapping items. Checked against that rule applied item by item.
+TEST(TimedColumnsTest, CrowdedDaysKeepTheLowestFreeColumnRule)
+{
+    std::mt19937 rng(57);
+    for (const int count : {40, 400, 1500}) {
+        std::vector<CalendarEventPtr> events;
+        for (int id = 1; id <= count; ++id) {
+            const int from = 6 * 60 + int(rng() % (14 * 60));
+            const int to = from + int(rng() % 4 == 0 ? rng() % 10 : 15 + rng() % 180);
+            events.push_back(std::make_shared<const CalendarEvent>(
+                timedEvent(id, floatingDateTime(2025, 5, 10, 0, from), floatingDateTime(2025, 5, 10, 0, std::min(to, 1439)),
+                           {}, QStringLiteral("T%1").arg(id % 7))));
+        }
+        const QList<TimedSlot> laidOut = layoutTimedColumns(timedItemsOfDay(dt(2025, 5, 10), events));
+        ASSERT_EQ(laidOut.size(), count);
+        // The laidOut come in the day order; the rule, one item at a time.
+        std::vector<int> columnEnds;
+        std::vector<std::vector<const TimedItem*>> inColumn;
+        int clusterEnd = 0;
+        size_t clusterFrom = 0;
+        const auto checkCluster = [&](size_t end) {
+            for (size_t i = clusterFrom; i < end; ++i) {
+                const TimedSlot& slot = laidOut[qsizetype(i)];
+                ASSERT_EQ(slot.columnCount, int(columnEnds.size())) << "item " << i;
+                int span = 1;
+                while (slot.column + span < int(columnEnds.size())
+                       && std::none_of(inColumn[size_t(slot.column + span)].begin(), inColumn[size_t(slot.column + span)].end(),
+                                       [&](const TimedItem* other) {
+                                           return slot.item.startMinute < other->effectiveEnd()
+                                               && other->startMinute < slot.item.effectiveEnd();
+                                       }))
+                    ++span;
+                ASSERT_EQ(slot.columnSpan, span) << "item " << i;
+            }
+        };
+        for (size_t i = 0; i < size_t(laidOut.size()); ++i) {
+            const TimedItem& item = laidOut[qsizetype(i)].item;
+            if (i > 0 && item.startMinute >= clusterEnd) {
+                checkCluster(i);
+                columnEnds.clear();
+                inColumn.clear();
+                clusterFrom = i;
+            }
+            int column = 0;
+            while (column < int(columnEnds.size()) && columnEnds[size_t(column)] > item.startMinute)
+                ++column;
+            if (column == int(columnEnds.size())) {
+                columnEnds.push_back(0);
+                inColumn.emplace_back();
+            }
+            columnEnds[size_t(column)] = item.effectiveEnd();
+            inColumn[size_t(column)].push_back(&item);
+            clusterEnd = i == clusterFrom ? item.effectiveEnd() : std::max(clusterEnd, item.effectiveEnd());
+            ASSERT_EQ(laidOut[qsizetype(i)].column, column) << "item " << i << " of " << count;
+        }
+        checkCluster(size_t(laidOut.size()));
+    }
 }
 
 struct BarShape {
