@@ -8,6 +8,7 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace orvanta {
 
@@ -16,11 +17,11 @@ namespace {
 const QString eventTable = QStringLiteral("event_model");
 const QString completionTable = QStringLiteral("event_completion_model");
 
-const std::string selectColumns =
-    "SELECT \"id\", \"uid\", \"title\", \"notes\", \"location\", \"search_text\", \"color\", \"all_day\", \"start_at\", "
+const std::string columnList =
+    "\"id\", \"uid\", \"title\", \"notes\", \"location\", \"search_text\", \"color\", \"all_day\", \"start_at\", "
     "\"end_at\", \"repeat\", \"weekdays\", \"repeat_until\", \"reminder_minutes\", \"reminder_days_before\", "
-    "\"snoozed_until\", \"snoozed_occurrence_start_at\", \"created_at\", \"updated_at\", \"hlc\", \"deleted_at\" "
-    "FROM \"event_model\" ";
+    "\"snoozed_until\", \"snoozed_occurrence_start_at\", \"created_at\", \"updated_at\", \"hlc\", \"deleted_at\"";
+const std::string selectColumns = "SELECT " + columnList + " FROM \"event_model\" ";
 
 const std::string liveOrder = " ORDER BY \"start_at\" ASC, \"id\" ASC";
 
@@ -356,8 +357,41 @@ const std::string& rangeSql() {
     return sql;
 }
 
+// A limited search first walks the rows in start order, testing each, up to the start of the
+// kSearchWalkRows-th row: a common term fills its first page from a few rows, however long the
+// calendar's history, and a rare one costs at most that many rows before the index is asked.
+constexpr int kSearchWalkRows = 512;
+
+// The first `limit` live rows matching every term among the rows that start no later than the
+// kSearchWalkRows-th row (deleted rows counted), in start order, then id; and whether those
+// rows are the whole table.
+std::pair<QList<EventModelData>, bool> searchEarliestRows(SqlConnection& c, const QStringList& terms, int limit) {
+    std::int64_t cut = std::numeric_limits<std::int64_t>::max();
+    bool whole = true;
+    c.forEachRow("SELECT \"start_at\" FROM \"event_model\" INDEXED BY event_model_start_at ORDER BY \"start_at\" LIMIT 1 "
+                 "OFFSET " + std::to_string(kSearchWalkRows - 1),
+                 {}, [&](SQLite::Statement& st) {
+                     cut = st.getColumn(0).getInt64();
+                     whole = false;
+                 });
+    std::string condition = "\"start_at\" <= ?";
+    SqlParams params{cut};
+    for (const QString& term : terms) {
+        condition += " AND \"search_text\" LIKE ? ESCAPE '\\'";
+        params.push_back(likePattern(term));
+    }
+    // Along the index of starts, which gives the rows in the search's order: the walk ends at the
+    // `limit`-th match.
+    return {selectLive(c, condition, params, "INDEXED BY event_model_start_at", limit), whole};
+}
+
 // The live rows matching every term, in start order (the first `limit` of them with a limit).
 QList<EventModelData> searchRows(SqlConnection& c, const QStringList& terms, std::optional<int> limit) {
+    if (limit && *limit > 0) {
+        // When the earliest rows hold the whole first page, it is the first `limit` matches overall.
+        auto [earliest, whole] = searchEarliestRows(c, terms, *limit);
+        if (whole || earliest.size() >= *limit) return earliest;
+    }
     std::string condition = "1";
     SqlParams params;
     // The trigram index narrows the rows to those that hold every long enough term (in any

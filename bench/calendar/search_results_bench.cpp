@@ -256,5 +256,24 @@ void BM_KeystrokeToAllResults(benchmark::State& state) { keystrokes(state, true)
 BENCHMARK(BM_KeystrokeToFirstRows)->Arg(10)->Arg(700)->Arg(7000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeystrokeToAllResults)->Arg(10)->Arg(700)->Arg(7000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The query alone, as the search runs it: its first results (a screenful and more), and all.
+void queries(benchmark::State& state, std::optional<int> limit)
+{
+    SearchFixture f;
+    const QString term = QString::fromLatin1(termMatching(state.range(0)));
+    int found = 0;
+    for (auto _ : state) {
+        run([&]() -> QCoro::Task<> {
+            QCoro::Task<QList<CalendarEvent>> q = f.search->call(term, limit);
+            found = int((co_await q).size());
+        }());
+    }
+    state.counters["results"] = found;
+}
+void BM_QueryFirstResults(benchmark::State& state) { queries(state, SearchController::kFirstResults); }
+void BM_QueryAllResults(benchmark::State& state) { queries(state, std::nullopt); }
+BENCHMARK(BM_QueryFirstResults)->Arg(10)->Arg(700)->Arg(7000)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QueryAllResults)->Arg(10)->Arg(700)->Arg(7000)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 } // namespace
 } // namespace orvanta

@@ -180,6 +180,44 @@ TEST_F(EventsDaoTest, ALimitedSearchGivesTheFirstMatchesInStartOrder) {
         EXPECT_EQ(titles(awaitTask(dao.search({QStringLiteral("team")}, limit))), all.mid(0, limit)) << limit;
 }
 
+// A limited search gives the first matches of the whole search, in its order, whether they lie
+// among the earliest rows (a common term) or far after them (a rare one), with deleted rows, rows
+// that start together and rows inserted out of start order among them.
+TEST_F(EventsDaoTest, ALimitedSearchOverALongCalendarGivesTheFirstMatchesOfTheWholeSearch) {
+    std::mt19937 rng(57);
+    std::vector<EventModelCompanion> companions;
+    for (int i = 0; i < 2600; ++i) {
+        QStringList words{QStringLiteral("Evento %1").arg(i)};
+        if (rng() % 10 < 7) words << QStringLiteral("projeto");
+        if (rng() % 100 < 2) words << QStringLiteral("consulta");
+        if (i > 2300 && i % 3 == 0) words << QStringLiteral("tardio");
+        if (i % 500 == 7) words << QStringLiteral("raro");
+        // Starts on a few hundred hours, many shared, in no order.
+        const FloatingDateTime start = at(2020, 1, 1) + std::chrono::hours(rng() % 400) + std::chrono::hours(i > 2300 ? 1000 : 0);
+        EventModelCompanion c = companion(words.join(u' '), start, start + std::chrono::hours(1));
+        c.searchText = buildSearchText(words.join(u' '), std::nullopt, std::nullopt);
+        companions.push_back(c);
+    }
+    std::function<void(SqlConnection&)> job = [&companions](SqlConnection& c) { EventsDao::Sync::insertMany(c, companions); };
+    awaitTask(db.run<void>(std::move(job)));
+    exec(QStringLiteral("UPDATE event_model SET deleted_at = 1700000000 WHERE id % 11 = 0"));
+
+    for (const QStringList& terms : {QStringList{QStringLiteral("projeto")}, QStringList{QStringLiteral("consulta")},
+                                     QStringList{QStringLiteral("tardio")}, QStringList{QStringLiteral("raro")},
+                                     QStringList{QStringLiteral("evento"), QStringLiteral("projeto")},
+                                     QStringList{QStringLiteral("ev")}, QStringList{QStringLiteral("ausente")}}) {
+        SCOPED_TRACE(terms.join(u' ').toStdString());
+        const QList<EventModelData> all = awaitTask(dao.search(terms));
+        for (const int limit : {1, 64, 400}) {
+            QList<int> want;
+            for (const EventModelData& row : all.mid(0, limit)) want << row.id;
+            QList<int> got;
+            for (const EventModelData& row : awaitTask(dao.search(terms, limit))) got << row.id;
+            EXPECT_EQ(got, want) << "limit " << limit << " of " << all.size();
+        }
+    }
+}
+
 TEST_F(EventsDaoTest, SearchMatchesEveryTermLiterally) {
     insert(QStringLiteral("Desconto de 50% na loja"), at(2024, 1, 1, 9), at(2024, 1, 1, 10));
     insert(QStringLiteral("Meta 500 vendas"), at(2024, 1, 2, 9), at(2024, 1, 2, 10));
