@@ -472,9 +472,10 @@ QCoro::Task<QList<CalendarEvent>> EventsDao::occurringEvents(FloatingDateTime fr
     const std::int64_t f = floatingSeconds(from);
     const std::int64_t t = floatingSeconds(to);
     std::function<QList<CalendarEvent>(SqlConnection&)> job = [f, t, from, to](SqlConnection& c) {
+        // Not reserved for every candidate: the list is kept (read ahead) and most series of a
+        // short range have no occurrence in it.
         const QList<EventModelData> rows = rangeRows(c, f, t);
         QList<CalendarEvent> events;
-        events.reserve(rows.size());
         for (const EventModelData& row : rows) {
             CalendarEvent event = calendarEventFromRow(row);
             if (occursInRange(event, from, to)) events.append(std::move(event));

@@ -2,8 +2,8 @@
 // Items of a painted grid that just left the screen, kept for a while with their drawn images: a
 // week or month shown again (stepping forth and back, an undo, a reload that hands the same
 // events) takes them back instead of drawing each block anew. The stash holds at most a budget of
-// image bytes at scale 1 (so as many blocks at any scale: 4 times the bytes at scale 2) and lets
-// the items kept longest go first.
+// image bytes as drawn (on a screen of scale 2 a block's image has four times the pixels, so a
+// quarter as many blocks are kept) and lets the items kept longest go first.
 #include "events/week_layout.h"
 
 #include <QPixmap>
@@ -83,12 +83,11 @@ private:
     {
         return std::chrono::floor<std::chrono::days>(day.time_since_epoch()).count();
     }
-    // The image's bytes at scale 1 and a share for the item itself (its texts and occurrence).
+    // The image's bytes and a share for the item itself (its texts and occurrence).
     static qint64 costOf(const Item& item)
     {
         const QPixmap& pixmap = item.image.pixmap;
-        const double scale = std::max(1.0, pixmap.devicePixelRatio());
-        return qint64(double(pixmap.width()) * pixmap.height() * std::max(1, pixmap.depth() / 8) / (scale * scale)) + 512;
+        return qint64(pixmap.width()) * pixmap.height() * std::max(1, pixmap.depth() / 8) + 512;
     }
     void drop(typename Index::iterator at)
     {

@@ -245,8 +245,9 @@ TEST(PaintedColumn, EveryBlockShowsItsOwnTimeText)
     delete view;
 }
 
-// The stash keeps drawn blocks up to its budget of image bytes at scale 1, lets the oldest go
-// first, keeps nothing undrawn, and gives a block back once, only for its day and when still usable.
+// The stash keeps drawn blocks up to its budget of image bytes as drawn (at scale 2 four times the
+// bytes of the same block at scale 1), lets the oldest go first, keeps nothing undrawn, and gives a
+// block back once, only for its day and when still usable.
 TEST(DrawnItemStash, KeepsTheNewestDrawnBlocksWithinItsBudget)
 {
     const auto drawn = [](int id, QSize size, double scale = 1) {
@@ -261,8 +262,10 @@ TEST(DrawnItemStash, KeepsTheNewestDrawnBlocksWithinItsBudget)
     const FloatingDateTime monday = at(2026, 3, 9);
     // Room for two 100 x 100 images (40,000 bytes each, with 512 for the block), not three.
     DrawnItemStash<TimeGridBlock> stash(2 * (40000 + 512));
+    stash.put(monday, drawn(5, {100, 100}, 2)); // scale 2: four times the bytes, more than the whole budget
+    EXPECT_EQ(stash.size(), 0u);
     stash.put(monday, drawn(1, {100, 100}));
-    stash.put(monday, drawn(2, {100, 100}, 2)); // scale 2: four times the bytes, counted at scale 1
+    stash.put(monday, drawn(2, {50, 50}, 2)); // a block half the size at scale 2: as many bytes
     EXPECT_EQ(stash.size(), 2u);
     EXPECT_EQ(stash.bytes(), 2 * (40000 + 512));
     stash.put(monday, drawn(3, {100, 100}));
@@ -275,7 +278,7 @@ TEST(DrawnItemStash, KeepsTheNewestDrawnBlocksWithinItsBudget)
     EXPECT_FALSE(stash.take(at(2026, 3, 10), {2, at(2026, 3, 9, 9)}, always)) << "another day";
     const std::optional<TimeGridBlock> two = stash.take(monday, {2, at(2026, 3, 9, 9)}, always);
     ASSERT_TRUE(two);
-    EXPECT_EQ(two->image.pixmap.width(), 200);
+    EXPECT_EQ(two->image.pixmap.width(), 100);
     EXPECT_FALSE(stash.take(monday, {2, at(2026, 3, 9, 9)}, always)) << "given back once";
     EXPECT_FALSE(stash.take(monday, {3, at(2026, 3, 9, 9)}, [](const TimeGridBlock&) { return false; }));
     EXPECT_EQ(stash.size(), 0u) << "an unusable block is dropped as well";
