@@ -62,6 +62,9 @@ TEST_F(SyncEngineRunTest, RequestsDuringARunShareOneFollowUpRun)
     Device& a = boundDevice();
     const int pullsBefore = requestCount(server, "pull");
     server.addFault(slowAnswer(QStringLiteral("GET"), kPullPath, 300ms));
+    // The follow-up run's pull waits until the test has looked, however quickly the first ends.
+    auto followUp = std::make_shared<AnswerHold>();
+    server.addFault(CloudFault::held(QStringLiteral("GET"), kPullPath, followUp));
 
     bool firstDone = false;
     track(a.engine->requestSync(), firstDone);
@@ -71,7 +74,9 @@ TEST_F(SyncEngineRunTest, RequestsDuringARunShareOneFollowUpRun)
         track(a.engine->requestSync(), flag);
 
     ASSERT_TRUE(waitUntil([&] { return firstDone; }));
+    ASSERT_TRUE(waitUntil([&] { return followUp->held() == 1; }));
     EXPECT_FALSE(done[0] || done[1] || done[2]) << "they wait for the follow-up run";
+    followUp->release();
     ASSERT_TRUE(waitUntil([&] { return done[0] && done[1] && done[2]; }));
     a.settle();
     EXPECT_EQ(requestCount(server, "pull"), pullsBefore + 2);
