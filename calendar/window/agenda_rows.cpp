@@ -405,6 +405,11 @@ void AgendaRows::keyPressEvent(QKeyEvent* event)
 void AgendaRows::focusInEvent(QFocusEvent* event)
 {
     QWidget::focusInEvent(event);
+    // A press gives the focus before it arrives here: the row it lands on takes the focus when
+    // the click ends, and the list must not move under the pointer meanwhile (the release would
+    // find another row there).
+    if (event->reason() == Qt::MouseFocusReason)
+        return;
     if (!m_focus && !m_rows.isEmpty())
         m_focus = 0;
     if (m_focus) {

@@ -401,6 +401,10 @@ void SearchResultsCanvas::keyPressEvent(QKeyEvent* event)
 void SearchResultsCanvas::focusInEvent(QFocusEvent* event)
 {
     QWidget::focusInEvent(event);
+    // A press gives the focus before it arrives here: the row it lands on takes the focus when
+    // the click ends, and the list must not scroll under the pointer meanwhile.
+    if (event->reason() == Qt::MouseFocusReason)
+        return;
     if (!m_focused && firstRow() >= 0)
         m_focused = firstRow();
     if (m_focused) {

@@ -399,6 +399,69 @@ TEST(SidebarToday, TabIntoALongListShowsItsFirstRow)
     EXPECT_EQ(agenda->scrollArea()->focusPolicy(), Qt::NoFocus);
 }
 
+TEST(SidebarToday, AClickOnARowFarDownALongListOpensThatRowsOccurrence)
+{
+    // A three-day all-day event repeating daily has three occurrences covering today, far apart
+    // in a long list: all-day items come first in the order of their starts, the timed ones after.
+    ClockNotifier<FloatingDateTime> now(at(2026, 12, 18, 5));
+    auto host = themedHost(OvBrightness::light, OvThemeTokens::defaultLight(), {260, 600});
+    auto* pane = new SidebarPane(&now, host.get());
+    pane->setGeometry(0, 0, 260, 600);
+    pane->setTexts(englishTexts());
+    std::vector<OccurrenceKey> opened;
+    SidebarPaneActions actions;
+    actions.open = [&](const EventOccurrence& o) { opened.push_back({o.event().id, o.start}); };
+    pane->setActions(actions);
+    SidebarPaneData data;
+    data.month = at(2026, 12, 1);
+    data.selected = at(2026, 12, 18);
+    data.today = at(2026, 12, 18);
+    pane->setData(data);
+    SidebarState state;
+    state.month = at(2026, 12, 1);
+    state.today = at(2026, 12, 18);
+    CalendarEvent retreat = allDay(1000, at(2026, 12, 16), at(2026, 12, 18));
+    retreat.repeat = DailyRepeat{};
+    state.todayEvents << retreat;
+    for (int i = 0; i < 40; ++i) // all-day events from yesterday: between the first two rows
+        state.todayEvents << allDay(i + 1, at(2026, 12, 17), at(2026, 12, 18));
+    for (int i = 0; i < 60; ++i) {
+        const FloatingDateTime start = addFloating(at(2026, 12, 18, 6), std::chrono::minutes(5 * i));
+        state.todayEvents << timed(i + 100, start, addFloating(start, std::chrono::minutes(30)));
+    }
+    pane->setState(state);
+    host->show();
+    host->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
+    AgendaRows* rows = pane->todayList()->rows();
+    const QString todaysKey = QStringLiteral("sidebar-today-1000-") + floatingIsoText(at(2026, 12, 18));
+    int row = -1;
+    for (int i = 0; i < rows->rowCount(); ++i)
+        if (rows->itemElementKey(i) == todaysKey)
+            row = i;
+    ASSERT_GT(row, 20) << "the row lies far down the list";
+
+    // The list scrolled to the row (as by the wheel), the row clicked where it shows, twice.
+    QScrollArea* area = pane->scrollArea();
+    const QPoint centre = rows->mapTo(area->widget(), rows->rowRect(row).center());
+    area->ensureVisible(centre.x(), centre.y(), 0, area->viewport()->height() / 2);
+    QApplication::processEvents();
+    const QPoint inWindow = rows->mapTo(host.get(), rows->rowRect(row).center());
+    ASSERT_TRUE(area->viewport()->rect().contains(rows->mapTo(area->viewport(), rows->rowRect(row).center())));
+    for (int click = 0; click < 2; ++click) {
+        SCOPED_TRACE(click);
+        // Through the window, as the platform delivers it: each event goes to what is under the
+        // pointer at that moment.
+        QTest::mousePress(host->windowHandle(), Qt::LeftButton, {}, inWindow);
+        QTest::mouseRelease(host->windowHandle(), Qt::LeftButton, {}, inWindow);
+        QApplication::processEvents();
+        ASSERT_EQ(opened.size(), size_t(click + 1)) << "the click opened a row";
+        EXPECT_EQ(opened.back(), (OccurrenceKey{1000, at(2026, 12, 18)})) << "the occurrence that starts today";
+        EXPECT_EQ(rows->mapTo(host.get(), rows->rowRect(row).center()), inWindow) << "the list stays where it was";
+        EXPECT_EQ(rows->focusedRow(), row);
+    }
+}
+
 TEST(SidebarPaneFrame, TheSectionsScrollAndTheNoticesStandUnderThemAtTheBottom)
 {
     ClockNotifier<FloatingDateTime> now(at(2026, 3, 11, 9));
@@ -816,6 +879,42 @@ TEST(SearchResults, TheRestOfASearchKeepsThePlaceInTheList)
     list->set(state, texts, {});
     EXPECT_FALSE(canvas->focusedEntry());
     EXPECT_EQ(list->scrollArea()->verticalScrollBar()->value(), 0);
+}
+
+TEST(SearchResults, AClickOnAResultFarDownOpensThatResult)
+{
+    const auto texts = englishTexts();
+    auto host = themedHost(OvBrightness::light, OvThemeTokens::defaultLight(), {800, 600});
+    auto* list = new SearchResultsList(host.get());
+    list->setGeometry(host->rect());
+    auto* field = new QPushButton(host.get()); // where the focus was: the search field
+    field->setGeometry(0, 0, 10, 10);
+    const QList<CalendarEvent> all = manyResults(200);
+    SearchState state;
+    state.query = QStringLiteral("team");
+    state.status = SearchStatus::ready;
+    state.results = all;
+    std::vector<int> opened;
+    list->set(state, texts, [&](const CalendarEvent& e) { opened.push_back(e.id); });
+    host->show();
+    host->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
+    field->setFocus();
+    SearchResultsCanvas* canvas = list->canvas();
+    int entry = -1; // the row of the 150th result
+    for (size_t i = 0; i < canvas->entries().size(); ++i)
+        if (canvas->entries()[i].event == 149)
+            entry = int(i);
+    ASSERT_GE(entry, 0);
+    const QRect row = canvas->entryRect(entry);
+    list->scrollArea()->ensureVisible(row.center().x(), row.center().y(), 0, list->scrollArea()->viewport()->height() / 2);
+    QApplication::processEvents();
+    const QPoint inWindow = canvas->mapTo(host.get(), row.center());
+    QTest::mousePress(host->windowHandle(), Qt::LeftButton, {}, inWindow);
+    QTest::mouseRelease(host->windowHandle(), Qt::LeftButton, {}, inWindow);
+    QApplication::processEvents();
+    EXPECT_EQ(opened, std::vector<int>{all[149].id});
+    EXPECT_EQ(canvas->mapTo(host.get(), row.center()), inWindow) << "the list stays where it was";
 }
 
 TEST(SearchResults, TheListShowsWhatTheStateSays)
