@@ -4,12 +4,14 @@
 #include <QObject>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
 namespace orvanta {
 
-// The answer to a message: absent when no handler is registered on the other side.
+// The answer to a message: absent when no handler on the other side answers it (none is
+// registered, or the messenger closed first).
 using BinaryReply = std::function<void(std::optional<QByteArray> answer)>;
 using BinaryMessageHandler = std::function<void(const QByteArray& message, BinaryReply reply)>;
 
@@ -24,6 +26,8 @@ public:
 
 // The engine's message loop: two connected endpoints, one for the host and one for the application.
 // Every delivery and every answer is posted to the event loop, so a sender never re-enters itself.
+// Every reply is given exactly once: a call still unanswered when the messenger closes (the event
+// loop has ended, or the messenger is destroyed) gets no answer then, so no caller waits for ever.
 class EngineMessenger : public QObject {
     Q_OBJECT
 public:
@@ -33,8 +37,14 @@ public:
     BinaryMessenger& host();
     BinaryMessenger& app();
 
+    // Delivers nothing more and ends every call still waiting with no answer; a call made from
+    // then on ends the same way, later (at the latest when the messenger is destroyed).
+    void close();
+
 private:
+    struct Owed;
     class Endpoint;
+    std::unique_ptr<Owed> owed_;
     std::unique_ptr<Endpoint> host_;
     std::unique_ptr<Endpoint> app_;
 };

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QSessionManager>
 #include <QTimer>
 
@@ -95,23 +96,31 @@ void HostApplication::requestExitOf(bool unattended)
     EncodableValue arguments;
     if (unattended)
         arguments = EncodableMap{{EncodableValue("unattended"), EncodableValue(true)}};
+    // The messenger answers every call, also one still waiting when it goes after this object.
     MethodChannel(messenger_, windowChannel)
-        .invokeMethod("exitRequested", arguments, [this, unattended](MethodResponse response) {
-            --requestsInFlight_;
-            exitPending_ = requestsInFlight_ > 0;
-            if (unattended)
-                unattendedPending_ = false;
-            if (quitting_)
-                return;
-            if (keepsRunning(response)) {
-                qCInfo(lcHost).noquote() << QStringLiteral("host: a aplicação recusou sair");
-                emit exitDecided(false);
-                return;
-            }
-            quitting_ = true;
-            emit exitDecided(true);
-            quitNow_();
-        });
+        .invokeMethod("exitRequested", arguments,
+                      [self = QPointer<HostApplication>(this), unattended](MethodResponse response) {
+                          if (self)
+                              self->onExitAnswer(response, unattended);
+                      });
+}
+
+void HostApplication::onExitAnswer(const MethodResponse& response, bool unattended)
+{
+    --requestsInFlight_;
+    exitPending_ = requestsInFlight_ > 0;
+    if (unattended)
+        unattendedPending_ = false;
+    if (quitting_)
+        return;
+    if (keepsRunning(response)) {
+        qCInfo(lcHost).noquote() << QStringLiteral("host: a aplicação recusou sair");
+        emit exitDecided(false);
+        return;
+    }
+    quitting_ = true;
+    emit exitDecided(true);
+    quitNow_();
 }
 
 bool HostApplication::keepsRunning(const MethodResponse& response)

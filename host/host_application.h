@@ -53,6 +53,7 @@ private:
     void onWindowClosed();
     void onCommitData(QSessionManager& manager);
     void requestExitOf(bool unattended);
+    void onExitAnswer(const MethodResponse& response, bool unattended);
 
     HostWindow& window_;
     BinaryMessenger& messenger_;

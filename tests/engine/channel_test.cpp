@@ -151,3 +151,89 @@ TEST(MethodChannel, AsyncHandlerCapturesOutliveTheDelivery)
         EXPECT_EQ(response, MethodResponse::success(std::string(64, 'p') + "x"));
     }
 }
+
+namespace {
+
+// Counts how many of its kind were destroyed: one in a coroutine's frame shows that the frame
+// was freed.
+struct FrameMark {
+    int* destroyed;
+    ~FrameMark() { ++*destroyed; }
+};
+
+QCoro::Task<MethodResponse> callMarked(MethodChannel& channel, std::string method, int* framesFreed)
+{
+    const FrameMark mark{framesFreed};
+    co_return co_await channel.call(std::move(method));
+}
+
+// A call whose answer never comes while the test looks: the host does not know it yet (the
+// message is still on its way), or its handler keeps the call and never answers.
+struct PendingCalls {
+    explicit PendingCalls(EngineMessenger& engine) : host(engine.host(), "c"), app(engine.app(), "c")
+    {
+        host.setMethodCallHandler([this](const MethodCall&, MethodResult result) { kept.push_back(std::move(result)); });
+        for (const char* method : {"delivered", "on its way"}) {
+            callMarked(app, method, &framesFreed).then([this](MethodResponse response) { responses.push_back(response); });
+            if (std::string(method) == "delivered") {
+                EXPECT_TRUE(waitUntil([&] { return kept.size() == 1; }));
+            }
+        }
+        app.invokeMethod("with a callback", {}, [this](MethodResponse response) { responses.push_back(response); });
+    }
+    MethodChannel host;
+    MethodChannel app;
+    std::vector<MethodResult> kept; // answers after the messenger has gone: nobody hears them
+    int framesFreed = 0;
+    std::vector<MethodResponse> responses;
+};
+
+} // namespace
+
+TEST(MethodChannel, CallsStillWaitingEndWithNoAnswerWhenTheMessengerGoes)
+{
+    auto engine = std::make_unique<EngineMessenger>();
+    PendingCalls calls(*engine);
+    EXPECT_TRUE(calls.responses.empty());
+    engine.reset();
+    EXPECT_EQ(calls.framesFreed, 2) << "the waiting coroutines went on to their end";
+    ASSERT_EQ(calls.responses.size(), 3u) << "each call answered once";
+    for (const MethodResponse& response : calls.responses)
+        EXPECT_EQ(response.kind, MethodResponse::Kind::missingHandler);
+}
+
+TEST(MethodChannel, CallsStillWaitingEndWhenTheEventLoopEnds)
+{
+    bool lateAnswered = false;
+    auto engine = std::make_unique<EngineMessenger>();
+    PendingCalls calls(*engine);
+    QTimer::singleShot(0, QCoreApplication::instance(), [] { QCoreApplication::quit(); });
+    QCoreApplication::exec();
+    EXPECT_EQ(calls.framesFreed, 2);
+    ASSERT_EQ(calls.responses.size(), 3u);
+    for (const MethodResponse& response : calls.responses)
+        EXPECT_EQ(response.kind, MethodResponse::Kind::missingHandler);
+    // Nothing is delivered from then on: a call made now ends with no answer too, on the next
+    // turn of the loop if there is one, else when the messenger goes.
+    int delivered = 0;
+    calls.host.setMethodCallHandler([&](const MethodCall&, MethodResult result) {
+        ++delivered;
+        result.success();
+    });
+    auto late = [&] {
+        calls.app.invokeMethod("late", {}, [&](MethodResponse response) {
+            lateAnswered = response.kind == MethodResponse::Kind::missingHandler;
+        });
+    };
+    late();
+    EXPECT_FALSE(lateAnswered) << "never inside the call";
+    EXPECT_TRUE(waitUntil([&] { return lateAnswered; }));
+    lateAnswered = false;
+    late();
+    calls.kept.clear(); // the host's answers to calls that ended are heard by nobody
+    EXPECT_EQ(delivered, 0);
+    EXPECT_EQ(calls.responses.size(), 3u);
+    EXPECT_FALSE(lateAnswered);
+    engine.reset();
+    EXPECT_TRUE(lateAnswered);
+}

@@ -85,6 +85,28 @@ TEST_F(HostApplicationTest, NoHandlerOnTheApplicationSideQuits)
     ASSERT_TRUE(waitUntil([&] { return quits == 1; }));
 }
 
+// At the end of the process the host goes before the engine's messenger, which ends every call
+// still waiting: the answer to a quit request that outlived the host changes nothing.
+TEST(HostApplicationEnd, AQuitRequestStillWaitingWhenTheHostGoesIsIgnored)
+{
+    auto engine = std::make_unique<EngineMessenger>();
+    HostWindow window(false);
+    int quits = 0;
+    int asked = 0;
+    std::vector<MethodResult> kept;
+    MethodChannel(engine->app(), "quorvel/window").setMethodCallHandler([&](const MethodCall&, MethodResult result) {
+        ++asked;
+        kept.push_back(std::move(result));
+    });
+    auto host = std::make_unique<HostApplication>(window, engine->host(), [&] { ++quits; });
+    host->setAppStarted(true);
+    host->requestExit();
+    ASSERT_TRUE(waitUntil([&] { return asked == 1; }));
+    host.reset();
+    engine.reset();
+    EXPECT_EQ(quits, 0);
+}
+
 TEST_F(HostApplicationTest, BeforeTheApplicationRunsAQuitIsImmediate)
 {
     answerWith([](MethodResult& r) { r.success("cancel"); });
