@@ -99,10 +99,6 @@ void OvText::setMaxLines(int lines)
     update();
 }
 
-namespace {
-
-// The lines of `text` wrapped at `width`, at most `maxLines` of them, the last one elided when
-// text is left over.
 QStringList limitedLines(const QString& text, const QFont& font, double width, int maxLines)
 {
     QStringList lines;
@@ -126,8 +122,6 @@ QStringList limitedLines(const QString& text, const QFont& font, double width, i
     layout.endLayout();
     return lines;
 }
-
-} // namespace
 
 int OvText::heightForWidth(int width) const
 {

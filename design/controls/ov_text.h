@@ -12,6 +12,10 @@ namespace orvanta {
 
 enum class OvTextOverflow { ellipsis, visible, wrap };
 
+// The lines of `text` wrapped at word boundaries (inside a word only where one word is wider than
+// `width`), at most `maxLines` of them (0: no limit), the last one elided when text is left over.
+QStringList limitedLines(const QString& text, const QFont& font, double width, int maxLines);
+
 class OvText : public QWidget {
     Q_OBJECT
     Q_PROPERTY(QString text READ text WRITE setText)

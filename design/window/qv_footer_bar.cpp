@@ -1,5 +1,6 @@
 #include "design/window/qv_footer_bar.h"
 
+#include "design/controls/ov_text.h"
 #include "design/theme/ov_theme_tokens.h"
 #include "design/theme/ov_typography.h"
 #include "design/interaction/qv_live_region.h"
@@ -8,6 +9,7 @@
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -46,15 +48,7 @@ void QvStatusItem::applyEntry(const QvStatusEntry* previous)
     setObjectName(m_entry.elementKey);
     setIsButton(bool(m_entry.onPressed));
     setOnPressed(m_entry.onPressed);
-    if (m_entry.tooltip) {
-        if (!m_hint)
-            m_hint = new QvShortcutHint(this, *m_entry.tooltip);
-        else
-            m_hint->setMessage(*m_entry.tooltip);
-    } else if (m_hint) {
-        delete m_hint;
-        m_hint = nullptr;
-    }
+    updateHint();
     if (m_entry.live)
         qvMarkLiveRegion(this, QvLiveness::polite);
     else
@@ -66,6 +60,37 @@ void QvStatusItem::applyEntry(const QvStatusEntry* previous)
         QAccessible::updateAccessibility(&named);
         qvAnnounceLiveRegion(this);
     }
+}
+
+bool QvStatusItem::isCut() const
+{
+    static const QRegularExpression space(QStringLiteral("\\s"));
+    return shownLines().join(QString()).remove(space) != QString(m_entry.text).remove(space);
+}
+
+void QvStatusItem::updateHint()
+{
+    // The entry's own tooltip; else, while the text is cut short, the whole text (assistive
+    // technology hears the whole text through the item's name already).
+    const bool cut = !m_entry.tooltip && isCut();
+    const std::optional<QString> message = cut ? std::optional<QString>(m_entry.text) : m_entry.tooltip;
+    if (m_hint && (!message || m_hintShowsCut != cut)) {
+        delete m_hint;
+        m_hint = nullptr;
+    }
+    if (!message)
+        return;
+    if (!m_hint)
+        m_hint = new QvShortcutHint(this, *message, std::nullopt, cut);
+    else if (m_hint->message() != *message)
+        m_hint->setMessage(*message);
+    m_hintShowsCut = cut;
+}
+
+void QvStatusItem::resizeEvent(QResizeEvent* event)
+{
+    QvInteractive::resizeEvent(event);
+    updateHint();
 }
 
 QAccessible::Role QvStatusItem::accessibleRole() const
@@ -125,14 +150,38 @@ OvColor QvStatusItem::fill(const OvThemeTokens& tokens, QvInteractionStates stat
     return ovcolors::transparent;
 }
 
-QString QvStatusItem::shownText() const
+double QvStatusItem::textRoom(int width) const
 {
     const QvStatusItemStyle& s = style();
     const QMarginsF pad = padding();
-    double room = width() - pad.left() - pad.right();
+    double room = width - pad.left() - pad.right();
     if (m_entry.icon)
         room -= s.iconSize + s.iconGap;
-    return QFontMetricsF(textStyle12(this).font).elidedText(m_entry.text, Qt::ElideRight, qMax(0.0, room));
+    return qMax(0.0, room);
+}
+
+QStringList QvStatusItem::linesAt(int width) const
+{
+    const QFont font = textStyle12(this).font;
+    const QFontMetricsF metrics(font);
+    const double room = textRoom(width);
+    if (metrics.horizontalAdvance(m_entry.text) <= room)
+        return {m_entry.text};
+    // Too narrow for even a word's first letters: one line of "…".
+    if (room < 4 * metrics.horizontalAdvance(QStringLiteral("…")))
+        return {metrics.elidedText(m_entry.text, Qt::ElideRight, room)};
+    return limitedLines(m_entry.text, font, room, maxLines);
+}
+
+int QvStatusItem::heightForWidth(int width) const
+{
+    const QvStatusItemStyle& s = style();
+    const QFontMetricsF metrics(textStyle12(this).font);
+    const QMarginsF pad = padding();
+    double h = metrics.height() * double(linesAt(width).size());
+    if (m_entry.icon)
+        h = qMax(h, s.iconSize);
+    return qCeil(h + pad.top() + pad.bottom());
 }
 
 void QvStatusItem::paintEvent(QPaintEvent*)
@@ -154,8 +203,15 @@ void QvStatusItem::paintEvent(QPaintEvent*)
     const OvTextStyle text = textStyle12(this);
     p.setFont(text.font);
     p.setPen(text.color.value_or(tokens->textPrimary).toQColor());
-    p.drawText(QRectF(x, 0, width() - x - pad.right(), height()), Qt::AlignLeading | Qt::AlignVCenter | Qt::TextSingleLine,
-               shownText());
+    // The lines as one block, centred like the icon.
+    const QStringList lines = shownLines();
+    const double line = QFontMetricsF(text.font).height();
+    double y = (height() - line * double(lines.size())) / 2;
+    for (const QString& shown : lines) {
+        p.drawText(QRectF(x, y, width() - x - pad.right(), line), Qt::AlignLeading | Qt::AlignVCenter | Qt::TextSingleLine,
+                   shown);
+        y += line;
+    }
     if (states.testFlag(QvInteractionState::focused))
         paintFocusRing(p, QRectF(rect()), *tokens, s.radius);
 }
@@ -249,6 +305,15 @@ QSize QvStatusLine::sizeHint() const
     return QSize(qCeil(w), h);
 }
 
+int QvStatusLine::heightForWidth(int width) const
+{
+    const QList<int> widths = itemWidths(width);
+    int h = 0;
+    for (qsizetype i = 0; i < m_items.size(); ++i)
+        h = qMax(h, m_items[i]->heightForWidth(widths[i]));
+    return h;
+}
+
 QSize QvStatusLine::minimumSizeHint() const
 {
     double w = m_items.isEmpty() ? 0 : separatorWidth() * double(m_items.size() - 1);
@@ -272,7 +337,7 @@ void QvStatusLine::arrange()
             m_separatorsAt.append(x + separator / 2);
             x += separator;
         }
-        const int h = m_items[i]->sizeHint().height();
+        const int h = m_items[i]->heightForWidth(widths[i]);
         m_items[i]->setGeometry(int(std::round(x)), (height() - h) / 2, widths[i], h);
         x += widths[i];
     }
@@ -316,7 +381,11 @@ QvFooterBar::QvFooterBar(QList<QvStatusEntry> leading, QList<QvStatusEntry> trai
     : QWidget(parent), m_leading(new QvStatusLine(std::move(leading), Qt::AlignLeft, false, this)),
       m_trailing(new QvStatusLine(std::move(trailing), Qt::AlignRight, true, this))
 {
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // As high as its width lets the entries be: a layout gives it its height for its width (and
+    // more only when nothing beside it takes the room).
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     m_trailing->setVisible(!m_trailing->items().isEmpty());
 }
 
@@ -350,25 +419,41 @@ QSize QvFooterBar::minimumSizeHint() const
     return QSize(int(2 * style().paddingHorizontal), sizeHint().height());
 }
 
-void QvFooterBar::arrange()
+std::pair<int, int> QvFooterBar::lineWidths(int width) const
 {
     const QvFooterBarStyle& s = style();
-    const int pad = int(s.paddingHorizontal);
-    const int row = qMax(0, width() - 2 * pad);
+    const int row = qMax(0, width - 2 * int(s.paddingHorizontal));
     int trailingWidth = 0;
     if (!m_trailing->isHidden())
         trailingWidth = qMin(m_trailing->sizeHint().width(), int(std::floor(row * s.trailingMaxShare)));
     const int leadingWidth = qMax(0, row - (m_trailing->isHidden() ? 0 : trailingWidth + int(s.gap)));
+    return {leadingWidth, trailingWidth};
+}
+
+int QvFooterBar::heightForWidth(int width) const
+{
+    const auto [leadingWidth, trailingWidth] = lineWidths(width);
+    int h = m_leading->heightForWidth(leadingWidth);
+    if (!m_trailing->isHidden())
+        h = qMax(h, m_trailing->heightForWidth(trailingWidth));
+    return qMax(int(style().minHeight), h + 1); // 1: the line on top
+}
+
+void QvFooterBar::arrange()
+{
+    const QvFooterBarStyle& s = style();
+    const int pad = int(s.paddingHorizontal);
+    const auto [leadingWidth, trailingWidth] = lineWidths(width());
     // The line on top takes the first pixel row; the entries are centred in the rest.
     const int top = 1;
     const int inner = height() - top;
-    const int lh = m_leading->sizeHint().height();
+    const int lh = m_leading->heightForWidth(leadingWidth);
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     const int leadingX = rtl ? width() - pad - leadingWidth : pad;
     const int trailingX = rtl ? pad : width() - pad - trailingWidth;
     m_leading->setGeometry(leadingX, top + (inner - lh) / 2, leadingWidth, lh);
     if (!m_trailing->isHidden()) {
-        const int th = m_trailing->sizeHint().height();
+        const int th = m_trailing->heightForWidth(trailingWidth);
         m_trailing->setGeometry(trailingX, top + (inner - th) / 2, trailingWidth, th);
     }
 }

@@ -1,9 +1,10 @@
 #pragma once
 // The thin status bar at the bottom of a pane (sync state, reminder notices): a line of leading
 // entries that takes the width the trailing entries leave; the trailing line is never wider
-// than 60 % of the bar and cuts its texts with an ellipsis. An entry is plain text, or a small
-// button when it has an action; it may carry an icon and a tooltip, and a live entry is
-// announced when its text changes.
+// than 60 % of the bar. A text its width cuts short wraps at word boundaries onto a second line
+// (the bar grows to hold it) and ends in an ellipsis past that, with the whole text in the
+// entry's tooltip. An entry is plain text, or a small button when it has an action; it may carry
+// an icon and a tooltip, and a live entry is announced when its text changes.
 #include "design/icons/ov_icons.h"
 #include "design/interaction/qv_interactive.h"
 
@@ -11,6 +12,7 @@
 #include <QWidget>
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace orvanta {
 
@@ -33,7 +35,8 @@ struct QvStatusItemStyle {
     double radius = 4;
 };
 
-// One entry: a row as narrow as its content that can shrink (the text then ends in "…").
+// One entry: a row as narrow as its content that can shrink (the text then wraps onto a second
+// line, which ends in "…" when even two are too few).
 class QvStatusItem : public QvInteractive {
     Q_OBJECT
 public:
@@ -44,26 +47,38 @@ public:
     void setEntry(QvStatusEntry entry);
     const QvStatusEntry& entry() const { return m_entry; }
     QvShortcutHint* hint() const { return m_hint; }
-    // The text as drawn at the current width.
-    QString shownText() const;
+    // At most this many lines of text.
+    static constexpr int maxLines = 2;
+    // The lines of text as drawn at the current width / at `width`.
+    QStringList shownLines() const { return linesAt(width()); }
+    QStringList linesAt(int width) const;
+    // The lines as drawn, joined by line breaks.
+    QString shownText() const { return shownLines().join(QLatin1Char('\n')); }
     // The fill for a state set (transparent for plain text).
     OvColor fill(const OvThemeTokens& tokens, QvInteractionStates states) const;
 
-    QSize sizeHint() const override;
+    QSize sizeHint() const override; // the whole text on one line
     QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
     QString accessibleText() const override { return m_entry.text; }
     QAccessible::Role accessibleRole() const override;
     void addAccessibleState(QAccessible::State& state) const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QMarginsF padding() const;
+    double textRoom(int width) const;
+    bool isCut() const;
+    void updateHint();
     void applyEntry(const QvStatusEntry* previous);
 
     QvStatusEntry m_entry;
     QvShortcutHint* m_hint = nullptr;
+    bool m_hintShowsCut = false; // the hint holds the whole text of a cut entry
     QvDecorationAnimator* m_decoration;
 };
 
@@ -89,6 +104,8 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override; // of its tallest item at that width
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -126,6 +143,8 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -133,6 +152,8 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    // The widths of the leading and the trailing line in a bar `width` wide.
+    std::pair<int, int> lineWidths(int width) const;
     void arrange();
 
     QvStatusLine* m_leading;

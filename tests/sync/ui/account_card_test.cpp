@@ -6,6 +6,7 @@
 
 #include "design/interaction/qv_shortcut_hint.h"
 #include "design/lists/qv_list_rows.h"
+#include "design/theme/ov_theme_tokens.h"
 #include "events/clock.h"
 #include "l10n/app_localizations.h"
 #include "l10n/locale.h"
@@ -19,6 +20,7 @@
 #include "design/overlays/qv_menu_surface.h"
 #include <QApplication>
 #include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 namespace orvanta {
@@ -256,6 +258,98 @@ TEST_P(AccountCardTest, ADetailCutShortShowsWholeInATooltip)
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, AccountCardTest, ::testing::Values(OvBrightness::light, OvBrightness::dark));
+
+// The reminder notices are long in most languages. The bar is as wide as the calendar's column:
+// 1,020 px in a 1,280-px window, 700 at 960 px, 540 at 960 px with the event panel open. Where the
+// notice does not fit on one line it wraps at word boundaries onto a second line and the bar grows
+// to hold it, so every word (and the "Turn on" at its end) stays in sight; where it fits, the bar
+// keeps its height.
+TEST(StatusBarItems, ALongNoticeWrapsAtWordsWithinTheBarAndTheBarGrowsToHoldIt)
+{
+    const FloatingDateTime now = SystemClock().now();
+    NotificationState off;
+    off.ready = true;
+    off.remindHere = false;
+    off.system = DesktopReminderSystem::linux;
+    NotificationState linux = off;
+    linux.remindHere = true;
+    QWidget window;
+    OvTheme::install(&window, {OvBrightness::light, OvThemeTokens::defaultLight()});
+    auto* column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* above = new QWidget(&window); // the calendar above the bar
+    column->addWidget(above, 1);
+    auto* bar = new QvFooterBar({}, {}, &window);
+    column->addWidget(bar);
+    window.resize(540, 400);
+    window.show();
+    const int oneLine = bar->sizeHint().height();
+    const QvStatusItemStyle& style = QvStatusItem::style();
+    int wrapped = 0;
+    for (const int width : {1020, 700, 540}) {
+        for (const AppLanguages language : allAppLanguages()) {
+            for (const NotificationState& state : {off, linux}) {
+                const Locale locale = appLanguageLocale(language);
+                const StatusBarItems items =
+                    statusBarItems(*lookupAppLocalizations(locale), *lookupVeradyneSyncLocalizations(locale), state, false,
+                                   false, std::nullopt, now, [] {}, {});
+                ASSERT_EQ(items.notices.size(), 1);
+                const QString text = items.notices[0].text;
+                SCOPED_TRACE(QStringLiteral("%1 px, %2: %3").arg(width).arg(appLanguageName(language), text).toStdString());
+                bar->setLeading(items.notices);
+                bar->setTrailing(items.syncItems);
+                window.resize(width, 400);
+                column->activate();
+                QvStatusItem* notice = bar->leadingLine()->items()[0];
+                const QStringList lines = notice->shownText().split(QLatin1Char('\n'));
+                // Every word shown, broken only between words (Japanese has no spaces to keep).
+                const QString separator = language == AppLanguages::japanese ? QString() : QStringLiteral(" ");
+                EXPECT_EQ(lines.join(separator).toStdString(), text.toStdString());
+                EXPECT_LE(lines.size(), 2);
+                const QFontMetricsF metrics(textStyle12(notice).font);
+                const double padding = notice->entry().onPressed ? 2 * style.paddingHorizontal : 0;
+                const double room = notice->width() - padding - style.iconSize - style.iconGap;
+                for (const QString& line : lines)
+                    EXPECT_LE(metrics.horizontalAdvance(line), room + 0.5) << line.toStdString();
+                // The bar holds its lines and the calendar ends where the bar begins.
+                EXPECT_GE(notice->height(), qFloor(metrics.height() * double(lines.size())));
+                const QRect inBar = notice->geometry().translated(bar->leadingLine()->pos());
+                EXPECT_TRUE(QRect(QPoint(), bar->size()).contains(inBar));
+                EXPECT_EQ(bar->geometry().bottom(), window.height() - 1);
+                EXPECT_EQ(above->geometry().bottom() + 1, bar->y());
+                if (lines.size() == 1) {
+                    EXPECT_EQ(bar->height(), oneLine) << "a line that fits keeps the bar at its height";
+                } else {
+                    EXPECT_GT(bar->height(), oneLine);
+                }
+                if (width == 1020) {
+                    EXPECT_EQ(lines.size(), 1);
+                }
+                wrapped += lines.size() > 1 ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_GT(wrapped, 0) << "some notices wrap at 540 px";
+    // Where two lines are too few the second ends in an ellipsis, and the whole text is in the
+    // kit's tooltip of the entry (one that has none of its own) until the text fits again.
+    const QString longest = QStringLiteral("Reminders on this computer are off and stay off until you turn them on "
+                                           "again here or in the settings. Turn on");
+    bar->setLeading({QvStatusEntry{.text = longest}});
+    bar->setTrailing({});
+    window.resize(300, 400);
+    column->activate();
+    QvStatusItem* notice = bar->leadingLine()->items()[0];
+    const QStringList cut = notice->shownText().split(QLatin1Char('\n'));
+    ASSERT_EQ(cut.size(), 2);
+    EXPECT_TRUE(cut[1].endsWith(QStringLiteral("…")));
+    ASSERT_NE(notice->hint(), nullptr);
+    EXPECT_EQ(notice->hint()->message(), longest);
+    window.resize(1020, 400);
+    column->activate();
+    EXPECT_EQ(notice->shownText(), longest);
+    EXPECT_EQ(notice->hint(), nullptr);
+}
 
 TEST(StatusBarItems, NoticesAndTheSyncItemByState)
 {
