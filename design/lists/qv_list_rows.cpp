@@ -391,11 +391,9 @@ bool QvNavRow::labelElided() const
 
 void QvNavRow::updateLabelTip()
 {
-    // A label cut short by the section list's width shows whole in a tooltip (a disabled
+    // A label cut short by the section list's width shows whole in the kit's tooltip (a disabled
     // section's tooltip tells its reason instead).
-    const QString tip = !m_hint && labelElided() ? m_section.label : QString();
-    if (toolTip() != tip)
-        setToolTip(tip);
+    showCutLines(this, m_labelHint, !m_hint && labelElided() ? m_section.label : QString());
 }
 
 void QvNavRow::resizeEvent(QResizeEvent* event)

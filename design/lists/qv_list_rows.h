@@ -126,6 +126,8 @@ public:
     const QvSettingsSection& section() const { return m_section; }
     void setOnTap(std::function<void()> onTap);
     QvShortcutHint* reasonHint() const { return m_hint; }
+    // The tooltip with the whole label while it is cut short (none while the reason shows).
+    QvShortcutHint* cutLabelHint() const { return m_labelHint; }
     // Left out of Tab traversal (the focus still comes by a click or by the owner's keys).
     void setSkipTraversal(bool skip);
     bool skipsTraversal() const { return m_skipTraversal; }
@@ -147,6 +149,7 @@ private:
     QvSettingsSection m_section;
     std::function<void()> m_onTap;
     QvShortcutHint* m_hint = nullptr;
+    QvShortcutHint* m_labelHint = nullptr;
     QvDecorationAnimator* m_decoration;
     bool m_skipTraversal = false;
 };

@@ -151,9 +151,15 @@ TEST(NavRowTest, ALabelCutShortShowsWholeInItsTooltip)
         row->setGeometry(0, 0, 204, 32);
         row->show();
         EXPECT_EQ(row->labelElided(), c.cut);
-        EXPECT_EQ(row->toolTip(), c.cut ? c.label : QString());
+        // The kit's in-window tooltip, never the platform's.
+        EXPECT_TRUE(row->toolTip().isEmpty());
+        const auto* hint = row->findChild<QvShortcutHint*>();
+        ASSERT_EQ(hint != nullptr, c.cut);
+        if (hint) {
+            EXPECT_EQ(hint->message(), c.label);
+        }
         row->setGeometry(0, 0, 600, 32);
-        EXPECT_TRUE(row->toolTip().isEmpty()) << "wide enough again";
+        EXPECT_EQ(row->findChild<QvShortcutHint*>(), nullptr) << "wide enough again";
     }
     // A disabled section's tooltip stays its reason.
     auto* disabled = new QvNavRow({QStringLiteral("ai"), QString::fromUtf8("Искусственный интеллект"), OvIcons::magicWand,
@@ -163,6 +169,7 @@ TEST(NavRowTest, ALabelCutShortShowsWholeInItsTooltip)
     disabled->show();
     EXPECT_TRUE(disabled->toolTip().isEmpty());
     ASSERT_NE(disabled->reasonHint(), nullptr);
+    EXPECT_EQ(disabled->findChildren<QvShortcutHint*>().size(), 1) << "the reason alone";
 }
 
 TEST(NavRowTest, DisabledSectionCannotBeActivatedAndTellsItsReason)

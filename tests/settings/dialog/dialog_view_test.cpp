@@ -4,6 +4,7 @@
 // with and without edits through the kit's discard dialog; pictures of every page in light and
 // dark and of the appearance page in German and Japanese (build/screenshots/settings/).
 #include "settings/dialog/settings_dialog.h"
+#include "design/interaction/qv_shortcut_hint.h"
 #include "design/interaction/qv_interaction.h"
 #include "design/theme/ov_theme_variant.h"
 #include "settings/dialog/settings_pages.h"
@@ -603,8 +604,10 @@ TEST(SettingsSectionLabels, EachFitsTheSectionListOrShowsWholeInItsTooltip)
             auto* row = new QvNavRow({QStringLiteral("s"), label, settingsSectionIcon(section)}, true, [] {}, window.get());
             row->setGeometry(0, 0, 204, 32); // the 220-px list less its padding
             row->show();
-            // Drawn whole, or cut with the whole label in the tooltip; never cut silently.
-            EXPECT_EQ(row->toolTip(), row->labelElided() ? label : QString());
+            // Drawn whole, or cut with the whole label in the kit's tooltip; never cut silently.
+            EXPECT_TRUE(row->toolTip().isEmpty()) << "never the platform's tooltip";
+            const auto* hint = row->findChild<QvShortcutHint*>();
+            EXPECT_EQ(hint ? hint->message() : QString(), row->labelElided() ? label : QString());
             cut += row->labelElided() ? 1 : 0;
             delete row;
         }
