@@ -3,7 +3,8 @@
 // the week or month grid of a shown window of the real size takes the new state and is painted.
 // Week steps in the dense week of the 10,000-event calendar (~4,500 blocks), in a sparse week
 // (every 32nd of those events) and over 100,000 events of the same mix (ten times as dense); a
-// month step over the 10,000 events. Each iteration steps to the next period and back; the
+// month step over the 10,000 events; with the neighbouring periods read ahead, as the window
+// reads them, and without. Each iteration steps to the next period and back; the
 // counters give one step's wall time and the CPU time of the window's thread, in all, in the
 // grid's taking its new data (the layout) and in painting.
 #include "app/clock/clock_service.h"
@@ -113,12 +114,38 @@ std::shared_ptr<const GridTexts> texts()
     return t;
 }
 
+// The store read through the occurrence loader at every load, and nothing read ahead or kept:
+// every step is one to a period not read before (the first of a quick run of steps, or one after
+// the events changed).
+class UnreadSource final : public CalendarEventSource {
+public:
+    UnreadSource(LoadOccurrencesUseCase& loader, EventStore& store) : loader_(loader), store_(store) {}
+    QCoro::Task<LoadOccurrencesResult> loadOccurrences(DateRange range) override
+    {
+        QCoro::Task<LoadOccurrencesResult> task = loader_.call(range);
+        co_return co_await task;
+    }
+    QCoro::Task<bool> hasAnyEvent() override
+    {
+        QCoro::Task<bool> task = store_.hasLiveEvents();
+        co_return co_await task;
+    }
+
+private:
+    LoadOccurrencesUseCase& loader_;
+    EventStore& store_;
+};
+
+enum Reading { readAhead, unread };
+
 // The calendar holder over one file and the grid of its view in a shown window; every new state
 // of the holder goes to the grid as the window hands it over.
 struct Screen {
-    Screen(Calendar which, CalendarView view)
+    Screen(Calendar which, CalendarView view, Reading reading)
         : db(calendarFile(which)), recorder(db), tracker(hlc, recorder), dao(db), store(dao, tracker), loader(store),
-          controller(clock, std::make_shared<StoreCalendarEventSource>(loader, store),
+          controller(clock,
+                     reading == unread ? std::shared_ptr<CalendarEventSource>(std::make_shared<UnreadSource>(loader, store))
+                                       : std::make_shared<StoreCalendarEventSource>(loader, store),
                      std::make_shared<MemoryPreferences>(enumName(view)), std::make_shared<WatchEventTablesUseCase>(store))
     {
         window.resize(1400, 900);
@@ -145,10 +172,12 @@ struct Screen {
         frame();
     }
     QWidget* grid() const { return month ? static_cast<QWidget*>(month) : week; }
+    // The frame the window paints (into its backing store), at once: a step whose read ran the
+    // event loop finds nothing left to paint there, so no step paints twice.
     void frame()
     {
         const double before = threadCpuSeconds();
-        benchmark::DoNotOptimize(grid()->grab());
+        window.repaint();
         paintCpu += threadCpuSeconds() - before;
     }
     void step(int delta)
@@ -175,9 +204,9 @@ struct Screen {
     double paintCpu = 0;
 };
 
-void steps(benchmark::State& state, Calendar which, CalendarView view)
+void steps(benchmark::State& state, Calendar which, CalendarView view, Reading reading = readAhead)
 {
-    Screen screen(which, view);
+    Screen screen(which, view, reading);
     screen.gridCpu = screen.paintCpu = 0;
     double cpu = 0;
     for (auto _ : state) {
@@ -202,6 +231,14 @@ BENCHMARK(BM_WeekStepDense)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WeekStepSparse)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WeekStep100k)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MonthStep)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same steps, each to a period that was not read ahead.
+void BM_WeekStepDenseUnread(benchmark::State& state) { steps(state, dense, CalendarView::week, unread); }
+void BM_WeekStep100kUnread(benchmark::State& state) { steps(state, dense100k, CalendarView::week, unread); }
+void BM_MonthStepUnread(benchmark::State& state) { steps(state, dense, CalendarView::month, unread); }
+BENCHMARK(BM_WeekStepDenseUnread)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WeekStep100kUnread)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MonthStepUnread)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 } // namespace orvanta
