@@ -2,6 +2,7 @@
 
 #include "tests/support/cloud_server/http_connection.h"
 
+#include <QFile>
 #include <QSocketNotifier>
 #include <QSslConfiguration>
 #include <QSslServer>
@@ -474,6 +475,22 @@ void LocalCloudServer::broadcastChanged(const QString& userId, const QString& sc
         if (entry.userId == userId && entry.scope == scope)
             entry.socket->sendTextMessage(text);
     }
+}
+
+qint64 LocalCloudServer::bytesInFlightBound()
+{
+    // The third of "min default max" in the kernel's TCP buffer settings.
+    const auto largest = [](const char* path, qint64 fallback) {
+        QFile file(QString::fromLatin1(path));
+        if (!file.open(QIODevice::ReadOnly))
+            return fallback;
+        const QList<QByteArray> fields = file.readAll().simplified().split(' ');
+        bool ok = false;
+        const qint64 bytes = fields.size() == 3 ? fields[2].toLongLong(&ok) : 0;
+        return ok && bytes > 0 ? bytes : fallback;
+    };
+    return largest("/proc/sys/net/ipv4/tcp_rmem", qint64(6) << 20) + largest("/proc/sys/net/ipv4/tcp_wmem", qint64(4) << 20) +
+           (qint64(4) << 20);
 }
 
 } // namespace orvanta::testing

@@ -147,6 +147,10 @@ public:
     void setSilent(bool silent) { silent_ = silent; }
     // Filler bytes written so far by streamed answers and frames.
     qint64 streamedBytes() const { return streamedBytes_; }
+    // The most that streamed bytes can exceed what a reader took once it stops reading: the
+    // kernel's largest send and receive buffers of a loopback connection (the receive buffer grows
+    // up to its maximum while the reader keeps up), and what Qt and this server buffer on top.
+    static qint64 bytesInFlightBound();
 
     QList<CapturedRequest> requests() const { return requests_; }
     // The captured requests to one path.

@@ -438,15 +438,17 @@ TEST_F(GoogleLoopbackSignInTest, ATokenEndpointThatDripsItsAnswerIsCutOffAtTheEx
 TEST_F(GoogleLoopbackSignInTest, ATokenAnswerLargerThanAnyIsCutOffAtItsBound)
 {
     auto provider = makeProvider();
-    // 64 MiB of filler without a length: read in full, it would only then fail to parse.
-    const qint64 size = qint64(64) << 20;
+    // Filler without a length, far more than the sockets can hold: read in full, it would only then
+    // fail to parse.
+    const qint64 inFlight = LocalCloudServer::bytesInFlightBound();
+    const qint64 size = 2 * inFlight + GoogleLoopbackSignIn::maxTokenAnswerBytes;
     tokenServer.addFault(CloudFault::streamed("POST", tokenPath, size, false));
     browser->onOpen = [&](const QUrl& address) { browser->callback(address, QStringLiteral("code=big")); };
     EXPECT_EQ(waitForTask(provider->signIn()), SignInAttempt::failed(SignInFailure::failed));
     EXPECT_EQ(GoogleLoopbackSignIn::maxTokenAnswerBytes, 64 * 1024);
     // Refused once past the bound: what the sockets held on top of it is all that went out.
     EXPECT_GT(tokenServer.streamedBytes(), GoogleLoopbackSignIn::maxTokenAnswerBytes);
-    EXPECT_LT(tokenServer.streamedBytes(), GoogleLoopbackSignIn::maxTokenAnswerBytes + (qint64(16) << 20));
+    EXPECT_LT(tokenServer.streamedBytes(), GoogleLoopbackSignIn::maxTokenAnswerBytes + inFlight);
 }
 
 TEST_F(GoogleLoopbackSignInTest, ABrowserThatDoesNotOpenFails)

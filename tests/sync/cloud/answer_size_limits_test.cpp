@@ -71,7 +71,7 @@ TEST(AnswerSizeLimits, EndlessAnswersAreRefusedAtTheirBoundInBoundedMemory)
         {"realtime frame of 1.9 GB", "realtime", socket, frame, maxRealtimeMessageBytes, false},
     };
     // What the sockets between the two processes may hold beyond what the reader took.
-    constexpr qint64 inFlight = qint64(16) << 20;
+    const qint64 inFlight = LocalCloudServer::bytesInFlightBound();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         server.clearFaults();
