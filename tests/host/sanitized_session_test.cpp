@@ -1,7 +1,7 @@
 // The real orvanta program, built with the sanitizers, through scripted sessions over a small
-// calendar: open the panel, create and edit an event, switch views, open settings, quit; and
-// close the window with a dialog open, then end. Any sanitizer report (a leak at exit included)
-// makes the program fail, and so this test.
+// calendar: open the panel, create and edit an event, switch views, open settings, quit; close
+// the window with a dialog open, then end; and quit right after start. Any sanitizer report (a
+// leak at exit included) makes the program fail, and so this test.
 #include "database/app_database.h"
 #include "database/change_recorder.h"
 #include "database/event_store.h"
@@ -179,6 +179,17 @@ TEST(SanitizedSession, ClosingTheWindowWithADialogOpenThenEndingGivesNoReport)
     EXPECT_EQ(run.reached, (QStringList{QStringLiteral("window shown"), QStringLiteral("shortcuts open"),
                                         QStringLiteral("window closed")}))
         << qPrintable(run.err);
+}
+
+// Quit at once after start: what the start-up still waits for (the host's answers among it)
+// ends with the program and leaves nothing behind.
+TEST(SanitizedSession, AQuitRightAfterStartGivesNoReport)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const SessionRun run = runSession(home, QStringLiteral("quick-quit"));
+    expectCleanEnd(run);
+    EXPECT_EQ(run.reached, QStringList{QStringLiteral("window up")}) << qPrintable(run.err);
 }
 
 } // namespace

@@ -265,13 +265,27 @@ std::vector<Step> dialogCloseSteps()
     };
 }
 
+// Told to end as soon as the window is there (as the desktop does at logout; the quit shortcut
+// may not be bound yet), while the start-up still waits for answers from the host, the dock
+// icon's among them: they end with the program.
+std::vector<Step> quickQuitSteps()
+{
+    return {
+        {"window up", [] { return visibleWidget("orvanta-main-window") != nullptr; }, [] { std::raise(SIGTERM); }},
+    };
+}
+
 void startSession()
 {
     // The program's own start-up runs first; the session begins from the event loop.
     // Programs started from here on (the sanitizers' symbolizer among them) run without the driver.
     qunsetenv("LD_PRELOAD");
-    const bool dialogClose = qgetenv("ORVANTA_SESSION") == "dialog-close";
-    QTimer::singleShot(0, qApp, [dialogClose] { new SessionDriver(dialogClose ? dialogCloseSteps() : sessionSteps()); });
+    const QByteArray script = qgetenv("ORVANTA_SESSION");
+    QTimer::singleShot(0, qApp, [script] {
+        new SessionDriver(script == "dialog-close" ? dialogCloseSteps()
+                              : script == "quick-quit" ? quickQuitSteps()
+                                                       : sessionSteps());
+    });
 }
 
 } // namespace
