@@ -129,8 +129,13 @@ void SettingsDialog::retext()
     const auto texts = AppLocalizations::of(this);
     m_layout->setTitle(texts->settings());
     std::vector<QvSettingsSection> sections;
-    for (SettingsSectionId section : allSettingsSections())
-        sections.push_back({enumName(section), settingsSectionLabel(*texts, section), settingsSectionIcon(section)});
+    for (SettingsSectionId section : allSettingsSections()) {
+        QvSettingsSection entry;
+        entry.id = enumName(section);
+        entry.label = settingsSectionLabel(*texts, section);
+        entry.icon = settingsSectionIcon(section);
+        sections.push_back(std::move(entry));
+    }
     m_layout->setSections(std::move(sections));
     if (m_frame)
         m_frame->setLabel(texts->settings());

@@ -67,8 +67,9 @@ protected:
     // goes first, and the long task hears the host's last answer before the test ends.
     void TearDown() override
     {
-        if (guardPtr)
+        if (guardPtr) {
             EXPECT_FALSE(guardPtr->busy());
+        }
         guardPtr.reset();
         EXPECT_TRUE(activityEnded());
         testing::waitPastTimers(std::chrono::milliseconds(0));
