@@ -2,6 +2,7 @@
 // (one range query over a real database file, the events handed over shared) and the day items of
 // every visible day, for a first load and for stepping to the next month and back; over 10,000
 // events of every kind (a third repeating, many daily) and over 100,000 events of ten years.
+#include "bench/support/bench_support.h"
 #include "bench/calendar/bench_calendar_file.h"
 #include "calendar/state/calendar_controller.h"
 #include "calendar/state/calendar_sources.h"
@@ -30,22 +31,7 @@ namespace {
 
 using namespace std::chrono;
 
-QCoro::Task<void> drive(QCoro::Task<> task, bool* done, QEventLoop* loop)
-{
-    co_await task;
-    *done = true;
-    loop->quit();
-}
-
-// Runs the event loop until the task has finished.
-void run(QCoro::Task<> task)
-{
-    QEventLoop loop;
-    bool done = false;
-    auto driver = drive(std::move(task), &done, &loop);
-    if (!done)
-        loop.exec();
-}
+using bench::run;
 
 // Today in the benchmarks: the month grid of March 2026 from Monday has 42 days.
 const FloatingDateTime kToday = floatingDateTime(2026, 3, 14);

@@ -8,6 +8,7 @@
 // counters give one step's wall time and the CPU time of the window's thread, in all, in the
 // grid's taking its new data (the layout) and in painting.
 #include "app/clock/clock_service.h"
+#include "bench/support/bench_support.h"
 #include "bench/calendar/bench_calendar_file.h"
 #include "calendar/state/calendar_controller.h"
 #include "calendar/state/calendar_sources.h"
@@ -42,28 +43,8 @@ using namespace std::chrono;
 
 const FloatingDateTime kToday = floatingDateTime(2026, 3, 11);
 
-QCoro::Task<void> drive(QCoro::Task<> task, bool* done, QEventLoop* loop)
-{
-    co_await task;
-    *done = true;
-    loop->quit();
-}
-
-void run(QCoro::Task<> task)
-{
-    QEventLoop loop;
-    bool done = false;
-    auto driver = drive(std::move(task), &done, &loop);
-    if (!done)
-        loop.exec();
-}
-
-double threadCpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
+using bench::run;
+using bench::threadCpuSeconds;
 
 enum Calendar { dense = 0, sparse = 1, dense100k = 2 };
 

@@ -3,6 +3,7 @@
 // with ~140 of them, a month step with the whole month drawn, a selection change and a 1-px
 // resize. The events come from a real database file through the event store.
 #include "app/clock/clock_service.h"
+#include "bench/support/bench_support.h"
 #include "bench/calendar/bench_calendar_file.h"
 #include "calendar/state/visible_range.h"
 #include "calendar/views/month_grid_view.h"
@@ -31,21 +32,7 @@ using namespace std::chrono;
 
 const FloatingDateTime kToday = floatingDateTime(2026, 3, 11);
 
-QCoro::Task<void> drive(QCoro::Task<> task, bool* done, QEventLoop* loop)
-{
-    co_await task;
-    *done = true;
-    loop->quit();
-}
-
-void run(QCoro::Task<> task)
-{
-    QEventLoop loop;
-    bool done = false;
-    auto driver = drive(std::move(task), &done, &loop);
-    if (!done)
-        loop.exec();
-}
+using bench::run;
 
 // The events of the 10,000-event calendar that touch [from, to), read once per range.
 std::vector<CalendarEventPtr> eventsIn(FloatingDateTime from, FloatingDateTime to)

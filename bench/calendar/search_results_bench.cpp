@@ -2,6 +2,7 @@
 // results, and the frame the window shows. Up to the first painted rows and up to all of the
 // results, for one term matching 10, 700 and 7,000 of the 10,000-event benchmark calendar (the
 // pause before a search runs is left out), and for a term matching every event.
+#include "bench/support/bench_support.h"
 #include "bench/calendar/bench_calendar_file.h"
 #include "calendar/state/search_controller.h"
 #include "calendar/views/event_block.h"
@@ -30,21 +31,7 @@
 namespace orvanta {
 namespace {
 
-QCoro::Task<void> drive(QCoro::Task<> task, bool* done, QEventLoop* loop)
-{
-    co_await task;
-    *done = true;
-    loop->quit();
-}
-
-void run(QCoro::Task<> task)
-{
-    QEventLoop loop;
-    bool done = false;
-    auto driver = drive(std::move(task), &done, &loop);
-    if (!done)
-        loop.exec();
-}
+using bench::run;
 
 std::shared_ptr<const GridTexts> texts()
 {

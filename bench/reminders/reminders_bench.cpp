@@ -2,6 +2,7 @@
 // the planner's worker), the part of a whole planning run that stays on the UI thread (reading
 // the store's answer, the cancel and schedule loop with its texts), and how many runs a burst of
 // re-plan requests costs.
+#include "bench/support/bench_support.h"
 #include "database/app_database.h"
 #include "database/change_recorder.h"
 #include "database/event_store.h"
@@ -32,29 +33,8 @@ namespace {
 
 using namespace std::chrono;
 
-QCoro::Task<void> drive(QCoro::Task<> task, bool* done, QEventLoop* loop)
-{
-    co_await std::move(task);
-    *done = true;
-    loop->quit();
-}
-
-// Runs the event loop until the task ends.
-void run(QCoro::Task<> task)
-{
-    QEventLoop loop;
-    bool done = false;
-    auto driver = drive(std::move(task), &done, &loop);
-    if (!done)
-        loop.exec();
-}
-
-double threadCpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
+using bench::run;
+using bench::threadCpuSeconds;
 
 // The i-th event of a mix that covers every way an event reminds, starting around `today`.
 EventDraft mixedDraft(int i, FloatingDateTime today)

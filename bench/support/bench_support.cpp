@@ -3,6 +3,7 @@
 #include "events/event_reminder.h"
 
 #include <chrono>
+#include <ctime>
 #include <sys/resource.h>
 
 namespace orvanta::bench {
@@ -14,6 +15,12 @@ double processCpuMs() {
     getrusage(RUSAGE_SELF, &usage);
     return (double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e6 + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec)) /
            1e3;
+}
+
+double threadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
 FloatingDateTime FixedClock::now() const { return floatingDateTime(2026, 3, 14, 9); }

@@ -57,6 +57,9 @@ auto run(QCoro::Task<T> task) {
 // processor on a busy machine.
 double processCpuMs();
 
+// CPU time of the calling thread alone, in seconds.
+double threadCpuSeconds();
+
 // Runs `step` with the benchmark's timer running (it is paused before and after) and returns the
 // process CPU time the step took.
 template <typename Step>
