@@ -271,16 +271,7 @@ void AllDayBandArea::rebuild()
     m_focus.reset();
     if (focusKey && itemIndex(*focusKey) >= 0)
         m_focus = itemIndex(*focusKey);
-    std::vector<OccurrenceKey> kept;
-    for (int i = 0; i < itemCount(); ++i)
-        kept.push_back(itemKey(i));
-    if (kept != m_itemKeys) {
-        m_itemKeys = kept;
-        std::sort(kept.begin(), kept.end());
-        releaseItemAccessibles(this, kept);
-        QAccessibleEvent reorder(this, QAccessible::ObjectReorder);
-        QAccessible::updateAccessibility(&reorder);
-    }
+    announceItemsChanged(this, *this, m_itemKeys);
     setFocusPolicy(itemCount() == 0 ? Qt::NoFocus : Qt::TabFocus);
     place();
     onDragChanged();

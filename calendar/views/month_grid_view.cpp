@@ -215,16 +215,7 @@ void MonthDayCell::rebuild(FloatingDateTime previousDay)
     m_pressed.reset();
     if (m_focusedChip && size_t(*m_focusedChip) >= m_chips.size())
         m_focusedChip.reset();
-    std::vector<OccurrenceKey> kept;
-    for (int i = 0; i < this->itemCount(); ++i)
-        kept.push_back(itemKey(i));
-    if (kept != m_itemKeys) {
-        m_itemKeys = kept;
-        std::sort(kept.begin(), kept.end());
-        releaseItemAccessibles(this, kept);
-        QAccessibleEvent reorder(this, QAccessible::ObjectReorder);
-        QAccessible::updateAccessibility(&reorder);
-    }
+    announceItemsChanged(this, *this, m_itemKeys);
     update();
 }
 

@@ -178,6 +178,21 @@ void releaseItemAccessibles(const QWidget* host, const std::vector<OccurrenceKey
         registry().erase(found);
 }
 
+void announceItemsChanged(QWidget* host, const PaintedItemHost& items, std::vector<OccurrenceKey>& shown)
+{
+    std::vector<OccurrenceKey> keys;
+    keys.reserve(size_t(items.itemCount()));
+    for (int i = 0; i < items.itemCount(); ++i)
+        keys.push_back(items.itemKey(i));
+    if (keys == shown)
+        return;
+    shown = keys;
+    std::sort(keys.begin(), keys.end());
+    releaseItemAccessibles(host, keys);
+    QAccessibleEvent reorder(host, QAccessible::ObjectReorder);
+    QAccessible::updateAccessibility(&reorder);
+}
+
 void notifyItemFocus(QWidget* host, int index)
 {
     if (!QAccessible::isActive() || !host->hasFocus())

@@ -52,6 +52,10 @@ void installPaintedItemAccessibility();
 // Forgets the accessible children of items no longer shown (`kept` sorted; all of them for an
 // empty list when the widget goes).
 void releaseItemAccessibles(const QWidget* host, const std::vector<OccurrenceKey>& kept);
+// After a host's items changed: when their keys differ from `shown` (the keys last announced, in
+// item order), forgets the accessible children of items no longer shown and tells assistive
+// technology that the children changed; `shown` then holds the new keys.
+void announceItemsChanged(QWidget* host, const PaintedItemHost& items, std::vector<OccurrenceKey>& shown);
 // Tells assistive technology that the keyboard focus moved to an item.
 void notifyItemFocus(QWidget* host, int index);
 

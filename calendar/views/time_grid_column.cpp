@@ -293,17 +293,7 @@ void TimeGridDayColumn::setData(TimeGridColumnData data)
 
 void TimeGridDayColumn::itemsChanged()
 {
-    std::vector<OccurrenceKey> keys;
-    keys.reserve(size_t(itemCount()));
-    for (int i = 0; i < itemCount(); ++i)
-        keys.push_back(itemKey(i));
-    if (keys == m_itemKeys)
-        return;
-    m_itemKeys = keys;
-    std::sort(keys.begin(), keys.end());
-    releaseItemAccessibles(this, keys);
-    QAccessibleEvent reorder(this, QAccessible::ObjectReorder);
-    QAccessible::updateAccessibility(&reorder);
+    announceItemsChanged(this, *this, m_itemKeys);
 }
 
 void TimeGridDayColumn::layoutBlocks()

@@ -274,8 +274,9 @@ TEST(AllDayBand, TheCaptionFitsTheRulerInEveryLanguage)
         const QFontMetricsF metrics(fitted);
         EXPECT_LE(metrics.horizontalAdvance(layout.lines.front()), width);
         // A caption that fits on one line at a size its words may shrink to stays on one line.
-        if (metrics.horizontalAdvance(caption) * 11.0 / layout.pixelSize * 0.75 <= width)
+        if (metrics.horizontalAdvance(caption) * 11.0 / layout.pixelSize * 0.75 <= width) {
             EXPECT_EQ(layout.lines.size(), 1);
+        }
     }
     // The ones that touched the edge or wrapped before.
     for (const char* caption : {"Ganztägig", "Весь день"})
@@ -585,8 +586,9 @@ TEST(EventBlockDrawing, BordersForSelectionAndFocusAndSquareCorners)
     host->activateWindow();
     block->setFocus(Qt::TabFocusReason);
     QApplication::processEvents();
-    if (block->hasFocus())
+    if (block->hasFocus()) {
         EXPECT_EQ(block->currentColors().border, gridFocusColor(*OvThemeTokens::defaultLight()));
+    }
     QvInputModality::instance()->setKeyboardNavigationActive(false);
 
     // Square corners where the occurrence continues.
@@ -639,8 +641,9 @@ TEST(EventBlockDrawing, WrappedTitlesFitEveryBlockWhateverWasDrawnBefore)
                 << line.toStdString() << " in " << size.width();
             shown += (shown.isEmpty() ? QString() : QStringLiteral(" ")) + line;
         }
-        if (!shown.contains(ellipsis))
+        if (!shown.contains(ellipsis)) {
             EXPECT_EQ(shown, title) << size.width();
+        }
     }
 }
 

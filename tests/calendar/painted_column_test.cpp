@@ -461,8 +461,9 @@ TEST(ColumnPlacement, TheFormulaStandsWhereBlocksFitAndTheMarkTakesTheLastColumn
     for (int i = 0; i < slots4.size(); ++i) {
         hidden += narrow.hidden[i] ? 1 : 0;
         EXPECT_EQ(narrow.hidden[i], slots4[i].columnCount > 3 && slots4[i].column >= 1) << i;
-        if (!narrow.hidden[i])
+        if (!narrow.hidden[i]) {
             EXPECT_GE(snappedRect(narrow.blocks[i].rect).width(), int(kMinimumBlockWidth)) << i;
+        }
     }
     EXPECT_EQ(narrow.overflows[0].hiddenCount, hidden);
     EXPECT_EQ(narrow.overflows[0].hour, 10);
