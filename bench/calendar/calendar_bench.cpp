@@ -1,6 +1,7 @@
 // Painting the calendar views offscreen into a 1280×820 image: a week with 500 visible events
 // (50 of them mutually overlapping, multi-day bars beyond the band's lanes) and a month of 42 busy
 // days; and a 100-step drag, counting how often blocks other than the moved one are drawn.
+#include "bench/calendar/bench_grid_texts.h"
 #include "app/clock/clock_service.h"
 #include "calendar/views/month_grid_view.h"
 #include "calendar/views/time_grid_view.h"
@@ -60,15 +61,7 @@ std::vector<CalendarEventPtr> busyMonth(const QList<FloatingDateTime>& days)
     return events;
 }
 
-std::shared_ptr<const GridTexts> texts()
-{
-    initializeDateFormatting();
-    auto t = std::make_shared<GridTexts>();
-    const Locale locale = Locale::fromTag(QStringLiteral("en"));
-    t->formats = EventTextFormats::forLocale(locale, TimeFormat::full, OvWeekFirstDay::sunday);
-    t->texts = std::shared_ptr<const AppLocalizations>(lookupAppLocalizations(locale));
-    return t;
-}
+std::shared_ptr<const GridTexts> texts() { return bench::englishGridTexts(); }
 
 struct Host {
     QWidget window;

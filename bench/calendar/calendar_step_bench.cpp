@@ -7,6 +7,7 @@
 // reads them, and without. Each iteration steps to the next period and back; the
 // counters give one step's wall time and the CPU time of the window's thread, in all, in the
 // grid's taking its new data (the layout) and in painting.
+#include "bench/calendar/bench_grid_texts.h"
 #include "app/clock/clock_service.h"
 #include "bench/support/bench_support.h"
 #include "bench/calendar/bench_calendar_file.h"
@@ -85,15 +86,7 @@ private:
     QString view_;
 };
 
-std::shared_ptr<const GridTexts> texts()
-{
-    initializeDateFormatting();
-    auto t = std::make_shared<GridTexts>();
-    const Locale locale = Locale::fromTag(QStringLiteral("en"));
-    t->formats = EventTextFormats::forLocale(locale, TimeFormat::full, OvWeekFirstDay::sunday);
-    t->texts = std::shared_ptr<const AppLocalizations>(lookupAppLocalizations(locale));
-    return t;
-}
+std::shared_ptr<const GridTexts> texts() { return bench::englishGridTexts(); }
 
 // The store read through the occurrence loader at every load, and nothing read ahead or kept:
 // every step is one to a period not read before (the first of a quick run of steps, or one after

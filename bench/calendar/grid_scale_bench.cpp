@@ -2,6 +2,7 @@
 // of their data to the painted picture: a week step (next and back) with its ~4,500 blocks and
 // with ~140 of them, a month step with the whole month drawn, a selection change and a 1-px
 // resize. The events come from a real database file through the event store.
+#include "bench/calendar/bench_grid_texts.h"
 #include "app/clock/clock_service.h"
 #include "bench/support/bench_support.h"
 #include "bench/calendar/bench_calendar_file.h"
@@ -70,15 +71,7 @@ std::vector<CalendarEventPtr> thinned(const std::vector<CalendarEventPtr>& event
     return out;
 }
 
-std::shared_ptr<const GridTexts> texts()
-{
-    initializeDateFormatting();
-    auto t = std::make_shared<GridTexts>();
-    const Locale locale = Locale::fromTag(QStringLiteral("en"));
-    t->formats = EventTextFormats::forLocale(locale, TimeFormat::full, OvWeekFirstDay::sunday);
-    t->texts = std::shared_ptr<const AppLocalizations>(lookupAppLocalizations(locale));
-    return t;
-}
+std::shared_ptr<const GridTexts> texts() { return bench::englishGridTexts(); }
 
 QList<FloatingDateTime> weekFrom(FloatingDateTime first)
 {

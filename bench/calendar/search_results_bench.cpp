@@ -2,6 +2,7 @@
 // results, and the frame the window shows. Up to the first painted rows and up to all of the
 // results, for one term matching 10, 700 and 7,000 of the 10,000-event benchmark calendar (the
 // pause before a search runs is left out), and for a term matching every event.
+#include "bench/calendar/bench_grid_texts.h"
 #include "bench/support/bench_support.h"
 #include "bench/calendar/bench_calendar_file.h"
 #include "calendar/state/search_controller.h"
@@ -33,15 +34,7 @@ namespace {
 
 using bench::run;
 
-std::shared_ptr<const GridTexts> texts()
-{
-    initializeDateFormatting();
-    auto t = std::make_shared<GridTexts>();
-    const Locale locale = Locale::fromTag(QStringLiteral("en"));
-    t->formats = EventTextFormats::forLocale(locale, TimeFormat::full, OvWeekFirstDay::sunday);
-    t->texts = std::shared_ptr<const AppLocalizations>(lookupAppLocalizations(locale));
-    return t;
-}
+std::shared_ptr<const GridTexts> texts() { return bench::englishGridTexts(); }
 
 // The benchmark calendar's file with its store, and a shown window holding the results list.
 struct SearchFixture {
