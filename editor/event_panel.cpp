@@ -565,7 +565,7 @@ void EventPanel::openMoreMenu()
     entries.push_back(item(texts->copyAsText(), m_actions.copyAsText));
     if (canPostponeReminder(state()))
         entries.push_back(item(core->snoozeTenMinutes(), m_actions.postpone));
-    entries.push_back(MenuEntry{MenuDividerSpec{}});
+    entries.emplace_back(MenuDividerSpec{});
     ShortcutPair remove;
     remove.macActivator = QvKeyActivator{Qt::Key_Backspace, false, false, false, true};
     remove.otherActivator = QvKeyActivator{Qt::Key_Delete};

@@ -29,7 +29,7 @@ std::vector<MenuEntry> eventContextMenuEntries(const AppLocalizations& texts, co
     entries.push_back(item(texts.copyAsText(), actions.copyAsText));
     if (canPostponeOccurrence(occurrence, now, allDayReminderMinute))
         entries.push_back(item(core.snoozeTenMinutes(), actions.postpone));
-    entries.push_back(MenuEntry{MenuDividerSpec{}});
+    entries.emplace_back(MenuDividerSpec{});
     entries.push_back(item(texts.deleteEllipsis(), actions.deleteEvent));
     return entries;
 }

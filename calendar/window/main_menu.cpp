@@ -34,8 +34,8 @@ public:
         spec.editRole = role;
         m_entries.push_back(MenuEntry(std::move(spec)));
     }
-    void provided(QvProvidedMenuItemType type) { m_entries.push_back(MenuEntry(ProvidedMenuItemSpec{type})); }
-    void divider() { m_entries.push_back(MenuEntry(MenuDividerSpec{})); }
+    void provided(QvProvidedMenuItemType type) { m_entries.emplace_back(ProvidedMenuItemSpec{type}); }
+    void divider() { m_entries.emplace_back(MenuDividerSpec{}); }
     MenuSpec take(const QString& label)
     {
         MenuSpec menu{label, std::move(m_entries)};

@@ -25,37 +25,50 @@ std::vector<MenuEntry> accountMenuItems(const QWidget* context, std::optional<Sy
     const auto app = AppLocalizations::of(context);
     const auto sync = VeradyneSyncLocalizations::ofOrEnglish(context);
     const std::shared_ptr<AccountActions> actions = services.actions;
+    const auto item = [](QString label, std::function<void()> run, std::optional<ShortcutPair> shortcut = std::nullopt,
+                         std::optional<OvIcons> icon = std::nullopt) {
+        MenuItemSpec spec;
+        spec.label = std::move(label);
+        spec.onSelected = std::move(run);
+        spec.shortcut = std::move(shortcut);
+        spec.icon = icon;
+        return spec;
+    };
     std::vector<MenuEntry> items;
     if (state == SyncState::accountSwitchPending) {
-        items.push_back(MenuItemSpec{sync->decideNow(), [actions, asking] {
-                                         actions->resolvePendingSwitch(asking); // runs on by itself
-                                     }});
-        items.push_back(MenuDividerSpec{});
+        items.emplace_back(item(sync->decideNow(), [actions, asking] {
+            actions->resolvePendingSwitch(asking); // runs on by itself
+        }));
+        items.emplace_back(MenuDividerSpec{});
     }
     if (state == SyncState::needsUpdate) {
-        items.push_back(MenuItemSpec{sync->updateApp(), [actions, asking] {
-                                         actions->showInfo(asking); // runs on by itself
-                                     }});
-        items.push_back(MenuDividerSpec{});
+        items.emplace_back(item(sync->updateApp(), [actions, asking] {
+            actions->showInfo(asking); // runs on by itself
+        }));
+        items.emplace_back(MenuDividerSpec{});
     }
-    items.push_back(MenuItemSpec{sync->syncNow(), [actions] { actions->syncNow(); }, services.syncNowShortcut,
-                                 OvIcons::reload});
+    items.emplace_back(
+        item(sync->syncNow(), [actions] { actions->syncNow(); }, services.syncNowShortcut, OvIcons::reload));
     const std::function<void()> openAccount = services.onOpenAccount;
-    items.push_back(MenuItemSpec{app->account(), [openAccount] {
-                                     if (openAccount)
-                                         openAccount();
-                                 },
-                                 std::nullopt, OvIcons::person});
+    items.emplace_back(item(
+        app->account(),
+        [openAccount] {
+            if (openAccount)
+                openAccount();
+        },
+        std::nullopt, OvIcons::person));
     const std::function<void()> openSettings = services.onOpenSettings;
-    items.push_back(MenuItemSpec{app->settings(), [openSettings] {
-                                     if (openSettings)
-                                         openSettings();
-                                 },
-                                 services.settingsShortcut, OvIcons::settings2});
-    items.push_back(MenuDividerSpec{});
-    items.push_back(MenuItemSpec{app->menuSignOutOfThisComputer(), [actions, asking] {
-                                     actions->signOut(asking); // runs on by itself
-                                 }});
+    items.emplace_back(item(
+        app->settings(),
+        [openSettings] {
+            if (openSettings)
+                openSettings();
+        },
+        services.settingsShortcut, OvIcons::settings2));
+    items.emplace_back(MenuDividerSpec{});
+    items.emplace_back(item(app->menuSignOutOfThisComputer(), [actions, asking] {
+        actions->signOut(asking); // runs on by itself
+    }));
     return items;
 }
 
