@@ -221,7 +221,9 @@ QCoro::Task<> EventPanelHost::newEventOnDay(FloatingDateTime day)
     const bool go = co_await asked;
     if (!*alive || !go)
         co_return;
-    m_services.controller->add(PanelNewEventRequested{dateOnly(day)});
+    PanelNewEventRequested request;
+    request.day = dateOnly(day);
+    m_services.controller->add(std::move(request));
 }
 
 QCoro::Task<> EventPanelHost::closePanel()

@@ -48,11 +48,12 @@ signals:
     void stateChanged(const orvanta::CalendarState& state);
 
 private:
+    // Every member has its default here, so a call names only what it changes.
     struct LoadArgs {
-        std::optional<CalendarView> view;
-        std::optional<FloatingDateTime> anchor;
-        std::optional<OvWeekFirstDay> weekStart;
-        std::optional<OccurrenceKey> select;
+        std::optional<CalendarView> view = std::nullopt;
+        std::optional<FloatingDateTime> anchor = std::nullopt;
+        std::optional<OvWeekFirstDay> weekStart = std::nullopt;
+        std::optional<OccurrenceKey> select = std::nullopt;
         bool silent = false;
     };
 

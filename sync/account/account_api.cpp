@@ -101,7 +101,8 @@ AccountApi::AccountApi(CloudApiClient& client) : client_(client)
 QCoro::Task<AuthGrant> AccountApi::signInWithGoogle(ClientIdentity identity, QString deviceId, QString idToken)
 {
     const ordered_json body{{"id_token", idToken.toStdString()}, {"device", toDeviceJson(identity, deviceId)}};
-    CloudSendOptions options{.body = body};
+    CloudSendOptions options;
+    options.body = body;
     const CloudApiResponse response =
         co_await client_.send(QStringLiteral("POST"), QLatin1String(cloud_endpoints::authGoogle), std::move(options));
     const ordered_json& json = response.json;
@@ -111,7 +112,8 @@ QCoro::Task<AuthGrant> AccountApi::signInWithGoogle(ClientIdentity identity, QSt
 QCoro::Task<TokenRefresh> AccountApi::refresh(QString refreshToken)
 {
     const ordered_json body{{"refresh_token", refreshToken.toStdString()}};
-    CloudSendOptions options{.body = body};
+    CloudSendOptions options;
+    options.body = body;
     const CloudApiResponse response =
         co_await client_.send(QStringLiteral("POST"), QLatin1String(cloud_endpoints::authRefresh), std::move(options));
     const ordered_json& json = response.json;
@@ -120,13 +122,16 @@ QCoro::Task<TokenRefresh> AccountApi::refresh(QString refreshToken)
 
 QCoro::Task<> AccountApi::logout(QString token, std::optional<std::chrono::milliseconds> timeout)
 {
-    CloudSendOptions options{.token = token, .timeout = timeout};
+    CloudSendOptions options;
+    options.token = token;
+    options.timeout = timeout;
     co_await client_.send(QStringLiteral("POST"), QLatin1String(cloud_endpoints::authLogout), std::move(options));
 }
 
 QCoro::Task<std::vector<AccountDevice>> AccountApi::listDevices(QString token)
 {
-    CloudSendOptions options{.token = token};
+    CloudSendOptions options;
+    options.token = token;
     const CloudApiResponse response =
         co_await client_.send(QStringLiteral("GET"), QLatin1String(cloud_endpoints::meDevices), std::move(options));
     const ordered_json& list = member(response.json, "devices");
@@ -143,14 +148,17 @@ QCoro::Task<> AccountApi::deleteDevice(QString token, QString deviceId)
 {
     // The id travels inside the path: anything but a device id's characters is encoded.
     const QString path = cloud_endpoints::meDevice(QString::fromLatin1(QUrl::toPercentEncoding(deviceId)));
-    CloudSendOptions options{.token = token};
+    CloudSendOptions options;
+    options.token = token;
     co_await client_.send(QStringLiteral("DELETE"), path, std::move(options));
 }
 
 QCoro::Task<QString> AccountApi::deleteAccount(QString token, QString confirmation)
 {
     const ordered_json body{{"confirm", confirmation.toStdString()}};
-    CloudSendOptions options{.body = body, .token = token};
+    CloudSendOptions options;
+    options.body = body;
+    options.token = token;
     const CloudApiResponse response =
         co_await client_.send(QStringLiteral("DELETE"), QLatin1String(cloud_endpoints::me), std::move(options));
     co_return text(response.json, "job_id");
