@@ -862,7 +862,7 @@ TEST_F(AiSectionTest, Pictures)
         waitUntil([&] { return controller->loaded() && controller->vaultStatus() && !gate->isReading(); });
     });
     // The add-provider pick in German and Russian, all five offered.
-    for (const QString language : {QStringLiteral("de"), QStringLiteral("ru")}) {
+    for (const QString& language : {QStringLiteral("de"), QStringLiteral("ru")}) {
         testing::writeAiScenes("add-provider", {760, 620}, [&](QWidget* w) {
             controller = std::make_unique<AiProviderSettingsController>(store, vault, gate);
             auto* column = new QVBoxLayout(w);
@@ -889,7 +889,7 @@ TEST_F(AiSectionTest, Pictures)
         waitUntil([&] { return controller->loaded() && controller->vaultStatus() && !gate->isReading(); });
     });
     // The provider rows in German and Russian.
-    for (const QString language : {QStringLiteral("de"), QStringLiteral("ru")}) {
+    for (const QString& language : {QStringLiteral("de"), QStringLiteral("ru")}) {
         testing::writeAiScenes("section-providers", {760, 980}, [&](QWidget* w) {
             controller = std::make_unique<AiProviderSettingsController>(store, vault, gate);
             auto* column = new QVBoxLayout(w);

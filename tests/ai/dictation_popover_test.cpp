@@ -237,10 +237,12 @@ TEST(DictationPopoverView, WhatEachPhaseShows)
         EXPECT_EQ(shown(&popover, "dictation-stop"), want.stop) << row.name;
         EXPECT_EQ(shown(&popover, "dictation-elapsed"), row.shows.stop) << row.name;
         EXPECT_EQ(label(&popover, "dictation-cancel"), "Cancel") << row.name;
-        if (want.stop)
+        if (want.stop) {
             EXPECT_EQ(label(&popover, "dictation-stop"), "Stop") << row.name;
-        if (want.retry)
+        }
+        if (want.retry) {
             EXPECT_EQ(label(&popover, "dictation-retry"), "Try again") << row.name;
+        }
         if (want.settings) {
             EXPECT_EQ(label(&popover, "dictation-settings"), want.settingsLabel) << row.name;
             popover.findChild<QvButton*>("dictation-settings")->activate();
@@ -254,11 +256,12 @@ TEST(DictationPopoverView, WhatEachPhaseShows)
         EXPECT_EQ(texts.contains("No microphone access"), want.noMicrophoneTitle) << row.name;
         EXPECT_EQ(texts.contains("Enter to stop, Esc to cancel"), want.stop) << row.name;
         EXPECT_TRUE(texts.contains("Dictate text")) << row.name;
-        if (want.notice)
+        if (want.notice) {
             EXPECT_TRUE(texts.contains(dictationNoticeText(*scene.session->notice(),
                                                            *lookupAppLocalizations(Locale("en")),
                                                            *lookupOrvantaCoreLocalizations(Locale("en")))))
                 << row.name;
+        }
     }
 }
 

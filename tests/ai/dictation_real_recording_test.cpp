@@ -83,7 +83,7 @@ private:
 QStringList absentRecordingTools()
 {
     QStringList absent;
-    for (const QString& tool : {"pulseaudio", "parecord", "pactl", "ffmpeg", "ffprobe"}) {
+    for (const char* tool : {"pulseaudio", "parecord", "pactl", "ffmpeg", "ffprobe"}) {
         if (!isExecutableOnPath(pathFolders(currentProcessEnvironment()), tool))
             absent << tool;
     }
@@ -134,8 +134,9 @@ TEST(DictationRealRecording, RecordsAToneThatFfprobeReads)
         EXPECT_TRUE(report.contains(QLatin1String(line))) << line << " in " << report.toStdString();
     const QStringList lines = report.split('\n');
     for (const QString& l : lines) {
-        if (l.startsWith("duration="))
+        if (l.startsWith("duration=")) {
             EXPECT_GT(l.mid(9).toDouble(), 0.5) << report.toStdString();
+        }
     }
 
     waitForTask(recorder.dispose());

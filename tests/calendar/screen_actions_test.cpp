@@ -248,8 +248,9 @@ TEST_F(ScreenActionsTest, DropsThatCannotApplyChangeNothingAndLeaveNoUndo)
         awaitTask(s.applyDrop(occurrence, range));
         const std::optional<CalendarEvent> after = awaitTask(get->call(occurrence.event().id));
         ASSERT_EQ(after.has_value(), before.has_value());
-        if (after)
+        if (after) {
             EXPECT_EQ(after->start, before->start);
+        }
         EXPECT_FALSE(s.moveUndo());
         if (c.toast) {
             ASSERT_EQ(toasts->shown.size(), 1u);

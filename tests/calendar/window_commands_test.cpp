@@ -457,8 +457,9 @@ Help
     // Every item but the six edit roles carries the hint, enabled or not.
     for (const MenuSpec& menu : bar.menus)
         for (const MenuEntry& entry : menu.items)
-            if (const MenuItemSpec* item = entry.item())
+            if (const MenuItemSpec* item = entry.item()) {
                 EXPECT_EQ(item->disabledReason.has_value(), !item->editRole) << item->label.toStdString();
+            }
 }
 
 TEST(MainMenu, AppleGoldenTable)

@@ -436,8 +436,9 @@ TEST_F(WindowKeys, TabWalksTheWindowInReadingOrderAndEveryStopShowsItsFocus)
         walked << name();
         EXPECT_EQ(qobject_cast<QScrollArea*>(stop), nullptr) << "a scroll area shows no focus";
         EXPECT_FALSE(w.menuBar()->bar()->isAncestorOf(stop)) << "the menus open with F10 and Alt";
-        if (auto* control = qobject_cast<QvInteractive*>(stop))
+        if (auto* control = qobject_cast<QvInteractive*>(stop)) {
             EXPECT_TRUE(control->interactionState().testFlag(QvInteractionState::focused)) << name().toStdString();
+        }
     }
     // The title bar, then the header's controls left to right (the view switch is one stop, on
     // the current view), then the sidebar.

@@ -69,8 +69,9 @@ TEST(ButtonSurface, ColourRulesOfEveryKindAndState)
             EXPECT_EQ(s.foreground, c.foreground(t));
             const bool border = c.border && t.highContrast; // only secondary, only in high contrast
             EXPECT_EQ(s.decoration.borderWidth, border ? 1.0 : 0.0);
-            if (border)
+            if (border) {
                 EXPECT_EQ(s.decoration.border, t.textPrimary);
+            }
         }
     }
     // A default secondary button is drawn exactly like a primary one, in every state.

@@ -160,8 +160,9 @@ TEST_F(ColorChooserTest, NoColourSwatchShowsStrokeOrCheckAndBordersFollowContras
         const QImage edge = grabControl(white);
         EXPECT_TRUE(sameColor(pixelAt(edge, {0, 18}), blendOver(border.color, t.background).toQColor().rgb(), 40))
             << theme.name;
-        if (t.highContrast) // 2 px: the second column is still border
+        if (t.highContrast) { // 2 px: the second column is still border
             EXPECT_TRUE(sameColor(pixelAt(edge, {1, 18}), ovcolors::black.toQColor().rgb(), 40));
+        }
     }
 }
 

@@ -34,8 +34,9 @@ TEST(ParseHexColor, AcceptsThreeOrSixDigitsWithHashesAndBlanks)
     for (const Row& row : rows) {
         const std::optional<OvColor> parsed = parseHexColor(QString::fromLatin1(row.text));
         ASSERT_EQ(parsed.has_value(), row.rgb.has_value()) << row.text;
-        if (row.rgb)
+        if (row.rgb) {
             EXPECT_EQ(parsed->toArgb32(), 0xFF000000u | *row.rgb) << row.text;
+        }
     }
     EXPECT_EQ(hexColorText(OvColor::fromArgb32(0x801a2b3c)), QStringLiteral("#1A2B3C"));
 }

@@ -168,8 +168,9 @@ TEST(QvDialog, ALongTitleAndWrappedActionsAreShownWhole)
             EXPECT_EQ(b->height(), b->sizeHint().height()) << b->label().toStdString() << " is not squeezed";
             rows.insert(at.top());
         }
-        if (window.width() < 500)
+        if (window.width() < 500) {
             EXPECT_GT(rows.size(), 1) << "the actions wrap in the narrow window";
+        }
         EXPECT_EQ(dialog->height(), dialog->heightForWidth(dialog->width()));
         route.pop(1);
         settle();
@@ -358,8 +359,9 @@ TEST(QvDialog, EnterRules)
         pressOnFocus(Qt::Key_Enter);
         EXPECT_EQ(defaultRuns, 2 * c.defaultRuns) << c.name;
         EXPECT_EQ(otherRuns, 2 * c.otherRuns) << c.name;
-        if (c.focus == Focus::multiLine)
+        if (c.focus == Focus::multiLine) {
             EXPECT_EQ(multi->toPlainText(), QStringLiteral("\n\n")) << "the field took its line breaks";
+        }
         testing::setKeyboardNavigation(false);
         EXPECT_FALSE(route.isCompleted()) << c.name;
         route.pop();

@@ -155,8 +155,9 @@ TEST(IconAssets, EveryAssetIsAValidSvgResource)
             EXPECT_TRUE(renderer.isValid()) << path.toStdString();
             EXPECT_FALSE(renderer.viewBoxF().isEmpty()) << path.toStdString();
         }
-        if (!hasSmallVariant(icon))
+        if (!hasSmallVariant(icon)) {
             EXPECT_FALSE(QFile::exists(resourcePath(smallIconAsset(icon)))) << enumName(icon).toStdString();
+        }
     }
     EXPECT_TRUE(QSvgRenderer(QStringLiteral(":/draskel/assets/icons/app_logo_glyph.svg")).isValid());
     EXPECT_TRUE(iconSetLicenceText().contains("MIT License"));

@@ -306,8 +306,9 @@ TEST(TimeFieldTest, SegmentKeysAndAccessibility)
     EXPECT_EQ(owned.segment(S::minute)->objectName(), QStringLiteral("qv-time-field-minute"));
     EXPECT_EQ(owned.segment(S::period)->objectName(), QStringLiteral("qv-time-field-period"));
     for (QvTimeFieldSegment* w : owned.field->findChildren<QvTimeFieldSegment*>())
-        if (w->isVisible())
+        if (w->isVisible()) {
             EXPECT_FALSE(w->objectName().endsWith(QStringLiteral("second")));
+        }
     owned.field->setUse24HourFormat(true);
     EXPECT_FALSE(owned.segment(S::period)->isVisible());
     owned.field->setUse24HourFormat(false);

@@ -87,12 +87,13 @@ TEST(AiDevState, TheGateStateNamesTheRecorderCheck)
         AiGateState state;
         QJsonObject answer;
     };
+    const AiGateState missingTools{false, true, RecorderCheck{DictationRecorderProblem::missingTools, {"ffmpeg"}}};
     const Case cases[] = {
         {{false, false, std::nullopt},
          {{"parse", false}, {"dictationFeature", false}, {"dictation", false}, {"recorder", QJsonValue()}}},
         {{true, true, RecorderCheck{}},
          {{"parse", true}, {"dictationFeature", true}, {"dictation", true}, {"recorder", "available"}}},
-        {{false, true, RecorderCheck{DictationRecorderProblem::missingTools, {"ffmpeg"}}},
+        {missingTools,
          {{"parse", false}, {"dictationFeature", true}, {"dictation", false}, {"recorder", "missingTools"}}},
     };
     for (const Case& c : cases)

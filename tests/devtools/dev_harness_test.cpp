@@ -307,8 +307,9 @@ TEST_F(DevRpcServerTest, BadRequestsAndFailuresAnswerJsonRpcErrors)
         const QJsonObject error = reply.value(QStringLiteral("error")).toObject();
         EXPECT_EQ(error.value(QStringLiteral("code")).toInt(), c.code) << c.line.constData();
         EXPECT_FALSE(reply.contains(QStringLiteral("result"))) << c.line.constData();
-        if (!c.messageStart.isEmpty())
+        if (!c.messageStart.isEmpty()) {
             EXPECT_EQ(error.value(QStringLiteral("message")).toString(), c.messageStart);
+        }
     }
     // The connection stays usable after the errors.
     client.send(R"({"jsonrpc":"2.0","id":9,"method":"ext.orvanta.dev.echo","params":{"k":"v"}})");

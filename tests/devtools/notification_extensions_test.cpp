@@ -236,8 +236,9 @@ TEST_F(NotificationExtensionsTest, NotifyRefusesAnUnscheduledOrMissingIdAndChang
     for (const Case& c : cases) {
         const DevAnswer answer = call(QStringLiteral("notify"), c.params);
         EXPECT_FALSE(answer.ok);
-        if (!c.detail.isEmpty())
+        if (!c.detail.isEmpty()) {
             EXPECT_EQ(answer.detail, c.detail);
+        }
     }
     EXPECT_EQ(file->report(), before);
 }

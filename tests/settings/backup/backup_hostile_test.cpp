@@ -200,8 +200,9 @@ TEST(BackupHostile, MembersInAnyOrderGiveTheSameAnswer)
         }
         const BackupFormatException error = refusalOf(c.text);
         EXPECT_EQ(error.error(), *c.error);
-        if (!c.message.isEmpty())
+        if (!c.message.isEmpty()) {
             EXPECT_EQ(error.message(), c.message);
+        }
     }
     // Records without times take the export time, even when it comes after them.
     const BackupContents late = decodeBackupUtf8(

@@ -101,8 +101,9 @@ TEST(ReleaseNotesParser, ReadsTheIsoFormsOfADate)
     for (const Case& c : cases) {
         const auto parsed = parseIsoDateTime(QString::fromLatin1(c.text));
         ASSERT_EQ(parsed.has_value(), c.expected.has_value()) << c.text;
-        if (parsed)
+        if (parsed) {
             EXPECT_EQ(parsed->toMSecsSinceEpoch(), c.expected->toMSecsSinceEpoch()) << c.text;
+        }
     }
 }
 

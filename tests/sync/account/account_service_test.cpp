@@ -506,8 +506,9 @@ TEST_F(AccountServiceTest, ARenewalInFlightAtSignOutOrDeletionNeverBringsTheSess
             EXPECT_EQ(waitForTask(service().deleteAccount(QStringLiteral("ana@example.org"))), QStringLiteral("job-1"));
         else
             waitForTask(service().signOut());
-        if (then == Then::signOutAndSignInAsBob)
+        if (then == Then::signOutAndSignInAsBob) {
             ASSERT_EQ(signInAs(bobToken).status, SignInStatus::ok);
+        }
         const std::optional<AccountSession> after = service().currentSession();
         EXPECT_TRUE(failureOf<SyncSignedOutException>(std::move(renewal)));
         h.server.clearFaults();

@@ -368,8 +368,9 @@ TEST_F(AvatarCacheTest, ThePictureAndItsFolderAreTheUsersAlone)
     for (const bool folderExisted : {false, true}) {
         SCOPED_TRACE(folderExisted ? "an earlier folder" : "a new folder");
         waitForTask(cache->clear());
-        if (folderExisted)
+        if (folderExisted) {
             ASSERT_TRUE(QDir().mkpath(folder));
+        }
         const QString path = folderExisted ? QStringLiteral("/later.png") : QStringLiteral("/photo.png");
         serve(path, pngBytes(Qt::red));
         const std::optional<QString> stored = get(url(path));

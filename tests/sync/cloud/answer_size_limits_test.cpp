@@ -79,8 +79,9 @@ TEST(AnswerSizeLimits, EndlessAnswersAreRefusedAtTheirBoundInBoundedMemory)
         const qint64 before = server.streamedBytes();
         EXPECT_EQ(readUnderCap(server, c.mode, c.path), 0) << "0: refused; 1: accepted; 2: out of memory";
         const qint64 sent = server.streamedBytes() - before;
-        if (c.readToTheBound)
+        if (c.readToTheBound) {
             EXPECT_GT(sent, c.bound) << "refused before the bound";
+        }
         EXPECT_LT(sent, (c.readToTheBound ? c.bound : 0) + inFlight) << "read on past the bound";
     }
     EXPECT_EQ(CloudApiClient::maxAnswerBytes, qint64(64) << 20);

@@ -588,8 +588,9 @@ TEST(LocalCloudServerTls, ServesHttpsAndWssOnOnePort)
     probe.socket.setSslConfiguration(trusting);
     probe.open(client.socketUriFor("/v1/sync/orvanta/ws"), token);
     EXPECT_TRUE(testing::waitUntil([&] { return probe.messages.size() == 1; }));
-    if (!probe.messages.isEmpty())
+    if (!probe.messages.isEmpty()) {
         EXPECT_EQ(probe.message(0)["type"], "hello");
+    }
     QSslConfiguration::setDefaultConfiguration(saved);
 }
 

@@ -190,7 +190,9 @@ TEST_F(ChangeApplierTest, EqualZeroNodeValuesAreSettledByContent) {
         const auto row = eventRow(uid);
         ASSERT_TRUE(row.has_value()) << c.name;
         EXPECT_EQ(row->deletedAt.has_value(), c.deletedAfter) << c.name;
-        if (!c.deletedAfter) EXPECT_EQ(row->title, QString::fromLatin1(c.titleAfter)) << c.name;
+        if (!c.deletedAfter) {
+            EXPECT_EQ(row->title, QString::fromLatin1(c.titleAfter)) << c.name;
+        }
     }
     EXPECT_TRUE(outboxRows().isEmpty());  // apply alone never enqueues
 }

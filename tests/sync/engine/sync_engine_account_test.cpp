@@ -259,8 +259,9 @@ TEST_F(SyncEngineAccountTest, AWipeThatFailsAtAnyStepEndsCleanAfterARestart)
         }
         EXPECT_EQ(d.engine->status().error, SyncError::clearFailed());
         EXPECT_EQ(d.engine->status().state, SyncState::error);
-        if (std::string_view(c.step) != "marker")
+        if (std::string_view(c.step) != "marker") {
             EXPECT_EQ(d.meta(QStringLiteral("clear_pending")), QStringLiteral("1")) << "the marker stays until the end";
+        }
 
         // The process ends here and starts again without the fault.
         d.makeEngine();
