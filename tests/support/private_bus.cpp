@@ -25,6 +25,12 @@ PrivateBus::PrivateBus(const QString& configFile)
     daemon_.setArguments({configFile.isEmpty() ? QStringLiteral("--session") : QStringLiteral("--config-file=") + configFile,
                           QStringLiteral("--nofork"), QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
     daemon_.setProcessChannelMode(QProcess::SeparateChannels);
+    // What the bus starts on demand (a notification daemon, say) must not reach the display of
+    // whoever runs the tests: a test of "no server on the bus" would find one.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    daemon_.setProcessEnvironment(environment);
     daemon_.start();
     if (!daemon_.waitForStarted(startTimeoutMs)) {
         failure_ = QStringLiteral("dbus-daemon did not start: ") + daemon_.errorString();
