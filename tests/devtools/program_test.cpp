@@ -89,7 +89,14 @@ void collectShortcuts(const QJsonArray& items, const QString& path, QMap<QString
 
 TEST_F(DeveloperProgramTest, MenuStateListsTheSixMenus)
 {
-    const DevctlOutcome outcome = devctl({QStringLiteral("menuState")});
+    // The menus come with the calendar screen, which may still be on its way when the harness is on.
+    DevctlOutcome outcome;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            outcome = devctl({QStringLiteral("menuState")});
+            return outcome.exitCode != 0 || !outcome.answer.value(QStringLiteral("menus")).toArray().isEmpty();
+        },
+        30000));
     ASSERT_EQ(outcome.exitCode, 0) << outcome.errors.constData();
     QStringList labels;
     for (const QJsonValue& menu : outcome.answer.value(QStringLiteral("menus")).toArray()) {
