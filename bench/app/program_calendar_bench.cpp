@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <benchmark/benchmark.h>
+#include <functional>
 #include <memory>
 
 namespace orvanta {
@@ -75,34 +76,45 @@ double microsToMs(const QJsonObject& stats, const char* key)
     return stats.value(QLatin1String(key)).toDouble() / 1000.0;
 }
 
-// Each iteration is the program's own benchmark of 10 steps to the next week and back: the
-// iteration time is their median up to the frame; the counters the least medians over the runs.
-void BM_ProgramWeekStep(benchmark::State& state)
+// Runs the program's own benchmark `words` once per iteration, the iteration time being its median
+// up to the frame; the counters "until_data_ms" and "until_frame_ms" are the least medians over
+// the runs, and `more` sees each answer. False when the program failed (the benchmark is skipped).
+bool timeProgramBench(benchmark::State& state, int events, const QStringList& words,
+                      const std::function<void(const QJsonObject&)>& more)
 {
-    Program program(int(state.range(0)));
+    Program program(events);
     std::string why;
     if (!program.ready(why)) {
         state.SkipWithError(("the program did not show its first week: " + why).c_str());
-        return;
+        return false;
     }
     double data = 1e9;
     double frame = 1e9;
-    double events = 0;
     for (auto _ : state) {
-        const QJsonObject answer = program.call({QStringLiteral("bench"), QStringLiteral("what=week"), QStringLiteral("n=10")});
+        const QJsonObject answer = program.call(words);
         if (answer.contains(QStringLiteral("error"))) {
             state.SkipWithError(QJsonDocument(answer).toJson().constData());
-            return;
+            return false;
         }
         const double frameMs = microsToMs(answer.value(QStringLiteral("untilFrameUs")).toObject(), "p50");
         state.SetIterationTime(frameMs / 1000.0);
         data = std::min(data, microsToMs(answer.value(QStringLiteral("untilDataUs")).toObject(), "p50"));
         frame = std::min(frame, frameMs);
-        events = answer.value(QStringLiteral("events")).toDouble();
+        more(answer);
     }
     state.counters["until_data_ms"] = data;
     state.counters["until_frame_ms"] = frame;
-    state.counters["events"] = events;
+    return true;
+}
+
+// Each iteration is the program's own benchmark of 10 steps to the next week and back: the
+// iteration time is their median up to the frame; the counters the least medians over the runs.
+void BM_ProgramWeekStep(benchmark::State& state)
+{
+    double events = 0;
+    if (timeProgramBench(state, int(state.range(0)), {QStringLiteral("bench"), QStringLiteral("what=week"), QStringLiteral("n=10")},
+                         [&](const QJsonObject& answer) { events = answer.value(QStringLiteral("events")).toDouble(); }))
+        state.counters["events"] = events;
 }
 BENCHMARK(BM_ProgramWeekStep)->Arg(10000)->Arg(100000)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -112,35 +124,20 @@ BENCHMARK(BM_ProgramWeekStep)->Arg(10000)->Arg(100000)->Iterations(5)->UseManual
 // a search runs is part of it) and to the next frame. The counters are the least medians.
 void BM_ProgramSearch(benchmark::State& state)
 {
-    Program program(10000);
-    std::string why;
-    if (!program.ready(why)) {
-        state.SkipWithError(("the program did not show its first week: " + why).c_str());
-        return;
-    }
     const QString term = QLatin1String(state.range(0) == 10 ? "auditoria" : state.range(0) == 700 ? "consulta" : "projeto");
-    double data = 1e9;
-    double frame = 1e9;
     double query = 1e9;
     double results = 0;
-    for (auto _ : state) {
-        const QJsonObject answer = program.call(
-            {QStringLiteral("bench"), QStringLiteral("what=search"), QStringLiteral("n=10"), QStringLiteral("q=") + term});
-        if (answer.contains(QStringLiteral("error"))) {
-            state.SkipWithError(QJsonDocument(answer).toJson().constData());
-            return;
-        }
-        const double frameMs = microsToMs(answer.value(QStringLiteral("untilFrameUs")).toObject(), "p50");
-        state.SetIterationTime(frameMs / 1000.0);
-        data = std::min(data, microsToMs(answer.value(QStringLiteral("untilDataUs")).toObject(), "p50"));
-        frame = std::min(frame, frameMs);
-        query = std::min(query, microsToMs(answer.value(QStringLiteral("queryUs")).toObject(), "p50"));
-        results = answer.value(QStringLiteral("results")).toDouble();
+    const bool ran = timeProgramBench(
+        state, 10000,
+        {QStringLiteral("bench"), QStringLiteral("what=search"), QStringLiteral("n=10"), QStringLiteral("q=") + term},
+        [&](const QJsonObject& answer) {
+            query = std::min(query, microsToMs(answer.value(QStringLiteral("queryUs")).toObject(), "p50"));
+            results = answer.value(QStringLiteral("results")).toDouble();
+        });
+    if (ran) {
+        state.counters["whole_query_ms"] = query;
+        state.counters["results"] = results;
     }
-    state.counters["until_data_ms"] = data;
-    state.counters["until_frame_ms"] = frame;
-    state.counters["whole_query_ms"] = query;
-    state.counters["results"] = results;
 }
 BENCHMARK(BM_ProgramSearch)->Arg(10)->Arg(700)->Arg(7000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 

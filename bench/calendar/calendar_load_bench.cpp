@@ -2,6 +2,7 @@
 // (one range query over a real database file, the events handed over shared) and the day items of
 // every visible day, for a first load and for stepping to the next month and back; over 10,000
 // events of every kind (a third repeating, many daily) and over 100,000 events of ten years.
+#include "bench/calendar/bench_calendar_fakes.h"
 #include "bench/support/bench_support.h"
 #include "bench/calendar/bench_calendar_file.h"
 #include "calendar/state/calendar_controller.h"
@@ -74,23 +75,11 @@ QString calendarFile(int count)
     return path;
 }
 
-class FixedClock final : public Clock {
-public:
-    FloatingDateTime now() const override { return kToday + hours{9}; }
-    Instant nowInstant() const override { return Instant{now().time_since_epoch()}; }
-};
-
-class MemoryPreferences final : public CalendarPreferences {
-public:
-    QCoro::Task<std::optional<QString>> read(QString) override { co_return QStringLiteral("month"); }
-    QCoro::Task<> write(QString, QString) override { co_return; }
-};
-
 // The calendar holder over one database file, started on the month of today.
 struct Calendar {
     explicit Calendar(const QString& path)
         : db(path), recorder(db), tracker(hlc, recorder), dao(db), store(dao, tracker), loader(store),
-          controller(clock, std::make_shared<StoreCalendarEventSource>(loader, store), std::make_shared<MemoryPreferences>(),
+          controller(clock, std::make_shared<StoreCalendarEventSource>(loader, store), std::make_shared<bench::MemoryPreferences>(QStringLiteral("month")),
                      std::make_shared<WatchEventTablesUseCase>(store))
     {
         run(controller.handle(CalendarStarted{kToday, OvWeekFirstDay::monday}));
@@ -105,7 +94,7 @@ struct Calendar {
             n += std::size_t(list.items().size());
         return n;
     }
-    FixedClock clock;
+    bench::StoppedClock clock{kToday + hours{9}};
     AppDatabase db;
     HlcClock hlc;
     ChangeRecorder recorder;

@@ -7,6 +7,7 @@
 // reads them, and without. Each iteration steps to the next period and back; the
 // counters give one step's wall time and the CPU time of the window's thread, in all, in the
 // grid's taking its new data (the layout) and in painting.
+#include "bench/calendar/bench_calendar_fakes.h"
 #include "bench/calendar/bench_grid_texts.h"
 #include "app/clock/clock_service.h"
 #include "bench/support/bench_support.h"
@@ -70,21 +71,7 @@ QString calendarFile(Calendar which)
     return path;
 }
 
-class FixedClock final : public Clock {
-public:
-    FloatingDateTime now() const override { return kToday + hours{14}; }
-    Instant nowInstant() const override { return Instant{now().time_since_epoch()}; }
-};
-
-class MemoryPreferences final : public CalendarPreferences {
-public:
-    explicit MemoryPreferences(QString view) : view_(std::move(view)) {}
-    QCoro::Task<std::optional<QString>> read(QString) override { co_return view_; }
-    QCoro::Task<> write(QString, QString) override { co_return; }
-
-private:
-    QString view_;
-};
+using bench::MemoryPreferences;
 
 std::shared_ptr<const GridTexts> texts() { return bench::englishGridTexts(); }
 
@@ -160,7 +147,7 @@ struct Screen {
         frame();
     }
 
-    FixedClock clock;
+    bench::StoppedClock clock{kToday + hours{14}};
     ClockNotifier<FloatingDateTime> now{kToday + hours(14)};
     AppDatabase db;
     HlcClock hlc;
