@@ -758,13 +758,13 @@ void AllDayBandArea::keyPressEvent(QKeyEvent* event)
             openCount(countOfItem(*m_focus));
         return;
     }
-    if (m_focus && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && mods == Qt::NoModifier) {
+    if (m_focus && enter) {
         event->accept();
         if (!event->isAutoRepeat())
             openBar(*m_focus);
         return;
     }
-    if (m_focus && ((key == Qt::Key_F10 && mods == Qt::ShiftModifier) || (key == Qt::Key_Menu && mods == Qt::NoModifier))) {
+    if (m_focus && menuKey) {
         event->accept();
         showBarMenu(*m_focus, itemGlobalRect(*m_focus).center());
         return;
