@@ -603,6 +603,12 @@ TEST(PaintedBand, BarsAreItemsTabWalksThemAndARightClickSelectsFirst)
     EXPECT_EQ(recorded.selected, (std::vector<OccurrenceKey>{area->bars()[0].key, area->bars()[1].key}));
     QTest::keyClick(area, Qt::Key_Return);
     EXPECT_EQ(recorded.opened, std::vector<OccurrenceKey>{area->bars()[1].key});
+    // Shift+F10 and the menu key open the focused bar's menu; F10 alone does not.
+    QTest::keyClick(area, Qt::Key_F10);
+    EXPECT_EQ(recorded.menus.size(), 1u);
+    QTest::keyClick(area, Qt::Key_F10, Qt::ShiftModifier);
+    QTest::keyClick(area, Qt::Key_Menu);
+    EXPECT_EQ(recorded.menus, (std::vector<QString>{QStringLiteral("Holiday"), QStringLiteral("Holiday"), QStringLiteral("Holiday")}));
 }
 
 } // namespace
