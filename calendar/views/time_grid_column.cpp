@@ -499,7 +499,7 @@ int TimeGridDayColumn::itemIndex(const OccurrenceKey& key) const
     if (key.eventId >= 0)
         return indexOf(key);
     for (int j = 0; j < m_overflows.size(); ++j)
-        if (key == moreItemKey(addFloating(dateOnly(m_data.day), std::chrono::hours(m_overflows[j].hour))))
+        if (key == itemKey(markItem(j)))
             return markItem(j);
     return -1;
 }
