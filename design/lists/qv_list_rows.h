@@ -126,8 +126,6 @@ public:
     const QvSettingsSection& section() const { return m_section; }
     void setOnTap(std::function<void()> onTap);
     QvShortcutHint* reasonHint() const { return m_hint; }
-    // The tooltip with the whole label while it is cut short (none while the reason shows).
-    QvShortcutHint* cutLabelHint() const { return m_labelHint; }
     // Left out of Tab traversal (the focus still comes by a click or by the owner's keys).
     void setSkipTraversal(bool skip);
     bool skipsTraversal() const { return m_skipTraversal; }
