@@ -74,10 +74,6 @@ void ActivityChannel::lockSettled(const QString& failure)
         activities_[token] = pending.reason;
         pending.result.success(token);
     }
-    if (activities_.empty()) {
-        inhibitor_.release();
-        lock_ = Lock::none;
-    }
 }
 
 void ActivityChannel::end(std::int64_t token)
