@@ -149,7 +149,7 @@ struct SyncEngine::Impl : std::enable_shared_from_this<SyncEngine::Impl> {
     QCoro::Task<void> runAndFinish(std::optional<Completion> taken, Completion done);
     void onRunFinished(std::optional<Completion> taken);
     QCoro::Task<void> runGuarded();
-    // Maps a failed run of the binding to `runFor` to its status and retry.
+    // Maps a failed run to its status and retry while its binding is current (see runCurrent).
     QCoro::Task<void> onRunFailed(std::exception_ptr failure);
     QCoro::Task<void> syncCycle();
     QCoro::Task<void> pull();

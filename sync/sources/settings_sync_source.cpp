@@ -166,7 +166,7 @@ QCoro::Task<bool> SettingsSyncSource::stamp(QString key, bool markFamily, bool o
                 setMeta(QLatin1String(sync_meta::familyDirtyPrefix) + key, QStringLiteral("1"));
             co_await familyDirty;
         }
-        if (value != stored && localWrites_.value(key) == write->number) {
+        if (write && value != stored && localWrites_.value(key) == write->number) {
             // A received value replaced the user's before this turn: the user's is the newer one
             // (its clock value was just issued after the received one), so it goes back in place.
             QCoro::Task<void> restore = writeValue(key, value);
