@@ -713,6 +713,16 @@ TEST_F(AccountServiceTest, ASignOutTheKeyringRefusesToCarryOutStillHoldsAfterARe
     restart();
     ASSERT_TRUE(service().currentSession());
     EXPECT_EQ(service().currentSession()->user.id, QStringLiteral("bob"));
+
+    // A sign-in that follows a recorded sign-out in the same run ends the record, even while the
+    // keyring still refuses removals: the new session is kept across a restart.
+    keychain->failingRemovals = true;
+    waitForTask(service().signOut());
+    ASSERT_FALSE(service().currentSession());
+    ASSERT_EQ(signInAs(anaToken).status, SignInStatus::ok);
+    restart();
+    ASSERT_TRUE(service().currentSession()) << "the sign-in after the recorded sign-out was lost";
+    EXPECT_EQ(service().currentSession()->user.id, QStringLiteral("ana"));
 }
 
 TEST_F(AccountServiceTest, DeletingTheAccountSignsOutOnlyWhenTheServerAgrees)
